@@ -1,0 +1,159 @@
+#include "base/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "base/errors.h"
+
+namespace quillrake::base {
+
+namespace {
+
+std::string to_fixed(double x, int decimals) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+  return std::string(buf, res.ptr);
+}
+
+// Inserts commas into the integer digits of a plain number text (sign and fraction kept).
+std::string group_digits(const std::string& text) {
+  size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  size_t end = text.find('.', start);
+  if (end == std::string::npos) end = text.size();
+  size_t digits = end - start;
+  if (digits <= 3) return text;
+  std::string out = text.substr(0, start);
+  for (size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += ',';
+    out += text[start + i];
+  }
+  out += text.substr(end);
+  return out;
+}
+
+}  // namespace
+
+std::string fixed(double x, int decimals) { return to_fixed(x, decimals); }
+
+std::string grouped(double x, int decimals) {
+  if (!std::isfinite(x)) return to_fixed(x, decimals);
+  return group_digits(to_fixed(x, decimals));
+}
+
+std::string grouped_int(long long n) { return group_digits(std::to_string(n)); }
+
+std::string signed_fixed(double x, int decimals, bool group) {
+  std::string text = group ? grouped(x, decimals) : to_fixed(x, decimals);
+  if (text.empty() || text[0] != '-') text.insert(text.begin(), '+');
+  return text;
+}
+
+std::string money(std::string_view symbol, double x, bool with_plus, int decimals) {
+  std::string out(symbol);
+  out += with_plus ? signed_fixed(x, decimals, true) : grouped(x, decimals);
+  return out;
+}
+
+std::string format_g(double x, int precision) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*g", precision, x);
+  return buf;
+}
+
+std::string repr_float(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  if (x == 0.0) return std::signbit(x) ? "-0.0" : "0.0";
+  // Shortest round-trip digits, then laid out the way Python's repr does: positional for
+  // decimal exponents -4 .. 15, scientific with a two-digit signed exponent otherwise.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  bool negative = sci[0] == '-';
+  size_t pos = negative ? 1 : 0;
+  size_t e = sci.find('e');
+  std::string digits;
+  for (size_t i = pos; i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  int exp = std::stoi(sci.substr(e + 1));
+  std::string out = negative ? "-" : "";
+  if (exp >= -4 && exp < 16) {
+    if (exp < 0) {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp - 1), '0');
+      out += digits;
+    } else {
+      size_t int_len = static_cast<size_t>(exp) + 1;
+      if (digits.size() <= int_len) {
+        out += digits;
+        out.append(int_len - digits.size(), '0');
+        out += ".0";
+      } else {
+        out += digits.substr(0, int_len);
+        out += '.';
+        out += digits.substr(int_len);
+      }
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    char ebuf[16];
+    std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    out += ebuf;
+  }
+  return out;
+}
+
+double parse_number(std::string_view text) {
+  size_t digits = 0;
+  size_t dots = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++dots;
+    } else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits == 0 || dots > 1) {
+    throw ValueError("could not convert to a number: '" + std::string(text) + "'");
+  }
+  double value = 0.0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
+    // from_chars does not take "1." or ".5" on every library; fall back to strtod on a copy.
+    std::string copy(text);
+    char* end = nullptr;
+    value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) {
+      throw ValueError("could not convert to a number: '" + std::string(text) + "'");
+    }
+  }
+  return value;
+}
+
+long long parse_whole_number(std::string_view text) {
+  long long value = 0;
+  bool ok = !text.empty();
+  for (char c : text)
+    if (c < '0' || c > '9') ok = false;
+  if (ok) {
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    ok = res.ec == std::errc() && res.ptr == text.data() + text.size();
+  }
+  if (!ok) throw ValueError("could not convert to a whole number: '" + std::string(text) + "'");
+  return value;
+}
+
+}  // namespace quillrake::base

@@ -1,0 +1,39 @@
+#include "base/rounding.h"
+
+#include <charconv>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "base/errors.h"
+
+namespace quillrake::base {
+
+double round_to(double x, int ndigits) {
+  if (!std::isfinite(x)) return x;
+  if (ndigits >= 0) {
+    if (ndigits > 300) return x;
+    // Correctly rounded decimal text of the exact binary value, read back: the same result as
+    // Python's round(x, n), where naive scaling by 10^n drifts on values such as 2.675.
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, ndigits);
+    *res.ptr = '\0';
+    double r = std::strtod(buf, nullptr);
+    if (r == 0.0) return std::copysign(0.0, x);
+    return r;
+  }
+  // Negative digits: round x / 10^k to even; 10^k is exact for the small k that matter here.
+  double scale = std::pow(10.0, -ndigits);
+  double y = std::nearbyint(x / scale) * scale;
+  if (y == 0.0) return std::copysign(0.0, x);
+  return y;
+}
+
+long long round_to_int(double x) {
+  if (!std::isfinite(x)) throw ValueError("cannot convert float infinity or NaN to integer");
+  // nearbyint honours the current rounding mode, which is to-nearest-even by default.
+  return static_cast<long long>(std::nearbyint(x));
+}
+
+}  // namespace quillrake::base

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace quillrake::ui {
+
+/// The application's main window; holds the pages once they exist.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+};
+
+}  // namespace quillrake::ui

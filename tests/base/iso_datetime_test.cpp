@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "base/iso_datetime.h"
+
+namespace quillrake::base {
+namespace {
+
+TEST(IsoDateTime, FormatsFractionOnlyWhenNonZero) {
+  EXPECT_EQ(format_iso({2024, 3, 5, 7, 8, 9, 0}), "2024-03-05T07:08:09");
+  EXPECT_EQ(format_iso({2024, 3, 5, 7, 8, 9, 120}), "2024-03-05T07:08:09.000120");
+  EXPECT_EQ(format_date({2024, 12, 31}), "2024-12-31");
+}
+
+TEST(IsoDateTime, ParsesOnlyValidForms) {
+  auto dt = parse_iso("2024-02-29T23:59:59");
+  ASSERT_TRUE(dt);
+  EXPECT_EQ(*dt, (DateTime{2024, 2, 29, 23, 59, 59, 0}));
+  EXPECT_EQ(parse_iso("2024-02-29 10:00")->minute, 0);
+  EXPECT_EQ(parse_iso("2024-01-01T00:00:00.5")->microsecond, 500000);
+  EXPECT_EQ(parse_iso("2024-01-01")->hour, 0);
+  for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01", "2024-01-01T24:00:00",
+                          "2024-1-01", "2024-01-01T00:00:00Z", "2024-01-01X00:00", ""}) {
+    EXPECT_FALSE(parse_iso(bad)) << bad;
+  }
+}
+
+TEST(IsoDateTime, DayArithmetic) {
+  EXPECT_EQ(days_from_civil({1970, 1, 1}), 0);
+  EXPECT_EQ(civil_from_days(days_from_civil({2000, 2, 29})), (Date{2000, 2, 29}));
+  EXPECT_EQ(add_days({2024, 12, 31}, 1), (Date{2025, 1, 1}));
+  EXPECT_EQ(add_days({2024, 3, 1}, -1), (Date{2024, 2, 29}));
+  EXPECT_EQ(weekday({2026, 12, 21}), 0);  // a Monday
+  EXPECT_EQ(weekday({1970, 1, 1}), 3);
+  DateTime dt{2024, 12, 31, 23, 59, 30, 0};
+  EXPECT_EQ(format_iso(add_seconds(dt, 45)), "2025-01-01T00:00:15");
+  EXPECT_EQ(format_iso(from_epoch_seconds(-1)), "1969-12-31T23:59:59");
+}
+
+}  // namespace
+}  // namespace quillrake::base

@@ -1,0 +1,124 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "base/number_text.h"
+#include "base/rounding.h"
+
+namespace quillrake::base {
+namespace {
+
+struct RoundCase {
+  double x;
+  int ndigits;
+  double expected;
+};
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.x << " to " << c.ndigits; }
+
+class RoundTo : public ::testing::TestWithParam<RoundCase> {};
+
+// Expected values are Python's round(x, n).
+TEST_P(RoundTo, MatchesPythonRound) {
+  const auto& c = GetParam();
+  EXPECT_EQ(round_to(c.x, c.ndigits), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundTo,
+                         ::testing::Values(RoundCase{2.675, 2, 2.67}, RoundCase{0.125, 2, 0.12},
+                                           RoundCase{0.375, 2, 0.38}, RoundCase{1.005, 2, 1.0},
+                                           RoundCase{42.857142857, 2, 42.86},
+                                           RoundCase{-2.5, 0, -2.0}, RoundCase{2.5, 0, 2.0},
+                                           RoundCase{3.5, 0, 4.0}, RoundCase{0.05, 1, 0.1},
+                                           RoundCase{0.15, 1, 0.1}, RoundCase{0.25, 1, 0.2},
+                                           RoundCase{1250.0, -2, 1200.0},
+                                           RoundCase{1350.0, -2, 1400.0}));
+
+TEST(RoundToInt, TiesGoToEven) {
+  EXPECT_EQ(round_to_int(72.5), 72);
+  EXPECT_EQ(round_to_int(73.5), 74);
+  EXPECT_EQ(round_to_int(-0.5), 0);
+  EXPECT_EQ(round_to_int(-1.5), -2);
+  EXPECT_THROW(round_to_int(std::numeric_limits<double>::infinity()), ValueError);
+}
+
+TEST(RoundTo, NegativeZeroKeepsItsSign) {
+  EXPECT_TRUE(std::signbit(round_to(-0.001, 2)));
+  EXPECT_EQ(fixed(round_to(-0.001, 2), 2), "-0.00");
+}
+
+TEST(NumberText, FixedGroupedSignedAndMoney) {
+  EXPECT_EQ(fixed(2.675, 2), "2.67");
+  EXPECT_EQ(fixed(1234.5, 2), "1234.50");
+  EXPECT_EQ(fixed(-0.001, 2), "-0.00");
+  EXPECT_EQ(grouped(1234567.891, 2), "1,234,567.89");
+  EXPECT_EQ(grouped(-1234.5, 2), "-1,234.50");
+  EXPECT_EQ(grouped(999.995, 2), "1,000.00");  // rounding can carry into a new group
+  EXPECT_EQ(grouped(999999.5, 0), "1,000,000");
+  EXPECT_EQ(grouped_int(0), "0");
+  EXPECT_EQ(grouped_int(1234), "1,234");
+  EXPECT_EQ(grouped_int(-123456), "-123,456");
+  EXPECT_EQ(signed_fixed(3.0, 2), "+3.00");
+  EXPECT_EQ(signed_fixed(-0.001, 2), "-0.00");
+  EXPECT_EQ(signed_fixed(0.0, 2), "+0.00");
+  EXPECT_EQ(signed_fixed(12345.0, 1, true), "+12,345.0");
+  EXPECT_EQ(money("£", -1234.5), "£-1,234.50");
+  EXPECT_EQ(money("£", 12.0, true), "£+12.00");
+  EXPECT_EQ(money("$", 0.125), "$0.12");
+}
+
+TEST(NumberText, PercentG) {
+  EXPECT_EQ(format_g(0.0001), "0.0001");
+  EXPECT_EQ(format_g(0.00001), "1e-05");
+  EXPECT_EQ(format_g(123456789.0), "1.23457e+08");
+  EXPECT_EQ(format_g(2.5), "2.5");
+  EXPECT_EQ(format_g(100.0), "100");
+}
+
+TEST(NumberText, ReprFollowsPython) {
+  const std::pair<double, const char*> cases[] = {
+      {30.0, "30.0"},
+      {0.1, "0.1"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e16, "1.5e+16"},
+      {-2.5, "-2.5"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {123456.789, "123456.789"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {2.5e-7, "2.5e-07"},
+      {1e100, "1e+100"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const auto& [x, text] : cases) EXPECT_EQ(repr_float(x), text) << text;
+}
+
+TEST(NumberText, ParseNumberAcceptsPlainDecimalsOnly) {
+  EXPECT_EQ(parse_number("1"), 1.0);
+  EXPECT_EQ(parse_number("1."), 1.0);
+  EXPECT_EQ(parse_number(".5"), 0.5);
+  EXPECT_EQ(parse_number("1.25"), 1.25);
+  for (const char* bad : {"", ".", "-1", "+1", "1e5", "inf", "nan", "1.2.3", "1,000", " 1"}) {
+    try {
+      parse_number(bad);
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const ValueError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("could not convert to a number: '") + bad + "'");
+    }
+  }
+  EXPECT_EQ(parse_whole_number("0042"), 42);
+  try {
+    parse_whole_number("4.2");
+    ADD_FAILURE();
+  } catch (const ValueError& e) {
+    EXPECT_STREQ(e.what(), "could not convert to a whole number: '4.2'");
+  }
+}
+
+}  // namespace
+}  // namespace quillrake::base

@@ -1,0 +1,104 @@
+#include <atomic>
+#include <filesystem>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "database/sqlite.h"
+
+namespace quillrake::database {
+namespace {
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const {
+    return (std::filesystem::path(dir_.path().toStdString()) / name).string();
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(SqliteTest, DataChangeOpensImplicitTransactionUntilCommit) {
+  Connection conn(path("a.db"));
+  conn.exec_script("CREATE TABLE t (x INTEGER)");
+  EXPECT_FALSE(conn.in_transaction());
+  conn.execute("INSERT INTO t VALUES (?)", 1);
+  EXPECT_TRUE(conn.in_transaction());
+  Connection other(path("a.db"));
+  Statement count = other.prepare("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.column_int(0), 0);  // not visible before the commit
+  count.reset();
+  conn.commit();
+  EXPECT_FALSE(conn.in_transaction());
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.column_int(0), 1);
+}
+
+TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
+  Connection conn(path("b.db"));
+  conn.exec_script("CREATE TABLE t (x INTEGER)");
+  try {
+    Transaction tx(conn, Transaction::Mode::Immediate);
+    conn.execute("INSERT INTO t VALUES (1)");
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(conn.in_transaction());
+  Statement st = conn.prepare("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.column_int(0), 0);
+}
+
+TEST_F(SqliteTest, PrepareRefusesTrailingStatements) {
+  Connection conn(":memory:");
+  conn.exec_script("CREATE TABLE t (x INTEGER)");
+  EXPECT_NO_THROW(conn.prepare("SELECT x FROM t; -- trailing comment\n"));
+  EXPECT_THROW(conn.prepare("SELECT x FROM t; DROP TABLE t"), SqliteError);
+  EXPECT_THROW(conn.prepare("SELEC x"), SqliteError);
+}
+
+TEST_F(SqliteTest, BindsAndReadsNullableValues) {
+  Connection conn(":memory:");
+  conn.exec_script("CREATE TABLE t (a INTEGER, b REAL, c TEXT)");
+  conn.execute("INSERT INTO t VALUES (?, ?, ?)", std::optional<int>{}, 2.5, std::string("é"));
+  Statement st = conn.prepare("SELECT a, b, c FROM t");
+  ASSERT_TRUE(st.step());
+  EXPECT_FALSE(st.column_opt_int64(0));
+  EXPECT_EQ(st.column_opt_double(1), 2.5);
+  EXPECT_EQ(st.column_text(2), "é");
+}
+
+TEST_F(SqliteTest, ProgressHandlerInterruptsLongQuery) {
+  Connection conn(":memory:");
+  std::atomic<int> calls{0};
+  conn.set_progress_handler(1000, [&] { return ++calls > 3; });
+  Statement st = conn.prepare(
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10000000) "
+      "SELECT SUM(n) FROM c");
+  try {
+    st.step();
+    FAIL() << "not interrupted";
+  } catch (const SqliteError& e) {
+    EXPECT_EQ(e.code(), SQLITE_INTERRUPT);
+  }
+}
+
+TEST_F(SqliteTest, FileUriEscapesCharactersThatWouldChangeTheTarget) {
+  EXPECT_EQ(sqlite_file_uri("/a b/c?d#e%f.db", "mode=ro"), "file:/a%20b/c%3Fd%23e%25f.db?mode=ro");
+  std::string odd = path("we?ird#100%.db");
+  {
+    Connection conn(odd);
+    conn.exec_script("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (7)");
+  }
+  Connection::Options ro;
+  ro.read_only = true;
+  ro.uri = true;
+  Connection reader(sqlite_file_uri(odd, "mode=ro"), ro);
+  Statement st = reader.prepare("SELECT x FROM t");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.column_int(0), 7);
+  EXPECT_THROW(reader.exec_script("INSERT INTO t VALUES (8)"), SqliteError);
+}
+
+}  // namespace
+}  // namespace quillrake::database

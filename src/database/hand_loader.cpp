@@ -1,0 +1,213 @@
+#include "database/hand_loader.h"
+
+#include <functional>
+#include <unordered_map>
+
+#include "base/json_writer.h"
+
+namespace quillrake::database {
+
+namespace {
+
+constexpr size_t BATCH = 500;
+
+constexpr const char* HAND_COLUMNS =
+    "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
+    "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
+    "total_pot, rake, board, raw_text, session_type, tournament_id, buy_in, fee";
+
+std::string placeholders(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
+std::optional<int> opt_int(const Statement& st, int col) {
+  if (auto v = st.column_opt_int64(col)) return static_cast<int>(*v);
+  return std::nullopt;
+}
+
+models::Hand hand_from_row(const Statement& st) {
+  models::Hand h;
+  h.hand_id = st.column_text(0);
+  h.source = st.column_opt_text(1);
+  if (auto v = st.column_opt_text(2)) h.game_type = *v;
+  if (auto v = st.column_opt_text(3)) h.currency = *v;
+  h.small_blind = st.column_opt_double(4);
+  h.big_blind = st.column_opt_double(5);
+  h.native_currency = st.column_opt_text(6);
+  h.native_small_blind = st.column_opt_double(7);
+  h.native_big_blind = st.column_opt_double(8);
+  if (auto v = st.column_opt_text(9)) h.played_at = base::parse_iso(*v);
+  h.table_name = st.column_opt_text(10);
+  h.table_size = opt_int(st, 11);
+  h.button_seat = opt_int(st, 12);
+  h.total_pot = st.column_opt_double(13);
+  h.rake = st.column_opt_double(14);
+  h.board = decode_cards(st.column_opt_text(15));
+  h.raw_text = st.column_opt_text(16);
+  if (auto v = st.column_opt_text(17)) h.session_type = *v;
+  h.tournament_id = st.column_opt_text(18);
+  h.buy_in = st.column_opt_double(19);
+  h.fee = st.column_opt_double(20);
+  return h;
+}
+
+struct Seats {
+  std::vector<models::Player> players;
+  models::NameAmounts winnings;
+};
+
+// Reads hand_players rows of the given ids, grouped by hand, in stored order.
+void read_seats(Connection& conn, const std::vector<std::string>& ids,
+                std::unordered_map<std::string, Seats>& out, bool with_players) {
+  Statement st = conn.prepare(
+      "SELECT hand_id, player_name, seat, stack, hole_cards, winnings FROM hand_players "
+      "WHERE hand_id IN (" + placeholders(ids.size()) + ") ORDER BY rowid");
+  for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+  while (st.step()) {
+    Seats& seats = out[st.column_text(0)];
+    std::string name = st.column_text(1);
+    if (with_players) {
+      models::Player p;
+      p.name = name;
+      p.seat = opt_int(st, 2);
+      p.stack = st.column_opt_double(3);
+      p.hole_cards = decode_cards(st.column_opt_text(4));
+      seats.players.push_back(std::move(p));
+    }
+    seats.winnings.set(name, st.column_opt_double(5).value_or(0.0));
+  }
+}
+
+void read_actions(Connection& conn, const std::vector<std::string>& ids,
+                  std::unordered_map<std::string, std::vector<models::Action>>& out) {
+  Statement st = conn.prepare(
+      "SELECT hand_id, street, player_name, action, amount FROM actions WHERE hand_id IN (" +
+      placeholders(ids.size()) + ") ORDER BY hand_id, sequence_no");
+  for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+  while (st.step()) {
+    out[st.column_text(0)].push_back(
+        {st.column_text(1), st.column_text(2), st.column_text(3), st.column_opt_double(4)});
+  }
+}
+
+// The distinct ids in first-seen order, cut into batches.
+std::vector<std::vector<std::string>> batches(const std::vector<std::string>& ids) {
+  std::vector<std::vector<std::string>> out;
+  std::unordered_map<std::string, bool> seen;
+  for (const auto& id : ids) {
+    if (!seen.emplace(id, true).second) continue;
+    if (out.empty() || out.back().size() == BATCH) out.emplace_back();
+    out.back().push_back(id);
+  }
+  return out;
+}
+
+void load_batch(Connection& conn, const std::vector<std::string>& ids,
+                std::vector<models::Hand>& hands) {
+  std::unordered_map<std::string, models::Hand> by_id;
+  {
+    Statement st = conn.prepare(std::string("SELECT ") + HAND_COLUMNS +
+                                " FROM hands WHERE hand_id IN (" + placeholders(ids.size()) + ")");
+    for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+    while (st.step()) {
+      models::Hand h = hand_from_row(st);
+      std::string id = h.hand_id;
+      by_id.emplace(std::move(id), std::move(h));
+    }
+  }
+  std::unordered_map<std::string, Seats> seats;
+  read_seats(conn, ids, seats, true);
+  std::unordered_map<std::string, std::vector<models::Action>> actions;
+  read_actions(conn, ids, actions);
+  for (const auto& id : ids) {
+    auto it = by_id.find(id);
+    if (it == by_id.end()) continue;
+    models::Hand& h = it->second;
+    if (auto s = seats.find(id); s != seats.end()) {
+      h.players = std::move(s->second.players);
+      h.winnings = std::move(s->second.winnings);
+    }
+    if (auto a = actions.find(id); a != actions.end()) h.actions = std::move(a->second);
+    hands.push_back(std::move(h));
+  }
+}
+
+}  // namespace
+
+std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json) {
+  std::vector<models::DisplayCard> cards;
+  if (!json || json->empty()) return cards;
+  base::Json value = base::read_json(*json);
+  for (const auto& item : value) cards.push_back(item.get<std::string>());
+  return cards;
+}
+
+std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id) {
+  std::vector<models::Hand> hands;
+  load_batch(conn, {hand_id}, hands);
+  if (hands.empty()) return std::nullopt;
+  return std::move(hands.front());
+}
+
+std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
+                                                    const std::vector<std::string>& hand_ids) {
+  std::map<std::string, models::Hand> out;
+  for (const auto& batch : batches(hand_ids)) {
+    std::vector<models::Hand> hands;
+    load_batch(conn, batch, hands);
+    for (auto& h : hands) {
+      std::string id = h.hand_id;
+      out.emplace(std::move(id), std::move(h));
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>>
+load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand_ids) {
+  std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>> out;
+  for (const auto& batch : batches(hand_ids)) {
+    std::unordered_map<std::string, Seats> seats;
+    read_seats(conn, batch, seats, false);
+    std::unordered_map<std::string, std::vector<models::Action>> actions;
+    read_actions(conn, batch, actions);
+    for (const auto& id : batch) {
+      auto& entry = out[id];
+      if (auto a = actions.find(id); a != actions.end()) entry.first = std::move(a->second);
+      if (auto s = seats.find(id); s != seats.end()) entry.second = std::move(s->second.winnings);
+    }
+  }
+  return out;
+}
+
+void for_each_stored_hand(Connection& conn, size_t window,
+                          const std::function<void(std::vector<models::Hand>&&)>& sink) {
+  long long after = 0;
+  for (;;) {
+    std::vector<std::string> ids;
+    long long last = after;
+    {
+      Statement st = conn.prepare("SELECT rowid, hand_id FROM hands WHERE rowid > ? "
+                                  "ORDER BY rowid LIMIT ?");
+      st.bind_all(after, static_cast<long long>(window));
+      while (st.step()) {
+        last = st.column_int64(0);
+        ids.push_back(st.column_text(1));
+      }
+    }
+    if (ids.empty()) return;
+    std::vector<models::Hand> hands;
+    hands.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); i += BATCH) {
+      std::vector<std::string> part(ids.begin() + static_cast<long>(i),
+                                    ids.begin() + static_cast<long>(std::min(ids.size(), i + BATCH)));
+      load_batch(conn, part, hands);
+    }
+    sink(std::move(hands));
+    after = last;
+  }
+}
+
+}  // namespace quillrake::database

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "database/sqlite.h"
+
+namespace quillrake::database {
+
+/// A file's identity for the incremental scan: path, modification time in seconds, size in bytes.
+struct FileFingerprint {
+  std::string path;
+  double mtime = 0.0;
+  long long size = 0;
+  bool operator==(const FileFingerprint&) const = default;
+};
+
+/// A logged tournament result; every value may be absent.
+struct TournamentResult {
+  std::optional<int> finish_position;
+  std::optional<int> field_size;
+  std::optional<double> payout;
+  std::optional<std::string> currency;
+  bool operator==(const TournamentResult&) const = default;
+};
+
+/// Owner of one profile database file and its connection. Brings the schema up to date at every
+/// open. The connection may be used from any thread; callers serialise through `query_lock()`.
+class PokerDatabase {
+ public:
+  /// Opens (creating the folder and the file as needed) and runs the schema set-up.
+  /// ":memory:" gives a private database that lives as long as the object.
+  explicit PokerDatabase(std::string db_path);
+  PokerDatabase(const PokerDatabase&) = delete;
+  PokerDatabase& operator=(const PokerDatabase&) = delete;
+
+  /// "missing" while a rebuild mark is stored or no node version is, "complete" when the stored
+  /// version is the current one, else "stale".
+  std::string decision_nodes_status();
+  /// A full rebuild started and never reached its last commit.
+  bool rebuild_in_progress();
+  /// Closes the connection under the query lock.
+  void close();
+
+  std::unordered_set<std::string> existing_hand_ids();
+  /// Rows of `hands`; with a non-empty session type, only those of that type.
+  long long hand_count(const std::optional<std::string>& session_type = std::nullopt);
+
+  /// Path -> (mtime, size) of every imported file, read in one statement.
+  std::map<std::string, std::pair<double, long long>> get_file_fingerprints();
+  /// Inserts or replaces one row per fingerprint, then commits.
+  void mark_files_imported(const std::vector<FileFingerprint>& fingerprints);
+
+  void set_tournament_result(const std::string& tournament_id,
+                             const std::optional<int>& finish_position,
+                             const std::optional<int>& field_size,
+                             const std::optional<double>& payout,
+                             const std::optional<std::string>& currency = std::nullopt);
+  std::map<std::string, TournamentResult> get_tournament_results();
+  void delete_tournament_result(const std::string& tournament_id);
+
+  void log_study_completion(const std::string& stat_id, const std::string& position);
+  /// (stat_id, position, completed_at) of the completions of the last `days` days, newest first.
+  std::vector<std::tuple<std::string, std::string, std::string>> get_recent_study_completions(
+      int days = 7);
+  /// The distinct days ("YYYY-MM-DD") with a completion, oldest first.
+  std::vector<std::string> get_study_completion_dates();
+
+  const std::string& db_path() const { return db_path_; }
+  Connection conn;
+
+  /// The stored derived-state value, or nothing.
+  std::optional<std::string> derived_state(const std::string& key);
+  /// Inserts or replaces a derived-state value without committing.
+  void set_derived_state(const std::string& key, const std::string& value);
+
+ private:
+  void set_up_schema();
+  void migrate();
+
+  std::string db_path_;
+};
+
+/// The schema script run at every open.
+std::string_view schema_sql();
+
+}  // namespace quillrake::database

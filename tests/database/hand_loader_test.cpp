@@ -1,0 +1,96 @@
+#include <filesystem>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "database/hand_loader.h"
+#include "database/poker_database.h"
+
+namespace quillrake::database {
+namespace {
+
+class HandLoaderTest : public ::testing::Test {
+ protected:
+  HandLoaderTest() : conn_((std::filesystem::path(dir_.path().toStdString()) / "l.db").string()) {
+    conn_.exec_script(schema_sql());
+  }
+
+  void add_hand(const std::string& id, const char* board = "[]",
+                const char* session = "cash") {
+    conn_.execute(
+        "INSERT INTO hands (hand_id, source, game_type, currency, small_blind, big_blind, "
+        "played_at, board, session_type) VALUES (?, 'pokerstars', 'Texas Hold''em', '$', 0.01, "
+        "0.02, '2024-05-06T07:08:09', ?, ?)",
+        id, std::string(board), std::string(session));
+    conn_.execute(
+        "INSERT INTO hand_players (hand_id, player_name, seat, stack, hole_cards, winnings) "
+        "VALUES (?, 'alice', 1, 2.0, '[\"A\\u2660\", \"K\\u2665\"]', 0.5), "
+        "(?, 'bob', 2, NULL, '[]', 0.0)",
+        id, id);
+    conn_.execute(
+        "INSERT INTO actions (hand_id, street, player_name, action, amount, sequence_no) VALUES "
+        "(?, 'PREFLOP', 'bob', 'Fold', NULL, 1), (?, 'PREFLOP', 'alice', 'Post SB', 0.01, 0)",
+        id, id);
+  }
+
+  QTemporaryDir dir_;
+  Connection conn_;
+};
+
+TEST_F(HandLoaderTest, LoadsOneHandFieldForField) {
+  add_hand("h1", "[\"2\\u2663\", \"T\\u2666\", \"J\\u2660\"]");
+  conn_.execute("UPDATE hands SET session_type = 'tournament', tournament_id = 't9', "
+                   "buy_in = 10.0, fee = 1.0 WHERE hand_id = 'h1'");
+  conn_.commit();
+  auto hand = load_hand(conn_, "h1");
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(hand->session_type, "tournament");
+  EXPECT_EQ(hand->tournament_id, "t9");
+  EXPECT_EQ(hand->buy_in, 10.0);
+  EXPECT_EQ(hand->board, (std::vector<std::string>{"2♣", "T♦", "J♠"}));
+  ASSERT_EQ(hand->players.size(), 2u);
+  EXPECT_EQ(hand->players[0].hole_cards, (std::vector<std::string>{"A♠", "K♥"}));
+  EXPECT_FALSE(hand->players[1].stack);
+  EXPECT_TRUE(hand->players[1].hole_cards.empty());
+  ASSERT_EQ(hand->actions.size(), 2u);
+  EXPECT_EQ(hand->actions[0].action, "Post SB");  // sequence order, not insert order
+  EXPECT_FALSE(hand->actions[1].amount);
+  EXPECT_EQ(hand->winnings.entries(),
+            (std::vector<models::NameAmounts::Entry>{{"alice", 0.5}, {"bob", 0.0}}));
+  EXPECT_EQ(base::format_iso(*hand->played_at), "2024-05-06T07:08:09");
+  EXPECT_FALSE(load_hand(conn_, "nope"));
+}
+
+TEST_F(HandLoaderTest, BulkLoadAcrossBatchesKeepsEachIdOnce) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1234; ++i) {
+    ids.push_back("h" + std::to_string(i));
+    add_hand(ids.back());
+  }
+  conn_.commit();
+  ids.push_back("h7");
+  ids.push_back("missing");
+  auto hands = load_hands_bulk(conn_, ids);
+  EXPECT_EQ(hands.size(), 1234u);
+  EXPECT_EQ(hands.at("h1233").players.size(), 2u);
+  EXPECT_TRUE(load_hands_bulk(conn_, {}).empty());
+
+  auto aw = load_actions_and_winnings(conn_, {"h3", "missing"});
+  ASSERT_EQ(aw.size(), 2u);
+  EXPECT_EQ(aw.at("h3").first.size(), 2u);
+  EXPECT_EQ(aw.at("h3").second.get("bob", -1.0), 0.0);
+  EXPECT_TRUE(aw.at("missing").first.empty());
+  EXPECT_TRUE(aw.at("missing").second.empty());
+
+  size_t seen = 0;
+  int windows = 0;
+  for_each_stored_hand(conn_, 500, [&](std::vector<models::Hand>&& batch) {
+    seen += batch.size();
+    ++windows;
+  });
+  EXPECT_EQ(seen, 1234u);
+  EXPECT_EQ(windows, 3);
+}
+
+}  // namespace
+}  // namespace quillrake::database

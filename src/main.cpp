@@ -1,10 +1,103 @@
+// The one executable: the application, or a web-window child started with
+// `--webview <module> <payload>`.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <QApplication>
+#include <QMessageBox>
 
+#include "config/crash_handler.h"
+#include "config/entry_role.h"
+#include "config/logging.h"
+#include "config/single_instance.h"
+#include "config/version.h"
+#include "ui/crash_box.h"
 #include "ui/main_window.h"
+#include "ui/web/gto_range_grid_web.h"
+#include "ui/web/hand_list_web.h"
+#include "ui/web/hand_replayer_web.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+namespace config = quillrake::config;
+namespace web = quillrake::ui::web;
+
+// Started without a console (a desktop launcher may close the standard streams), writes to
+// stdout or stderr must still succeed, so a closed stream becomes one that discards.
+void ensure_standard_streams() {
+#if !defined(_WIN32)
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink < 0) continue;
+    if (sink != fd) {
+      ::dup2(sink, fd);
+      ::close(sink);
+    } else {
+      // open() reused the closed descriptor itself; it must survive exec of child processes.
+      ::fcntl(fd, F_SETFD, 0);
+    }
+  }
+#endif
+}
+
+int run_web_window(const config::EntryChoice& choice) {
+  if (choice.module == "hand_list_web") {
+    return web::hand_list_web::run_from_cli(choice.payload_path);
+  }
+  if (choice.module == "hand_replayer_web") {
+    return web::hand_replayer_web::run_from_cli(choice.payload_path);
+  }
+  return web::gto_range_grid_web::run_from_cli(choice.payload_path);
+}
+
+// The start-up of the application until its full sequence lands: logging, crash handler, the Qt
+// application, the single-instance lock, the window.
+int run_application(int argc, char** argv) {
+  config::configure_logging();
+  config::install_crash_handler();
+  const config::Logger& log = config::get_logger("qv_poker.main");
+  log.info("Starting Quillrake " + std::string(config::APP_VERSION));
   QApplication app(argc, argv);
+  quillrake::ui::install_crash_box();
+  if (config::acquire_single_instance_lock() == nullptr) {
+    log.info("Another instance is running; this one exits.");
+    QMessageBox::information(nullptr, QStringLiteral("Quillrake"),
+                             QStringLiteral("Quillrake is already running."));
+    return 0;
+  }
   quillrake::ui::MainWindow window;
   window.show();
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ensure_standard_streams();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const config::EntryChoice choice = config::choose_entry_role(args);
+  switch (choice.role) {
+    case config::EntryRole::web_window:
+      try {
+        return run_web_window(choice);
+      } catch (const std::exception& e) {
+        // The window modules log their own failures; here only the status is decided.
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+      }
+    case config::EntryRole::unknown_web_module:
+      std::fprintf(stderr, "Unknown web window module: %s\n", choice.module.c_str());
+      return 2;
+    case config::EntryRole::application:
+      break;
+  }
+  return run_application(argc, argv);
 }

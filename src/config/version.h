@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace quillrake::config {
+
+/// The running version: compared with `last_seen_version` at start-up and with the newest
+/// published version by the update check; shown in the about box and the diagnostics.
+inline constexpr std::string_view APP_VERSION = "1.0.0-beta.8.1";
+
+/// Owner/name of a public release repository; empty in this build, so the update check reads
+/// `UPDATE_MANIFEST_URL` instead.
+inline constexpr std::string_view GITHUB_REPO = "";
+
+/// HTTPS address of the update manifest; its host is the build setting QUILLRAKE_UPDATE_HOST.
+extern const std::string_view UPDATE_MANIFEST_URL;
+
+/// Recipient of problem-report and support-bundle mails (build setting QUILLRAKE_SUPPORT_EMAIL);
+/// when empty, the mail opens without a recipient.
+extern const std::string_view SUPPORT_EMAIL;
+
+}  // namespace quillrake::config

@@ -1,0 +1,25 @@
+#include "ui/crash_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QThread>
+
+#include "config/crash_handler.h"
+
+namespace quillrake::ui {
+
+void show_crash_box() {
+  QCoreApplication* app = QCoreApplication::instance();
+  // Widgets can only be made on the application's thread, and only with a QApplication.
+  if (qobject_cast<QApplication*>(app) == nullptr || QThread::currentThread() != app->thread()) {
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillrake"),
+                  QString::fromStdString(config::crash_message_text()));
+  box.exec();
+}
+
+void install_crash_box() { config::set_crash_notifier(&show_crash_box); }
+
+}  // namespace quillrake::ui

@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes through the iPoker per-file parse the way the scanner does (decoded as
+// UTF-8 first). The per-file parse must never throw; every hand it returns must survive the
+// JSON round trip.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/json_writer.h"
+#include "base/text.h"
+#include "core/parsers/ipoker_parser.h"
+#include "models/hand_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quillrake;
+  const std::string text =
+      base::decode_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto result = core::parsers::parse_hand_history_file(text);
+  for (const auto& hand : result.hands) {
+    const auto back = models::hand_from_json(
+        base::read_json(base::write_json(models::hand_to_json(hand), base::JSON_DATABASE)));
+    if (!(back == hand)) std::abort();
+  }
+  return 0;
+}

@@ -12,8 +12,8 @@ namespace quillrake::base {
 namespace {
 
 void append_u_escape(std::string& out, unsigned value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\u%04x", value);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\u%04x", value & 0xFFFFu);
   out += buf;
 }
 

@@ -1,0 +1,220 @@
+#include "core/analysis/equity.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+#include <random>
+
+#include "base/digest.h"
+#include "base/errors.h"
+#include "core/analysis/chip_accounting.h"
+#include "core/analysis/hand_evaluator.h"
+
+namespace quillrake::core::analysis {
+
+namespace {
+
+// 32-bit draws from a std::mt19937_64, both halves of each output used (low half first), with
+// Lemire's multiply-and-reject for an unbiased value below a bound. Written out here because the
+// standard distributions differ between library vendors and stored EV must not.
+class Draws {
+ public:
+  explicit Draws(std::uint64_t seed) : gen_(seed) {}
+
+  std::uint32_t below(std::uint32_t bound) {
+    std::uint64_t m = std::uint64_t{next32()} * bound;
+    auto low = static_cast<std::uint32_t>(m);
+    if (low < bound) {
+      const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
+      while (low < threshold) {
+        m = std::uint64_t{next32()} * bound;
+        low = static_cast<std::uint32_t>(m);
+      }
+    }
+    return static_cast<std::uint32_t>(m >> 32);
+  }
+
+ private:
+  std::uint32_t next32() {
+    if (spare_) {
+      spare_ = false;
+      return static_cast<std::uint32_t>(word_ >> 32);
+    }
+    word_ = gen_();
+    spare_ = true;
+    return static_cast<std::uint32_t>(word_);
+  }
+
+  std::mt19937_64 gen_;
+  std::uint64_t word_ = 0;
+  bool spare_ = false;
+};
+
+std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* board,
+                                        int board_count, int iterations, std::uint64_t seed) {
+  if (board_count > 5)
+    throw base::ValueError("a board has at most five cards, got " + std::to_string(board_count));
+  if (iterations < 1)
+    throw base::ValueError("equity needs at least one iteration, got " + std::to_string(iterations));
+  std::uint64_t used = 0;
+  auto take = [&](int id) {
+    if (id < 0 || id >= DECK_SIZE) throw base::ValueError("Unknown card id: " + std::to_string(id));
+    if (used & (1ULL << id)) throw base::ValueError("Repeated card: " + card_text(id));
+    used |= 1ULL << id;
+  };
+  EvalKey key_a;
+  EvalKey key_b;
+  for (int i = 0; i < 2; ++i) {
+    take(a[i]);
+    take(b[i]);
+    key_a += card_key(a[i]);
+    key_b += card_key(b[i]);
+  }
+  for (int i = 0; i < board_count; ++i) {
+    take(board[i]);
+    key_a += card_key(board[i]);
+    key_b += card_key(board[i]);
+  }
+
+  const int to_come = 5 - board_count;
+  if (to_come == 0) {
+    const HandValue va = evaluate(key_a);
+    const HandValue vb = evaluate(key_b);
+    if (va > vb) return {1.0, 0.0};
+    if (vb > va) return {0.0, 1.0};
+    return {0.5, 0.5};
+  }
+
+  // The remaining deck in deck order; each iteration is a partial Fisher-Yates shuffle of its
+  // first `to_come` places, which draws that many distinct cards.
+  int deck[DECK_SIZE];
+  std::uint32_t left = 0;
+  for (int id = 0; id < DECK_SIZE; ++id)
+    if (!(used & (1ULL << id))) deck[left++] = id;
+
+  Draws draws(seed);
+  long wins_a = 0;
+  long wins_b = 0;
+  long ties = 0;
+  for (int it = 0; it < iterations; ++it) {
+    EvalKey runout_a = key_a;
+    EvalKey runout_b = key_b;
+    for (int i = 0; i < to_come; ++i) {
+      const std::uint32_t j = static_cast<std::uint32_t>(i) + draws.below(left - static_cast<std::uint32_t>(i));
+      std::swap(deck[i], deck[j]);
+      const EvalKey& k = card_key(deck[i]);
+      runout_a += k;
+      runout_b += k;
+    }
+    const HandValue va = evaluate(runout_a);
+    const HandValue vb = evaluate(runout_b);
+    wins_a += va > vb;
+    wins_b += vb > va;
+    ties += va == vb;
+  }
+  const double n = iterations;
+  return {(static_cast<double>(wins_a) + static_cast<double>(ties) / 2.0) / n,
+          (static_cast<double>(wins_b) + static_cast<double>(ties) / 2.0) / n};
+}
+
+int checked_id(std::string_view text) {
+  const int id = card_id(text);
+  if (id < 0) throw base::ValueError("Unknown card: " + std::string(text));
+  return id;
+}
+
+}  // namespace
+
+std::uint64_t equity_seed(std::span<const models::DisplayCard> a,
+                          std::span<const models::DisplayCard> b,
+                          std::span<const models::DisplayCard> board) {
+  std::vector<std::string> texts(a.begin(), a.end());
+  texts.insert(texts.end(), b.begin(), b.end());
+  texts.insert(texts.end(), board.begin(), board.end());
+  std::sort(texts.begin(), texts.end());
+  std::string joined;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += texts[i];
+  }
+  return base::fnv1a_64(joined);
+}
+
+std::pair<double, double> hand_equity(std::span<const models::DisplayCard> a,
+                                      std::span<const models::DisplayCard> b,
+                                      std::span<const models::DisplayCard> board, int iterations,
+                                      std::optional<std::uint64_t> seed) {
+  if (a.size() != 2 || b.size() != 2) throw base::ValueError("a holding has exactly two cards");
+  if (board.size() > 5)
+    throw base::ValueError("a board has at most five cards, got " + std::to_string(board.size()));
+  const int ia[2] = {checked_id(a[0]), checked_id(a[1])};
+  const int ib[2] = {checked_id(b[0]), checked_id(b[1])};
+  int ids[5] = {};
+  for (size_t i = 0; i < board.size(); ++i) ids[i] = checked_id(board[i]);
+  const std::uint64_t s = seed ? *seed : equity_seed(a, b, board);
+  return equity_of_ids(ia, ib, ids, static_cast<int>(board.size()), iterations, s);
+}
+
+std::pair<double, double> hand_equity_ids(const int (&a)[2], const int (&b)[2],
+                                          std::span<const int> board, int iterations,
+                                          std::uint64_t seed) {
+  if (board.size() > 5)
+    throw base::ValueError("a board has at most five cards, got " + std::to_string(board.size()));
+  return equity_of_ids(a, b, board.data(), static_cast<int>(board.size()), iterations, seed);
+}
+
+std::optional<double> compute_hand_ev(const models::Hand& hand, std::string_view player,
+                                      int iterations) {
+  using namespace models;
+  std::vector<std::string_view> folders;
+  for (const Action& act : hand.actions)
+    if (act.action == ActionKind::FOLD) folders.push_back(act.player);
+  std::vector<const Player*> contestants;
+  for (const Player& p : hand.players)
+    if (std::find(folders.begin(), folders.end(), p.name) == folders.end())
+      contestants.push_back(&p);
+  if (contestants.size() != 2) return std::nullopt;
+  const Player* self = nullptr;
+  const Player* other = nullptr;
+  if (contestants[0]->name == player) {
+    self = contestants[0];
+    other = contestants[1];
+  } else if (contestants[1]->name == player) {
+    self = contestants[1];
+    other = contestants[0];
+  } else {
+    return std::nullopt;
+  }
+  if (self->hole_cards.size() != 2 || other->hole_cards.size() != 2) return std::nullopt;
+
+  const Action* last = nullptr;
+  for (const Action& act : hand.actions)
+    if (act.action != ActionKind::FOLD && act.action != ActionKind::POST_SB &&
+        act.action != ActionKind::POST_BB && act.action != ActionKind::UNCALLED_RETURN)
+      last = &act;
+  if (last == nullptr) return std::nullopt;
+  size_t shown = 0;
+  if (last->street == Street::PREFLOP) {
+    shown = 0;
+  } else if (last->street == Street::FLOP) {
+    shown = 3;
+  } else if (last->street == Street::TURN) {
+    shown = 4;
+  } else {
+    return std::nullopt;  // the river, or a street this walk does not know
+  }
+  const std::span<const DisplayCard> board(hand.board.data(), std::min(shown, hand.board.size()));
+
+  const NameAmounts invested = compute_invested(hand);
+  double pot = 0;
+  for (const auto& [name, amount] : invested) pot += amount;
+  double equity = 0;
+  try {
+    equity = hand_equity(self->hole_cards, other->hole_cards, board, iterations).first;
+  } catch (const base::ValueError&) {
+    return std::nullopt;  // unreadable or repeated cards: no EV rather than a failed import
+  }
+  return equity * pot - invested.get(player);
+}
+
+}  // namespace quillrake::core::analysis

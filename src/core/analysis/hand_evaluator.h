@@ -1,0 +1,198 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <compare>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/hand.h"
+
+// Poker hand ranking. Two forms share one ordering:
+//  - HandRank, the tuple form (category, then the category's tie-break values) that the
+//    classifiers and the river-line grading read;
+//  - HandValue, a dense strength from a table-driven evaluator, for the equity loop and tools.
+// Cards as small integers are 4 * rank index + suit index ("2" = 0 .. "A" = 12; ♣ ♦ ♥ ♠), which
+// is also the index of the card in FULL_DECK.
+
+namespace quillrake::core::analysis {
+
+/// Rank characters, lowest first.
+inline constexpr std::string_view EVAL_RANKS = "23456789TJQKA";
+/// Suit symbols in deck order: clubs, diamonds, hearts, spades.
+inline constexpr std::array<std::string_view, 4> EVAL_SUITS = {"♣", "♦", "♥", "♠"};
+/// Number of cards in the deck.
+inline constexpr int DECK_SIZE = 52;
+
+/// Value of a rank character: "2" 2 ... "9" 9, "T" 10, "J" 11, "Q" 12, "K" 13, "A" 14; 0 for any
+/// other character.
+constexpr int rank_value(char rank) {
+  const size_t i = EVAL_RANKS.find(rank);
+  return i == std::string_view::npos ? 0 : static_cast<int>(i) + 2;
+}
+
+/// The 52 card texts rank by rank from "2", each rank in suit order (2♣, 2♦, 2♥, 2♠, 3♣, ...).
+const std::array<models::DisplayCard, DECK_SIZE>& full_deck();
+
+/// Card id 0..51 of a DisplayCard (rank character then suit symbol), or -1 for any other text.
+int card_id(std::string_view card);
+/// The DisplayCard of a card id 0..51.
+const models::DisplayCard& card_text(int id);
+
+/// A ranking tuple: the category (8 straight flush .. 0 high card) followed by its tie-break
+/// values (rank values 2..14). Unused trailing slots are 0, so comparing the arrays compares the
+/// tuples element by element.
+struct HandRank {
+  std::array<int, 6> values{};
+  int size = 0;
+
+  HandRank() = default;
+  HandRank(std::initializer_list<int> v) {
+    for (int x : v) values[static_cast<size_t>(size++)] = x;
+  }
+  int category() const { return values[0]; }
+  std::vector<int> as_vector() const {
+    return {values.begin(), values.begin() + size};
+  }
+  auto operator<=>(const HandRank& o) const { return values <=> o.values; }
+  bool operator==(const HandRank& o) const { return values == o.values; }
+};
+
+/// Tuple text such as "(4, 5)", for test output and logs.
+std::string to_string(const HandRank& rank);
+
+/// Ranks exactly five card texts. Throws base::ValueError for another count or a card that is no
+/// DisplayCard.
+HandRank rank_5(std::span<const models::DisplayCard> cards);
+
+/// Best ranking of any five of five, six or seven card texts (every subset is ranked). Throws
+/// base::ValueError for fewer than five or more than seven cards, or an unknown card.
+HandRank best_hand_rank(std::span<const models::DisplayCard> cards);
+/// The same for card ids 0..51 (no duplicate check).
+HandRank best_hand_rank_ids(std::span<const int> cards);
+
+/// Category (0 high card .. 8 straight flush) of the best hand of five to seven card texts; throws
+/// as best_hand_rank does.
+int hand_category(std::span<const models::DisplayCard> cards);
+
+// ---------------------------------------------------------------------------------------------
+// Table-driven evaluator.
+
+/// Strength of a hand of five to seven distinct cards: 1 (worst seven-high) to 7462 (royal
+/// flush); larger is better, equal values are equal hands, and the order is that of HandRank.
+using HandValue = int;
+inline constexpr HandValue HAND_VALUE_COUNT = 7462;
+
+namespace detail {
+// Per-rank weights whose sums tell apart every multiset of up to seven ranks (at most four of
+// each); found by a greedy search, smallest weight first. The largest sum stays below 2^25.
+inline constexpr std::array<std::uint32_t, 13> RANK_WEIGHTS = {
+    1, 5, 24, 112, 521, 2247, 9244, 30823, 103066, 250154, 667453, 1526359, 3453520};
+// Suit counters sit in bits 32..47, one nibble per suit, biased by 3 so that a fifth card of a
+// suit sets the nibble's top bit.
+inline constexpr int SUIT_SHIFT = 32;
+inline constexpr std::uint64_t SUIT_BIAS = 0x3333ULL << SUIT_SHIFT;
+inline constexpr std::uint64_t FLUSH_BITS = 0x8888ULL << SUIT_SHIFT;
+// Rank sums of five to seven cards (73,775 multisets) go through a perfect hash: a multiplicative
+// hash picks a bucket and a slot, and each bucket has a displacement, chosen when the tables are
+// built, that moves its slots clear of every other bucket's.
+inline constexpr int BUCKET_BITS = 13;
+inline constexpr int SLOT_BITS = 17;
+inline constexpr std::uint32_t SLOT_MASK = (1U << SLOT_BITS) - 1;
+inline constexpr std::uint64_t BUCKET_MULT = 0x9E3779B97F4A7C15ULL;
+inline constexpr std::uint64_t SLOT_MULT = 0xC2B2AE3D27D4EB4FULL;
+
+constexpr std::uint32_t hash_bucket(std::uint32_t sum) {
+  return static_cast<std::uint32_t>((sum * BUCKET_MULT) >> (64 - BUCKET_BITS));
+}
+constexpr std::uint32_t hash_slot(std::uint32_t sum) {
+  return static_cast<std::uint32_t>((sum * SLOT_MULT) >> (64 - SLOT_BITS));
+}
+
+struct EvalTables {
+  std::array<std::uint32_t, 1U << BUCKET_BITS> displacement{};
+  std::array<std::uint16_t, 1U << SLOT_BITS> rank_value{};  // non-flush hands by hashed rank sum
+  std::array<std::uint16_t, 8192> flush_value{};  // by 13-bit rank mask of the flush suit
+  std::array<HandRank, HAND_VALUE_COUNT + 1> rank_of{};  // HandValue -> tuple
+};
+// Built once during static initialisation, before any thread starts.
+extern const EvalTables TABLES;
+}  // namespace detail
+
+/// Additive key of a set of distinct cards: rank sum and suit counters in `sums`, one bit per
+/// card (suit * 16 + rank index) in `bits`. Start from EvalKey{} (the empty set) and add
+/// card_key() of each card; partial sums can be kept and extended, which is how enumerations stay
+/// fast. Adding a card twice gives a meaningless key.
+struct EvalKey {
+  std::uint64_t sums = detail::SUIT_BIAS;
+  std::uint64_t bits = 0;
+
+  EvalKey& operator+=(const EvalKey& card) {
+    sums += card.sums;
+    bits += card.bits;
+    return *this;
+  }
+  friend EvalKey operator+(EvalKey a, const EvalKey& b) { return a += b; }
+};
+
+namespace detail {
+struct CardKeys {
+  std::array<EvalKey, DECK_SIZE> keys;
+  constexpr CardKeys() : keys{} {
+    for (int id = 0; id < DECK_SIZE; ++id) {
+      const int rank = id / 4;
+      const int suit = id % 4;
+      // No bias here: a card's key is what it adds to a set's key.
+      keys[static_cast<size_t>(id)].sums =
+          RANK_WEIGHTS[static_cast<size_t>(rank)] + (1ULL << (SUIT_SHIFT + 4 * suit));
+      keys[static_cast<size_t>(id)].bits = 1ULL << (16 * suit + rank);
+    }
+  }
+};
+inline constexpr CardKeys CARD_KEYS{};
+}  // namespace detail
+
+/// What card id 0..51 adds to a key (not itself the key of a one-card set).
+inline const EvalKey& card_key(int id) {
+  return detail::CARD_KEYS.keys.data()[id];  // unchecked: this is the innermost loop
+}
+
+/// Strength of the cards behind `key` (five to seven distinct cards).
+inline HandValue evaluate(const EvalKey& key) {
+  const detail::EvalTables& t = detail::TABLES;
+  const std::uint64_t flush = key.sums & detail::FLUSH_BITS;
+  if (flush != 0) {
+    // With at most seven cards a flush beats anything the other cards could make.
+    const int suit = (std::countr_zero(flush) - detail::SUIT_SHIFT - 3) / 4;
+    return t.flush_value.data()[(key.bits >> (16 * suit)) & 0x1FFF];
+  }
+  const auto sum = static_cast<std::uint32_t>(key.sums);
+  const std::uint32_t slot =
+      (detail::hash_slot(sum) + t.displacement.data()[detail::hash_bucket(sum)]) & detail::SLOT_MASK;
+  return t.rank_value.data()[slot];
+}
+
+/// Strength of seven distinct card ids.
+inline HandValue evaluate_7(const int* cards) {
+  EvalKey k;
+  for (int i = 0; i < 7; ++i) k += card_key(cards[i]);
+  return evaluate(k);
+}
+
+/// Strength of five to seven distinct card ids.
+inline HandValue evaluate_ids(std::span<const int> cards) {
+  EvalKey k;
+  for (int c : cards) k += card_key(c);
+  return evaluate(k);
+}
+
+/// The ranking tuple of a strength 1..HAND_VALUE_COUNT.
+inline const HandRank& rank_of_value(HandValue value) {
+  return detail::TABLES.rank_of[static_cast<size_t>(value)];
+}
+
+}  // namespace quillrake::core::analysis

@@ -1,0 +1,307 @@
+#include "core/parsers/ggpoker_parser.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/iso_datetime.h"
+#include "core/parsers/line_match.h"
+#include "core/parsers/stars_cards.h"
+#include "core/parsers/stars_lines.h"
+#include "models/sites.h"
+
+// GGPoker quirks worth knowing:
+// - Opponents get a new short label every hand; only "Hero" names the same person twice.
+// - Pots are paid after "*** SHOWDOWN ***" even when nobody showed; a run-it-twice hand pays
+//   each run under "*** FIRST SHOWDOWN ***", "*** SECOND SHOWDOWN ***".
+// - An early cash-out pays the insured player through "Receives Cashout ($x)"; the other
+//   cash-out notices move no money.
+// - The tournament level is glued to its word and its blinds: "Level10(250/500)".
+
+namespace quillrake::core::parsers {
+namespace {
+
+using Cards = std::vector<models::DisplayCard>;
+
+constexpr std::string_view HAND_MARKER = "Poker Hand #";
+constexpr std::string_view SUMMARY_MARKER = "*** SUMMARY ***";
+constexpr std::string_view HOLE_CARDS_MARKER = "*** HOLE CARDS ***";
+constexpr std::array<std::string_view, 2> CURRENCY_SYMBOLS = {"$", "€"};
+constexpr stars::Currencies CURRENCIES{CURRENCY_SYMBOLS};
+
+models::DisplayCard _card(std::string_view code) { return stars_card<GGParseError>(code); }
+
+enum class Phase { play, showdown, summary };
+
+// "Poker Hand #<id>" up to (not including) the first ":" of the line.
+std::optional<std::string_view> eat_hand_id(std::string_view& s) {
+  std::string_view t = s;
+  if (!eat(t, HAND_MARKER)) return std::nullopt;
+  const auto id = stars::eat_id_to_colon(t);
+  if (id) s = t;
+  return id;
+}
+
+using Header = stars::HeaderText;
+
+// ": <game> (<cur><sb>/<cur><bb>) - <date> <time>..." after the hand id.
+bool match_cash_rest(std::string_view s, Header& h) {
+  if (!eat(s, ": ")) return false;
+  const auto game = shortest_name(s, " (", [&](std::string_view r) {
+    const auto currency = stars::eat_currency(r, CURRENCIES);
+    if (!currency) return false;
+    const auto sb = eat_amount(r);
+    if (!sb || !eat(r, "/") || !stars::eat_currency(r, CURRENCIES)) return false;
+    const auto bb = eat_amount(r);
+    if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
+    h.currency = *currency;
+    h.small_blind = *sb;
+    h.big_blind = *bb;
+    return true;
+  });
+  if (!game) return false;
+  h.game = *game;
+  return true;
+}
+
+// ": Tournament #<id>, <cur><buy-in>[+<cur><fee>] <game> - Level<n>(<sb>/<bb>) - <date> ...".
+bool match_tournament_rest(std::string_view s, Header& h) {
+  if (!eat(s, ": Tournament #")) return false;
+  const auto tid = eat_digits(s);
+  if (!tid || !eat(s, ", ") || !stars::eat_currency(s, CURRENCIES)) return false;
+  const auto buy_in = eat_amount(s);
+  if (!buy_in) return false;
+  h.tournament_id = *tid;
+  h.buy_in = *buy_in;
+  {
+    std::string_view t = s;
+    if (eat(t, "+") && stars::eat_currency(t, CURRENCIES)) {
+      if (const auto fee = eat_amount(t)) {
+        h.fee = *fee;
+        s = t;
+      }
+    }
+  }
+  if (!eat(s, " ")) return false;
+  const auto game = shortest_name(s, " - Level", [&](std::string_view r) {
+    if (!eat_digits(r) || !eat(r, "(")) return false;
+    const auto sb = eat_amount(r);
+    if (!sb || !eat(r, "/")) return false;
+    const auto bb = eat_amount(r);
+    if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
+    h.small_blind = *sb;
+    h.big_blind = *bb;
+    return true;
+  });
+  if (!game) return false;
+  h.game = *game;
+  return true;
+}
+
+std::optional<Header> match_header(std::string_view line) {
+  Header h;
+  const auto id = eat_hand_id(line);
+  if (!id) return std::nullopt;
+  h.hand_id = *id;
+  if (match_cash_rest(line, h)) return h;
+  h = Header{};
+  h.hand_id = *id;
+  h.tournament = true;
+  if (match_tournament_rest(line, h)) return h;
+  return std::nullopt;
+}
+
+// "*** SHOWDOWN ***" or "*** FIRST|SECOND|THIRD SHOWDOWN ***".
+bool is_showdown_marker(std::string_view line) {
+  if (line == "*** SHOWDOWN ***") return true;
+  return eat(line, "*** ") && stars::eat_run_label(line) && line == "SHOWDOWN ***";
+}
+
+// "<name>: Receives Cashout (<cur><amount>)".
+std::optional<stars::NamedAmount> match_receives_cashout(std::string_view line) {
+  stars::NamedAmount out;
+  const auto name = shortest_name(line, ": Receives Cashout (", [&](std::string_view r) {
+    if (!stars::eat_currency(r, CURRENCIES)) return false;
+    const auto amount = eat_amount(r);
+    if (!amount || r != ")") return false;
+    out.amount = *amount;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+// A name (one or more characters) and then `text` somewhere after it.
+bool has_after_name(std::string_view line, std::string_view text) {
+  return line.find(text, 1) != std::string_view::npos;
+}
+
+// Cash-out notices that move no money.
+bool is_cashout_notice(std::string_view line) {
+  return has_after_name(line, ": Pays Cashout Risk (") ||
+         stars::is_name_then(line, ": Chooses to EV Cashout");
+}
+
+// Antes and straddles are not actions.
+bool is_ante_or_straddle(std::string_view line) {
+  return has_after_name(line, ": posts the ante ") || has_after_name(line, ": straddle ");
+}
+
+// "<name> collected <cur?><amount> from pot".
+std::optional<stars::NamedAmount> match_collected(std::string_view line) {
+  stars::NamedAmount out;
+  const auto name = shortest_name(line, " collected ", [&](std::string_view r) {
+    stars::eat_currency(r, CURRENCIES);
+    const auto amount = eat_amount(r);
+    if (!amount || r != " from pot") return false;
+    out.amount = *amount;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+struct Pot {
+  std::string_view total, rake;
+};
+
+// "Total pot <cur?><total> | Rake <cur?><rake>" then anything (jackpot and other fees).
+std::optional<Pot> match_pot(std::string_view line) {
+  Pot out;
+  if (!eat(line, "Total pot ")) return std::nullopt;
+  stars::eat_currency(line, CURRENCIES);
+  const auto total = eat_amount(line);
+  if (!total || !eat(line, " | Rake ")) return std::nullopt;
+  stars::eat_currency(line, CURRENCIES);
+  const auto rake = eat_amount(line);
+  if (!rake) return std::nullopt;
+  out.total = *total;
+  out.rake = *rake;
+  return out;
+}
+
+// "YYYY/MM/DD" and the time read as an ISO local date and time ("2024-03-15T20:15:33").
+base::DateTime read_played_at(std::string_view date, std::string_view time) {
+  std::string iso(date);
+  for (char& c : iso)
+    if (c == '/') c = '-';
+  iso += 'T';
+  iso += time;
+  const auto dt = base::parse_iso(iso);
+  if (!dt) throw base::ValueError(stars::date_time_error(date, time));
+  return *dt;
+}
+
+}  // namespace
+
+models::Hand GGPokerParser::parse(std::string_view text) const {
+  const auto lines = prepare_lines(text);
+  if (lines.empty()) throw GGParseError("Empty hand text");
+  const auto header = match_header(lines.front());
+  if (!header) throw GGParseError("Hand header not recognised");
+
+  models::Hand hand;
+  std::string street(models::Street::PREFLOP);
+  Phase phase = Phase::play;
+  stars::KnownCards known_cards;
+  const auto add_action = [&](std::string_view name, std::string_view kind,
+                              std::optional<std::string_view> amount) {
+    stars::add_action(hand, street, name, kind, amount);
+  };
+  const auto pair_cards = [](const stars::CodePair& codes) {
+    return Cards{_card(codes.first), _card(codes.second)};
+  };
+
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line == HOLE_CARDS_MARKER) continue;
+    if (is_showdown_marker(line)) {
+      phase = Phase::showdown;
+      continue;
+    }
+    if (line == SUMMARY_MARKER) {
+      phase = Phase::summary;
+      continue;
+    }
+
+    if (phase == Phase::showdown) {
+      if (auto collected = match_collected(line)) {
+        hand.winnings.add(collected->name, to_amount(collected->amount));
+      } else {
+        hand.unmatched_lines.emplace_back(line);
+      }
+      continue;
+    }
+    if (phase == Phase::summary) {
+      if (auto pot = match_pot(line)) {
+        hand.total_pot = to_amount(pot->total);
+        hand.rake = to_amount(pot->rake);
+      } else if (!stars::is_summary_recap(line)) {
+        hand.unmatched_lines.emplace_back(line);
+      }
+      continue;
+    }
+
+    if (auto table = stars::match_table(line)) {
+      hand.table_name = std::string(table->name);
+      hand.table_size = to_int(table->size);
+      hand.button_seat = to_int(table->button);
+    } else if (auto seat = stars::match_seat(line, CURRENCIES, {""})) {
+      hand.players.push_back(
+          {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
+    } else if (auto post = stars::match_post(line, CURRENCIES, {""})) {
+      add_action(post->name,
+                 post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
+                 post->amount);
+    } else if (auto dealt = stars::match_dealt(line)) {
+      if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
+    } else if (auto st = stars::match_street(line)) {
+      street = std::string(st->street);
+      for (std::string_view code : st->added_codes()) hand.board.push_back(_card(code));
+    } else if (auto uncalled = stars::match_uncalled(line, CURRENCIES)) {
+      add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
+    } else if (auto cashout = match_receives_cashout(line)) {
+      hand.winnings.add(cashout->name, to_amount(cashout->amount));
+    } else if (is_cashout_notice(line)) {
+      // Moves no money.
+    } else if (auto shows = stars::match_shows(line)) {
+      known_cards.set(shows->name, pair_cards(shows->cards));
+    } else if (auto action = stars::match_action(line, CURRENCIES)) {
+      add_action(action->name, action->kind, action->amount);
+    } else if (line.starts_with("Cash Drop to Pot") || is_ante_or_straddle(line)) {
+      // Money the site or the players add outside the action: not actions.
+    } else {
+      hand.unmatched_lines.emplace_back(line);
+    }
+  }
+
+  known_cards.give_to(hand.players);
+
+  stars::fill_from_header(hand, *header, read_played_at(header->date, header->time));
+  hand.raw_text = std::string(text);
+  hand.source = std::string(models::SiteKey::GGPOKER);
+  return hand;
+}
+
+models::Hand parse_ggpoker_hand_history(std::string_view text) {
+  return GGPokerParser{}.parse(text);
+}
+
+FileParseResult parse_ggpoker_hand_history_file(std::string_view text) {
+  static const TextFormat format{starts_with_marker(std::string(HAND_MARKER)),
+                                 std::string(SUMMARY_MARKER),
+                                 [](std::string_view piece) -> std::optional<std::string> {
+                                   const auto id = eat_hand_id(piece);
+                                   if (!id) return std::nullopt;
+                                   return std::string(*id);
+                                 }};
+  return parse_text_file(text, format,
+                         [](std::string_view piece) { return parse_ggpoker_hand_history(piece); });
+}
+
+}  // namespace quillrake::core::parsers

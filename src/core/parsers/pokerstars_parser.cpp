@@ -1,0 +1,367 @@
+#include "core/parsers/pokerstars_parser.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/parsers/line_match.h"
+#include "core/parsers/stars_cards.h"
+#include "core/parsers/stars_lines.h"
+#include "models/sites.h"
+
+// PokerStars quirks worth knowing:
+// - Zoom hands say "PokerStars Zoom Hand #"; old exports say "Game #" for "Hand #".
+// - Tournament chips carry no currency symbol; a tournament's money is always taken as dollars.
+// - A hand run two or three times prints "*** FIRST FLOP ***", "*** SECOND FLOP ***" ...; only
+//   the first run's cards make the board, every run's collected lines count.
+// - With several all-ins the pot line lists "Main pot", then "Side pot-1", "Side pot-2", ... and
+//   the winners "collected ... from side pot-1".
+
+namespace quillrake::core::parsers {
+namespace {
+
+using Cards = std::vector<models::DisplayCard>;
+
+constexpr std::string_view HAND_MARKER = "PokerStars";
+constexpr std::string_view SUMMARY_MARKER = "*** SUMMARY ***";
+constexpr std::string_view HOLE_CARDS_MARKER = "*** HOLE CARDS ***";
+constexpr std::array<std::string_view, 3> CURRENCY_SYMBOLS = {"$", "€", "£"};
+constexpr stars::Currencies CURRENCIES{CURRENCY_SYMBOLS};
+
+models::DisplayCard _card(std::string_view code) { return stars_card<PokerStarsParseError>(code); }
+
+bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// "PokerStars[ Zoom] Hand|Game #<id>" up to (not including) the first ":" of the line.
+std::optional<std::string_view> eat_hand_id(std::string_view& s) {
+  std::string_view t = s;
+  if (!eat(t, HAND_MARKER)) return std::nullopt;
+  eat(t, " Zoom");
+  if (!eat(t, " ") || !eat_one_of(t, {"Hand", "Game"}) || !eat(t, " #")) return std::nullopt;
+  const auto id = stars::eat_id_to_colon(t);
+  if (id) s = t;
+  return id;
+}
+
+using Header = stars::HeaderText;
+
+// Optionally a blank and a currency code of capital letters ("USD"), read and not used.
+void eat_currency_code(std::string_view& s) {
+  std::string_view t = s;
+  if (eat(t, " ") && eat_while(t, is_capital)) s = t;
+}
+
+// ": <game> (<cur><sb>/<cur><bb>[ USD]) - <date> <time>..." after the hand id.
+bool match_cash_rest(std::string_view s, Header& h) {
+  if (!eat(s, ":") || !eat_space(s)) return false;
+  const auto game = shortest_name(s, " (", [&](std::string_view r) {
+    const auto currency = stars::eat_currency(r, CURRENCIES);
+    if (!currency) return false;
+    const auto sb = eat_amount(r);
+    if (!sb || !eat(r, "/") || !stars::eat_currency(r, CURRENCIES)) return false;
+    const auto bb = eat_amount(r);
+    if (!bb) return false;
+    eat_currency_code(r);
+    if (!eat(r, ")") || !stars::eat_when(r, h)) return false;
+    h.currency = *currency;
+    h.small_blind = *sb;
+    h.big_blind = *bb;
+    return true;
+  });
+  if (!game) return false;
+  h.game = *game;
+  return true;
+}
+
+// " <game> - Level <level> (<sb>/<bb>) - <date> <time>..." after the buy-in part.
+bool match_level_rest(std::string_view s, Header& h) {
+  if (!eat(s, " ")) return false;
+  const auto game = shortest_name(s, " - Level ", [&](std::string_view r) {
+    if (!eat_while(r, [](char c) { return c != ' ' && c != '\t'; }) || !eat(r, " (")) return false;
+    const auto sb = eat_amount(r);
+    if (!sb || !eat(r, "/")) return false;
+    const auto bb = eat_amount(r);
+    if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
+    h.small_blind = *sb;
+    h.big_blind = *bb;
+    return true;
+  });
+  if (!game) return false;
+  h.game = *game;
+  return true;
+}
+
+// ": Tournament #<id>, <cur><buy-in>[+<cur><fee>][ USD] <game> - Level ..." after the hand id.
+bool match_tournament_rest(std::string_view s, Header& h) {
+  if (!eat(s, ": Tournament #")) return false;
+  const auto tid = eat_digits(s);
+  if (!tid || !eat(s, ", ") || !stars::eat_currency(s, CURRENCIES)) return false;
+  const auto buy_in = eat_amount(s);
+  if (!buy_in) return false;
+  h.tournament_id = *tid;
+  h.buy_in = *buy_in;
+  {
+    std::string_view t = s;
+    if (eat(t, "+") && stars::eat_currency(t, CURRENCIES)) {
+      if (const auto fee = eat_amount(t)) {
+        h.fee = *fee;
+        s = t;
+      }
+    }
+  }
+  // The currency code is optional and a game text may start with capitals: try both readings.
+  std::string_view with_code = s;
+  eat_currency_code(with_code);
+  if (with_code.size() != s.size() && match_level_rest(with_code, h)) return true;
+  return match_level_rest(s, h);
+}
+
+std::optional<Header> match_header(std::string_view line) {
+  Header h;
+  const auto id = eat_hand_id(line);
+  if (!id) return std::nullopt;
+  h.hand_id = *id;
+  if (match_cash_rest(line, h)) return h;
+  h = Header{};
+  h.hand_id = *id;
+  h.tournament = true;
+  if (match_tournament_rest(line, h)) return h;
+  return std::nullopt;
+}
+
+// Seat changes and connection notices: they change nothing in the hand.
+bool is_table_event(std::string_view line) {
+  for (std::string_view suffix :
+       {": sits out", ": is sitting out", " is connected", " is disconnected", " has timed out",
+        " has timed out while disconnected", " has timed out while being disconnected",
+        " leaves the table", " will be allowed to play after the button"})
+    if (stars::is_name_then(line, suffix)) return true;
+  return shortest_name(line, " joins the table at seat #",
+                       [](std::string_view r) { return eat_digits(r) && r.empty(); })
+      .has_value();
+}
+
+// "*** [FIRST |SECOND |THIRD ]SHOW DOWN ***".
+bool is_showdown_marker(std::string_view line) {
+  if (!eat(line, "*** ")) return false;
+  stars::eat_run_label(line);
+  return line == "SHOW DOWN ***";
+}
+
+// "<name>: posts the ante <cur><amount>" or "<name>: posts small & big blinds <cur><amount>".
+bool is_ante_or_combined(std::string_view line) {
+  return shortest_name(line, ": posts ",
+                       [](std::string_view r) {
+                         if (!eat_one_of(r, {"the ante ", "small & big blinds "})) return false;
+                         if (!stars::eat_currency(r, CURRENCIES)) return false;
+                         return eat_amount(r) && r.empty();
+                       })
+      .has_value();
+}
+
+// "<name> cashed out the hand for <cur><amount>", optionally " |" and anything.
+std::optional<stars::NamedAmount> match_cashed_out(std::string_view line) {
+  stars::NamedAmount out;
+  const auto name = shortest_name(line, " cashed out the hand for ", [&](std::string_view r) {
+    if (!stars::eat_currency(r, CURRENCIES)) return false;
+    const auto amount = eat_amount(r);
+    if (!amount || !(r.empty() || r.starts_with(" |"))) return false;
+    out.amount = *amount;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+// "<name> collected <cur?><amount> from pot|main pot|side pot|side pot-<n>". The numbered side
+// pots are printed when more than one side pot was played for.
+std::optional<stars::NamedAmount> match_collected(std::string_view line) {
+  stars::NamedAmount out;
+  const auto name = shortest_name(line, " collected ", [&](std::string_view r) {
+    stars::eat_currency(r, CURRENCIES);
+    const auto amount = eat_amount(r);
+    if (!amount || !eat(r, " from ")) return false;
+    if (eat(r, "side pot-")) {
+      if (!eat_digits(r) || !r.empty()) return false;
+    } else if (r != "main pot" && r != "side pot" && r != "pot") {
+      return false;
+    }
+    out.amount = *amount;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+bool is_no_show(std::string_view line) {
+  return stars::is_name_then(line, ": doesn't show hand") ||
+         stars::is_name_then(line, ": mucks hand");
+}
+
+// "<name>: folds [<card>]" or "<name>: folds [<card> <card>]".
+struct FoldShow {
+  std::string_view name;
+  std::optional<stars::CodePair> cards;
+};
+
+std::optional<FoldShow> match_fold_show(std::string_view line) {
+  FoldShow out;
+  const auto name = shortest_name(line, ": folds [", [&](std::string_view r) {
+    const auto first = stars::eat_card_code(r);
+    if (!first) return false;
+    if (r == "]") {
+      out.cards.reset();
+      return true;
+    }
+    if (!eat(r, " ")) return false;
+    const auto second = stars::eat_card_code(r);
+    if (!second || r != "]") return false;
+    out.cards = stars::CodePair{*first, *second};
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+struct Pot {
+  std::string_view total, rake;
+};
+
+// "Total pot <cur?><total>", any number of " Main pot <cur?><amount>." and
+// " Side pot[-<n>] <cur?><amount>." parts, " | Rake <cur?><rake>" then anything.
+std::optional<Pot> match_pot(std::string_view line) {
+  Pot out;
+  if (!eat(line, "Total pot ")) return std::nullopt;
+  stars::eat_currency(line, CURRENCIES);
+  const auto total = eat_amount(line);
+  if (!total) return std::nullopt;
+  out.total = *total;
+  while (true) {
+    std::string_view t = line;
+    if (!eat(t, " Main pot ")) {
+      if (!eat(t, " Side pot")) break;
+      if (eat(t, "-") && !eat_digits(t)) break;
+      if (!eat(t, " ")) break;
+    }
+    stars::eat_currency(t, CURRENCIES);
+    // The amount's run swallows the part's closing "."; give it back.
+    const auto amount = eat_amount(t);
+    if (!amount || amount->size() < 2 || amount->back() != '.') break;
+    line = t;
+  }
+  if (!eat(line, " | Rake ")) return std::nullopt;
+  stars::eat_currency(line, CURRENCIES);
+  const auto rake = eat_amount(line);
+  if (!rake) return std::nullopt;
+  out.rake = *rake;
+  return out;
+}
+
+}  // namespace
+
+models::Hand PokerStarsParser::parse(std::string_view text) const {
+  const auto lines = prepare_lines(text);
+  if (lines.empty()) throw PokerStarsParseError("Empty hand text");
+  const auto header = match_header(lines.front());
+  if (!header) throw PokerStarsParseError("Hand header not recognised");
+
+  models::Hand hand;
+  std::string street(models::Street::PREFLOP);
+  bool in_summary = false;
+  stars::KnownCards known_cards;
+  const auto add_action = [&](std::string_view name, std::string_view kind,
+                              std::optional<std::string_view> amount) {
+    stars::add_action(hand, street, name, kind, amount);
+  };
+  const auto pair_cards = [](const stars::CodePair& codes) {
+    return Cards{_card(codes.first), _card(codes.second)};
+  };
+
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line == HOLE_CARDS_MARKER || is_showdown_marker(line)) continue;
+    if (line == SUMMARY_MARKER) {
+      in_summary = true;
+      continue;
+    }
+    if (is_table_event(line)) continue;
+
+    if (in_summary) {
+      if (auto pot = match_pot(line)) {
+        hand.total_pot = to_amount(pot->total);
+        hand.rake = to_amount(pot->rake);
+      } else if (!stars::is_summary_recap(line)) {
+        hand.unmatched_lines.emplace_back(line);
+      }
+      continue;
+    }
+
+    if (auto table = stars::match_table(line)) {
+      hand.table_name = std::string(table->name);
+      hand.table_size = to_int(table->size);
+      hand.button_seat = to_int(table->button);
+    } else if (auto seat = stars::match_seat(line, CURRENCIES, {"", " is sitting out"})) {
+      if (seat->ending.empty())
+        hand.players.push_back(
+            {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
+    } else if (auto post = stars::match_post(line, CURRENCIES, {"", " and is all-in"})) {
+      add_action(post->name,
+                 post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
+                 post->amount);
+    } else if (is_ante_or_combined(line)) {
+      // Antes and combined blind posts are not actions.
+    } else if (auto dealt = stars::match_dealt(line)) {
+      if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
+    } else if (auto st = stars::match_street(line)) {
+      street = std::string(st->street);
+      for (std::string_view code : st->added_codes()) hand.board.push_back(_card(code));
+    } else if (auto uncalled = stars::match_uncalled(line, CURRENCIES)) {
+      add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
+    } else if (auto cashed = match_cashed_out(line)) {
+      hand.winnings.add(cashed->name, to_amount(cashed->amount));
+    } else if (auto collected = match_collected(line)) {
+      hand.winnings.add(collected->name, to_amount(collected->amount));
+    } else if (is_no_show(line)) {
+      // A muck without cards tells nothing.
+    } else if (auto shows = stars::match_shows(line)) {
+      known_cards.set(shows->name, pair_cards(shows->cards));
+    } else if (auto fold = match_fold_show(line)) {
+      add_action(fold->name, models::ActionKind::FOLD, std::nullopt);
+      if (fold->cards) known_cards.set(fold->name, pair_cards(*fold->cards));
+    } else if (auto action = stars::match_action(line, CURRENCIES)) {
+      add_action(action->name, action->kind, action->amount);
+    } else {
+      hand.unmatched_lines.emplace_back(line);
+    }
+  }
+
+  known_cards.give_to(hand.players);
+
+  stars::fill_from_header(hand, *header, stars::read_date_hms(header->date, header->time));
+  hand.raw_text = std::string(text);
+  hand.source = std::string(models::SiteKey::POKERSTARS);
+  return hand;
+}
+
+models::Hand parse_pokerstars_hand_history(std::string_view text) {
+  return PokerStarsParser{}.parse(text);
+}
+
+FileParseResult parse_pokerstars_hand_history_file(std::string_view text) {
+  static const TextFormat format{starts_with_marker(std::string(HAND_MARKER)),
+                                 std::string(SUMMARY_MARKER),
+                                 [](std::string_view piece) -> std::optional<std::string> {
+                                   const auto id = eat_hand_id(piece);
+                                   if (!id) return std::nullopt;
+                                   return std::string(*id);
+                                 }};
+  return parse_text_file(
+      text, format, [](std::string_view piece) { return parse_pokerstars_hand_history(piece); });
+}
+
+}  // namespace quillrake::core::parsers

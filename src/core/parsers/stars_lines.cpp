@@ -1,0 +1,365 @@
+#include "core/parsers/stars_lines.h"
+
+#include "base/errors.h"
+#include "base/text.h"
+#include "core/parsers/line_match.h"
+#include "models/hand.h"
+
+namespace quillrake::core::parsers::stars {
+namespace {
+
+// "<card> <card>]".
+std::optional<CodePair> eat_code_pair_close(std::string_view& s) {
+  std::string_view t = s;
+  const auto a = eat_card_code(t);
+  if (!a || !eat(t, " ")) return std::nullopt;
+  const auto b = eat_card_code(t);
+  if (!b || !eat(t, "]")) return std::nullopt;
+  s = t;
+  return CodePair{*a, *b};
+}
+
+bool eat_optional_currency(std::string_view& s, Currencies currencies) {
+  return eat_currency(s, currencies).has_value();
+}
+
+bool eat_exact_digits(std::string_view& s, size_t n) {
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!is_ascii_digit(s[i])) return false;
+  s.remove_prefix(n);
+  return true;
+}
+
+// The one ending of `endings` that is the whole of `rest`.
+std::optional<std::string_view> ending_of(std::string_view rest,
+                                          std::initializer_list<std::string_view> endings) {
+  for (std::string_view e : endings)
+    if (rest == e) return e;
+  return std::nullopt;
+}
+
+constexpr std::pair<std::string_view, std::string_view> VERBS[] = {
+    {"folds", models::ActionKind::FOLD},   {"checks", models::ActionKind::CHECK},
+    {"calls", models::ActionKind::CALL},   {"bets", models::ActionKind::BET},
+    {"raises", models::ActionKind::RAISE},
+};
+
+}  // namespace
+
+std::optional<std::string_view> eat_card_code(std::string_view& s) {
+  return eat_while(s, [](char c) { return c != ' ' && c != '\t' && c != '[' && c != ']'; });
+}
+
+std::optional<std::string_view> eat_currency(std::string_view& s, Currencies currencies) {
+  for (std::string_view c : currencies)
+    if (eat(s, c)) return c;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> eat_run_label(std::string_view& s) {
+  return eat_one_of(s, {"FIRST ", "SECOND ", "THIRD "});
+}
+
+std::optional<TableLine> match_table(std::string_view line) {
+  TableLine out;
+  if (!eat(line, "Table '")) return std::nullopt;
+  const auto name = shortest_name(line, "' ", [&](std::string_view r) {
+    const auto size = eat_digits(r);
+    if (!size || !eat(r, "-max Seat #")) return false;
+    const auto button = eat_digits(r);
+    if (!button || r != " is the button") return false;
+    out.size = *size;
+    out.button = *button;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
+                                   std::initializer_list<std::string_view> endings) {
+  SeatLine out;
+  if (!eat(line, "Seat ")) return std::nullopt;
+  const auto seat = eat_digits(line);
+  if (!seat || !eat(line, ": ")) return std::nullopt;
+  out.seat = *seat;
+  const auto name = shortest_name(line, " (", [&](std::string_view r) {
+    eat_optional_currency(r, currencies);
+    const auto stack = eat_amount(r);
+    if (!stack || !eat(r, " in chips)")) return false;
+    const auto ending = ending_of(r, endings);
+    if (!ending) return false;
+    out.stack = *stack;
+    out.ending = *ending;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+std::optional<PostLine> match_post(std::string_view line, Currencies currencies,
+                                   std::initializer_list<std::string_view> endings) {
+  PostLine out;
+  const auto name = shortest_name(line, ": posts ", [&](std::string_view r) {
+    const auto blind = eat_one_of(r, {"small blind", "big blind"});
+    if (!blind || !eat(r, " ")) return false;
+    eat_optional_currency(r, currencies);
+    const auto amount = eat_amount(r);
+    if (!amount) return false;
+    const auto ending = ending_of(r, endings);
+    if (!ending) return false;
+    out.big_blind = *blind == "big blind";
+    out.amount = *amount;
+    out.ending = *ending;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+std::optional<DealtLine> match_dealt(std::string_view line) {
+  DealtLine out;
+  if (!eat(line, "Dealt to ") || line.empty()) return std::nullopt;
+  const auto name = shortest_name(line, " [", [&](std::string_view r) {
+    const auto cards = eat_code_pair_close(r);
+    if (!cards || !r.empty()) return false;
+    out.cards = *cards;
+    return true;
+  });
+  out.name = name ? *name : line;
+  return out;
+}
+
+std::vector<std::string_view> StreetLine::added_codes() const {
+  std::vector<std::string_view> codes;
+  if (run == "SECOND " || run == "THIRD ") return codes;
+  std::string_view text = new_cards ? *new_cards : cards;
+  // Split at white space as str.split() does.
+  size_t start = 0, pos = 0;
+  while (pos < text.size()) {
+    size_t next = pos;
+    if (base::is_space(base::next_code_point(text, next))) {
+      if (pos > start) codes.push_back(text.substr(start, pos - start));
+      start = next;
+    }
+    pos = next;
+  }
+  if (pos > start) codes.push_back(text.substr(start, pos - start));
+  return codes;
+}
+
+std::optional<StreetLine> match_street(std::string_view line) {
+  StreetLine out;
+  if (!eat(line, "*** ")) return std::nullopt;
+  if (const auto run = eat_run_label(line)) out.run = *run;
+  const auto street = eat_one_of(line, {"FLOP", "TURN", "RIVER"});
+  if (!street || !eat(line, " *** [")) return std::nullopt;
+  out.street = *street;
+  const auto cards = eat_while(line, [](char c) { return c != ']'; });
+  if (!cards || !eat(line, "]")) return std::nullopt;
+  out.cards = *cards;
+  if (line.empty()) return out;
+  if (!eat(line, " [")) return std::nullopt;
+  const auto new_cards = eat_while(line, [](char c) { return c != ']'; });
+  if (!new_cards || line != "]") return std::nullopt;
+  out.new_cards = *new_cards;
+  return out;
+}
+
+std::optional<NamedAmount> match_uncalled(std::string_view line, Currencies currencies) {
+  NamedAmount out;
+  if (!eat(line, "Uncalled bet (")) return std::nullopt;
+  eat_optional_currency(line, currencies);
+  const auto amount = eat_amount(line);
+  if (!amount || !eat(line, ") returned to ") || line.empty()) return std::nullopt;
+  out.amount = *amount;
+  out.name = line;
+  return out;
+}
+
+std::optional<ShowsLine> match_shows(std::string_view line) {
+  ShowsLine out;
+  const auto name = shortest_name(line, ": shows [", [&](std::string_view r) {
+    const auto cards = eat_code_pair_close(r);
+    if (!cards) return false;
+    if (!r.empty()) {
+      if (!eat_space(r) || r.size() < 2 || r.front() != '(' || r.back() != ')') return false;
+    }
+    out.cards = *cards;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+std::optional<ActionLine> match_action(std::string_view line, Currencies currencies) {
+  ActionLine out;
+  const auto name = shortest_name(line, ": ", [&](std::string_view r) {
+    std::string_view kind;
+    for (const auto& [verb, k] : VERBS)
+      if (eat(r, verb)) {
+        kind = k;
+        break;
+      }
+    if (kind.empty()) return false;
+    std::optional<std::string_view> first, second;
+    {
+      std::string_view t = r;
+      eat(t, " ");
+      eat_optional_currency(t, currencies);
+      if (const auto a = eat_amount(t)) {
+        first = *a;
+        r = t;
+      }
+    }
+    {
+      std::string_view t = r;
+      if (eat(t, " to ")) {
+        eat_optional_currency(t, currencies);
+        if (const auto a = eat_amount(t)) {
+          second = *a;
+          r = t;
+        }
+      }
+    }
+    eat(r, " and is all-in");
+    if (!r.empty()) return false;
+    out.kind = kind;
+    out.amount = kind == models::ActionKind::RAISE ? second : first;
+    return true;
+  });
+  if (!name) return std::nullopt;
+  out.name = *name;
+  return out;
+}
+
+bool is_name_then(std::string_view line, std::string_view suffix) {
+  return line.size() > suffix.size() && line.ends_with(suffix);
+}
+
+bool is_summary_recap(std::string_view line) {
+  if (line.starts_with("Seat ") || line.starts_with("Hand was run ")) return true;
+  eat_run_label(line);
+  return line.starts_with("Board [");
+}
+
+std::optional<std::string_view> eat_id_to_colon(std::string_view& s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] != ':' && s[n] != '\n') ++n;
+  if (n == 0 || n == s.size() || s[n] != ':') return std::nullopt;
+  const std::string_view id = s.substr(0, n);
+  s.remove_prefix(n);
+  return id;
+}
+
+std::optional<DateTimeText> eat_date_time(std::string_view& s) {
+  std::string_view t = s;
+  if (!(eat_exact_digits(t, 4) && eat(t, "/") && eat_exact_digits(t, 2) && eat(t, "/") &&
+        eat_exact_digits(t, 2)))
+    return std::nullopt;
+  const std::string_view date = s.substr(0, 10);
+  if (!eat(t, " ")) return std::nullopt;
+  const auto time = eat_while(t, [](char c) { return is_ascii_digit(c) || c == ':'; });
+  if (!time) return std::nullopt;
+  s = t;
+  return DateTimeText{date, *time};
+}
+
+bool eat_when(std::string_view& s, HeaderText& h) {
+  std::string_view t = s;
+  if (!eat(t, " - ")) return false;
+  const auto when = eat_date_time(t);
+  if (!when) return false;
+  h.date = when->date;
+  h.time = when->time;
+  s = t;
+  return true;
+}
+
+std::string_view game_type_of(std::string_view printed) {
+  if (printed.find("Hold'em") != std::string_view::npos) return "Texas Hold'em";
+  if (printed.find("Omaha") != std::string_view::npos) return "Omaha";
+  return printed;
+}
+
+std::string date_time_error(std::string_view date, std::string_view time) {
+  return "invalid date or time: '" + std::string(date) + " " + std::string(time) + "'";
+}
+
+base::DateTime read_date_hms(std::string_view date, std::string_view time) {
+  if (date.size() != 10 || date[4] != '/' || date[7] != '/')
+    throw base::ValueError(date_time_error(date, time));
+  base::DateTime dt;
+  dt.year = to_int(date.substr(0, 4));
+  dt.month = to_int(date.substr(5, 2));
+  dt.day = to_int(date.substr(8, 2));
+  int* fields[] = {&dt.hour, &dt.minute, &dt.second};
+  std::string_view t = time;
+  for (size_t i = 0; i < 3; ++i) {
+    const auto digits = eat_digits(t);
+    if (!digits || digits->size() > 2 || (i < 2 && !eat(t, ":")))
+      throw base::ValueError(date_time_error(date, time));
+    *fields[i] = to_int(*digits);
+  }
+  if (!t.empty() || !base::is_valid_datetime(dt))
+    throw base::ValueError(date_time_error(date, time));
+  return dt;
+}
+
+void KnownCards::set(std::string_view name, std::vector<models::DisplayCard> cards) {
+  for (auto& [n, c] : cards_)
+    if (n == name) {
+      c = std::move(cards);
+      return;
+    }
+  cards_.emplace_back(std::string(name), std::move(cards));
+}
+
+void KnownCards::give_to(std::vector<models::Player>& players) const {
+  for (models::Player& p : players)
+    for (const auto& [name, cards] : cards_)
+      if (name == p.name) p.hole_cards = cards;
+}
+
+void add_action(models::Hand& hand, std::string_view street, std::string_view name,
+                std::string_view kind, std::optional<std::string_view> amount) {
+  std::optional<double> value;
+  if (amount) value = to_amount(*amount);
+  hand.actions.push_back({std::string(street), std::string(name), std::string(kind), value});
+}
+
+void fill_from_header(models::Hand& hand, const HeaderText& header,
+                      const base::DateTime& played_at) {
+  hand.hand_id = std::string(header.hand_id);
+  hand.game_type = std::string(game_type_of(header.game));
+  hand.played_at = played_at;
+  hand.small_blind = to_amount(header.small_blind);
+  hand.big_blind = to_amount(header.big_blind);
+  bool sb_seen = false, bb_seen = false;
+  for (const models::Action& a : hand.actions) {
+    if (!sb_seen && a.action == models::ActionKind::POST_SB) {
+      hand.small_blind = a.amount;
+      sb_seen = true;
+    } else if (!bb_seen && a.action == models::ActionKind::POST_BB) {
+      hand.big_blind = a.amount;
+      bb_seen = true;
+    }
+  }
+  if (header.tournament) {
+    hand.currency = "$";
+    hand.session_type = "tournament";
+    hand.tournament_id = std::string(header.tournament_id);
+    hand.buy_in = to_amount(header.buy_in);
+    hand.fee = header.fee ? to_amount(*header.fee) : 0.0;
+  } else {
+    hand.currency = std::string(header.currency);
+    hand.session_type = "cash";
+  }
+}
+
+}  // namespace quillrake::core::parsers::stars

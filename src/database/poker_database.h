@@ -7,17 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/parsers/fingerprint_store.h"
 #include "database/sqlite.h"
 
 namespace quillrake::database {
 
-/// A file's identity for the incremental scan: path, modification time in seconds, size in bytes.
-struct FileFingerprint {
-  std::string path;
-  double mtime = 0.0;
-  long long size = 0;
-  bool operator==(const FileFingerprint&) const = default;
-};
+using core::parsers::FileFingerprint;
 
 /// A logged tournament result; every value may be absent.
 struct TournamentResult {
@@ -30,7 +25,7 @@ struct TournamentResult {
 
 /// Owner of one profile database file and its connection. Brings the schema up to date at every
 /// open. The connection may be used from any thread; callers serialise through `query_lock()`.
-class PokerDatabase {
+class PokerDatabase : public core::parsers::FingerprintStore {
  public:
   /// Opens (creating the folder and the file as needed) and runs the schema set-up.
   /// ":memory:" gives a private database that lives as long as the object.
@@ -51,9 +46,9 @@ class PokerDatabase {
   long long hand_count(const std::optional<std::string>& session_type = std::nullopt);
 
   /// Path -> (mtime, size) of every imported file, read in one statement.
-  std::map<std::string, std::pair<double, long long>> get_file_fingerprints();
+  core::parsers::KnownFingerprints get_file_fingerprints() override;
   /// Inserts or replaces one row per fingerprint, then commits.
-  void mark_files_imported(const std::vector<FileFingerprint>& fingerprints);
+  void mark_files_imported(const std::vector<FileFingerprint>& fingerprints) override;
 
   void set_tournament_result(const std::string& tournament_id,
                              const std::optional<int>& finish_position,

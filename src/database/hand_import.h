@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/sql_value.h"
+#include "models/hand.h"
+
+namespace quillrake::database {
+
+class PokerDatabase;
+
+/// What an import wrote. `problems` holds (hand id, message) for each hand whose analysis
+/// failed; such a hand is skipped and the rest are stored.
+struct ImportOutcome {
+  long long inserted = 0;
+  long long cash_inserted = 0;
+  std::vector<std::pair<std::string, std::string>> problems;
+};
+
+/// Called on the importing thread with (done, total).
+using ImportProgress = std::function<void(long long, long long)>;
+
+/// Every row one hand contributes, in table order.
+struct HandRowSet {
+  SqlRow hand;
+  std::vector<SqlRow> players;
+  std::vector<SqlRow> actions;
+  std::vector<SqlRow> stats;
+  std::optional<SqlRow> exploit;
+  std::vector<SqlRow> matchups;
+  std::vector<SqlRow> actors;
+  std::vector<SqlRow> nodes;
+  bool cash = false;
+};
+
+struct ImportOptions {
+  int ev_iterations = 3000;
+  ImportProgress on_progress;
+  size_t batch_size = 500;
+  std::optional<int> workers;
+  std::optional<std::string> hero;
+};
+
+/// Works out every row of one hand; reads no database and shares nothing with other hands.
+HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
+                           const std::optional<std::string>& hero);
+
+/// The hand's decision_nodes rows, in the table's column order.
+std::vector<SqlRow> node_rows(const models::Hand& hand);
+
+/// Keeps new hands (by id, the first of two with one id wins), analyses them in parallel and
+/// writes them in batches, one commit per batch, then trims the opponents' nodes no family reads.
+ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<models::Hand>& hands,
+                                        const ImportOptions& options = {});
+
+/// Recomputes every derived per-hand row from the stored hands, in windows of stored hands.
+/// Returns the number of hands rebuilt; without a hero nothing is done and 0 is returned, since
+/// the hero-only sites would lose their rows.
+long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options = {},
+                                    std::vector<std::pair<std::string, std::string>>* problems =
+                                        nullptr);
+
+/// The SQL condition true for a node some leak family measures (street and base condition).
+const std::string& family_keep_condition();
+
+}  // namespace quillrake::database

@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes through the Winning Network per-file parse the way the scanner does
+// (decoded as UTF-8 first). The per-file parse must never throw; every piece but an unfinished
+// last one must give a hand or an entry; every hand must read the same from its own text and
+// survive the JSON round trip.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/json_writer.h"
+#include "base/text.h"
+#include "core/parsers/parser_contract.h"
+#include "core/parsers/winning_network_parser.h"
+#include "models/hand_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quillrake;
+  const std::string text =
+      base::decode_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto result = core::parsers::parse_winning_network_hand_history_file(text);
+  auto pieces = core::parsers::cut_hands(text, "***** Hand History For Game ");
+  if (!pieces.empty() && pieces.back().find("** Summary **") == std::string_view::npos)
+    pieces.pop_back();
+  if (result.hands.size() + result.errors.size() != pieces.size()) std::abort();
+  for (const auto& hand : result.hands) {
+    if (!(core::parsers::parse_winning_network_hand_history(*hand.raw_text) == hand)) std::abort();
+    const auto back = models::hand_from_json(
+        base::read_json(base::write_json(models::hand_to_json(hand), base::JSON_DATABASE)));
+    if (!(back == hand)) std::abort();
+  }
+  return 0;
+}

@@ -9,7 +9,6 @@
 #include "core/analysis/probe_flags.h"
 #include "core/analysis/showdown_flags.h"
 #include "core/analysis/steal_flags.h"
-#include "core/parsers/ggpoker_parser.h"
 #include "models/positions.h"
 #include "models/sites.h"
 #include "models/stakes.h"
@@ -60,12 +59,6 @@ const std::array<std::pair<std::string_view, std::string_view>, 11> FACT_COLS = 
     {"flop_spr", "REAL"},
 }};
 
-bool is_hero_only_site(const std::optional<std::string>& source) {
-  return source && (*source == models::SiteKey::GGPOKER ||
-                    *source == models::SiteKey::WINNING_NETWORK ||
-                    *source == models::SiteKey::COINPOKER);
-}
-
 namespace {
 
 void append_street(SqlRow& row, const an::StreetFlags* f) {
@@ -92,7 +85,7 @@ std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iter
   std::vector<SqlRow> rows;
   if (hand.players.empty()) return rows;
   const std::string hero_label =
-      hero && !hero->empty() ? *hero : std::string(core::parsers::GGPOKER_HERO_LABEL);
+      hero && !hero->empty() ? *hero : std::string(models::GGPOKER_HERO_LABEL);
 
   const auto preflop = an::analyze_preflop(hand);
   const auto showdown = an::analyze_showdown(hand);
@@ -114,7 +107,7 @@ std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iter
 
   for (const auto& player : hand.players) {
     const std::string& name = player.name;
-    if (is_hero_only_site(hand.source) && name != hero_label) continue;
+    if (models::relabels_opponents(hand.source) && name != hero_label) continue;
     SqlRow row;
     row.reserve(STATS_COLS.size());
     row.push_back(hand.hand_id);

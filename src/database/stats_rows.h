@@ -23,7 +23,4 @@ extern const std::array<std::pair<std::string_view, std::string_view>, 11> FACT_
 std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iterations = 3000,
                                            const std::optional<std::string>& hero = std::nullopt);
 
-/// True for the sites whose exports give opponents a new label in every hand.
-bool is_hero_only_site(const std::optional<std::string>& source);
-
 }  // namespace quillrake::database

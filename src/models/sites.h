@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,17 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> SI
     {SiteKey::WINNING_NETWORK, "Winning Network"},
     {SiteKey::COINPOKER, "CoinPoker"},
 }};
+
+/// The seat name the anonymising sites (GGPoker, Winning Network, CoinPoker) give the exporting
+/// account; it stands for the hero when no hero name is known.
+inline constexpr std::string_view GGPOKER_HERO_LABEL = "Hero";
+
+/// True for the sites that give opponents a new label in every hand: only the hero's stats row
+/// and matchup lines are kept for them.
+inline bool relabels_opponents(const std::optional<std::string>& source) {
+  return source && (*source == SiteKey::GGPOKER || *source == SiteKey::WINNING_NETWORK ||
+                    *source == SiteKey::COINPOKER);
+}
 
 /// The display name of a site key, or the key itself when it has none.
 std::string site_label(std::string_view source);

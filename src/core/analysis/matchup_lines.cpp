@@ -9,16 +9,6 @@ namespace quillrake::core::analysis {
 
 namespace {
 
-// The seat name these exports give the exporting account. The parsers' own constant is out of
-// reach from here (analysis does not link the parsers), so it is repeated.
-constexpr std::string_view HERO_SEAT_LABEL = "Hero";
-
-bool relabels_opponents(const std::optional<std::string>& source) {
-  return source && (*source == models::SiteKey::GGPOKER ||
-                    *source == models::SiteKey::WINNING_NETWORK ||
-                    *source == models::SiteKey::COINPOKER);
-}
-
 std::optional<std::pair<models::DisplayCard, models::DisplayCard>> known_hole_cards(
     const models::Hand& hand, std::string_view name) {
   for (const models::Player& p : hand.players) {
@@ -41,8 +31,8 @@ std::vector<MatchupLine> detect_matchup_lines(const models::Hand& hand,
   const NameMap<PlayerHandFlags> flags = analyze_preflop(hand);
   const models::NameAmounts invested = compute_invested(hand);
   // A profile without a hero name may pass an empty one: the seat label stands in for both.
-  const std::string_view hero_label = hero && !hero->empty() ? *hero : HERO_SEAT_LABEL;
-  const bool hero_only = relabels_opponents(hand.source);
+  const std::string_view hero_label = hero && !hero->empty() ? *hero : models::GGPOKER_HERO_LABEL;
+  const bool hero_only = models::relabels_opponents(hand.source);
 
   for (const auto& [name, f] : flags) {
     if (hero_only && name != hero_label) continue;

@@ -4,13 +4,14 @@
 
 #include "core/parsers/parser_contract.h"
 #include "models/hand.h"
+#include "models/sites.h"
 
 namespace quillrake::core::parsers {
 
 /// The seat name a GGPoker-style export gives the exporting account. The same label stands for
 /// the hero in the exports that rename opponents hand by hand ("ggpoker", "coinpoker",
 /// "winning_network") when no hero name is given.
-inline constexpr std::string_view GGPOKER_HERO_LABEL = "Hero";
+using models::GGPOKER_HERO_LABEL;
 
 /// A GGPoker hand that cannot be read.
 class GGParseError : public HandParseError {

@@ -181,6 +181,53 @@ TEST(ShippedRanges, TheLibraryEmbedsTheDataFileByteForByte) {
   EXPECT_EQ(detail::embedded_range_data(), file);
 }
 
+double played(const OpenChart& chart, const std::string& hand) {
+  const double* f = chart.find(hand);
+  return f ? *f : 0.0;
+}
+double played(const RangeChart& chart, const std::string& hand) {
+  const RangeEntry* e = chart.find(hand);
+  if (!e) return 0.0;
+  if (const double* bare = std::get_if<double>(e)) return *bare;
+  double sum = 0.0;
+  for (const auto& [action, f] : std::get<ActionFrequencies>(*e).entries()) sum += f;
+  return sum;
+}
+
+// "X<Y": the stronger X is played less often than the weaker Y of its kind (first such Y).
+template <class Chart>
+std::vector<std::string> inversions_of(const Chart& chart) {
+  static const std::vector<std::vector<std::string>> kinds{
+      {"AA", "KK", "QQ", "JJ", "TT", "99", "88", "77", "66", "55", "44", "33", "22"},
+      {"AKs", "AQs", "AJs", "ATs", "A9s", "A8s", "A7s", "A6s", "A5s", "A4s", "A3s", "A2s"}};
+  std::vector<std::string> out;
+  for (const auto& kind : kinds) {
+    for (size_t i = 0; i + 1 < kind.size(); ++i) {
+      for (size_t j = i + 1; j < kind.size(); ++j) {
+        if (played(chart, kind[j]) > played(chart, kind[i]) + 1e-9) {
+          out.push_back(kind[i] + "<" + kind[j]);
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Pairs and suited aces are played at least as often as weaker hands of their kind, except where
+// the register says an inversion was reviewed and kept.
+TEST(ShippedRanges, InversionsArePlayedOnlyWhereReviewed) {
+  const auto reviewed = [](const DatasetKey& key) {
+    const auto* texts = REVIEWED_INVERSIONS().find(key);
+    return texts ? *texts : std::vector<std::string>{};
+  };
+  for (const auto& [seat, chart] : RFI_RANGES())
+    EXPECT_EQ(inversions_of(chart), reviewed(DatasetKey{"RFI_RANGES", seat})) << seat;
+  for (const auto& [key, chart] : THREEBET_RANGES())
+    EXPECT_EQ(inversions_of(chart), reviewed(DatasetKey{"THREEBET_RANGES", key}))
+        << key.seat << " vs " << key.opener;
+}
+
 TEST(DataQuality, RegisterAndItsQuestions) {
   EXPECT_TRUE(is_gap("RFI_RANGES", std::string("UTG"), "KQo"));
   EXPECT_TRUE(is_gap("RFI_RANGES", std::string("SB"), "T9s"));

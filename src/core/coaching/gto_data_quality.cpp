@@ -65,8 +65,19 @@ const KeyedTable<DatasetKey, std::string>& SOURCE_VERIFIED() {
 }
 
 const KeyedTable<DatasetKey, std::vector<std::string>>& REVIEWED_INVERSIONS() {
-  // Filled from the solver run's review; no look-up reads it.
-  static const KeyedTable<DatasetKey, std::vector<std::string>> table;
+  // The shipped solve's places where a pair or suited ace is played less often than a weaker one
+  // of its kind, reviewed and kept. In the two 3-bet-only charts the stronger hands flat more and
+  // calls are not recorded; elsewhere the mixes are close. No look-up reads it.
+  static const KeyedTable<DatasetKey, std::vector<std::string>> table({
+      {rfi("UTG"), {"A6s<A5s", "A4s<A2s", "A3s<A2s"}},
+      {threebet("MP", "UTG"),
+       {"QQ<TT", "JJ<TT", "TT<99", "66<22", "55<22", "44<22", "33<22"}},
+      {threebet("CO", "UTG"), {"KK<TT", "QQ<TT", "JJ<TT", "TT<99", "AKs<AQs"}},
+      {threebet("BTN", "MP"), {"JJ<TT", "A6s<A5s"}},
+      {threebet("BTN", "CO"), {"33<22"}},
+      {threebet("BB", "BTN"), {"44<33"}},
+      {threebet("BB", "SB"), {"55<44", "44<33"}},
+  });
   return table;
 }
 

@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillrake::base {
 
 bool is_space(char32_t c) {
@@ -81,23 +84,63 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-std::string sanitize_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+namespace {
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Eight bytes at `p` as one word, for the all-ASCII test.
+uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// End of the run of ASCII bytes starting at `pos`, stepping eight bytes at a time.
+size_t ascii_run_end(std::string_view bytes, size_t pos) {
+  while (pos + 8 <= bytes.size() && (load8(bytes.data() + pos) & HIGH_BITS) == 0) pos += 8;
+  while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+// Decodes the sequence at `pos` (advancing it); false when it is invalid. A U+FFFD in the input
+// is valid.
+bool next_sequence_valid(std::string_view bytes, size_t& pos) {
+  const size_t start = pos;
+  const char32_t c = next_code_point(bytes, pos);
+  return c != 0xFFFD || (pos - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD");
+}
+
+// Length of the longest valid UTF-8 prefix of `bytes`.
+size_t valid_prefix(std::string_view bytes) {
   size_t pos = 0;
+  while (true) {
+    pos = ascii_run_end(bytes, pos);
+    if (pos >= bytes.size()) return pos;
+    size_t next = pos;
+    if (!next_sequence_valid(bytes, next)) return pos;
+    pos = next;
+  }
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view bytes) {
+  // Hand histories are nearly always valid: check first, then copy once.
+  size_t pos = valid_prefix(bytes);
+  if (pos == bytes.size()) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  out.append(bytes.substr(0, pos));
   while (pos < bytes.size()) {
-    // Copy runs of ASCII at once: the common case for hand histories.
-    size_t run = pos;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    const size_t run = ascii_run_end(bytes, pos);
     out.append(bytes.substr(pos, run - pos));
     pos = run;
     if (pos >= bytes.size()) break;
-    size_t start = pos;
-    char32_t c = next_code_point(bytes, pos);
-    if (c == 0xFFFD && !(pos - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD")) {
-      append_utf8(out, 0xFFFD);
-    } else {
+    const size_t start = pos;
+    if (next_sequence_valid(bytes, pos)) {
       out.append(bytes.substr(start, pos - start));
+    } else {
+      append_utf8(out, 0xFFFD);
     }
   }
   return out;
@@ -162,7 +205,15 @@ std::string_view trim_right(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text) { return trim_right(trim_left(text)); }
+std::string_view trim(std::string_view text) {
+  // Most lines start and end with a visible ASCII character: nothing to strip.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return text;
+  }
+  return trim_right(trim_left(text));
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

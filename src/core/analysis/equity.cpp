@@ -1,9 +1,10 @@
 #include "core/analysis/equity.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
-#include <random>
 
 #include "base/digest.h"
 #include "base/errors.h"
@@ -14,7 +15,69 @@ namespace quillrake::core::analysis {
 
 namespace {
 
-// 32-bit draws from a std::mt19937_64, both halves of each output used (low half first), with
+// The 64-bit Mersenne Twister, output for output the same as std::mt19937_64 with the same seed
+// (stored EV depends on it). The library's engine regenerates all 312 words at its first call and
+// at every 312th one; here the words are regenerated in place twelve at a time as they are used,
+// which gives the same words in the same order (a word reads the next one before that is
+// regenerated, and the one 156 places on, which is already new exactly when the library's block
+// pass would have made it new). One equity uses about 1,250 outputs, so no work is done for
+// words never read, and the short fixed-length loops vectorise.
+class Mt64 {
+ public:
+  explicit Mt64(std::uint64_t seed) {
+    x_[0] = seed;
+    for (std::uint64_t i = 1; i < N; ++i)
+      x_[i] = 6364136223846793005ULL * (x_[i - 1] ^ (x_[i - 1] >> 62)) + i;
+  }
+
+  std::uint64_t operator()() {
+    if (q_ == CHUNK) refill();
+    return out_[q_++];
+  }
+
+ private:
+  static constexpr size_t N = 312;
+  static constexpr size_t M = 156;
+  static constexpr size_t CHUNK = 12;  // divides both M and N, so no chunk straddles either
+  static constexpr std::uint64_t UPPER = ~0ULL << 31;
+  static constexpr std::uint64_t LOWER = ~UPPER;
+  static constexpr std::uint64_t MATRIX = 0xB5026F5AA96619E9ULL;
+
+  static std::uint64_t twist(std::uint64_t far, std::uint64_t self, std::uint64_t next) {
+    const std::uint64_t y = (self & UPPER) | (next & LOWER);
+    return far ^ (y >> 1) ^ ((0 - (y & 1)) & MATRIX);
+  }
+
+  void refill() {
+    const size_t k = p_;
+    std::uint64_t* x = x_ + k;
+    if (k < M) {
+      for (size_t i = 0; i < CHUNK; ++i) x[i] = twist(x[i + M], x[i], x[i + 1]);
+    } else {
+      // The last word's next is word 0, already regenerated in this pass.
+      const size_t n = k + CHUNK == N ? CHUNK - 1 : CHUNK;
+      const std::uint64_t* back = x_ + (k - M);
+      for (size_t i = 0; i < n; ++i) x[i] = twist(back[i], x[i], x[i + 1]);
+      if (n != CHUNK) x_[N - 1] = twist(x_[M - 1], x_[N - 1], x_[0]);
+    }
+    for (size_t i = 0; i < CHUNK; ++i) {
+      std::uint64_t z = x[i];
+      z ^= (z >> 29) & 0x5555555555555555ULL;
+      z ^= (z << 17) & 0x71D67FFFEDA60000ULL;
+      z ^= (z << 37) & 0xFFF7EEE000000000ULL;
+      out_[i] = z ^ (z >> 43);
+    }
+    p_ = k + CHUNK == N ? 0 : k + CHUNK;
+    q_ = 0;
+  }
+
+  std::uint64_t x_[N];
+  std::uint64_t out_[CHUNK] = {};
+  size_t p_ = 0;  // first word of the next chunk
+  size_t q_ = CHUNK;  // next output of out_
+};
+
+// 32-bit draws from the generator, both halves of each output used (low half first), with
 // Lemire's multiply-and-reject for an unbiased value below a bound. Written out here because the
 // standard distributions differ between library vendors and stored EV must not.
 class Draws {
@@ -45,7 +108,7 @@ class Draws {
     return static_cast<std::uint32_t>(word_);
   }
 
-  std::mt19937_64 gen_;
+  Mt64 gen_;
   std::uint64_t word_ = 0;
   bool spare_ = false;
 };

@@ -46,6 +46,7 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
                                 const HandParser& parse_hand) {
   FileParseResult result;
   const auto pieces = cut_hands(text, format.starts_hand);
+  result.hands.reserve(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     const std::string_view piece = pieces[i];
     const bool last = i + 1 == pieces.size();
@@ -71,10 +72,17 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
 }
 
 std::vector<std::string_view> prepare_lines(std::string_view hand_text) {
+  // One pass, no intermediate list: this runs for every hand of every file.
+  const std::string_view text = base::trim(hand_text);
   std::vector<std::string_view> lines;
-  for (std::string_view line : base::split_lines(base::trim(hand_text))) {
-    line = base::trim(line);
+  lines.reserve(48);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) nl = text.size();
+    const std::string_view line = base::trim(text.substr(start, nl - start));
     if (!line.empty()) lines.push_back(line);
+    start = nl + 1;
   }
   return lines;
 }

@@ -1,6 +1,7 @@
 #include "core/parsers/pokerstars_parser.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -132,12 +133,33 @@ std::optional<Header> match_header(std::string_view line) {
 }
 
 // Seat changes and connection notices: they change nothing in the hand.
+constexpr std::string_view TABLE_EVENT_SUFFIXES[] = {
+    ": sits out",
+    ": is sitting out",
+    " is connected",
+    " is disconnected",
+    " has timed out",
+    " has timed out while disconnected",
+    " has timed out while being disconnected",
+    " leaves the table",
+    " will be allowed to play after the button"};
+
 bool is_table_event(std::string_view line) {
-  for (std::string_view suffix :
-       {": sits out", ": is sitting out", " is connected", " is disconnected", " has timed out",
-        " has timed out while disconnected", " has timed out while being disconnected",
-        " leaves the table", " will be allowed to play after the button"})
-    if (stars::is_name_then(line, suffix)) return true;
+  if (line.empty()) return false;
+  // Every form ends in a known letter or a digit; most lines are ruled out by their last one.
+  const auto ends_in = [&](std::initializer_list<size_t> which) {
+    for (size_t i : which)
+      if (stars::is_name_then(line, TABLE_EVENT_SUFFIXES[i])) return true;
+    return false;
+  };
+  switch (line.back()) {
+    case 't': return ends_in({0, 1, 4});
+    case 'd': return ends_in({2, 3, 5, 6});
+    case 'e': return ends_in({7});
+    case 'n': return ends_in({8});
+    default: break;
+  }
+  if (!is_ascii_digit(line.back())) return false;
   return shortest_name(line, " joins the table at seat #",
                        [](std::string_view r) { return eat_digits(r) && r.empty(); })
       .has_value();
@@ -271,6 +293,8 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
   if (!header) throw PokerStarsParseError("Hand header not recognised");
 
   models::Hand hand;
+  hand.actions.reserve(lines.size());
+  hand.board.reserve(5);
   std::string street(models::Street::PREFLOP);
   bool in_summary = false;
   stars::KnownCards known_cards;
@@ -301,6 +325,10 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       continue;
     }
 
+    // Each matcher below is tried only when the line's last character allows its form: the
+    // order of the matchers still decides, the gates only skip ones that cannot fit.
+    const char last = line.back();
+    const bool amount_end = is_ascii_digit(last) || last == '.';
     if (auto table = stars::match_table(line)) {
       hand.table_name = std::string(table->name);
       hand.table_size = to_int(table->size);
@@ -309,11 +337,13 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       if (seat->ending.empty())
         hand.players.push_back(
             {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
-    } else if (auto post = stars::match_post(line, CURRENCIES, {"", " and is all-in"})) {
+    } else if (auto post = (amount_end || last == 'n')
+                               ? stars::match_post(line, CURRENCIES, {"", " and is all-in"})
+                               : std::nullopt) {
       add_action(post->name,
                  post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
                  post->amount);
-    } else if (is_ante_or_combined(line)) {
+    } else if (amount_end && is_ante_or_combined(line)) {
       // Antes and combined blind posts are not actions.
     } else if (auto dealt = stars::match_dealt(line)) {
       if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
@@ -324,13 +354,15 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
     } else if (auto cashed = match_cashed_out(line)) {
       hand.winnings.add(cashed->name, to_amount(cashed->amount));
-    } else if (auto collected = match_collected(line)) {
+    } else if (auto collected = (last == 't' || is_ascii_digit(last)) ? match_collected(line)
+                                                                       : std::nullopt) {
       hand.winnings.add(collected->name, to_amount(collected->amount));
-    } else if (is_no_show(line)) {
+    } else if (last == 'd' && is_no_show(line)) {
       // A muck without cards tells nothing.
-    } else if (auto shows = stars::match_shows(line)) {
+    } else if (auto shows = (last == ']' || last == ')') ? stars::match_shows(line)
+                                                         : std::nullopt) {
       known_cards.set(shows->name, pair_cards(shows->cards));
-    } else if (auto fold = match_fold_show(line)) {
+    } else if (auto fold = last == ']' ? match_fold_show(line) : std::nullopt) {
       add_action(fold->name, models::ActionKind::FOLD, std::nullopt);
       if (fold->cards) known_cards.set(fold->name, pair_cards(*fold->cards));
     } else if (auto action = stars::match_action(line, CURRENCIES)) {

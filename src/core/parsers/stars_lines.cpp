@@ -330,7 +330,11 @@ void add_action(models::Hand& hand, std::string_view street, std::string_view na
                 std::string_view kind, std::optional<std::string_view> amount) {
   std::optional<double> value;
   if (amount) value = to_amount(*amount);
-  hand.actions.push_back({std::string(street), std::string(name), std::string(kind), value});
+  models::Action& action = hand.actions.emplace_back();
+  action.street = street;
+  action.player = name;
+  action.action = kind;
+  action.amount = value;
 }
 
 void fill_from_header(models::Hand& hand, const HeaderText& header,

@@ -1,6 +1,6 @@
 # Turns INPUT into a C++ source defining its bytes (NAME) and their count (NAME_size) in the
 # namespace NAMESPACE, so data files ship inside the library instead of beside it.
-# Usage: cmake -DINPUT=... -DOUTPUT=... -DNAME=... -DNAMESPACE=... -P embed_file.cmake
+# Usage: cmake -DINPUT=... -DOUTPUT=... -DNAME=... -DNAMESPACE=... -P EmbedFile.cmake
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
@@ -9,7 +9,7 @@ string(REGEX REPLACE "(${sixteen_bytes})" "\\1\n" hex "${hex}")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 get_filename_component(input_name "${INPUT}" NAME)
 file(WRITE "${OUTPUT}.tmp"
-  "// Generated from ${input_name} by embed_file.cmake; edit the data file, not this one.\n"
+  "// Generated from ${input_name} by EmbedFile.cmake; edit the data file, not this one.\n"
   "#include <cstddef>\n\n"
   "namespace ${NAMESPACE} {\n\n"
   "extern const unsigned char ${NAME}[];\n"

@@ -1,7 +1,9 @@
 #include "database/hand_import.h"
 
 #include <exception>
+#include <string_view>
 #include <unordered_set>
+#include <variant>
 
 #include "base/iso_datetime.h"
 #include "base/json_writer.h"
@@ -53,10 +55,33 @@ struct TableWriter {
       sql += ")";
       statement.emplace(conn.prepare(sql));
     }
+    sqlite3_stmt* raw = statement->raw();
     for (const auto& row : rows) {
-      for (size_t i = 0; i < row.size(); ++i) bind_value(*statement, static_cast<int>(i + 1), row[i]);
-      statement->run();
-      statement->reset();
+      // Bindings are cleared after every row, so nulls need no call, and text can be bound in
+      // place: the row outlives the step.
+      for (size_t i = 0; i < row.size(); ++i) {
+        const int index = static_cast<int>(i + 1);
+        int rc = SQLITE_OK;
+        if (const auto* text = std::get_if<std::string>(&row[i])) {
+          rc = sqlite3_bind_text64(raw, index, text->data(), text->size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+        } else if (const auto* whole = std::get_if<std::int64_t>(&row[i])) {
+          rc = sqlite3_bind_int64(raw, index, *whole);
+        } else if (const auto* real = std::get_if<double>(&row[i])) {
+          rc = sqlite3_bind_double(raw, index, *real);
+        }
+        if (rc != SQLITE_OK) {
+          sqlite3_clear_bindings(raw);
+          conn.fail(rc);
+        }
+      }
+      try {
+        statement->run();
+      } catch (...) {
+        sqlite3_clear_bindings(raw);
+        throw;
+      }
+      sqlite3_clear_bindings(raw);
     }
   }
 };
@@ -318,10 +343,19 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
 ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<models::Hand>& hands,
                                         const ImportOptions& options) {
   ImportOutcome outcome;
-  std::unordered_set<std::string> stored = db.existing_hand_ids();
+  // Looked up one by one rather than loading every stored id, so memory does not grow with
+  // the size of the database.
   std::vector<const models::Hand*> kept;
-  for (const auto& h : hands) {
-    if (stored.insert(h.hand_id).second) kept.push_back(&h);
+  {
+    Statement exists = db.conn.prepare("SELECT 1 FROM hands WHERE hand_id = ?");
+    std::unordered_set<std::string_view> seen;
+    for (const auto& h : hands) {
+      if (!seen.insert(h.hand_id).second) continue;
+      exists.bind(1, h.hand_id);
+      const bool stored = exists.step();
+      exists.reset();
+      if (!stored) kept.push_back(&h);
+    }
   }
   if (kept.empty()) {
     if (options.on_progress) options.on_progress(0, 0);

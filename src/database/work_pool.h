@@ -21,21 +21,27 @@ inline int default_worker_count() {
 /// Runs `work` over items [0, count) on `workers` threads in chunks of `chunk` items and hands
 /// each result to the calling thread through `take`, in whatever order the workers finish.
 /// `work` must not touch shared mutable state; `take` runs on the calling thread only. An
-/// exception from `take` stops the workers and propagates once they have joined.
+/// exception from `take` stops the workers and propagates once they have joined. Workers wait
+/// while a few chunks per worker are already waiting to be taken, so a slow `take` (the database
+/// writer) keeps memory bounded however many items there are.
 template <typename Result>
 void run_pool(size_t count, int workers, size_t chunk, const std::function<Result(size_t)>& work,
               const std::function<void(Result&&)>& take) {
   if (count == 0) return;
   std::mutex mutex;
   std::condition_variable ready;
+  std::condition_variable space;
   std::deque<Result> results;
   size_t next = 0;
   bool stop = false;
+  const int n = std::max(1, workers);
+  const size_t max_waiting = std::max<size_t>(1, chunk) * static_cast<size_t>(n) * 4;
   const auto worker = [&] {
     for (;;) {
       size_t begin;
       {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        space.wait(lock, [&] { return stop || results.size() < max_waiting; });
         if (stop || next >= count) return;
         begin = next;
         next = std::min(count, next + chunk);
@@ -52,7 +58,6 @@ void run_pool(size_t count, int workers, size_t chunk, const std::function<Resul
     }
   };
   std::vector<std::thread> threads;
-  const int n = std::max(1, workers);
   threads.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) threads.emplace_back(worker);
   size_t taken = 0;
@@ -65,6 +70,7 @@ void run_pool(size_t count, int workers, size_t chunk, const std::function<Resul
         item.emplace(std::move(results.front()));
         results.pop_front();
       }
+      space.notify_one();
       ++taken;
       take(std::move(*item));
     }
@@ -73,6 +79,7 @@ void run_pool(size_t count, int workers, size_t chunk, const std::function<Resul
       std::lock_guard<std::mutex> lock(mutex);
       stop = true;
     }
+    space.notify_all();
     for (auto& t : threads) t.join();
     throw;
   }

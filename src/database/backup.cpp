@@ -1,0 +1,421 @@
+#include "database/backup.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "base/iso_datetime.h"
+#include "config/file_io.h"
+
+namespace quillrake::database {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* NOT_A_BACKUP =
+    "This doesn't look like a Quillrake backup — no qv_poker.db inside.";
+constexpr std::string_view AUTO_BACKUP_PREFIX = "auto_backup_";
+constexpr std::string_view AUTO_BACKUP_SUFFIX = ".zip";
+constexpr size_t AUTO_BACKUPS_KEPT = 3;
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+fs::path to_path(const QString& text) { return fs::path(text.toStdU16String()); }
+
+bool has_table(Connection& conn, std::string_view name) {
+  Statement st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  st.bind(1, name);
+  return st.step();
+}
+
+long long hand_rows(Connection& conn) {
+  if (!has_table(conn, "hands")) return 0;
+  Statement st = conn.prepare("SELECT COUNT(*) FROM hands");
+  st.step();
+  return st.column_int64(0);
+}
+
+// The copy goes into the archive as one self-contained file.
+void finish_copy(Connection& copy) { copy.exec_script("PRAGMA journal_mode = DELETE"); }
+
+void check_temp_dir(const QTemporaryDir& dir) {
+  if (!dir.isValid()) {
+    throw std::runtime_error("could not create a temporary folder: " +
+                             dir.errorString().toStdString());
+  }
+}
+
+std::optional<std::string> read_settings_file(const fs::path& profile_dir) {
+  const fs::path path = profile_dir / BACKUP_SETTINGS_MEMBER;
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  auto bytes = config::detail::read_file_bytes(path);
+  if (!bytes) throw std::runtime_error("could not read " + path.string());
+  return bytes;
+}
+
+// ---- zip plumbing ----
+
+struct ZipDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+
+ZipPtr open_zip(const fs::path& path, int flags) {
+  int code = 0;
+  zip_t* archive = zip_open(path.string().c_str(), flags, &code);
+  if (!archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw std::runtime_error(path.string() + ": " + message);
+  }
+  return ZipPtr(archive);
+}
+
+void add_member(zip_t* archive, const char* name, zip_source_t* source) {
+  if (!source) throw std::runtime_error(zip_strerror(archive));
+  zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(source);
+    throw std::runtime_error(zip_strerror(archive));
+  }
+  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
+    throw std::runtime_error(zip_strerror(archive));
+  }
+}
+
+// Writes the members into dest + ".partial" and moves that over dest in one step; a partial file
+// never outlives a failure.
+void write_archive(const fs::path& dest, const fs::path& db_file, const BackupManifest& manifest,
+                   const std::optional<std::string>& settings) {
+  const fs::path partial = with_suffix(dest, ".partial");
+  const std::string manifest_text = base::write_json(manifest, base::JSON_DATABASE);
+  try {
+    ZipPtr archive = open_zip(partial, ZIP_CREATE | ZIP_TRUNCATE);
+    add_member(archive.get(), BACKUP_DB_MEMBER,
+               zip_source_file(archive.get(), db_file.string().c_str(), 0, 0));
+    add_member(archive.get(), BACKUP_MANIFEST_MEMBER,
+               zip_source_buffer(archive.get(), manifest_text.data(), manifest_text.size(), 0));
+    if (settings) {
+      add_member(archive.get(), BACKUP_SETTINGS_MEMBER,
+                 zip_source_buffer(archive.get(), settings->data(), settings->size(), 0));
+    }
+    if (zip_close(archive.get()) != 0) throw std::runtime_error(zip_strerror(archive.get()));
+    (void)archive.release();  // closed
+    fs::rename(partial, dest);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw;
+  }
+}
+
+std::optional<zip_uint64_t> member_index(zip_t* archive, const char* name) {
+  zip_int64_t index = zip_name_locate(archive, name, 0);
+  if (index < 0) return std::nullopt;
+  return static_cast<zip_uint64_t>(index);
+}
+
+// Streams one member to `sink`.
+template <typename Sink>
+void read_member(zip_t* archive, zip_uint64_t index, Sink&& sink) {
+  std::unique_ptr<zip_file_t, ZipFileClose> member(zip_fopen_index(archive, index, 0));
+  if (!member) throw std::runtime_error(zip_strerror(archive));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
+    if (got < 0) throw std::runtime_error(zip_file_strerror(member.get()));
+    if (got == 0) break;
+    sink(buffer.data(), static_cast<size_t>(got));
+  }
+}
+
+std::string read_member_text(zip_t* archive, zip_uint64_t index) {
+  std::string out;
+  read_member(archive, index, [&](const char* data, size_t n) { out.append(data, n); });
+  return out;
+}
+
+void extract_member(zip_t* archive, zip_uint64_t index, const fs::path& dest) {
+  std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("could not write " + dest.string());
+  read_member(archive, index, [&](const char* data, size_t n) {
+    out.write(data, static_cast<std::streamsize>(n));
+  });
+  out.close();
+  if (!out) throw std::runtime_error("could not write " + dest.string());
+}
+
+// ---- restore checks ----
+
+void check_restorable_database(const fs::path& path) {
+  auto refuse = [](const std::string& reason) {
+    throw std::runtime_error("The backup's qv_poker.db is not a usable database: " + reason);
+  };
+  {
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    constexpr std::string_view MAGIC("SQLite format 3\0", 16);
+    if (in.gcount() != 16 || std::string_view(header, 16) != MAGIC) {
+      refuse("not an SQLite database");
+    }
+  }
+  try {
+    Connection::Options options;
+    options.implicit_transactions = false;
+    Connection conn(path.string(), options);
+    Statement check = conn.prepare("PRAGMA quick_check");
+    std::string first;
+    int rows = 0;
+    while (check.step()) {
+      if (rows++ == 0) first = check.column_text(0);
+    }
+    if (rows != 1 || first != "ok") refuse(first.empty() ? "integrity check failed" : first);
+    if (!has_table(conn, "hands")) refuse("no hands table");
+  } catch (const SqliteError& e) {
+    refuse(e.what());
+  }
+}
+
+// Journal files beside a database: the first two hold data and move with their file, the
+// shared-memory index is rebuilt by the engine.
+constexpr std::array<std::string_view, 2> JOURNAL_SUFFIXES = {"-wal", "-journal"};
+constexpr std::string_view SHM_SUFFIX = "-shm";
+
+void remove_side_files(const fs::path& db) {
+  std::error_code ignored;
+  for (std::string_view suffix : JOURNAL_SUFFIXES) fs::remove(with_suffix(db, suffix), ignored);
+  fs::remove(with_suffix(db, SHM_SUFFIX), ignored);
+}
+
+// Moves `from`'s journal files to `to`'s names; returns the suffixes moved.
+std::vector<std::string_view> move_journals(const fs::path& from, const fs::path& to) {
+  std::vector<std::string_view> moved;
+  for (std::string_view suffix : JOURNAL_SUFFIXES) {
+    const fs::path source = with_suffix(from, suffix);
+    if (fs::exists(source)) {
+      fs::rename(source, with_suffix(to, suffix));
+      moved.push_back(suffix);
+    }
+  }
+  return moved;
+}
+
+void move_journals_back(const fs::path& from, const fs::path& to,
+                        const std::vector<std::string_view>& suffixes) {
+  std::error_code ignored;
+  for (std::string_view suffix : suffixes) {
+    fs::rename(with_suffix(from, suffix), with_suffix(to, suffix), ignored);
+  }
+}
+
+}  // namespace
+
+BackupManifest create_lean_backup(const fs::path& db_path, const fs::path& profile_dir,
+                                  const fs::path& dest_zip_path) {
+  QTemporaryDir work;
+  check_temp_dir(work);
+  const fs::path copy_path = to_path(work.path()) / BACKUP_DB_MEMBER;
+  {
+    // VACUUM INTO reads the source in one read transaction: the copy holds a commit made by
+    // another connection meanwhile either whole or not at all.
+    Connection::Options options;
+    options.read_only = true;
+    options.uri = true;
+    options.implicit_transactions = false;
+    options.busy_timeout_ms = 30000;
+    Connection source(sqlite_file_uri(fs::absolute(db_path).lexically_normal().string(), "mode=ro"),
+                      options);
+    source.execute("VACUUM INTO ?", copy_path.string());
+  }
+  BackupManifest manifest = BackupManifest::object();
+  {
+    Connection::Options options;
+    options.implicit_transactions = false;
+    Connection copy(copy_path.string(), options);
+    {
+      Transaction clear(copy, Transaction::Mode::Immediate);
+      for (std::string_view table : DERIVED_TABLES) {
+        if (has_table(copy, table)) copy.exec_script("DELETE FROM " + std::string(table));
+      }
+      clear.commit();
+    }
+    finish_copy(copy);
+    copy.exec_script("VACUUM");
+    manifest["kind"] = "lean";
+    manifest["hands"] = hand_rows(copy);
+    manifest["created"] = base::format_date(base::now_local().date());
+  }
+  write_archive(dest_zip_path, copy_path, manifest, read_settings_file(profile_dir));
+  return manifest;
+}
+
+BackupManifest create_backup(Connection& conn, const fs::path& profile_dir,
+                             const fs::path& dest_zip_path) {
+  QTemporaryDir work;
+  check_temp_dir(work);
+  const fs::path copy_path = to_path(work.path()) / BACKUP_DB_MEMBER;
+  {
+    Connection::Options options;
+    options.implicit_transactions = false;
+    Connection copy(copy_path.string(), options);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.raw(), "main", conn.raw(), "main");
+    if (!backup) copy.fail(sqlite3_errcode(copy.raw()));
+    int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw SqliteError(rc, sqlite3_errstr(rc));
+    finish_copy(copy);
+  }
+  BackupManifest manifest = {{"kind", "full"}};
+  write_archive(dest_zip_path, copy_path, manifest, read_settings_file(profile_dir));
+  return manifest;
+}
+
+fs::path default_auto_backup_dir(const fs::path& profile_dir) {
+  return profile_dir / "auto_backups";
+}
+
+std::optional<std::string> create_auto_backup_if_due(
+    const fs::path& db_path, const fs::path& profile_dir, const std::string& today,
+    const std::optional<std::string>& last_auto_backup_date,
+    const std::optional<fs::path>& backup_dir) {
+  if (last_auto_backup_date == today) return std::nullopt;
+  const fs::path folder = backup_dir ? *backup_dir : default_auto_backup_dir(profile_dir);
+  fs::create_directories(folder);
+  const std::string name =
+      std::string(AUTO_BACKUP_PREFIX) + today + std::string(AUTO_BACKUP_SUFFIX);
+  create_lean_backup(db_path, profile_dir, folder / name);
+
+  std::vector<fs::path> archives;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = entry.path().filename().string();
+    if (file.size() >= AUTO_BACKUP_PREFIX.size() + AUTO_BACKUP_SUFFIX.size() &&
+        file.starts_with(AUTO_BACKUP_PREFIX) && file.ends_with(AUTO_BACKUP_SUFFIX)) {
+      archives.push_back(entry.path());
+    }
+  }
+  std::sort(archives.begin(), archives.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  for (size_t i = 0; i + AUTO_BACKUPS_KEPT < archives.size(); ++i) fs::remove(archives[i]);
+  return today;
+}
+
+bool stats_need_rebuild(Connection& conn) {
+  Statement st = conn.prepare(
+      "SELECT EXISTS (SELECT 1 FROM hands) AND NOT EXISTS (SELECT 1 FROM hand_player_stats)");
+  st.step();
+  return st.column_int64(0) != 0;
+}
+
+std::optional<fs::path> suggested_backup_dir() {
+  constexpr const char* SUBFOLDER = "Quillrake Backups";
+  for (const char* variable : {"OneDrive", "OneDriveConsumer", "OneDriveCommercial"}) {
+    const QString value = qEnvironmentVariable(variable);
+    if (value.isEmpty()) continue;
+    const fs::path folder = to_path(value);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder / SUBFOLDER;
+  }
+  const fs::path home = to_path(QDir::homePath());
+  for (const char* name : {"Dropbox", "Google Drive", "My Drive"}) {
+    std::error_code ec;
+    if (fs::is_directory(home / name, ec)) return home / name / SUBFOLDER;
+  }
+  return std::nullopt;
+}
+
+BackupManifest restore_backup(const fs::path& zip_path, const fs::path& profile_dir) {
+  ZipPtr archive = open_zip(zip_path, ZIP_RDONLY);
+  const auto db_index = member_index(archive.get(), BACKUP_DB_MEMBER);
+  if (!db_index) throw std::runtime_error(NOT_A_BACKUP);
+
+  BackupManifest manifest = {{"kind", "full"}};
+  if (auto index = member_index(archive.get(), BACKUP_MANIFEST_MEMBER)) {
+    try {
+      manifest = base::read_json(read_member_text(archive.get(), *index));
+    } catch (const base::Json::exception&) {
+      throw std::runtime_error("The backup's backup.json is damaged.");
+    }
+    if (!manifest.is_object()) throw std::runtime_error("The backup's backup.json is damaged.");
+  }
+  std::optional<std::string> settings;
+  if (auto index = member_index(archive.get(), BACKUP_SETTINGS_MEMBER)) {
+    settings = read_member_text(archive.get(), *index);
+  }
+
+  fs::create_directories(profile_dir);
+  const fs::path db = profile_dir / BACKUP_DB_MEMBER;
+  const fs::path staged = with_suffix(db, ".restoring");
+  const fs::path kept = with_suffix(db, ".bak");
+  struct StagedCleanup {
+    fs::path path;
+    ~StagedCleanup() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+      remove_side_files(path);
+    }
+  } cleanup{staged};
+
+  // Nothing of the live profile is touched until the archive's database has passed the checks.
+  extract_member(archive.get(), *db_index, staged);
+  check_restorable_database(staged);
+  remove_side_files(staged);
+
+  const bool had_db = fs::exists(db);
+  std::vector<std::string_view> moved;
+  if (had_db) {
+    fs::copy_file(db, kept, fs::copy_options::overwrite_existing);
+    remove_side_files(kept);
+    moved = move_journals(db, kept);  // the .bak copy keeps its uncheckpointed commits
+  }
+  try {
+    fs::rename(staged, db);
+  } catch (...) {
+    move_journals_back(kept, db, moved);
+    throw;
+  }
+  std::error_code ignored;
+  fs::remove(with_suffix(db, SHM_SUFFIX), ignored);
+
+  if (settings) {
+    const fs::path settings_path = profile_dir / BACKUP_SETTINGS_MEMBER;
+    try {
+      config::detail::with_file_lock(
+          settings_path, [&] { config::detail::write_file_atomic(settings_path, *settings); });
+    } catch (...) {
+      // Put the old database back so a failed restore changes nothing.
+      std::error_code ec;
+      if (had_db) {
+        fs::rename(kept, db, ec);
+        move_journals_back(kept, db, moved);
+      } else {
+        fs::remove(db, ec);
+      }
+      throw;
+    }
+  }
+  return manifest;
+}
+
+}  // namespace quillrake::database

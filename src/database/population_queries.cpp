@@ -1,0 +1,356 @@
+#include "database/population_queries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "base/errors.h"
+#include "base/rounding.h"
+#include "core/analysis/hand_notation.h"
+#include "core/parsers/hero_detection.h"
+#include "database/query_conditions.h"
+
+namespace quillrake::database {
+namespace {
+
+using detail::Conditions;
+namespace matchup = core::coaching::matchup_leak_finder;
+namespace gto = core::coaching::gto_matchup_leak_finder;
+namespace reads = core::coaching::villain_reads;
+
+const std::string CASH = "cash";
+
+// Stats-row conditions with required dates: the period, the player test, then the rest.
+Conditions required_period_scope(std::string_view player_test, const std::string& name,
+                                 const base::Date& d_from, const base::Date& d_to) {
+  Conditions where;
+  where.add_period("s.played_at", d_from, d_to).add(player_test, name);
+  return where;
+}
+
+// The shared conditions of every matchup-line query: the player (equal, or for the pool
+// different from the hero), the period when both dates are given, stake and site.
+Conditions _matchup_lines_filter(std::string_view player_test, const std::string& name,
+                                 const std::optional<base::Date>& d_from,
+                                 const std::optional<base::Date>& d_to,
+                                 const std::optional<std::string>& stake,
+                                 const std::optional<std::string>& site) {
+  Conditions where;
+  where.add(player_test, name)
+      .add_period("m.played_at", d_from, d_to)
+      .add_if("m.stakes_label = ?", stake)
+      .add_if("m.source = ?", site);
+  return where;
+}
+
+constexpr std::string_view HERO_SEAT_AS_SB =
+    "CASE WHEN m.hero_position = 'BTN/SB' THEN 'SB' ELSE m.hero_position END";
+constexpr std::string_view OPPONENT_SEAT_AS_SB =
+    "CASE WHEN m.opponent_position = 'BTN/SB' THEN 'SB' ELSE m.opponent_position END";
+
+matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Conditions& where) {
+  Statement st = db.conn.prepare(
+      "SELECT m.decision_type, " + std::string(HERO_SEAT_AS_SB) + " AS hp, " +
+      std::string(OPPONENT_SEAT_AS_SB) +
+      " AS op, m.action, COUNT(*), "
+      "AVG(CASE WHEN m.big_blind > 0 THEN m.profit / m.big_blind END) "
+      "FROM preflop_matchup_lines m" +
+      where.where() +
+      " GROUP BY m.decision_type, hp, op, m.action ORDER BY m.decision_type, hp, op, m.action");
+  where.bind(st);
+  matchup::MatchupBreakdown out;
+  while (st.step()) {
+    matchup::MatchupKey key{st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
+                            st.column_opt_text(2).value_or("")};
+    matchup::ActionResult result;
+    result.count = st.column_int64(4);
+    if (auto mean = st.column_opt_double(5)) result.bb100 = base::round_to(100.0 * *mean, 2);
+    if (out.empty() || !(out.back().first == key)) out.emplace_back(std::move(key), matchup::MatchupActions{});
+    out.back().second.emplace_back(st.column_opt_text(3).value_or(""), result);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, core::analysis::PopulationRow> population_summary_query(
+    PokerDatabase& db, const std::string& hero, const base::Date& d_from, const base::Date& d_to,
+    const std::optional<std::string>& stake, const std::optional<std::string>& site,
+    const std::optional<std::string>& session_type) {
+  Conditions where = required_period_scope("s.player_name <> ?", hero, d_from, d_to);
+  where.add_if("s.stakes_label = ?", stake)
+      .add_if("s.source = ?", site)
+      .add_if("s.session_type = ?", session_type);
+  Statement st = db.conn.prepare(
+      "SELECT s.player_name, COUNT(*), SUM(s.vpip_pfr_opp), SUM(s.vpip), SUM(s.pfr), "
+      "SUM(s.three_bet), SUM(s.three_bet_opp), SUM(s.folded_to_3bet), SUM(s.faced_3bet_opp), "
+      "SUM(s.saw_flop), SUM(s.reached_showdown), "
+      "SUM(CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END), SUM(s.profit) "
+      "FROM hand_player_stats s" +
+      where.where() + " GROUP BY s.player_name ORDER BY s.player_name");
+  where.bind(st);
+  std::map<std::string, core::analysis::PopulationRow> rows;
+  while (st.step()) {
+    std::string name = st.column_text(0);
+    if (core::parsers::is_anon_placeholder(name)) continue;
+    auto count = [&](int col) { return st.column_opt_int64(col).value_or(0); };
+    core::analysis::PopulationRow row(name);
+    row.hands = count(1);
+    row.vpip_pfr_opp = count(2);
+    row.vpip = count(3);
+    row.pfr = count(4);
+    row.three_bet = count(5);
+    row.three_bet_opp = count(6);
+    row.folded_to_3bet = count(7);
+    row.faced_3bet_opp = count(8);
+    row.saw_flop = count(9);
+    row.reached_showdown = count(10);
+    row.won_saw_flop = count(11);
+    row.total_profit = st.column_opt_double(12).value_or(0.0);
+    rows.emplace(std::move(name), std::move(row));
+  }
+  return rows;
+}
+
+std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db,
+                                                         const std::string& hero,
+                                                         const base::Date& d_from,
+                                                         const base::Date& d_to,
+                                                         const std::optional<std::string>& stake,
+                                                         const std::optional<std::string>& site) {
+  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
+  where.add_if("s.stakes_label = ?", stake).add_if("s.source = ?", site);
+  Statement st = db.conn.prepare("SELECT s.source, COUNT(*) FROM hand_player_stats s" +
+                                 where.where() + " GROUP BY s.source");
+  where.bind(st);
+  std::map<std::string, long long> sources;
+  while (st.step()) sources[st.column_opt_text(0).value_or("")] += st.column_int64(1);
+  return sources;
+}
+
+std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const std::string& hero,
+                                                 const base::Date& d_from, const base::Date& d_to,
+                                                 const std::optional<std::string>& stake,
+                                                 const std::optional<std::string>& site,
+                                                 const std::optional<long long>& limit) {
+  Conditions where = required_period_scope("s.player_name <> ?", hero, d_from, d_to);
+  where.add("s.reached_showdown = 1")
+      .add_if("s.stakes_label = ?", stake)
+      .add_if("s.source = ?", site);
+  Statement st = db.conn.prepare("SELECT DISTINCT s.hand_id FROM hand_player_stats s" +
+                                 where.where() + " LIMIT ?");
+  const int next = where.bind(st);
+  st.bind(next, limit ? std::max<long long>(*limit, 0) : -1LL);  // -1: no cap
+  std::vector<std::string> ids;
+  while (st.step()) ids.push_back(st.column_text(0));
+  return ids;
+}
+
+std::vector<std::string> available_stakes_query(PokerDatabase& db, const std::string& hero,
+                                                const base::Date& d_from, const base::Date& d_to,
+                                                const std::optional<std::string>& site,
+                                                const std::optional<std::string>& session_type) {
+  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
+  where.add("s.stakes_label IS NOT NULL")
+      .add_if("s.source = ?", site)
+      .add_if("s.session_type = ?", session_type);
+  Statement st = db.conn.prepare(
+      "SELECT DISTINCT s.stakes_label, COALESCE(s.big_blind, 0) AS bb FROM hand_player_stats s" +
+      where.where() + " ORDER BY bb, s.stakes_label");
+  where.bind(st);
+  std::vector<std::string> labels;
+  std::set<std::string> seen;
+  // A label seen under several big blinds is listed once, at its smallest.
+  while (st.step()) {
+    std::string label = st.column_text(0);
+    if (seen.insert(label).second) labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::vector<std::string> available_sites_query(PokerDatabase& db, const std::string& hero,
+                                               const base::Date& d_from, const base::Date& d_to) {
+  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
+  where.add("s.source IS NOT NULL").add("s.source <> ''");
+  Statement st = db.conn.prepare("SELECT DISTINCT s.source FROM hand_player_stats s" +
+                                 where.where() + " ORDER BY s.source");
+  where.bind(st);
+  std::vector<std::string> sites;
+  while (st.step()) sites.push_back(st.column_text(0));
+  return sites;
+}
+
+PositionFilterContext position_filter_context(PokerDatabase& db, const std::string& player_name,
+                                              const std::optional<base::Date>& d_from,
+                                              const std::optional<base::Date>& d_to,
+                                              const std::optional<std::string>& stake,
+                                              const std::optional<std::string>& site,
+                                              const std::optional<std::string>& session_type,
+                                              const std::optional<HandFilterSpec>& hand_filter) {
+  Conditions scope;
+  scope.add("s.player_name = ?", player_name)
+      .add_period("s.played_at", d_from, d_to)
+      .add_if("s.stakes_label = ?", stake)
+      .add_if("s.source = ?", site)
+      .add_if("s.session_type = ?", session_type);
+  const HandFilterSpec spec = hand_filter.value_or(HandFilterSpec::object());
+  const SqlFragment filter = filter_sql(spec);
+
+  PositionFilterContext context;
+  {
+    // The filter's condition comes first in the statement, so its parameters bind first.
+    Statement st = db.conn.prepare("SELECT COUNT(*), SUM(CASE WHEN 1 = 1" + filter.text +
+                                   " THEN 1 ELSE 0 END) FROM hand_player_stats s" + scope.where());
+    int next = 1;
+    for (const auto& p : filter.params) bind_value(st, next++, p);
+    scope.bind(st, next);
+    st.step();
+    context.total = st.column_int64(0);
+    context.shown = st.column_opt_int64(1).value_or(0);
+  }
+  {
+    Statement st = db.conn.prepare("SELECT MAX(s.pot_bb) FROM hand_player_stats s" + scope.where());
+    scope.bind(st);
+    st.step();
+    if (auto largest = st.column_opt_double(0); largest && *largest > 10.0)
+      context.pot_max = static_cast<long long>(std::ceil(*largest / 10.0)) * 10;
+  }
+  context.counts = option_counts(db.conn, scope.sql(), scope.params(), spec);
+  context.missing = facts_missing(db.conn, scope.sql(), scope.params());
+  return context;
+}
+
+matchup::MatchupBreakdown hero_matchup_breakdown_query(PokerDatabase& db,
+                                                       const std::string& player_name,
+                                                       const std::optional<base::Date>& d_from,
+                                                       const std::optional<base::Date>& d_to,
+                                                       const std::optional<std::string>& stake,
+                                                       const std::optional<std::string>& site) {
+  return matchup_breakdown(
+      db, _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site));
+}
+
+matchup::MatchupBreakdown population_matchup_breakdown_query(
+    PokerDatabase& db, const std::string& hero, const std::optional<base::Date>& d_from,
+    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
+    const std::optional<std::string>& site) {
+  return matchup_breakdown(
+      db, _matchup_lines_filter("m.player_name <> ?", hero, d_from, d_to, stake, site));
+}
+
+std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db,
+                                                       const std::string& player_name,
+                                                       const std::optional<base::Date>& d_from,
+                                                       const std::optional<base::Date>& d_to,
+                                                       const std::optional<std::string>& stake,
+                                                       const std::optional<std::string>& site) {
+  Conditions where =
+      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+  where.add("m.hole_card1 IS NOT NULL").add("m.hole_card2 IS NOT NULL");
+  Statement st = db.conn.prepare(
+      "SELECT m.hand_id, m.decision_type, " + std::string(HERO_SEAT_AS_SB) + ", " +
+      std::string(OPPONENT_SEAT_AS_SB) +
+      ", m.action, m.profit, m.big_blind, m.hole_card1, m.hole_card2 "
+      "FROM preflop_matchup_lines m" +
+      where.where());
+  where.bind(st);
+  std::vector<gto::GtoMatchupRow> rows;
+  while (st.step()) {
+    gto::GtoMatchupRow row;
+    row.hand_id = st.column_text(0);
+    row.decision_type = st.column_text(1);
+    row.hero_position = st.column_opt_text(2).value_or("");
+    row.opponent_position = st.column_opt_text(3).value_or("");
+    row.action = st.column_opt_text(4).value_or("");
+    row.profit = st.column_opt_double(5).value_or(0.0);
+    row.big_blind = st.column_opt_double(6);
+    row.hole_card1 = st.column_text(7);
+    row.hole_card2 = st.column_text(8);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+long long ungraded_matchup_lines_count(PokerDatabase& db, const std::string& player_name,
+                                       const std::optional<base::Date>& d_from,
+                                       const std::optional<base::Date>& d_to,
+                                       const std::optional<std::string>& stake,
+                                       const std::optional<std::string>& site) {
+  Conditions where =
+      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+  where.add("m.hole_card1 IS NULL");
+  Statement st =
+      db.conn.prepare("SELECT COUNT(*) FROM preflop_matchup_lines m" + where.where());
+  where.bind(st);
+  st.step();
+  return st.column_int64(0);
+}
+
+std::vector<reads::VillainSpotRow> villain_preflop_spots_query(
+    PokerDatabase& db, const std::string& player_name, const std::optional<base::Date>& d_from,
+    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
+    const std::optional<std::string>& site) {
+  Conditions where =
+      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+  Statement st = db.conn.prepare(
+      "SELECT m.decision_type, m.hero_position, m.opponent_position, "
+      "SUM(CASE WHEN m.action = 'fold' THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN m.action = 'call' THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN m.action = 'raise' THEN 1 ELSE 0 END) "
+      "FROM preflop_matchup_lines m" +
+      where.where() +
+      " GROUP BY m.decision_type, m.hero_position, m.opponent_position"
+      " ORDER BY m.decision_type, m.hero_position, m.opponent_position");
+  where.bind(st);
+  std::vector<reads::VillainSpotRow> spots;
+  while (st.step()) {
+    reads::VillainSpotRow row;
+    row.decision_type = st.column_text(0);
+    row.position = st.column_opt_text(1).value_or("");
+    row.opponent_position = st.column_opt_text(2).value_or("");
+    row.folds = st.column_opt_int64(3).value_or(0);
+    row.calls = st.column_opt_int64(4).value_or(0);
+    row.raises = st.column_opt_int64(5).value_or(0);
+    spots.push_back(std::move(row));
+  }
+  return spots;
+}
+
+reads::ShownContinues villain_shown_continues_query(PokerDatabase& db,
+                                                    const std::string& player_name,
+                                                    const std::optional<base::Date>& d_from,
+                                                    const std::optional<base::Date>& d_to,
+                                                    const std::optional<std::string>& stake,
+                                                    const std::optional<std::string>& site) {
+  Conditions where =
+      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+  where.add("m.action <> 'fold'")
+      .add("m.hole_card1 IS NOT NULL")
+      .add("m.hole_card2 IS NOT NULL");
+  Statement st = db.conn.prepare(
+      "SELECT m.decision_type, m.hero_position, m.opponent_position, m.hole_card1, m.hole_card2 "
+      "FROM preflop_matchup_lines m" +
+      where.where() + " ORDER BY m.played_at DESC");
+  where.bind(st);
+  reads::ShownContinues shown;
+  while (st.step()) {
+    std::string notation;
+    try {
+      notation = core::analysis::hand_notation(st.column_text(3), st.column_text(4));
+    } catch (const base::ValueError&) {
+      continue;  // cards stored in a form that makes no hand: that one line is dropped
+    }
+    reads::SpotKey key{st.column_text(0), st.column_opt_text(1).value_or(""),
+                       st.column_opt_text(2).value_or("")};
+    auto it = std::find_if(shown.begin(), shown.end(),
+                           [&](const auto& entry) { return entry.first == key; });
+    if (it == shown.end()) {
+      shown.emplace_back(std::move(key), std::vector<std::string>{});
+      it = std::prev(shown.end());
+    }
+    it->second.push_back(std::move(notation));
+  }
+  return shown;
+}
+
+}  // namespace quillrake::database

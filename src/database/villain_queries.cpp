@@ -1,0 +1,263 @@
+#include "database/villain_queries.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/analysis/settlement.h"
+#include "database/hand_loader.h"
+#include "database/query_conditions.h"
+
+namespace quillrake::database {
+namespace {
+
+using detail::Conditions;
+namespace exploit = core::coaching::population_exploit_finder;
+
+struct GraphRow {
+  std::string hand_id;
+  std::string player_name;
+  double profit = 0.0;
+  bool showdown = false;
+  std::optional<double> big_blind;
+  std::optional<double> ev;
+};
+
+double per_big_blind(double amount, const std::optional<double>& big_blind) {
+  return big_blind && *big_blind != 0.0 ? amount / *big_blind : 0.0;
+}
+
+VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::string& hero,
+                                             const Conditions& where) {
+  std::vector<GraphRow> rows;
+  std::vector<std::string> hand_ids;
+  {
+    Statement st = db.conn.prepare(
+        "SELECT s.hand_id, s.player_name, s.profit, s.reached_showdown, s.big_blind, s.ev "
+        "FROM hand_player_stats s" +
+        where.where() + " ORDER BY s.played_at, s.hand_id");
+    where.bind(st);
+    std::unordered_set<std::string> seen;
+    while (st.step()) {
+      GraphRow row;
+      row.hand_id = st.column_text(0);
+      row.player_name = st.column_text(1);
+      row.profit = st.column_opt_double(2).value_or(0.0);
+      row.showdown = st.column_opt_int64(3).value_or(0) == 1;
+      row.big_blind = st.column_opt_double(4);
+      row.ev = st.column_opt_double(5);
+      if (seen.insert(row.hand_id).second) hand_ids.push_back(row.hand_id);
+      rows.push_back(std::move(row));
+    }
+  }
+
+  // Each hand is settled once, however many rows share it.
+  std::unordered_map<std::string, models::NameAmounts> settlements;
+  for (const auto& [hand_id, data] : load_actions_and_winnings(db.conn, hand_ids))
+    settlements.emplace(hand_id,
+                        core::analysis::settlement_for_player(data.first, data.second, hero));
+
+  VillainGraphResult result;
+  VillainGraph& g = result.graph;
+  double total = 0, showdown = 0, non_showdown = 0, ev = 0, hero_sum = 0;
+  double total_bb = 0, showdown_bb = 0, non_showdown_bb = 0, ev_bb = 0, hero_bb = 0;
+  long long n = 0;
+  for (const auto& row : rows) {
+    const double row_ev = row.ev.value_or(row.profit);
+    const double profit_bb = per_big_blind(row.profit, row.big_blind);
+    total += row.profit;
+    total_bb += profit_bb;
+    ev += row_ev;
+    ev_bb += per_big_blind(row_ev, row.big_blind);
+    if (row.showdown) {
+      showdown += row.profit;
+      showdown_bb += profit_bb;
+    } else {
+      non_showdown += row.profit;
+      non_showdown_bb += profit_bb;
+    }
+    double against = 0.0;
+    if (auto it = settlements.find(row.hand_id); it != settlements.end())
+      against = it->second.get(row.player_name);
+    hero_sum += against;
+    hero_bb += per_big_blind(against, row.big_blind);
+
+    g.x.push_back(++n);
+    g.total.push_back(total);
+    g.showdown.push_back(showdown);
+    g.non_showdown.push_back(non_showdown);
+    g.ev.push_back(ev);
+    g.hero.push_back(hero_sum);
+    g.total_bb.push_back(total_bb);
+    g.showdown_bb.push_back(showdown_bb);
+    g.non_showdown_bb.push_back(non_showdown_bb);
+    g.ev_bb.push_back(ev_bb);
+    g.hero_bb.push_back(hero_bb);
+  }
+  result.villain_total = total;
+  result.hero_total = hero_sum;
+  return result;
+}
+
+}  // namespace
+
+VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
+                                       const std::string& villain,
+                                       const std::optional<base::Date>& d_from,
+                                       const std::optional<base::Date>& d_to) {
+  Conditions where;
+  where.add("s.player_name = ?", villain)
+      .add("s.session_type = ?", std::string("cash"))
+      .add_period("s.played_at", d_from, d_to);
+  return _villain_graph_from_where(db, hero, where);
+}
+
+VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
+                                             const std::vector<std::string>& names,
+                                             const std::optional<base::Date>& d_from,
+                                             const std::optional<base::Date>& d_to) {
+  if (names.empty()) return {};
+  Conditions where;
+  where.add_in("s.player_name", names)
+      .add("s.session_type = ?", std::string("cash"))
+      .add_period("s.played_at", d_from, d_to);
+  return _villain_graph_from_where(db, hero, where);
+}
+
+std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const std::string& hero,
+                                                 const std::optional<base::Date>& d_from,
+                                                 const std::optional<base::Date>& d_to,
+                                                 const std::optional<std::string>& site) {
+  Conditions where;
+  where.add("s.player_name = ?", hero)
+      .add("s.session_type = ?", std::string("tournament"))
+      .add("s.tournament_id IS NOT NULL")
+      .add_period("s.played_at", d_from, d_to)
+      .add_if("s.source = ?", site);
+  std::vector<TournamentRow> rows;
+  {
+    Statement st = db.conn.prepare(
+        "SELECT s.tournament_id, MIN(s.source), MIN(s.played_at), MAX(s.played_at), COUNT(*) "
+        "FROM hand_player_stats s" +
+        where.where() + " GROUP BY s.tournament_id ORDER BY s.tournament_id");
+    where.bind(st);
+    while (st.step()) {
+      TournamentRow row;
+      row.tournament_id = st.column_text(0);
+      row.source = st.column_opt_text(1);
+      row.first_played_at = st.column_opt_text(2);
+      row.last_played_at = st.column_opt_text(3);
+      row.hand_count = st.column_int64(4);
+      rows.push_back(std::move(row));
+    }
+  }
+  if (rows.empty()) return rows;
+
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const auto& row : rows) ids.push_back(row.tournament_id);
+  std::unordered_map<std::string, std::pair<std::optional<double>, std::optional<double>>> fees;
+  {
+    Statement st = db.conn.prepare(
+        "SELECT tournament_id, MIN(buy_in), MIN(fee) FROM hands WHERE " +
+        detail::in_json_list("tournament_id") + " GROUP BY tournament_id");
+    st.bind(1, detail::json_text_list(ids));
+    while (st.step())
+      fees[st.column_text(0)] = {st.column_opt_double(1), st.column_opt_double(2)};
+  }
+  const auto results = db.get_tournament_results();
+  for (auto& row : rows) {
+    if (auto it = fees.find(row.tournament_id); it != fees.end()) {
+      row.buy_in = it->second.first;
+      row.fee = it->second.second;
+    }
+    if (auto it = results.find(row.tournament_id); it != results.end()) {
+      row.finish_position = it->second.finish_position;
+      row.field_size = it->second.field_size;
+      row.payout = it->second.payout;
+      row.currency = it->second.currency;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const TournamentRow& a, const TournamentRow& b) {
+    if (!a.last_played_at || !b.last_played_at) return a.last_played_at && !b.last_played_at;
+    return *a.last_played_at > *b.last_played_at;
+  });
+  return rows;
+}
+
+exploit::ExploitGroupCounts population_exploit_groups_query(PokerDatabase& db,
+                                                            const base::Date& d_from,
+                                                            const base::Date& d_to,
+                                                            const std::optional<std::string>& stake,
+                                                            const std::optional<std::string>& site) {
+  // No player condition: the detector never stores a line whose river bettor is the hero, and
+  // lines exist for cash hands only.
+  Conditions where;
+  where.add_period("played_at", d_from, d_to)
+      .add_if("stakes_label = ?", stake)
+      .add_if("source = ?", site);
+  Statement st = db.conn.prepare(
+      "SELECT position, role, line, size_bucket, "
+      "SUM(CASE WHEN called = 1 THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN called = 1 AND held = 'bluff' THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN called = 1 AND held = 'marginal' THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN called = 1 AND held = 'value' THEN 1 ELSE 0 END), "
+      "AVG(s_ratio), COUNT(*) FROM population_exploit_lines" +
+      where.where() +
+      " GROUP BY position, role, line, size_bucket"
+      " ORDER BY position, role, line, size_bucket");
+  where.bind(st);
+  exploit::ExploitGroupCounts groups;
+  while (st.step()) {
+    exploit::ExploitGroupKey key{st.column_opt_text(0).value_or(""),
+                                 st.column_opt_text(1).value_or(""),
+                                 st.column_opt_text(2).value_or(""),
+                                 st.column_opt_text(3).value_or("")};
+    exploit::ExploitCounts counts;
+    counts.called = st.column_opt_int64(4).value_or(0);
+    counts.bluff_count = st.column_opt_int64(5).value_or(0);
+    counts.marginal_count = st.column_opt_int64(6).value_or(0);
+    counts.value_count = st.column_opt_int64(7).value_or(0);
+    counts.avg_s_ratio = st.column_opt_double(8).value_or(0.0);
+    counts.reach_total = st.column_opt_int64(9).value_or(0);
+    groups.emplace_back(std::move(key), counts);
+  }
+  return groups;
+}
+
+std::vector<ExploitHandRow> hands_for_population_exploit_query(
+    PokerDatabase& db, const std::string& position, const std::string& role,
+    const std::string& line, const std::optional<base::Date>& d_from,
+    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
+    const std::optional<std::string>& site) {
+  // Only called lines: what the bettor held is known only when the bet was called.
+  Conditions where;
+  where.add("position = ?", position)
+      .add("role = ?", role)
+      .add("line = ?", line)
+      .add("called = 1")
+      .add_period("played_at", d_from, d_to)
+      .add_if("stakes_label = ?", stake)
+      .add_if("source = ?", site);
+  Statement st = db.conn.prepare(
+      "SELECT hand_id, player_name, played_at, stakes_label, called, held "
+      "FROM population_exploit_lines" +
+      where.where() + " ORDER BY played_at DESC");
+  where.bind(st);
+  std::vector<ExploitHandRow> rows;
+  while (st.step()) {
+    ExploitHandRow row;
+    row.hand_id = st.column_text(0);
+    row.player_name = st.column_opt_text(1).value_or("");
+    row.played_at = st.column_opt_text(2);
+    row.stakes_label = st.column_opt_text(3);
+    row.called = st.column_opt_int64(4).value_or(0) == 1;
+    row.held = st.column_opt_text(5);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace quillrake::database

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/iso_datetime.h"
+#include "core/coaching/population_exploit_finder.h"
+#include "database/poker_database.h"
+
+// Queries that read more than the per-row sums: a villain's running results with the hero's
+// own result against them (each pot split between players from the raw actions), the hero's
+// tournaments joined with the results logged by hand, and the pool's river lines.
+namespace quillrake::database {
+
+/// Running totals, one element per matching stats row in start-time order. Money in stored
+/// units (US dollars for cash hands); the `_bb` lines in big blinds.
+struct VillainGraph {
+  std::vector<long long> x;  ///< 1 to n
+  std::vector<double> total;
+  std::vector<double> showdown;
+  std::vector<double> non_showdown;
+  std::vector<double> ev;
+  std::vector<double> hero;  ///< the hero's result against the rows' players
+  std::vector<double> total_bb;
+  std::vector<double> showdown_bb;
+  std::vector<double> non_showdown_bb;
+  std::vector<double> ev_bb;
+  std::vector<double> hero_bb;
+  bool operator==(const VillainGraph&) const = default;
+};
+
+struct VillainGraphResult {
+  VillainGraph graph;
+  double villain_total = 0.0;  ///< the villain's summed profit; 0.0 without rows
+  double hero_total = 0.0;     ///< the hero's summed pairwise result against them; 0.0 without rows
+};
+
+/// One villain's cash hands of the period (both days included, only when both are given), at
+/// every stake and site.
+VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
+                                       const std::string& villain,
+                                       const std::optional<base::Date>& d_from = std::nullopt,
+                                       const std::optional<base::Date>& d_to = std::nullopt);
+
+/// The same pooled over a group of names (any number: the list goes in as one parameter). A hand
+/// with two members gives two points, the hero's result against each added once. An empty list
+/// gives empty lines and totals of 0.0 without touching the database.
+VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
+                                             const std::vector<std::string>& names,
+                                             const std::optional<base::Date>& d_from = std::nullopt,
+                                             const std::optional<base::Date>& d_to = std::nullopt);
+
+/// One tournament of the hero's. Buy-in and fee as printed in the hand histories (absent when no
+/// hands row carries the tournament); the result fields absent when none is logged, the payout
+/// in the currency logged with it.
+struct TournamentRow {
+  std::string tournament_id;
+  std::optional<std::string> source;
+  std::optional<double> buy_in;
+  std::optional<double> fee;
+  long long hand_count = 0;
+  std::optional<std::string> first_played_at;
+  std::optional<std::string> last_played_at;
+  std::optional<int> finish_position;
+  std::optional<int> field_size;
+  std::optional<double> payout;
+  std::optional<std::string> currency;
+  bool operator==(const TournamentRow&) const = default;
+};
+
+/// The hero's tournaments, the one last played first (a tournament without a start time last).
+/// Rows without a tournament id belong to no tournament and are left out.
+std::vector<TournamentRow> tournament_list_query(
+    PokerDatabase& db, const std::string& hero,
+    const std::optional<base::Date>& d_from = std::nullopt,
+    const std::optional<base::Date>& d_to = std::nullopt,
+    const std::optional<std::string>& site = std::nullopt);
+
+/// Counts per (position, role, line, size bucket) of the pool's river lines in the period (both
+/// days included), ordered by that key. Null counts are 0, a null mean 0.0.
+core::coaching::population_exploit_finder::ExploitGroupCounts population_exploit_groups_query(
+    PokerDatabase& db, const base::Date& d_from, const base::Date& d_to,
+    const std::optional<std::string>& stake = std::nullopt,
+    const std::optional<std::string>& site = std::nullopt);
+
+/// One called river line of the pool.
+struct ExploitHandRow {
+  std::string hand_id;
+  std::string player_name;  ///< the river bettor
+  std::optional<std::string> played_at;
+  std::optional<std::string> stakes_label;
+  bool called = false;
+  std::optional<std::string> held;  ///< "bluff", "marginal", "value" or unknown
+  bool operator==(const ExploitHandRow&) const = default;
+};
+
+/// The called lines of one (position, role, line) over every size bucket, newest first.
+std::vector<ExploitHandRow> hands_for_population_exploit_query(
+    PokerDatabase& db, const std::string& position, const std::string& role,
+    const std::string& line, const std::optional<base::Date>& d_from = std::nullopt,
+    const std::optional<base::Date>& d_to = std::nullopt,
+    const std::optional<std::string>& stake = std::nullopt,
+    const std::optional<std::string>& site = std::nullopt);
+
+}  // namespace quillrake::database

@@ -1,0 +1,440 @@
+#include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "base/iso_datetime.h"
+#include "core/parsers/demo_hands.h"
+#include "database/backup.h"
+#include "database/hand_import.h"
+#include "database/poker_database.h"
+
+namespace quillrake::database {
+namespace {
+
+namespace fs = std::filesystem;
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Every member of an archive, in archive order.
+Members read_zip(const fs::path& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.string().c_str(), ZIP_RDONLY, &code);
+  if (!archive) throw std::runtime_error("cannot open " + path.string());
+  Members out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_index(archive, index, 0, &st);
+    std::string data(static_cast<size_t>(st.size), '\0');
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    zip_fread(file, data.data(), st.size);
+    zip_fclose(file);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
+    out.emplace_back(st.name, std::move(data));
+  }
+  zip_discard(archive);
+  return out;
+}
+
+void write_zip(const fs::path& path, const Members& members) {
+  int code = 0;
+  zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& [name, data] : members) {
+    zip_source_t* src = zip_source_buffer(archive, data.data(), data.size(), 0);
+    zip_file_add(archive, name.c_str(), src, ZIP_FL_OVERWRITE);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+long long count(Connection& conn, const std::string& sql) {
+  Statement st = conn.prepare(sql);
+  st.step();
+  return st.column_int64(0);
+}
+
+std::string today() { return base::format_date(base::now_local().date()); }
+
+class BackupTest : public ::testing::Test {
+ protected:
+  BackupTest() {
+    // Characters that change a SQLite URI's meaning when left unescaped.
+    profile_ = fs::path(tmp_.path().toStdString()) / "pro?file#%41 x";
+    fs::create_directories(profile_);
+    db_path_ = profile_ / "qv_poker.db";
+  }
+
+  // A profile database with `hands` demo hands and their derived rows, closed again.
+  void make_db(const fs::path& path, int hands, unsigned seed = 3) {
+    PokerDatabase db(path.string());
+    ImportOptions options;
+    options.ev_iterations = 20;
+    options.hero = std::string(core::parsers::DEMO_HERO);
+    import_hands_with_outcome(db, core::parsers::generate_demo_hands(hands, seed), options);
+    db.conn.execute("INSERT INTO leak_events (key, kind) VALUES ('k', 'found')");
+    db.conn.execute("INSERT INTO tournament_results VALUES ('T1', 2, 9, 12.5, '$')");
+    db.set_derived_state("stats_rebuild_generation", "4");
+    db.conn.commit();
+  }
+
+  QTemporaryDir tmp_;
+  fs::path profile_;
+  fs::path db_path_;
+};
+
+TEST_F(BackupTest, LeanBackupHoldsPrimaryRowsAndEmptyDerivedTables) {
+  make_db(db_path_, 40);
+  const std::string settings = "{\n  \"hero_name\": \"DemoHero\"\n}";
+  write_bytes(profile_ / "settings.json", settings);
+  const fs::path dest = profile_ / "out.zip";
+
+  BackupManifest manifest = create_lean_backup(db_path_, profile_, dest);
+  const std::string expected =
+      "{\"kind\": \"lean\", \"hands\": 40, \"created\": \"" + today() + "\"}";
+  EXPECT_EQ(base::write_json(manifest, base::JSON_DATABASE), expected);
+
+  Members members = read_zip(dest);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].first, "qv_poker.db");
+  EXPECT_EQ(members[1], (std::pair<std::string, std::string>{"backup.json", expected}));
+  EXPECT_EQ(members[2], (std::pair<std::string, std::string>{"settings.json", settings}));
+  EXPECT_FALSE(fs::exists(profile_ / "out.zip.partial"));
+
+  const fs::path copy_path = fs::path(tmp_.path().toStdString()) / "copy.db";
+  write_bytes(copy_path, members[0].second);
+  Connection copy(copy_path.string());
+  Connection source(db_path_.string());
+  Statement tables = source.prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  int checked = 0;
+  while (tables.step()) {
+    const std::string table = tables.column_text(0);
+    bool derived = false;
+    for (auto d : DERIVED_TABLES) derived = derived || d == table;
+    const std::string rows = "SELECT COUNT(*) FROM " + table;
+    EXPECT_EQ(count(copy, rows), derived ? 0 : count(source, rows)) << table;
+    if (table == "hand_player_stats" || table == "decision_nodes" || table == "derived_state") {
+      EXPECT_GT(count(source, rows), 0) << table;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 17);
+  EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_stats_player_time'"),
+            1);
+  // Ids go on after the source's last ones.
+  EXPECT_EQ(count(copy, "SELECT seq FROM sqlite_sequence WHERE name = 'leak_events'"), 1);
+  EXPECT_EQ(members[0].second[18], 1);  // a rollback-journal file, whole without side files
+
+  // Restored, it asks for a rebuild.
+  EXPECT_TRUE(stats_need_rebuild(copy));
+  EXPECT_FALSE(stats_need_rebuild(source));
+}
+
+TEST_F(BackupTest, ArchiveWithoutSettingsReplacesDestinationAndFullCopyKeepsEverything) {
+  make_db(db_path_, 5);
+  const fs::path dest = profile_ / "b.zip";
+  write_bytes(dest, "old archive");
+  create_lean_backup(db_path_, profile_, dest);
+  Members members = read_zip(dest);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].first, "backup.json");
+
+  PokerDatabase db(db_path_.string());
+  BackupManifest full = create_backup(db.conn, profile_, dest);
+  EXPECT_EQ(base::write_json(full, base::JSON_DATABASE), "{\"kind\": \"full\"}");
+  members = read_zip(dest);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].second, "{\"kind\": \"full\"}");
+  const fs::path copy_path = fs::path(tmp_.path().toStdString()) / "full.db";
+  write_bytes(copy_path, members[0].second);
+  Connection copy(copy_path.string());
+  EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM hand_player_stats"),
+            count(db.conn, "SELECT COUNT(*) FROM hand_player_stats"));
+}
+
+TEST_F(BackupTest, FailedBackupLeavesTheOldArchiveAndNoPartialFile) {
+  const fs::path dest = profile_ / "keep.zip";
+  write_bytes(dest, "old archive");
+  EXPECT_ANY_THROW(create_lean_backup(profile_ / "missing.db", profile_, dest));
+  EXPECT_EQ(read_bytes(dest), "old archive");
+  EXPECT_FALSE(fs::exists(profile_ / "keep.zip.partial"));
+}
+
+TEST_F(BackupTest, LeanBackupTakenWhileAnotherConnectionCommitsHoldsWholeCommits) {
+  make_db(db_path_, 20);
+  constexpr int BATCH = 100;
+  std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
+  std::thread writer([&] {
+    Connection conn(db_path_.string());
+    const std::string padding(500, 'x');
+    for (int batch = 0; !stop && batch < 300; ++batch) {
+      Transaction tx(conn, Transaction::Mode::Immediate);
+      Statement st = conn.prepare("INSERT INTO hands (hand_id, source, raw_text) VALUES (?, 'x', ?)");
+      for (int i = 0; i < BATCH; ++i) {
+        st.bind(1, "w" + std::to_string(batch) + "_" + std::to_string(i)).bind(2, padding);
+        st.run();
+        st.reset();
+      }
+      tx.commit();
+      ++commits;
+    }
+  });
+  while (commits == 0) std::this_thread::yield();
+  std::set<long long> seen;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path dest = profile_ / ("c" + std::to_string(i) + ".zip");
+    long long hands = create_lean_backup(db_path_, profile_, dest)["hands"].get<long long>();
+    EXPECT_EQ((hands - 20) % BATCH, 0) << hands;
+    seen.insert(hands);
+    const fs::path copy_path = profile_ / ("c" + std::to_string(i) + ".db");
+    write_bytes(copy_path, read_zip(dest)[0].second);
+    Connection copy(copy_path.string());
+    EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM hands"), hands);
+  }
+  stop = true;
+  writer.join();
+  EXPECT_GE(seen.size(), 1u);
+}
+
+TEST_F(BackupTest, DailyBackupRunsOncePerDayAndKeepsTheThreeNewest) {
+  make_db(db_path_, 3);
+  const fs::path folder = default_auto_backup_dir(profile_);
+  EXPECT_EQ(folder, profile_ / "auto_backups");
+  EXPECT_EQ(create_auto_backup_if_due(db_path_, profile_, "2024-05-01", std::nullopt),
+            "2024-05-01");
+  ASSERT_TRUE(fs::exists(folder / "auto_backup_2024-05-01.zip"));
+  EXPECT_EQ(create_auto_backup_if_due(db_path_, profile_, "2024-05-01", "2024-05-01"),
+            std::nullopt);
+  write_bytes(folder / "notes.txt", "n");
+  write_bytes(folder / "my_auto_backup_2020-01-01.zip", "n");
+  for (const char* day : {"2024-05-02", "2024-05-03", "2024-05-04"}) {
+    EXPECT_EQ(create_auto_backup_if_due(db_path_, profile_, day, "2024-05-01"), day);
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"auto_backup_2024-05-02.zip", "auto_backup_2024-05-03.zip",
+                                          "auto_backup_2024-05-04.zip", "notes.txt",
+                                          "my_auto_backup_2020-01-01.zip"}));
+
+  const fs::path chosen = profile_ / "chosen" / "p2";
+  EXPECT_EQ(create_auto_backup_if_due(db_path_, profile_, "2024-05-05", "2024-05-04", chosen),
+            "2024-05-05");
+  EXPECT_TRUE(fs::exists(chosen / "auto_backup_2024-05-05.zip"));
+}
+
+// A profile with a database and settings whose files must survive a refused restore.
+class RestoreTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    make_db(db_path_, 10, 11);
+    write_bytes(profile_ / "settings.json", "{\"hero_name\": \"Before\"}");
+    db_bytes_ = read_bytes(db_path_);
+  }
+
+  std::set<std::string> listing() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(profile_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // A real database file of `hands` hands, as bytes.
+  std::string other_db_bytes(int hands) {
+    const fs::path path = fs::path(tmp_.path().toStdString()) / "other" / "qv_poker.db";
+    fs::create_directories(path.parent_path());
+    make_db(path, hands, 5);
+    return read_bytes(path);
+  }
+
+  std::string db_bytes_;
+};
+
+struct RefusedCase {
+  const char* name;
+  int kind;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedRestoreTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {
+};
+
+TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "in.zip";
+  const std::string settings = "{\"hero_name\": \"After\"}";
+  const std::string manifest = "{\"kind\": \"lean\", \"hands\": 3, \"created\": \"2024-01-01\"}";
+  std::string db;
+  switch (GetParam().kind) {
+    case 0:  // no database member
+      write_zip(zip, {{"backup.json", manifest}, {"settings.json", settings}});
+      break;
+    case 1:
+      db = "this is not a database file at all, just words";
+      break;
+    case 2: {  // cut off halfway
+      db = other_db_bytes(30);
+      db.resize(db.size() / 2);
+      break;
+    }
+    case 3: {  // pages overwritten in the middle
+      db = other_db_bytes(30);
+      for (size_t i = 4096; i < db.size() && i < 4096 * 6; ++i) db[i] = static_cast<char>(i * 7);
+      break;
+    }
+    case 4: {  // a sound database of some other program
+      const fs::path path = fs::path(tmp_.path().toStdString()) / "foreign.db";
+      {
+        Connection conn(path.string());
+        conn.exec_script("CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('a');");
+      }
+      db = read_bytes(path);
+      break;
+    }
+    case 5:
+      write_bytes(zip, "PK not really a zip");
+      break;
+  }
+  if (!db.empty()) {
+    write_zip(zip, {{"qv_poker.db", db}, {"backup.json", manifest}, {"settings.json", settings}});
+  }
+  const auto before = listing();
+  try {
+    restore_backup(zip, profile_);
+    ADD_FAILURE() << "restore did not fail";
+  } catch (const std::exception& e) {
+    if (GetParam().kind == 0) {
+      EXPECT_STREQ(e.what(), "This doesn't look like a Quillrake backup — no qv_poker.db inside.");
+    }
+  }
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(read_bytes(db_path_), db_bytes_);
+  EXPECT_EQ(read_bytes(profile_ / "settings.json"), "{\"hero_name\": \"Before\"}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedRestoreTest,
+                         ::testing::Values(RefusedCase{"no_database", 0},
+                                           RefusedCase{"not_sqlite", 1},
+                                           RefusedCase{"truncated", 2},
+                                           RefusedCase{"overwritten_pages", 3},
+                                           RefusedCase{"no_hands_table", 4},
+                                           RefusedCase{"not_a_zip", 5}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RestoreTest, ReplacesDatabaseAndSettingsAndKeepsTheOldDatabase) {
+  const fs::path other_profile = fs::path(tmp_.path().toStdString()) / "source profile";
+  fs::create_directories(other_profile);
+  make_db(other_profile / "qv_poker.db", 25, 9);
+  write_bytes(other_profile / "settings.json", "{\"hero_name\": \"After\"}");
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "lean.zip";
+  create_lean_backup(other_profile / "qv_poker.db", other_profile, zip);
+
+  BackupManifest manifest = restore_backup(zip, profile_);
+  EXPECT_EQ(manifest["kind"], "lean");
+  EXPECT_EQ(manifest["hands"], 25);
+  EXPECT_EQ(read_bytes(profile_ / "settings.json"), "{\"hero_name\": \"After\"}");
+  EXPECT_EQ(read_bytes(profile_ / "qv_poker.db.bak"), db_bytes_);
+  EXPECT_FALSE(fs::exists(profile_ / "qv_poker.db-wal"));
+  EXPECT_FALSE(fs::exists(profile_ / "qv_poker.db-shm"));
+  EXPECT_FALSE(fs::exists(profile_ / "qv_poker.db.restoring"));
+  PokerDatabase db(db_path_.string());
+  EXPECT_EQ(db.hand_count(), 25);
+  EXPECT_TRUE(stats_need_rebuild(db.conn));
+  EXPECT_EQ(db.derived_state("stats_rebuild_generation"), std::nullopt);
+}
+
+TEST_F(RestoreTest, ArchiveWithOnlyTheDatabaseIsFullAndKeepsSettings) {
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "only.zip";
+  write_zip(zip, {{"qv_poker.db", other_db_bytes(4)}});
+  BackupManifest manifest = restore_backup(zip, profile_);
+  EXPECT_EQ(base::write_json(manifest, base::JSON_DATABASE), "{\"kind\": \"full\"}");
+  EXPECT_EQ(read_bytes(profile_ / "settings.json"), "{\"hero_name\": \"Before\"}");
+  PokerDatabase db(db_path_.string());
+  EXPECT_EQ(db.hand_count(), 4);
+}
+
+TEST_F(RestoreTest, SettingsThatCannotBeWrittenPutTheOldDatabaseBack) {
+  fs::remove(profile_ / "settings.json");
+  fs::create_directories(profile_ / "settings.json" / "in the way");
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "s.zip";
+  write_zip(zip, {{"qv_poker.db", other_db_bytes(4)}, {"settings.json", "{}"}});
+  EXPECT_ANY_THROW(restore_backup(zip, profile_));
+  EXPECT_EQ(read_bytes(db_path_), db_bytes_);
+}
+
+TEST(BackupStatsNeedRebuild, OnlyHandsWithoutStatsRows) {
+  QTemporaryDir dir;
+  PokerDatabase db((fs::path(dir.path().toStdString()) / "r.db").string());
+  EXPECT_FALSE(stats_need_rebuild(db.conn));
+  db.conn.execute("INSERT INTO hands (hand_id) VALUES ('a')");
+  EXPECT_TRUE(stats_need_rebuild(db.conn));
+  db.conn.execute("INSERT INTO hand_player_stats (hand_id, player_name) VALUES ('a', 'p')");
+  EXPECT_FALSE(stats_need_rebuild(db.conn));
+}
+
+// Sets an environment variable for one scope.
+class EnvSet {
+ public:
+  EnvSet(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ~EnvSet() {
+    if (had_) {
+      qputenv(name_, old_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+TEST(SuggestedBackupDir, SkipsMissingFoldersAndFallsBackToTheHomeFolder) {
+  QTemporaryDir dir;
+  const fs::path home = fs::path(dir.path().toStdString());
+  EnvSet h("HOME", QByteArray::fromStdString(home.string()));
+  EnvSet a("OneDrive", QByteArray::fromStdString((home / "missing").string()));
+  EnvSet b("OneDriveConsumer", QByteArray());
+  EnvSet c("OneDriveCommercial", QByteArray());
+  EXPECT_EQ(suggested_backup_dir(), std::nullopt);
+  fs::create_directories(home / "Google Drive");
+  fs::create_directories(home / "Dropbox");
+  EXPECT_EQ(suggested_backup_dir(), home / "Dropbox" / "Quillrake Backups");
+  fs::create_directories(home / "od");
+  EnvSet d("OneDriveCommercial", QByteArray::fromStdString((home / "od").string()));
+  EXPECT_EQ(suggested_backup_dir(), home / "od" / "Quillrake Backups");
+}
+
+}  // namespace
+}  // namespace quillrake::database

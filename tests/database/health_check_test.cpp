@@ -1,0 +1,127 @@
+#include "database/health_check.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "analysis/hand_builder.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/poker_database.h"
+
+namespace quillrake::database {
+namespace {
+
+class HealthCheckTest : public ::testing::Test {
+ protected:
+  HealthCheckTest() : db_(path("h.db")) {}
+
+  std::string path(const std::string& name) const {
+    return (std::filesystem::path(dir_.path().toStdString()) / name).string();
+  }
+
+  void import_demo(int n) {
+    ImportOptions options;
+    options.ev_iterations = 20;
+    options.hero = std::string(core::parsers::DEMO_HERO);
+    import_hands_with_outcome(db_, core::parsers::generate_demo_hands(n, 11), options);
+  }
+
+  QTemporaryDir dir_;
+  PokerDatabase db_;
+};
+
+TEST_F(HealthCheckTest, EmptyAndImportedDatabasesPass) {
+  HealthReport empty = check_database_health(db_);
+  EXPECT_TRUE(empty.ok);
+  EXPECT_EQ(empty.integrity_check, "ok");
+  EXPECT_EQ(empty.hand_count, 0);
+  EXPECT_EQ(empty.stats_row_count, 0);
+  EXPECT_EQ(empty.orphaned_stats_rows, 0);
+  EXPECT_EQ(empty.hands_missing_stats, 0);
+  EXPECT_TRUE(empty.issues.empty());
+
+  import_demo(40);
+  HealthReport full = check_database_health(db_);
+  EXPECT_TRUE(full.ok);
+  EXPECT_EQ(full.hand_count, 40);
+  EXPECT_EQ(full.stats_row_count, 240);  // six seats in every demo hand
+  EXPECT_TRUE(full.issues.empty());
+  EXPECT_FALSE(db_.conn.in_transaction());
+}
+
+TEST_F(HealthCheckTest, HandsWithoutStatsRowsGiveOneIssue) {
+  // What a lean restore leaves: hands, no derived rows.
+  import_demo(1200);
+  db_.conn.execute("DELETE FROM hand_player_stats");
+  db_.conn.commit();
+  HealthReport report = check_database_health(db_);
+  EXPECT_FALSE(report.ok);
+  EXPECT_EQ(report.hands_missing_stats, 1200);
+  // Counts are written plain, with no thousands separator.
+  EXPECT_EQ(
+      report.issues,
+      std::vector<std::string>{
+          "1200 hand(s) have no computed stats yet \xE2\x80\x94 try Rebuild Stats Database."});
+}
+
+TEST_F(HealthCheckTest, OrphanedRowsAndMissingStatsAreListedInOrder) {
+  import_demo(30);
+  db_.conn.exec_script("PRAGMA foreign_keys = OFF");
+  db_.conn.execute("INSERT INTO hand_player_stats (hand_id, player_name) VALUES ('gone', 'X')");
+  db_.conn.execute("DELETE FROM hand_player_stats WHERE hand_id IN ('demo-1', 'demo-2')");
+  db_.conn.commit();
+  db_.conn.exec_script("PRAGMA foreign_keys = ON");
+  HealthReport report = check_database_health(db_);
+  EXPECT_EQ(report.orphaned_stats_rows, 1);
+  EXPECT_EQ(report.hands_missing_stats, 2);
+  EXPECT_EQ(report.stats_row_count, 30 * 6 - 12 + 1);
+  EXPECT_EQ(report.issues,
+            (std::vector<std::string>{
+                "1 stat row(s) reference a hand that no longer exists.",
+                "2 hand(s) have no computed stats yet \xE2\x80\x94 try Rebuild Stats Database."}));
+}
+
+TEST_F(HealthCheckTest, HeroOnlySiteHandWithoutTheHeroCountsAsMissingStats) {
+  models::Hand hand = test::HandBuilder()
+                          .id("gg-1")
+                          .table({"BTN", "SB", "BB"})
+                          .post_blinds("SB", "BB")
+                          .fold("BTN")
+                          .fold("SB")
+                          .win("BB", 1.5)
+                          .build();
+  hand.source = "ggpoker";
+  ImportOptions options;
+  options.ev_iterations = 20;
+  options.hero = std::string("SomeoneElse");
+  import_hands_with_outcome(db_, {hand}, options);
+  EXPECT_EQ(check_database_health(db_).hands_missing_stats, 1);
+  rebuild_hand_player_stats(db_, options);
+  HealthReport report = check_database_health(db_);
+  EXPECT_EQ(report.hands_missing_stats, 1);
+  EXPECT_EQ(report.issues.size(), 1u);
+}
+
+TEST_F(HealthCheckTest, DamageTheEngineCanReadIsNamedInTheReport) {
+  import_demo(20);
+  // An index whose stored definition no longer matches its entries.
+  db_.conn.exec_script(
+      "PRAGMA writable_schema = ON;"
+      "UPDATE sqlite_master SET sql = 'CREATE INDEX idx_hands_played_at ON hands(table_name)' "
+      "WHERE name = 'idx_hands_played_at';"
+      "PRAGMA writable_schema = OFF;");
+  db_.conn.commit();
+  db_.close();
+  PokerDatabase damaged(path("h.db"));
+  HealthReport report = check_database_health(damaged);
+  EXPECT_FALSE(report.ok);
+  EXPECT_NE(report.integrity_check, "ok");
+  ASSERT_FALSE(report.issues.empty());
+  EXPECT_EQ(report.issues[0], "SQLite integrity check failed: " + report.integrity_check);
+  EXPECT_EQ(report.hand_count, 20);
+}
+
+}  // namespace
+}  // namespace quillrake::database

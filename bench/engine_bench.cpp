@@ -1,19 +1,38 @@
 // The leak engine's own computation over synthetic rows of all thirteen families, against a bare
 // pass that only groups the same rows by every dimension key and counts hits (the least any
-// engine must do). The database reads that feed the engine are not part of this.
+// engine must do).
+//
+// Database mode (`--db-hands N`, optionally `--db-file PATH` to keep and reuse the file): the whole
+// read-only engine run over a database of N cash hands, against a bare read of every
+// decision-node row, and the time from a stop request to the run returning. The database is made
+// by importing a sample of generated hands and copying its hands and nodes under new ids until N
+// hands are stored, so node counts and shapes per hand are the import's own.
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "base/json_writer.h"
 #include "core/coaching/gto_action_mix.h"
 #include "core/coaching/leak_engine.h"
+#include "core/parsers/demo_hands.h"
+#include "database/engine_store.h"
+#include "database/hand_import.h"
+#include "database/poker_database.h"
 
 namespace {
 
@@ -210,10 +229,154 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr int SAMPLE_HANDS = 10000;
+
+long long count_of(quillrake::database::Connection& conn, const char* sql) {
+  auto st = conn.prepare(sql);
+  return st.step() ? st.column_int64(0) : 0;
+}
+
+// Imports a sample of generated hands, then copies them under new ids until `hands` are stored.
+void make_database(const std::string& path, long long hands) {
+  namespace db = quillrake::database;
+  db::PokerDatabase pdb(path);
+  const long long have = pdb.hand_count();
+  if (have >= hands) return;
+  if (have == 0) {
+    db::ImportOptions options;
+    options.ev_iterations = 20;
+    options.hero = std::string(quillrake::core::parsers::DEMO_HERO);
+    const int sample = static_cast<int>(std::min<long long>(hands, SAMPLE_HANDS));
+    const auto start = Clock::now();
+    db::import_hands_with_outcome(pdb, quillrake::core::parsers::generate_demo_hands(sample),
+                                  options);
+    std::fprintf(stderr, "imported %d sample hands in %.1f s\n", sample, seconds_since(start));
+  }
+  pdb.conn.exec_script(
+      "CREATE TEMP TABLE sample AS SELECT hand_id FROM hands WHERE hand_id NOT LIKE 'c%'");
+  const long long sample = count_of(pdb.conn, "SELECT COUNT(*) FROM temp.sample");
+  const auto start = Clock::now();
+  for (long long copy = (pdb.hand_count() + sample - 1) / sample; pdb.hand_count() < hands;
+       ++copy) {
+    const std::string prefix = "c" + std::to_string(copy) + "-";
+    const long long room = hands - pdb.hand_count();
+    pdb.conn.execute(
+        "INSERT INTO hands (hand_id, source, game_type, currency, small_blind, big_blind, "
+        "played_at, table_name, table_size, button_seat, total_pot, rake, board, session_type) "
+        "SELECT ? || hand_id, source, game_type, currency, small_blind, big_blind, played_at, "
+        "table_name, table_size, button_seat, total_pot, rake, board, session_type FROM hands "
+        "WHERE hand_id IN (SELECT hand_id FROM temp.sample LIMIT ?)",
+        prefix, room);
+    pdb.conn.execute(
+        "INSERT INTO decision_nodes SELECT ? || hand_id, node_order, player_name, played_at, "
+        "stakes_label, source, session_type, big_blind, street, position, action, pf_type, "
+        "pf_raiser_pos, open_size_bb, pot_type, pf_aggressor, n_live, is_ip, facing, facing_frac, "
+        "size_frac, raise_mult, prev_bet_frac, pot_bb, spr, street_line, prior_line, "
+        "prev_aggressor, board_class, flop_suits, flop_connect, flop_high, new_card, strength, "
+        "hole, all_in, profit_bb, showdown FROM decision_nodes "
+        "WHERE hand_id IN (SELECT hand_id FROM temp.sample LIMIT ?)",
+        prefix, room);
+    pdb.conn.commit();
+  }
+  // No ANALYZE: the program never runs it, and its statistics change the plans measured.
+  pdb.conn.exec_script("DROP TABLE temp.sample");
+  std::fprintf(stderr, "copied up to %lld hands in %.1f s\n", hands, seconds_since(start));
+}
+
+// Reads every decision-node row once without any condition or grouping: the least a run that
+// looks at the nodes must do.
+double bare_scan_seconds(const std::string& path) {
+  const auto start = Clock::now();
+  quillrake::database::with_readonly_connection(path, {}, [](quillrake::database::Connection& c) {
+    auto st = c.prepare("SELECT player_name, street, action, position FROM decision_nodes");
+    long long rows = 0;
+    while (st.step()) ++rows;
+    benchmark::DoNotOptimize(rows);
+    return rows;
+  });
+  return seconds_since(start);
+}
+
+// Stops a run after `after` and returns milliseconds from the request to the run's return.
+double stop_latency_ms(const std::string& path, const std::string& hero, double after) {
+  std::atomic<bool> stop{false};
+  auto run = std::async(std::launch::async, [&] {
+    try {
+      quillrake::database::compute_readonly(path, hero, {}, {}, {}, {},
+                                            [&] { return stop.load(); });
+      return false;
+    } catch (const quillrake::database::EngineCancelled&) {
+      return true;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::duration<double>(after));
+  const auto asked = Clock::now();
+  stop = true;
+  const bool cancelled = run.get();
+  const double ms = seconds_since(asked) * 1000.0;
+  std::fprintf(stderr, "stop at %.2f s: %s after %.1f ms\n", after,
+               cancelled ? "cancelled" : "run had finished", ms);
+  return ms;
+}
+
+void database_mode(long long hands, std::string path, quillrake::base::Json& summary) {
+  std::optional<QTemporaryDir> dir;
+  if (path.empty()) {
+    dir.emplace();
+    path = (std::filesystem::path(dir->path().toStdString()) / "engine.db").string();
+  }
+  make_database(path, hands);
+  const std::string hero(quillrake::core::parsers::DEMO_HERO);
+  long long nodes = 0;
+  long long stored = 0;
+  quillrake::database::with_readonly_connection(path, {}, [&](quillrake::database::Connection& c) {
+    nodes = count_of(c, "SELECT COUNT(*) FROM decision_nodes");
+    stored = count_of(c, "SELECT COUNT(*) FROM hands");
+    return 0;
+  });
+  const double bare = bare_scan_seconds(path);
+  // Two runs, the faster counts: the first also warms the page cache.
+  double best = 0.0;
+  quillrake::core::coaching::EngineResult result;
+  for (int i = 0; i < 2; ++i) {
+    const auto start = Clock::now();
+    result = quillrake::database::compute_readonly(path, hero, {}, {}, {}, {}, [] {
+               return false;
+             }).result;
+    const double s = seconds_since(start);
+    best = i == 0 ? s : std::min(best, s);
+  }
+  // The slowest of stops asked a quarter, half and three quarters into a run.
+  double stop_ms = 0.0;
+  for (double share : {0.25, 0.5, 0.75}) {
+    stop_ms = std::max(stop_ms, stop_latency_ms(path, hero, best * share));
+  }
+  summary["db_hands"] = stored;
+  summary["db_nodes"] = nodes;
+  summary["db_findings"] =
+      static_cast<long long>(result.opportunities.size() + result.watching.size());
+  summary["db_bare_scan_s"] = bare;
+  summary["db_ratio_to_bare_scan"] = best / bare;
+  summary["db_run_s"] = best;
+  summary["stop_ms"] = stop_ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  long long db_hands = 0;
+  std::string db_file;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--db-hands") == 0) db_hands = std::stoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--db-file") == 0) db_file = argv[i + 1];
+  }
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
@@ -241,6 +404,7 @@ int main(int argc, char** argv) {
     entry["tested_cells"] = result.tested_cells;
     summary["analyse_" + std::string(size)] = std::move(entry);
   }
+  if (db_hands > 0) database_mode(db_hands, db_file, summary);
   std::printf("%s\n", quillrake::base::write_json(summary, quillrake::base::JSON_DATABASE).c_str());
   return 0;
 }

@@ -1,0 +1,855 @@
+#include "database/focus_store.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/json_writer.h"
+#include "base/rounding.h"
+#include "base/text.h"
+#include "config/logging.h"
+#include "core/coaching/leak_families.h"
+#include "database/engine_store.h"
+#include "database/poker_database.h"
+
+namespace quillrake::database {
+
+namespace coaching = core::coaching;
+
+namespace {
+
+constexpr std::string_view MARKER_KEY = "improvement_synced_version";
+constexpr std::string_view NOT_MEASURABLE =
+    "the stored conditions of this situation are not ones this version can measure";
+
+std::mutex& clock_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<base::DateTime()>& clock_slot() {
+  static std::function<base::DateTime()> clock;
+  return clock;
+}
+
+base::DateTime clock_now() {
+  std::lock_guard guard(clock_mutex());
+  const auto& clock = clock_slot();
+  return clock ? clock() : base::now_local();
+}
+
+// Stamps are to the second so that text comparison orders them like played_at.
+std::string stamp_of(base::DateTime dt) {
+  dt.microsecond = 0;
+  return base::format_iso(dt);
+}
+
+std::string to_json_text(const base::Json& value) {
+  return base::write_json(value, base::JSON_DATABASE);
+}
+
+double rate_of(long long k, long long n) {
+  return base::round_to(100.0 * static_cast<double>(k) / static_cast<double>(n), 1);
+}
+
+SqlValue column_value(const Statement& st, int col) {
+  switch (sqlite3_column_type(st.raw(), col)) {
+    case SQLITE_NULL:
+      return std::monostate{};
+    case SQLITE_INTEGER:
+      return st.column_int64(col);
+    case SQLITE_FLOAT:
+      return st.column_double(col);
+    default:
+      return st.column_text(col);
+  }
+}
+
+RowMap read_row(const Statement& st) {
+  RowMap row;
+  for (int c = 0; c < st.column_count(); ++c) row.emplace(st.column_name(c), column_value(st, c));
+  return row;
+}
+
+std::vector<RowMap> read_rows(Statement& st) {
+  std::vector<RowMap> rows;
+  while (st.step()) rows.push_back(read_row(st));
+  return rows;
+}
+
+std::optional<std::string> derived_value(Connection& conn, std::string_view key) {
+  Statement st = conn.prepare("SELECT value FROM derived_state WHERE key = ?");
+  st.bind(1, key);
+  if (!st.step()) return std::nullopt;
+  return st.column_opt_text(0);
+}
+
+void set_derived_value(Connection& conn, std::string_view key, const std::string& value) {
+  conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, ?)", key, value);
+}
+
+struct EventRecord {
+  std::string kind;
+  std::optional<std::string> status;
+  std::optional<std::string> verdict;
+  std::optional<long long> k;
+  std::optional<long long> n;
+  std::optional<double> rate;
+  std::optional<std::string> at_played;
+  std::optional<base::Json> detail;
+};
+
+void add_event(Connection& conn, const std::string& key, long long cycle, const std::string& at,
+               const EventRecord& e) {
+  std::optional<std::string> detail;
+  if (e.detail) detail = to_json_text(*e.detail);
+  conn.execute(
+      "INSERT INTO leak_events (key, cycle, at, kind, status, verdict, k, n, rate, at_played, "
+      "detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      key, cycle, at, e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail);
+}
+
+std::string text_or_empty(const RowMap& row, std::string_view column) {
+  return row_text(row, column).value_or("");
+}
+
+// Regenerates the question of a stored row from this program's own family table. Absent when
+// the family or dimension is unknown here.
+std::optional<coaching::Question> regenerated_question(const RowMap& row) {
+  const auto family_it = coaching::FAMILY_BY_ID.find(text_or_empty(row, "family"));
+  if (family_it == coaching::FAMILY_BY_ID.end()) return std::nullopt;
+  coaching::Leak probe;
+  probe.family = family_it->first;
+  probe.leak_id = family_it->first + ":" + text_or_empty(row, "dim") + "=" +
+                  text_or_empty(row, "cell_key");
+  probe.direction = text_or_empty(row, "direction");
+  try {
+    return question_for_leak(probe);
+  } catch (const base::ValueError&) {
+    return std::nullopt;
+  }
+}
+
+void require_measurable(const RowMap& row) {
+  if (!conditions_match(row)) throw base::ValueError(std::string(NOT_MEASURABLE));
+}
+
+// "player_name = ? AND street = ? AND (scope) AND (base) AND (cell)"; only called on rows
+// whose texts passed conditions_match, so no foreign text reaches SQL.
+std::string measurement_condition(const RowMap& row) {
+  return "player_name = ? AND street = ? AND (" + text_or_empty(row, "scope_sql") + ") AND (" +
+         text_or_empty(row, "base_sql") + ") AND (" + text_or_empty(row, "cell_sql") + ")";
+}
+
+std::string hit_expression(const RowMap& row) {
+  return "CASE WHEN (" + text_or_empty(row, "target_sql") + ") THEN 1 ELSE 0 END";
+}
+
+CoverageSets coverage_sets(const SolverCoverage& coverage) {
+  CoverageSets sets;
+  for (const auto& [pair, classes] : coverage) {
+    auto& set = sets[pair];
+    std::string_view rest = classes;
+    while (!rest.empty()) {
+      const size_t space = rest.find(' ');
+      const std::string_view item = rest.substr(0, space);
+      if (!item.empty()) set.emplace(item);
+      if (space == std::string_view::npos) break;
+      rest.remove_prefix(space + 1);
+    }
+  }
+  return sets;
+}
+
+base::Json coverage_json(const SolverCoverage& coverage) {
+  base::Json out = base::Json::object();
+  for (const auto& [pair, classes] : coverage) out[pair] = classes;
+  return out;
+}
+
+coaching::Track track_of(const RowMap& row) {
+  coaching::Track t;
+  t.key = text_or_empty(row, "key");
+  t.status = text_or_empty(row, "status");
+  t.baseline_k = row_int(row, "baseline_k").value_or(0);
+  t.baseline_n = row_int(row, "baseline_n").value_or(0);
+  if (const auto source = row_text(row, "target_source")) {
+    coaching::Target target;
+    target.source = *source;
+    target.value = row_real(row, "target_value").value_or(0.0);
+    target.lo = row_real(row, "target_lo");
+    target.hi = row_real(row, "target_hi");
+    t.target = target;
+  }
+  t.required = row_int(row, "required_n").value_or(0);
+  t.checkpoints_done = row_int(row, "checkpoints_done").value_or(0);
+  t.last_verdict = row_text(row, "last_verdict");
+  t.resolved_at_n = row_int(row, "resolved_at_n");
+  t.resolved_k = row_int(row, "resolved_k");
+  t.monitor_done = row_int(row, "monitor_done").value_or(0);
+  t.possible_return = row_int(row, "possible_return").value_or(0) != 0;
+  t.paused_from = row_text(row, "paused_from");
+  t.direction = row_text(row, "direction").value_or("high");
+  return t;
+}
+
+std::optional<CheckpointSummary> newest_checkpoint(Connection& conn, const RowMap& row) {
+  Statement st = conn.prepare(
+      "SELECT k, n, rate, verdict, at FROM leak_events WHERE key = ? AND cycle = ? AND "
+      "kind = 'checkpoint' ORDER BY id DESC LIMIT 1");
+  st.bind_all(text_or_empty(row, "key"), row_int(row, "cycle").value_or(0));
+  if (!st.step()) return std::nullopt;
+  return CheckpointSummary{st.column_opt_int64(0), st.column_opt_int64(1),
+                           st.column_opt_double(2), st.column_opt_text(3),
+                           st.column_opt_text(4)};
+}
+
+TrackRow make_track_row(RowMap columns) {
+  TrackRow tr;
+  tr.leak = leak_from_json(row_text(columns, "leak_json"));
+  tr.measurable = conditions_match(columns);
+  tr.columns = std::move(columns);
+  return tr;
+}
+
+HistoryEntry history_entry(Connection& conn, TrackRow track) {
+  HistoryEntry entry;
+  if (const auto cp = newest_checkpoint(conn, track.columns)) {
+    entry.final_rate = cp->rate;
+    entry.final_n = cp->n;
+  }
+  entry.track = std::move(track);
+  return entry;
+}
+
+void attach_progress(Connection& conn, TrackRow& tr, const std::string& hero) {
+  if (tr.measurable) tr.progress = progress_of(conn, tr.columns, hero);
+}
+
+const config::Logger& focus_log() { return config::get_logger("database.focus_store"); }
+
+}  // namespace
+
+std::optional<std::string> row_text(const RowMap& row, std::string_view column) {
+  const auto it = row.find(column);
+  if (it == row.end()) return std::nullopt;
+  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return std::nullopt;
+}
+
+std::optional<long long> row_int(const RowMap& row, std::string_view column) {
+  const auto it = row.find(column);
+  if (it == row.end()) return std::nullopt;
+  if (const auto* i = std::get_if<std::int64_t>(&it->second)) return *i;
+  if (const auto* d = std::get_if<double>(&it->second)) return static_cast<long long>(*d);
+  return std::nullopt;
+}
+
+std::optional<double> row_real(const RowMap& row, std::string_view column) {
+  const auto it = row.find(column);
+  if (it == row.end()) return std::nullopt;
+  if (const auto* d = std::get_if<double>(&it->second)) return *d;
+  if (const auto* i = std::get_if<std::int64_t>(&it->second)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+int FocusModel::slots_free() const {
+  return std::max(0, coaching::MAX_FOCUS - static_cast<int>(active.size()));
+}
+
+void set_focus_clock(std::function<base::DateTime()> clock) {
+  std::lock_guard guard(clock_mutex());
+  clock_slot() = std::move(clock);
+}
+
+std::string canonical_scope_sql() {
+  return join_conditions(filters(std::nullopt, std::nullopt, std::nullopt, std::nullopt).conditions);
+}
+
+std::optional<coaching::Leak> leak_from_json(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return coaching::leak_from_dict(base::read_json(*text));
+}
+
+coaching::Question question_for_leak(const coaching::Leak& leak,
+                                     const std::optional<std::string>& scope_sql) {
+  const auto it = coaching::FAMILY_BY_ID.find(leak.family);
+  if (it == coaching::FAMILY_BY_ID.end()) {
+    throw base::ValueError("unknown leak family '" + leak.family + "'");
+  }
+  coaching::DimsById dims;
+  for (const auto& d : it->second.dims) dims.emplace(d.id, d);
+  return coaching::question_for(leak, it->second, dims,
+                                scope_sql ? *scope_sql : canonical_scope_sql());
+}
+
+bool conditions_match(const RowMap& row) {
+  const auto q = regenerated_question(row);
+  if (!q) return false;
+  return row_text(row, "street") == q->street && row_text(row, "scope_sql") == q->scope_sql &&
+         row_text(row, "base_sql") == q->base_sql && row_text(row, "cell_sql") == q->cell_sql &&
+         row_text(row, "target_sql") == q->target_sql;
+}
+
+std::optional<RowMap> track_row(Connection& conn, const std::string& key) {
+  Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE key = ?");
+  st.bind(1, key);
+  if (!st.step()) return std::nullopt;
+  return read_row(st);
+}
+
+std::optional<CoverageSets> track_coverage(const RowMap& row) {
+  const auto text = row_text(row, "coverage");
+  if (!text || text->empty()) return std::nullopt;
+  const base::Json json = base::read_json(*text);
+  if (!json.is_object()) throw base::ValueError("stored coverage is not an object");
+  SolverCoverage coverage;
+  for (const auto& [pair, classes] : json.items()) {
+    if (!classes.is_string()) throw base::ValueError("stored coverage holds a non-text value");
+    coverage[pair] = classes.get<std::string>();
+  }
+  return coverage_sets(coverage);
+}
+
+void sync_engine_result(Connection& conn, const std::string& hero,
+                        const coaching::EngineResult& result, const std::string& version,
+                        bool commit) {
+  const std::string marker = hero + "|" + version;
+  if (derived_value(conn, MARKER_KEY) == marker) return;
+
+  const std::string now = stamp_of(clock_now());
+  std::set<std::string, std::less<>> seen;
+  auto record = [&](const coaching::Leak& leak, bool opportunity) {
+    const coaching::Question q = question_for_leak(leak);
+    const std::string key = q.key();
+    seen.insert(key);
+    const std::string leak_json = to_json_text(coaching::leak_to_dict(leak));
+    const auto row = track_row(conn, key);
+    if (!row) {
+      const std::string status = opportunity ? "found" : "watching";
+      conn.execute(
+          "INSERT INTO leak_tracks (key, hero, family, dim, cell_key, direction, street, "
+          "scope_sql, base_sql, cell_sql, target_sql, measure, leak_json, status, status_since, "
+          "first_found_at, level) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          key, hero, q.family, q.dim, q.cell_key, q.direction, q.street, q.scope_sql, q.base_sql,
+          q.cell_sql, q.target_sql, q.measure, leak_json, status, now, now, leak.level);
+      base::Json detail = base::Json::object();
+      detail["hero_rate"] = leak.hero_rate;
+      detail["sample"] = leak.sample;
+      detail["confidence"] = leak.confidence;
+      add_event(conn, key, 0, now, {"status", status, {}, {}, {}, {}, {}, detail});
+      return;
+    }
+    const std::string current = text_or_empty(*row, "status");
+    if (current == "found" || current == "watching") {
+      std::string next = opportunity ? "found" : current;
+      if (!opportunity && current == "found" && !leak.prescriptive) next = "watching";
+      conn.execute(
+          "UPDATE leak_tracks SET leak_json = ?, level = ?, missed_runs = 0 WHERE key = ?",
+          leak_json, leak.level, key);
+      if (next != current) {
+        conn.execute("UPDATE leak_tracks SET status = ?, status_since = ? WHERE key = ?", next,
+                     now, key);
+        add_event(conn, key, 0, now, {"status", next, {}, {}, {}, {}, {}, {}});
+      }
+      return;
+    }
+    // Work on it, or its outcome, froze the question and the snapshot.
+    conn.execute("UPDATE leak_tracks SET leak_json = ? WHERE key = ?", leak_json, key);
+  };
+  for (const auto& leak : result.opportunities) record(leak, true);
+  for (const auto& leak : result.watching) record(leak, false);
+
+  Statement st = conn.prepare(
+      "SELECT key, status, missed_runs FROM leak_tracks WHERE hero = ? AND "
+      "status IN ('found', 'watching') ORDER BY first_found_at, rowid");
+  st.bind(1, hero);
+  std::vector<std::tuple<std::string, std::string, long long>> missed;
+  while (st.step()) {
+    std::string key = st.column_text(0);
+    if (!seen.contains(key)) missed.emplace_back(std::move(key), st.column_text(1), st.column_int64(2) + 1);
+  }
+  st.reset();
+  for (const auto& [key, status, runs] : missed) {
+    conn.execute("UPDATE leak_tracks SET missed_runs = ? WHERE key = ?", runs, key);
+    if (status == "found" && runs >= MISSED_RUNS_TO_DEMOTE) {
+      conn.execute(
+          "UPDATE leak_tracks SET status = 'watching', status_since = ? WHERE key = ?", now, key);
+      base::Json detail = base::Json::object();
+      detail["why"] = "not found in the last " + std::to_string(runs) + " analyses";
+      add_event(conn, key, 0, now, {"status", std::string("watching"), {}, {}, {}, {}, {}, detail});
+    }
+  }
+
+  set_derived_value(conn, MARKER_KEY, marker);
+  if (commit) conn.commit();
+}
+
+BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
+                               const std::string& end,
+                               const std::optional<CoverageSets>& coverage) {
+  require_measurable(row);
+  BaselineCounts out;
+  const std::string street = text_or_empty(row, "street");
+  auto keep_times = [&](const std::optional<std::string>& first,
+                        const std::optional<std::string>& last) {
+    if (first && (!out.first || *first < *out.first)) out.first = first;
+    if (last && (!out.last || *last > *out.last)) out.last = last;
+  };
+  if (!coverage) {
+    Statement st = conn.prepare("SELECT stakes_label, SUM(" + hit_expression(row) +
+                                "), COUNT(*), MIN(played_at), MAX(played_at) FROM decision_nodes "
+                                "WHERE " + measurement_condition(row) +
+                                " AND played_at <= ? GROUP BY stakes_label");
+    st.bind_all(hero, street, end);
+    while (st.step()) {
+      out.k += st.column_int64(1);
+      const long long n = st.column_int64(2);
+      out.n += n;
+      out.stake_mix[st.column_opt_text(0).value_or("?")] += n;
+      keep_times(st.column_opt_text(3), st.column_opt_text(4));
+    }
+    return out;
+  }
+  Statement st = conn.prepare("SELECT stakes_label, " + hit_expression(row) +
+                              ", played_at, position, pf_raiser_pos, hole FROM decision_nodes "
+                              "WHERE " + measurement_condition(row) + " AND played_at <= ?");
+  st.bind_all(hero, street, end);
+  while (st.step()) {
+    if (!covered_by(*coverage, st.column_opt_text(3), st.column_opt_text(4), st.column_opt_text(5))) {
+      continue;
+    }
+    out.k += st.column_int64(1) != 0 ? 1 : 0;
+    out.n += 1;
+    out.stake_mix[st.column_opt_text(0).value_or("?")] += 1;
+    const auto at = st.column_opt_text(2);
+    keep_times(at, at);
+  }
+  return out;
+}
+
+std::vector<coaching::Opportunity> opportunities_since(Connection& conn, const RowMap& row,
+                                                       const std::string& hero) {
+  require_measurable(row);
+  std::vector<coaching::Opportunity> out;
+  const auto since = row_text(row, "baseline_to");
+  if (!since) return out;
+  const auto coverage = track_coverage(row);
+  Statement st = conn.prepare("SELECT played_at, " + hit_expression(row) +
+                              ", position, pf_raiser_pos, hole FROM decision_nodes WHERE " +
+                              measurement_condition(row) +
+                              " AND played_at > ? ORDER BY played_at, hand_id, node_order");
+  st.bind_all(hero, text_or_empty(row, "street"), *since);
+  while (st.step()) {
+    if (coverage &&
+        !covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3), st.column_opt_text(4))) {
+      continue;
+    }
+    out.emplace_back(st.column_opt_text(0).value_or(""), st.column_int64(1) != 0);
+  }
+  return out;
+}
+
+std::optional<std::string> latest_decision(Connection& conn, const std::string& hero) {
+  // One indexed maximum per street rather than a scan of every node of the hero.
+  Statement st = conn.prepare(
+      "SELECT MAX(m) FROM ("
+      "SELECT MAX(played_at) AS m FROM decision_nodes WHERE player_name = ? AND street = 'PREFLOP' "
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'FLOP' "
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'TURN' "
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'RIVER')");
+  st.bind_all(hero, hero, hero, hero);
+  st.step();
+  return st.column_opt_text(0);
+}
+
+long long active_count(Connection& conn, const std::string& hero) {
+  Statement st = conn.prepare(
+      "SELECT COUNT(*) FROM leak_tracks WHERE hero = ? AND status IN ('working', 'improving')");
+  st.bind(1, hero);
+  st.step();
+  return st.column_int64(0);
+}
+
+RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key) {
+  auto row = track_row(conn, key);
+  if (!row) throw FocusKeyError(key);
+  const std::string status = text_or_empty(*row, "status");
+  if (status != "found" && status != "returned") return *row;
+  if (active_count(conn, hero) >= coaching::MAX_FOCUS) throw FocusFull();
+  require_measurable(*row);
+
+  const auto leak = leak_from_json(row_text(*row, "leak_json"));
+  if (!leak) throw base::ValueError("the track holds no finding");
+  const auto end = latest_decision(conn, hero);
+  if (!end) throw base::ValueError("no decisions to take a before-snapshot from");
+
+  std::optional<SolverCoverage> coverage;
+  if (leak->comparison == "solver") {
+    coverage = solver_coverage(coaching::FAMILY_BY_ID.at(text_or_empty(*row, "family")));
+  }
+  std::optional<CoverageSets> sets;
+  if (coverage) sets = coverage_sets(*coverage);
+  const BaselineCounts counts = baseline_counts(conn, *row, hero, *end, sets);
+  if (counts.n == 0) throw base::ValueError("no opportunities in this situation to compare against");
+
+  const std::string direction = text_or_empty(*row, "direction");
+  const coaching::Target target = coaching::target_for(*leak);
+  const long long required =
+      coaching::required_opportunities(counts.k, counts.n, target, direction);
+
+  base::Json mix = base::Json::object();
+  for (const auto& [label, n] : counts.stake_mix) mix[label] = n;
+  std::optional<std::string> coverage_text;
+  if (coverage) coverage_text = to_json_text(coverage_json(*coverage));
+
+  const std::string now = stamp_of(clock_now());
+  const long long cycle = row_int(*row, "cycle").value_or(0) + 1;
+  conn.execute(
+      "UPDATE leak_tracks SET status = 'working', status_since = ?, focus_started_at = ?, "
+      "cycle = ?, baseline_from = ?, baseline_to = ?, baseline_k = ?, baseline_n = ?, "
+      "stake_mix = ?, target_source = ?, target_value = ?, target_lo = ?, target_hi = ?, "
+      "required_n = ?, engine_version = ?, coverage = ?, checkpoints_done = 0, "
+      "monitor_done = 0, possible_return = 0, resolved_acknowledged = 0, last_verdict = NULL, "
+      "resolved_at = NULL, resolved_at_n = NULL, resolved_k = NULL, paused_from = NULL, "
+      "deliberate_at = NULL, deliberate_note = NULL WHERE key = ?",
+      now, now, cycle, counts.first, *end, counts.k, counts.n, to_json_text(mix), target.source,
+      target.value, target.lo, target.hi, required, std::to_string(coaching::ENGINE_VERSION),
+      coverage_text, key);
+
+  base::Json detail = base::Json::object();
+  base::Json target_json = base::Json::array();
+  target_json.push_back(target.source);
+  target_json.push_back(target.value);
+  target_json.push_back(target.lo ? base::Json(*target.lo) : base::Json());
+  target_json.push_back(target.hi ? base::Json(*target.hi) : base::Json());
+  detail["target"] = target_json;
+  detail["required"] = required;
+  detail["baseline_from"] = counts.first ? base::Json(*counts.first) : base::Json();
+  detail["baseline_to"] = *end;
+  detail["solver_covered_only"] = coverage.has_value();
+  add_event(conn, key, cycle, now,
+            {"focus", std::string("working"), {}, counts.k, counts.n, rate_of(counts.k, counts.n),
+             {}, detail});
+  conn.commit();
+  return *track_row(conn, key);
+}
+
+void stop_focus(Connection& conn, const std::string& key) {
+  const auto row = track_row(conn, key);
+  if (!row) return;
+  const std::string status = text_or_empty(*row, "status");
+  if (status != "working" && status != "improving" && status != "paused") return;
+  const std::string now = stamp_of(clock_now());
+  conn.execute(
+      "UPDATE leak_tracks SET status = 'found', status_since = ?, paused_from = NULL WHERE key = ?",
+      now, key);
+  base::Json detail = base::Json::object();
+  detail["why"] = "stopped by the player";
+  add_event(conn, key, row_int(*row, "cycle").value_or(0), now,
+            {"focus", std::string("found"), {}, {}, {}, {}, {}, detail});
+  conn.commit();
+}
+
+void set_deliberate(Connection& conn, const std::string& key,
+                    const std::optional<std::string>& note) {
+  const auto row = track_row(conn, key);
+  const std::string now = stamp_of(clock_now());
+  std::optional<std::string> stored;
+  if (note) {
+    const std::string_view trimmed = base::trim(*note);
+    if (!trimmed.empty()) stored = std::string(trimmed);
+  }
+  conn.execute("UPDATE leak_tracks SET deliberate_at = ?, deliberate_note = ? WHERE key = ?", now,
+               stored, key);
+  base::Json detail = base::Json::object();
+  detail["note"] = note.value_or("");
+  add_event(conn, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+            {"deliberate", {}, {}, {}, {}, {}, {}, detail});
+  conn.commit();
+}
+
+void clear_deliberate(Connection& conn, const std::string& key) {
+  const auto row = track_row(conn, key);
+  const std::string now = stamp_of(clock_now());
+  conn.execute(
+      "UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ?", key);
+  base::Json detail = base::Json::object();
+  detail["undone"] = true;
+  add_event(conn, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+            {"deliberate", {}, {}, {}, {}, {}, {}, detail});
+  conn.commit();
+}
+
+void acknowledge_resolved(Connection& conn, const std::string& key) {
+  conn.execute("UPDATE leak_tracks SET resolved_acknowledged = 1 WHERE key = ?", key);
+  conn.commit();
+}
+
+std::vector<std::string> update_progress(Connection& conn, const std::string& hero,
+                                         const std::optional<base::DateTime>& today,
+                                         bool commit) {
+  const base::DateTime clock = clock_now();
+  const base::DateTime day = today.value_or(clock);
+  const std::string now = stamp_of(clock);
+  std::vector<std::string> changed;
+
+  Statement list = conn.prepare(
+      "SELECT key FROM leak_tracks WHERE hero = ? AND status IN ('working', 'improving', "
+      "'resolved', 'paused') ORDER BY first_found_at, rowid");
+  list.bind(1, hero);
+  std::vector<std::string> keys;
+  while (list.step()) keys.push_back(list.column_text(0));
+  list.reset();
+
+  for (const auto& key : keys) {
+    const auto row = track_row(conn, key);
+    if (!row || !conditions_match(*row)) continue;
+    coaching::Track track = track_of(*row);
+    const std::string before = track.status;
+    const auto opportunities = opportunities_since(conn, *row, hero);
+    std::vector<coaching::Event> events = coaching::advance(track, opportunities, day);
+    if (opportunities.empty()) {
+      if (auto idle = coaching::pause_if_idle(
+              track, row_text(*row, "focus_started_at").value_or(""), day)) {
+        events.push_back(std::move(*idle));
+      }
+    }
+    if (events.empty()) continue;
+
+    const long long cycle = row_int(*row, "cycle").value_or(0);
+    for (const auto& e : events) {
+      std::optional<base::Json> detail;
+      if (!e.detail.is_null() && !e.detail.empty()) detail = e.detail;
+      add_event(conn, key, cycle, now,
+                {e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail});
+    }
+    std::optional<std::string> resolved_at = row_text(*row, "resolved_at");
+    std::optional<std::string> returned_at = row_text(*row, "returned_at");
+    if (track.status == "resolved" && before != "resolved") resolved_at = now;
+    if (track.status == "returned" && before != "returned") returned_at = now;
+    conn.execute(
+        "UPDATE leak_tracks SET status = ?, checkpoints_done = ?, last_verdict = ?, "
+        "resolved_at = ?, resolved_at_n = ?, resolved_k = ?, monitor_done = ?, "
+        "possible_return = ?, paused_from = ?, returned_at = ? WHERE key = ?",
+        track.status, track.checkpoints_done, track.last_verdict, resolved_at,
+        track.resolved_at_n, track.resolved_k, track.monitor_done, track.possible_return,
+        track.paused_from, returned_at, key);
+    if (track.status != before) {
+      conn.execute("UPDATE leak_tracks SET status_since = ? WHERE key = ?", now, key);
+      changed.push_back(key);
+    }
+  }
+  if (commit) conn.commit();
+  return changed;
+}
+
+std::optional<FocusModel> publish_focus_result(PokerDatabase& db, const std::string& hero,
+                                               const std::string& signature,
+                                               const std::string& version,
+                                               const coaching::EngineResult& result,
+                                               const std::function<bool()>& should_stop) {
+  Connection& conn = db.conn;
+  bool begun = false;
+  try {
+    conn.exec_script("BEGIN IMMEDIATE");
+    begun = true;
+    if (data_version(conn) != version || (should_stop && should_stop())) {
+      conn.rollback();
+      return std::nullopt;
+    }
+    conn.execute("INSERT OR REPLACE INTO leak_engine_cache (signature, version, result) "
+                 "VALUES (?, ?, ?)",
+                 signature, version, result_json_text(result));
+    sync_engine_result(conn, hero, result, version, false);
+    update_progress(conn, hero, std::nullopt, false);
+    FocusModel model = focus_model(conn, hero, result);
+    if (should_stop && should_stop()) {
+      conn.rollback();
+      return std::nullopt;
+    }
+    conn.commit();
+    return model;
+  } catch (const SqliteError&) {
+    focus_log().log(config::LogLevel::warning, "Focus: couldn't publish a current result",
+              std::current_exception());
+    if (begun) {
+      try {
+        conn.rollback();
+      } catch (const SqliteError&) {
+        // SQLite has already ended the transaction.
+      }
+    }
+    return std::nullopt;
+  } catch (...) {
+    if (begun) conn.rollback();
+    throw;
+  }
+}
+
+FocusState load_focus_state(PokerDatabase& db, const std::string& hero,
+                            const std::string& signature) {
+  FocusState state;
+  if (!nodes_available(db)) {
+    state.state = "incomplete";
+    state.nodes_status = db.decision_nodes_status();
+    state.hand_count = db.hand_count();
+    return state;
+  }
+  Connection& conn = db.conn;
+  Transaction tx(conn, Transaction::Mode::Immediate);
+  auto [result, current] = cached_result(conn, signature);
+  if (result && current) sync_engine_result(conn, hero, *result, data_version(conn), false);
+  update_progress(conn, hero, std::nullopt, false);
+  state.model = focus_model(conn, hero, result);
+  tx.commit();
+  state.state = result && current ? "ready" : "stale";
+  state.result = std::move(result);
+  return state;
+}
+
+double hands_per_week(Connection& conn, const std::string& hero) {
+  Statement newest = conn.prepare("SELECT MAX(played_at) FROM hand_player_stats WHERE player_name = ?");
+  newest.bind(1, hero);
+  newest.step();
+  const auto latest = newest.column_opt_text(0);
+  newest.reset();
+  if (!latest) return 0.0;
+  const auto at = base::parse_iso(std::string_view(*latest).substr(0, 19));
+  if (!at) return 0.0;
+  const std::string from = stamp_of(base::add_seconds(*at, -28LL * 86400));
+  Statement st = conn.prepare(
+      "SELECT COUNT(*) FROM hand_player_stats WHERE player_name = ? AND played_at >= ?");
+  st.bind_all(hero, from);
+  st.step();
+  return static_cast<double>(st.column_int64(0)) / 4.0;
+}
+
+std::vector<RowMap> tracks(Connection& conn, const std::string& hero) {
+  Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE hero = ? ORDER BY first_found_at, rowid");
+  st.bind(1, hero);
+  return read_rows(st);
+}
+
+std::vector<RowMap> events_for(Connection& conn, const std::string& key) {
+  Statement st = conn.prepare("SELECT * FROM leak_events WHERE key = ? ORDER BY id");
+  st.bind(1, key);
+  return read_rows(st);
+}
+
+TrackProgress progress_of(Connection& conn, const RowMap& row, const std::string& hero) {
+  const auto opportunities = opportunities_since(conn, row, hero);
+  TrackProgress p;
+  for (const auto& [at, hit] : opportunities) p.k += hit ? 1 : 0;
+  p.n = static_cast<long long>(opportunities.size());
+  if (p.n > 0) {
+    p.rate = rate_of(p.k, p.n);
+    p.last_seen = opportunities.back().first;
+  }
+  p.next_at = coaching::next_checkpoint(row_int(row, "required_n").value_or(0),
+                                        row_int(row, "checkpoints_done").value_or(0));
+  p.remaining = std::max(0LL, p.next_at - p.n);
+  p.last_checkpoint = newest_checkpoint(conn, row);
+  return p;
+}
+
+FocusModel focus_model(Connection& conn, const std::string& hero,
+                       const std::optional<coaching::EngineResult>& result) {
+  FocusModel model;
+  model.hands_per_week = hands_per_week(conn, hero);
+
+  std::map<std::string, const coaching::Leak*, std::less<>> listed;
+  if (result) {
+    for (const auto& leak : result->opportunities) listed.emplace(question_for_leak(leak).key(), &leak);
+  }
+
+  std::vector<coaching::FocusCandidate> candidates;
+  for (RowMap& columns : tracks(conn, hero)) {
+    TrackRow tr = make_track_row(std::move(columns));
+    const std::string status = tr.status();
+    const std::string key = tr.key();
+    if (status == "working" || status == "improving") {
+      attach_progress(conn, tr, hero);
+      model.active.push_back(std::move(tr));
+    } else if (status == "paused") {
+      attach_progress(conn, tr, hero);
+      model.paused.push_back(std::move(tr));
+    } else if (status == "resolved") {
+      if (row_int(tr.columns, "resolved_acknowledged").value_or(0) == 0) {
+        model.just_resolved.push_back(history_entry(conn, tr));
+      }
+      model.history.push_back(history_entry(conn, std::move(tr)));
+    } else if (status == "returned") {
+      model.history.push_back(history_entry(conn, tr));
+      model.returned.push_back(std::move(tr));
+    } else if (row_text(tr.columns, "deliberate_at")) {
+      model.deliberate.push_back(std::move(tr));
+    } else if (const auto it = listed.find(key); status == "found" && it != listed.end()) {
+      const coaching::Leak& leak = *it->second;
+      // A track this version cannot measure is shown, never offered for work.
+      if (tr.measurable) {
+        const long long hits =
+            base::round_to_int(leak.hero_rate / 100.0 * static_cast<double>(leak.sample));
+        const long long plan = coaching::required_opportunities(
+            hits, leak.sample, coaching::target_for(leak), leak.direction);
+        candidates.push_back({leak, key, plan});
+      }
+      model.found_by_key.emplace(key, tr);
+      model.found_other.push_back(std::move(tr));
+    } else if (status == "watching" && row_int(tr.columns, "missed_runs").value_or(0) == 0) {
+      model.watching.push_back(std::move(tr));
+    }
+  }
+
+  std::set<std::string, std::less<>> families;
+  std::set<std::string, std::less<>> tags;
+  for (const auto& tr : model.active) {
+    families.insert(row_text(tr.columns, "family").value_or(""));
+    if (tr.leak) tags.insert(tr.leak->tags.begin(), tr.leak->tags.end());
+  }
+  model.suggestions = coaching::rank_focus(candidates, families, tags, model.hands_per_week,
+                                           model.slots_free());
+  std::erase_if(model.found_other, [&](const TrackRow& tr) {
+    return std::any_of(model.suggestions.begin(), model.suggestions.end(),
+                       [&](const coaching::Suggestion& s) { return s.key == tr.key(); });
+  });
+  std::stable_sort(model.history.begin(), model.history.end(),
+                   [](const HistoryEntry& a, const HistoryEntry& b) {
+                     const auto ra = row_text(a.track.columns, "resolved_at");
+                     const auto rb = row_text(b.track.columns, "resolved_at");
+                     if (!ra || !rb) return ra.has_value() && !rb.has_value();
+                     return *ra > *rb;
+                   });
+  return model;
+}
+
+std::map<std::string, coaching::ActionMix> actual_mix(Connection& conn, const std::string& hero,
+                                                      const coaching::Leak& leak) {
+  const coaching::Question q = question_for_leak(leak);
+  Statement st = conn.prepare(
+      "SELECT hole, action, COUNT(*) FROM decision_nodes WHERE player_name = ? AND street = ? "
+      "AND (" + q.scope_sql + ") AND (" + q.base_sql + ") AND (" + q.cell_sql +
+      ") AND hole IS NOT NULL GROUP BY hole, action");
+  st.bind_all(hero, q.street);
+  std::map<std::string, std::array<long long, 3>> counts;
+  while (st.step()) {
+    const std::string action = st.column_opt_text(1).value_or("");
+    const int slot = action == "F" ? 0 : action == "C" ? 1 : action == "R" ? 2 : -1;
+    if (slot < 0) continue;
+    counts[st.column_text(0)][static_cast<size_t>(slot)] += st.column_int64(2);
+  }
+  std::map<std::string, coaching::ActionMix> out;
+  for (const auto& [hole, c] : counts) {
+    const double total = static_cast<double>(c[0] + c[1] + c[2]);
+    if (total <= 0) continue;
+    out[hole] = {static_cast<double>(c[0]) / total, static_cast<double>(c[1]) / total,
+                 static_cast<double>(c[2]) / total};
+  }
+  return out;
+}
+
+}  // namespace quillrake::database

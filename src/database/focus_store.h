@@ -1,0 +1,236 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/iso_datetime.h"
+#include "core/coaching/action_mix.h"
+#include "core/coaching/focus_questions.h"
+#include "core/coaching/focus_tracks.h"
+#include "core/coaching/leak_records.h"
+#include "database/engine_store.h"
+#include "database/sql_value.h"
+#include "database/sqlite.h"
+
+/// Focus tracks in the hand database: each finding of the canonical engine run becomes a row of
+/// `leak_tracks`; work on it is measured against a before-snapshot with the condition texts frozen
+/// on the row, and every status change or checkpoint is appended to `leak_events` once.
+/// Every function uses the shared connection and expects the caller to hold `query_lock()`.
+namespace quillrake::database {
+
+class PokerDatabase;
+
+inline constexpr int MISSED_RUNS_TO_DEMOTE = 2;
+
+/// `start_focus` with MAX_FOCUS tracks already working or improving.
+class FocusFull : public std::runtime_error {
+ public:
+  FocusFull() : std::runtime_error("FocusFull") {}
+};
+
+/// A key that has no track.
+class FocusKeyError : public std::out_of_range {
+ public:
+  explicit FocusKeyError(const std::string& key) : std::out_of_range(key) {}
+};
+
+/// Column name -> stored value of one row.
+using RowMap = std::map<std::string, SqlValue, std::less<>>;
+
+/// The text in `row[column]`, or nothing when null or not text.
+std::optional<std::string> row_text(const RowMap& row, std::string_view column);
+/// The integer in `row[column]`, or nothing when null.
+std::optional<long long> row_int(const RowMap& row, std::string_view column);
+std::optional<double> row_real(const RowMap& row, std::string_view column);
+
+/// The newest checkpoint of a cycle.
+struct CheckpointSummary {
+  std::optional<long long> k;
+  std::optional<long long> n;
+  std::optional<double> rate;
+  std::optional<std::string> verdict;
+  std::optional<std::string> at;
+};
+
+/// Progress of a track since its before-snapshot.
+struct TrackProgress {
+  long long k = 0;
+  long long n = 0;
+  std::optional<double> rate;  ///< percent, 1 decimal; absent while n is 0
+  long long next_at = 0;       ///< opportunity count of the next checkpoint
+  long long remaining = 0;     ///< next_at - n, at least 0
+  std::optional<CheckpointSummary> last_checkpoint;
+  std::optional<std::string> last_seen;  ///< played_at of the newest opportunity
+};
+
+/// One `leak_tracks` row with what the page needs beside it.
+struct TrackRow {
+  RowMap columns;
+  std::optional<core::coaching::Leak> leak;
+  std::optional<TrackProgress> progress;  ///< working, improving and paused tracks
+  /// False when the stored condition texts are not the ones this program builds for the
+  /// track's family, dimension and cell (a restored or edited file): such a track is never
+  /// measured and its texts never reach SQL.
+  bool measurable = true;
+
+  std::string key() const { return row_text(columns, "key").value_or(""); }
+  std::string status() const { return row_text(columns, "status").value_or(""); }
+};
+
+/// A resolved or returned track with the rate and count of its newest checkpoint this cycle.
+struct HistoryEntry {
+  TrackRow track;
+  std::optional<double> final_rate;
+  std::optional<long long> final_n;
+};
+
+/// Everything the Focus page draws.
+struct FocusModel {
+  std::vector<TrackRow> active;
+  std::vector<TrackRow> paused;
+  std::vector<HistoryEntry> just_resolved;
+  std::vector<TrackRow> returned;
+  std::vector<core::coaching::Suggestion> suggestions;
+  std::vector<TrackRow> found_other;
+  std::vector<TrackRow> deliberate;
+  std::vector<TrackRow> watching;
+  std::vector<HistoryEntry> history;  ///< newest resolution first, unresolved last
+  std::map<std::string, TrackRow, std::less<>> found_by_key;
+  double hands_per_week = 0.0;
+
+  /// MAX_FOCUS minus the active tracks, at least 0.
+  int slots_free() const;
+};
+
+/// 'incomplete' (decision nodes not analysed: `nodes_status` and `hand_count` are set), or
+/// 'ready' / 'stale' with the cached canonical result (absent when none) and the model.
+struct FocusState {
+  std::string state;
+  std::string nodes_status;
+  long long hand_count = 0;
+  std::optional<core::coaching::EngineResult> result;
+  std::optional<FocusModel> model;
+};
+
+/// (hits, opportunities, first played_at, last played_at, stakes label or "?" -> opportunities).
+struct BaselineCounts {
+  long long k = 0;
+  long long n = 0;
+  std::optional<std::string> first;
+  std::optional<std::string> last;
+  std::map<std::string, long long> stake_mix;
+};
+
+/// Replaces the clock that stamps every write (now_local by default); nullptr restores it.
+/// For tests.
+void set_focus_clock(std::function<base::DateTime()> clock);
+
+/// "session_type = 'cash' AND position <> 'BTN/SB' AND COALESCE(pf_raiser_pos, '') <> 'BTN/SB'".
+std::string canonical_scope_sql();
+
+/// The stored finding; absent for an absent or empty text. Throws on text that does not read
+/// back into a Leak.
+std::optional<core::coaching::Leak> leak_from_json(const std::optional<std::string>& text);
+
+/// The frozen question of `leak` over the canonical scope unless `scope_sql` is given. Throws
+/// base::ValueError for a family or dimension this program does not have.
+core::coaching::Question question_for_leak(const core::coaching::Leak& leak,
+                                           const std::optional<std::string>& scope_sql = {});
+
+/// True when the row's street and scope, base, cell and target texts equal those this program
+/// regenerates from the row's family, dimension and cell key over the canonical scope. Only
+/// such a condition set is ever run.
+bool conditions_match(const RowMap& row);
+
+/// Records the findings of a canonical result once per (hero, version).
+void sync_engine_result(Connection& conn, const std::string& hero,
+                        const core::coaching::EngineResult& result, const std::string& version,
+                        bool commit = true);
+
+/// The before-snapshot of a track: its decisions with played_at up to and including `end`,
+/// only those inside `coverage` when given. Throws base::ValueError for a track whose
+/// conditions do not match.
+BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
+                               const std::string& end,
+                               const std::optional<CoverageSets>& coverage = {});
+
+/// (played_at, hit) of the track's decisions played after its `baseline_to`, oldest first
+/// (then hand and node order); empty without a snapshot. Throws base::ValueError for a track
+/// whose conditions do not match.
+std::vector<core::coaching::Opportunity> opportunities_since(Connection& conn, const RowMap& row,
+                                                             const std::string& hero);
+
+/// played_at of the hero's newest decision on any street.
+std::optional<std::string> latest_decision(Connection& conn, const std::string& hero);
+
+/// The hero's working and improving tracks.
+long long active_count(Connection& conn, const std::string& hero);
+
+/// Starts a new cycle of work on a found or returned track and commits; any other track comes
+/// back unchanged. Throws FocusKeyError, FocusFull, or base::ValueError with the message the
+/// page shows after "Couldn't start: ".
+RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key);
+
+/// A working, improving or paused track goes back to 'found'; others are left alone.
+void stop_focus(Connection& conn, const std::string& key);
+/// Marks the finding deliberate with the trimmed note (null when blank).
+void set_deliberate(Connection& conn, const std::string& key,
+                    const std::optional<std::string>& note = {});
+void clear_deliberate(Connection& conn, const std::string& key);
+void acknowledge_resolved(Connection& conn, const std::string& key);
+
+/// Moves the hero's working, improving, resolved and paused tracks over their new opportunities
+/// as of `today` (the clock when absent); answers the keys whose status changed.
+std::vector<std::string> update_progress(Connection& conn, const std::string& hero,
+                                         const std::optional<base::DateTime>& today = {},
+                                         bool commit = true);
+
+/// Stores a canonical result with every track change it causes in one BEGIN IMMEDIATE
+/// transaction. Absent, with nothing written, when the data version moved from `version`, a
+/// stop was asked, or SQLite failed (logged).
+std::optional<FocusModel> publish_focus_result(PokerDatabase& db, const std::string& hero,
+                                               const std::string& signature,
+                                               const std::string& version,
+                                               const core::coaching::EngineResult& result,
+                                               const std::function<bool()>& should_stop = {});
+
+/// The cached canonical result, recorded when current, and the model, in one BEGIN IMMEDIATE
+/// transaction. Errors roll back and reach the caller.
+FocusState load_focus_state(PokerDatabase& db, const std::string& hero,
+                            const std::string& signature);
+
+/// The hero's hands in the 28 days up to their newest hand, divided by 4; 0 without hands.
+double hands_per_week(Connection& conn, const std::string& hero);
+
+/// The hero's tracks in first_found_at order.
+std::vector<RowMap> tracks(Connection& conn, const std::string& hero);
+/// The key's events in id order.
+std::vector<RowMap> events_for(Connection& conn, const std::string& key);
+
+/// Progress of a track since its snapshot. Throws base::ValueError for a track whose conditions
+/// do not match.
+TrackProgress progress_of(Connection& conn, const RowMap& row, const std::string& hero);
+
+FocusModel focus_model(Connection& conn, const std::string& hero,
+                       const std::optional<core::coaching::EngineResult>& result);
+
+/// Hole class -> shares of fold, call and raise among the hero's decisions in the finding's
+/// situation; classes never met there are absent.
+std::map<std::string, core::coaching::ActionMix> actual_mix(Connection& conn,
+                                                            const std::string& hero,
+                                                            const core::coaching::Leak& leak);
+
+/// The track row, or nothing.
+std::optional<RowMap> track_row(Connection& conn, const std::string& key);
+
+/// The frozen coverage of a track, or nothing when it has none. Throws when the text does not
+/// read as an object of texts.
+std::optional<CoverageSets> track_coverage(const RowMap& row);
+
+}  // namespace quillrake::database

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -114,6 +115,31 @@ std::string repr_float(double x) {
 }
 
 double parse_number(std::string_view text) {
+  // Clinger's fast path for the usual short amount: digits, an optional dot, digits. With at most
+  // 19 digits the whole number cannot overflow; below 10^15 (so 15 significant digits) it is an
+  // exact double, as is a power of ten up to 1e22, so one division rounds correctly, as strtod.
+  static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = text.data();
+  const char* const stop = p + text.size();
+  std::uint64_t mantissa = 0;
+  const char* const first = p;
+  while (p != stop && static_cast<unsigned char>(*p - '0') < 10)
+    mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
+  const auto whole = static_cast<size_t>(p - first);
+  size_t decimals = 0;
+  if (p != stop && *p == '.') {
+    const char* const frac = ++p;
+    while (p != stop && static_cast<unsigned char>(*p - '0') < 10)
+      mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
+    decimals = static_cast<size_t>(p - frac);
+  }
+  if (p == stop && whole + decimals != 0 && whole + decimals <= 19 && decimals <= 22 &&
+      mantissa < 1000000000000000ULL) {
+    return static_cast<double>(mantissa) / POW10[decimals];
+  }
+
   size_t digits = 0;
   size_t dots = 0;
   for (char c : text) {
@@ -148,6 +174,11 @@ long long parse_whole_number(std::string_view text) {
   bool ok = !text.empty();
   for (char c : text)
     if (c < '0' || c > '9') ok = false;
+  if (ok && text.size() <= 18) {
+    // No overflow possible: read the digits directly.
+    for (char c : text) value = value * 10 + (c - '0');
+    return value;
+  }
   if (ok) {
     auto res = std::from_chars(text.data(), text.data() + text.size(), value);
     ok = res.ec == std::errc() && res.ptr == text.data() + text.size();

@@ -1,6 +1,10 @@
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,42 @@ TEST(NumberText, ParseNumberAcceptsPlainDecimalsOnly) {
     ADD_FAILURE();
   } catch (const ValueError& e) {
     EXPECT_STREQ(e.what(), "could not convert to a whole number: '4.2'");
+  }
+}
+
+TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
+  // Amounts as hand histories write them, and the edges of the exact short cut (15 significant
+  // digits, 22 decimals) on both sides; every one must read as strtod reads it.
+  std::vector<std::string> texts = {"0", "0.0", "000.000", "0.1", "0.3", "1.", ".5", "007.50",
+                                    "999999999999999", "9999999999999999", "123456789012345.",
+                                    "1234567890123456", "0.000000000000000000001",
+                                    "0.0000000000000000000001", "0.00000000000000000000001",
+                                    "1.000000000000000000000", "0.9999999999999999999999",
+                                    "9007199254740993", "179769313486231570000000000000000000000"};
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int whole_digits = static_cast<int>(next() % 17);
+    const int frac_digits = static_cast<int>(next() % 25);
+    std::string t;
+    for (int d = 0; d < whole_digits; ++d) t += static_cast<char>('0' + next() % 10);
+    if (frac_digits > 0 || whole_digits == 0) t += '.';
+    for (int d = 0; d < frac_digits || t == "."; ++d) t += static_cast<char>('0' + next() % 10);
+    texts.push_back(t);
+  }
+  for (int cents = 0; cents < 100000; ++cents)
+    texts.push_back(std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
+                    std::to_string(cents % 10));
+  for (const std::string& t : texts) {
+    const double expected = std::strtod(t.c_str(), nullptr);
+    const double got = parse_number(t);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << t << ": " << got << " != " << expected;
   }
 }
 

@@ -16,12 +16,12 @@ namespace quillrake::core::analysis {
 namespace {
 
 // The 64-bit Mersenne Twister, output for output the same as std::mt19937_64 with the same seed
-// (stored EV depends on it). The library's engine regenerates all 312 words at its first call and
-// at every 312th one; here the words are regenerated in place twelve at a time as they are used,
-// which gives the same words in the same order (a word reads the next one before that is
-// regenerated, and the one 156 places on, which is already new exactly when the library's block
-// pass would have made it new). One equity uses about 1,250 outputs, so no work is done for
-// words never read, and the short fixed-length loops vectorise.
+// (EV must come out the same on every library). The library's engine regenerates all 312 words
+// at its first call and at every 312th one; here the words are regenerated in place twelve at a
+// time as they are used, which gives the same words in the same order (a word reads the next one
+// before that is regenerated, and the one 156 places on, which is already new exactly when the
+// library's block pass would have made it new). One equity uses one output per runout, so no
+// work is done for words never read, and the short fixed-length loops vectorise.
 class Mt64 {
  public:
   explicit Mt64(std::uint64_t seed) {
@@ -77,40 +77,44 @@ class Mt64 {
   size_t q_ = CHUNK;  // next output of out_
 };
 
-// 32-bit draws from the generator, both halves of each output used (low half first), with
-// Lemire's multiply-and-reject for an unbiased value below a bound. Written out here because the
-// standard distributions differ between library vendors and stored EV must not.
+__extension__ using Wide = unsigned __int128;
+
+// Distinct offsets for a partial Fisher-Yates shuffle, all taken from one 64-bit output: with
+// bounds n, n-1, .., n-k+1 the output times each bound in turn gives each offset in the high word
+// and carries the low word on, which is Lemire's multiply-and-reject on the product of the
+// bounds, so one test of the final low word keeps all k offsets unbiased (Brackett-Hall and
+// Lemire, batched ranged random integers). Written out here because the standard distributions
+// differ between library vendors, and the draws must be the same everywhere.
 class Draws {
  public:
   explicit Draws(std::uint64_t seed) : gen_(seed) {}
 
-  std::uint32_t below(std::uint32_t bound) {
-    std::uint64_t m = std::uint64_t{next32()} * bound;
-    auto low = static_cast<std::uint32_t>(m);
-    if (low < bound) {
-      const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
-      while (low < threshold) {
-        m = std::uint64_t{next32()} * bound;
-        low = static_cast<std::uint32_t>(m);
-      }
+  // offsets[i] in 0 .. n-i-1 for i < k; n * (n-1) * .. * (n-k+1) must fit in 64 bits.
+  void offsets(std::uint32_t n, int k, std::uint32_t* out) {
+    std::uint64_t low = spread(gen_(), n, k, out);
+    if (low < product(n, k)) {
+      const std::uint64_t bound = product(n, k);
+      const std::uint64_t threshold = (0 - bound) % bound;
+      while (low < threshold) low = spread(gen_(), n, k, out);
     }
-    return static_cast<std::uint32_t>(m >> 32);
   }
 
  private:
-  std::uint32_t next32() {
-    if (spare_) {
-      spare_ = false;
-      return static_cast<std::uint32_t>(word_ >> 32);
+  static std::uint64_t spread(std::uint64_t r, std::uint32_t n, int k, std::uint32_t* out) {
+    for (int i = 0; i < k; ++i) {
+      const Wide m = Wide{r} * (n - static_cast<std::uint32_t>(i));
+      out[i] = static_cast<std::uint32_t>(m >> 64);
+      r = static_cast<std::uint64_t>(m);
     }
-    word_ = gen_();
-    spare_ = true;
-    return static_cast<std::uint32_t>(word_);
+    return r;
+  }
+  static std::uint64_t product(std::uint32_t n, int k) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < k; ++i) p *= n - static_cast<std::uint32_t>(i);
+    return p;
   }
 
   Mt64 gen_;
-  std::uint64_t word_ = 0;
-  bool spare_ = false;
 };
 
 std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* board,
@@ -148,8 +152,9 @@ std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* b
     return {0.5, 0.5};
   }
 
-  // The remaining deck in deck order; each iteration is a partial Fisher-Yates shuffle of its
-  // first `to_come` places, which draws that many distinct cards.
+  // The remaining deck, in deck order at first; each iteration is a partial Fisher-Yates shuffle
+  // of its first `to_come` places (the deck is not put back in order), which draws that many
+  // distinct cards.
   int deck[DECK_SIZE];
   std::uint32_t left = 0;
   for (int id = 0; id < DECK_SIZE; ++id)
@@ -162,9 +167,10 @@ std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* b
   for (int it = 0; it < iterations; ++it) {
     EvalKey runout_a = key_a;
     EvalKey runout_b = key_b;
+    std::uint32_t offset[5];
+    draws.offsets(left, to_come, offset);
     for (int i = 0; i < to_come; ++i) {
-      const std::uint32_t j = static_cast<std::uint32_t>(i) + draws.below(left - static_cast<std::uint32_t>(i));
-      std::swap(deck[i], deck[j]);
+      std::swap(deck[i], deck[static_cast<std::uint32_t>(i) + offset[i]]);
       const EvalKey& k = card_key(deck[i]);
       runout_a += k;
       runout_b += k;

@@ -229,9 +229,9 @@ detail::EvalTables build_tables() {
   std::vector<std::vector<Entry>> buckets(size_t{1} << detail::BUCKET_BITS);
   for (int total = 5; total <= 7; ++total)
     for_each_multiset(total, [&](const Counts& c) {
-      const std::uint32_t sum = rank_sum(c);
-      buckets[detail::hash_bucket(sum)].push_back(
-          {detail::hash_slot(sum),
+      const std::uint32_t hash = rank_sum(c) * detail::RANK_MULT;
+      buckets[detail::hash_bucket(hash)].push_back(
+          {detail::hash_slot(hash),
            static_cast<std::uint16_t>(value_of.at(best_without_flush(c).values))});
     });
   std::vector<std::uint32_t> order(buckets.size());
@@ -245,7 +245,7 @@ detail::EvalTables build_tables() {
     if (entries.empty()) break;
     std::uint32_t d = 0;
     for (;; ++d) {
-      if (d > detail::SLOT_MASK) throw std::logic_error("hand evaluator: no perfect hash");
+      if (d > 0xFFFF) throw std::logic_error("hand evaluator: no perfect hash");
       bool fits = true;
       for (size_t i = 0; i < entries.size() && fits; ++i) {
         const std::uint32_t slot = (entries[i].slot + d) & detail::SLOT_MASK;
@@ -256,7 +256,7 @@ detail::EvalTables build_tables() {
       }
       if (fits) break;
     }
-    t.displacement[b] = d;
+    t.displacement[b] = static_cast<std::uint16_t>(d);
     for (const Entry& e : entries) {
       const std::uint32_t slot = (e.slot + d) & detail::SLOT_MASK;
       used[slot] = 1;

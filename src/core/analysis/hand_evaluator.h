@@ -92,29 +92,30 @@ namespace detail {
 // each); found by a greedy search, smallest weight first. The largest sum stays below 2^25.
 inline constexpr std::array<std::uint32_t, 13> RANK_WEIGHTS = {
     1, 5, 24, 112, 521, 2247, 9244, 30823, 103066, 250154, 667453, 1526359, 3453520};
-// Suit counters sit in bits 32..47, one nibble per suit, biased by 3 so that a fifth card of a
+// A set's rank sum enters its key already multiplied by RANK_MULT (mod 2^32): the product is
+// additive, so card keys carry their weight's product and no evaluation multiplies. The product
+// sits in the key's high 32 bits, where a carry out of the top falls away as the modulus wants.
+inline constexpr std::uint32_t RANK_MULT = 0x9E3779B9U;
+inline constexpr int HASH_SHIFT = 32;
+// Suit counters sit in bits 0..15, one nibble per suit, biased by 3 so that a fifth card of a
 // suit sets the nibble's top bit.
-inline constexpr int SUIT_SHIFT = 32;
-inline constexpr std::uint64_t SUIT_BIAS = 0x3333ULL << SUIT_SHIFT;
-inline constexpr std::uint64_t FLUSH_BITS = 0x8888ULL << SUIT_SHIFT;
-// Rank sums of five to seven cards (73,775 multisets) go through a perfect hash: a multiplicative
-// hash picks a bucket and a slot, and each bucket has a displacement, chosen when the tables are
-// built, that moves its slots clear of every other bucket's.
+inline constexpr std::uint64_t SUIT_BIAS = 0x3333ULL;
+inline constexpr std::uint64_t FLUSH_BITS = 0x8888ULL;
+// Hashed rank sums of five to seven cards (73,775 multisets) go through a perfect hash: the top
+// bits pick a bucket and the next ones a slot, and each bucket has a displacement, chosen when
+// the tables are built, that moves its slots clear of every other bucket's. (With this
+// multiplier no two sums share both bucket and slot.)
 inline constexpr int BUCKET_BITS = 13;
 inline constexpr int SLOT_BITS = 17;
 inline constexpr std::uint32_t SLOT_MASK = (1U << SLOT_BITS) - 1;
-inline constexpr std::uint64_t BUCKET_MULT = 0x9E3779B97F4A7C15ULL;
-inline constexpr std::uint64_t SLOT_MULT = 0xC2B2AE3D27D4EB4FULL;
 
-constexpr std::uint32_t hash_bucket(std::uint32_t sum) {
-  return static_cast<std::uint32_t>((sum * BUCKET_MULT) >> (64 - BUCKET_BITS));
-}
-constexpr std::uint32_t hash_slot(std::uint32_t sum) {
-  return static_cast<std::uint32_t>((sum * SLOT_MULT) >> (64 - SLOT_BITS));
+constexpr std::uint32_t hash_bucket(std::uint32_t hash) { return hash >> (32 - BUCKET_BITS); }
+constexpr std::uint32_t hash_slot(std::uint32_t hash) {
+  return (hash >> (32 - BUCKET_BITS - SLOT_BITS)) & SLOT_MASK;
 }
 
 struct EvalTables {
-  std::array<std::uint32_t, 1U << BUCKET_BITS> displacement{};
+  std::array<std::uint16_t, 1U << BUCKET_BITS> displacement{};  // small: stays in L1
   std::array<std::uint16_t, 1U << SLOT_BITS> rank_value{};  // non-flush hands by hashed rank sum
   std::array<std::uint16_t, 8192> flush_value{};  // by 13-bit rank mask of the flush suit
   std::array<HandRank, HAND_VALUE_COUNT + 1> rank_of{};  // HandValue -> tuple
@@ -123,8 +124,8 @@ struct EvalTables {
 extern const EvalTables TABLES;
 }  // namespace detail
 
-/// Additive key of a set of distinct cards: rank sum and suit counters in `sums`, one bit per
-/// card (suit * 16 + rank index) in `bits`. Start from EvalKey{} (the empty set) and add
+/// Additive key of a set of distinct cards: hashed rank sum and suit counters in `sums`, one bit
+/// per card (suit * 16 + rank index) in `bits`. Start from EvalKey{} (the empty set) and add
 /// card_key() of each card; partial sums can be kept and extended, which is how enumerations stay
 /// fast. Adding a card twice gives a meaningless key.
 struct EvalKey {
@@ -147,8 +148,9 @@ struct CardKeys {
       const int rank = id / 4;
       const int suit = id % 4;
       // No bias here: a card's key is what it adds to a set's key.
+      const std::uint32_t hashed = RANK_WEIGHTS[static_cast<size_t>(rank)] * RANK_MULT;
       keys[static_cast<size_t>(id)].sums =
-          RANK_WEIGHTS[static_cast<size_t>(rank)] + (1ULL << (SUIT_SHIFT + 4 * suit));
+          (std::uint64_t{hashed} << HASH_SHIFT) + (1ULL << (4 * suit));
       keys[static_cast<size_t>(id)].bits = 1ULL << (16 * suit + rank);
     }
   }
@@ -167,12 +169,12 @@ inline HandValue evaluate(const EvalKey& key) {
   const std::uint64_t flush = key.sums & detail::FLUSH_BITS;
   if (flush != 0) {
     // With at most seven cards a flush beats anything the other cards could make.
-    const int suit = (std::countr_zero(flush) - detail::SUIT_SHIFT - 3) / 4;
+    const int suit = (std::countr_zero(flush) - 3) / 4;
     return t.flush_value.data()[(key.bits >> (16 * suit)) & 0x1FFF];
   }
-  const auto sum = static_cast<std::uint32_t>(key.sums);
-  const std::uint32_t slot =
-      (detail::hash_slot(sum) + t.displacement.data()[detail::hash_bucket(sum)]) & detail::SLOT_MASK;
+  const auto hash = static_cast<std::uint32_t>(key.sums >> detail::HASH_SHIFT);
+  const std::uint32_t shift = t.displacement.data()[detail::hash_bucket(hash)];
+  const std::uint32_t slot = (detail::hash_slot(hash) + shift) & detail::SLOT_MASK;
   return t.rank_value.data()[slot];
 }
 

@@ -234,6 +234,7 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
   if (!header) throw CoinPokerParseError("Hand header not recognised");
 
   models::Hand hand;
+  hand.actions.reserve(lines.size());
   std::string street(models::Street::PREFLOP);
   Phase phase = Phase::Play;
   stars::KnownCards known;

@@ -206,6 +206,7 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
   if (!header) throw GGParseError("Hand header not recognised");
 
   models::Hand hand;
+  hand.actions.reserve(lines.size());
   std::string street(models::Street::PREFLOP);
   Phase phase = Phase::play;
   stars::KnownCards known_cards;

@@ -6,6 +6,15 @@
 
 namespace quillrake::core::parsers {
 
+namespace {
+
+bool is_plain(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b > 0x20 && b < 0x80;
+}
+
+}  // namespace
+
 HandStartTest starts_with_marker(std::string marker) {
   return [marker = std::move(marker)](std::string_view rest) { return rest.starts_with(marker); };
 }
@@ -80,7 +89,9 @@ std::vector<std::string_view> prepare_lines(std::string_view hand_text) {
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string_view::npos) nl = text.size();
-    const std::string_view line = base::trim(text.substr(start, nl - start));
+    std::string_view line = text.substr(start, nl - start);
+    // Most lines start and end with a printable ASCII byte, which no trim would strip.
+    if (!line.empty() && !(is_plain(line.front()) && is_plain(line.back()))) line = base::trim(line);
     if (!line.empty()) lines.push_back(line);
     start = nl + 1;
   }

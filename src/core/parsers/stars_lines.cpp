@@ -142,7 +142,16 @@ std::vector<std::string_view> StreetLine::added_codes() const {
   size_t start = 0, pos = 0;
   while (pos < text.size()) {
     size_t next = pos;
-    if (base::is_space(base::next_code_point(text, next))) {
+    // ASCII bytes, nearly all of them, need no decoding.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    bool space = false;
+    if (byte < 0x80) {
+      ++next;
+      space = base::is_space(byte);
+    } else {
+      space = base::is_space(base::next_code_point(text, next));
+    }
+    if (space) {
       if (pos > start) codes.push_back(text.substr(start, pos - start));
       start = next;
     }

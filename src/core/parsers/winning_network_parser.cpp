@@ -493,6 +493,7 @@ models::Hand WinningNetworkParser::parse(std::string_view text) const {
   if (!stakes) throw WinningNetworkParseError("Stakes/date header line not recognised");
 
   models::Hand hand;
+  hand.actions.reserve(lines.size());
   std::string street(models::Street::PREFLOP);
   bool in_summary = false;
   stars::KnownCards known;

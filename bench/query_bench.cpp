@@ -1,0 +1,199 @@
+// Stat-query speed against a bare scan. `query_bench --hands N` imports a few thousand generated
+// hands into a fresh database in a temporary folder and copies their stats rows until it holds
+// N hands: each copy is shifted later in time by the span of the original and gives the
+// opponents names of their own, so the pool has many villains with a few thousand rows each
+// rather than ten villains with all of them. It then times the hero's overall statistics, the
+// statistics of the villain with the most rows, the hero's by-position breakdown and a weekly
+// trend over the last year of play, each the best of a few runs, against a bare scan that sums
+// the same stats-row columns over the hero's rows in the same run. The pool's by-position
+// breakdown is timed once and shown beside them. The last line is JSON.
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "base/json_writer.h"
+#include "base/rounding.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/overview_queries.h"
+#include "database/poker_database.h"
+#include "database/stats_queries.h"
+#include "database/stats_rows.h"
+
+namespace {
+
+using namespace quillrake;
+using Clock = std::chrono::steady_clock;
+
+constexpr int BASE_HANDS = 5000;
+constexpr int RUNS = 3;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// Best time of `RUNS` calls, in milliseconds.
+template <typename F>
+double best_ms(F&& f) {
+  double best = 0;
+  for (int i = 0; i < RUNS; ++i) {
+    const auto start = Clock::now();
+    f();
+    const double ms = ms_since(start);
+    best = i == 0 ? ms : std::min(best, ms);
+  }
+  return best;
+}
+
+long long scalar(database::Connection& conn, const std::string& sql) {
+  database::Statement st = conn.prepare(sql);
+  st.step();
+  return st.column_int64(0);
+}
+
+// Copies the original hands' rows `copies` times (hands rows bare, as the queries read only the
+// stats rows), then commits.
+void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
+  auto& conn = db.conn;
+  const long long span_days =
+      scalar(conn,
+             "SELECT CAST(julianday(MAX(played_at)) - julianday(MIN(played_at)) AS INTEGER) + 1"
+             " FROM hand_player_stats");
+  std::string cols, shifted;
+  for (std::size_t i = 0; i < database::STATS_COLS.size(); ++i) {
+    const std::string c(database::STATS_COLS[i]);
+    cols += (i ? ", " : "") + c;
+    if (c == "hand_id")
+      shifted += "hand_id || '#' || ?1";
+    else if (c == "player_name")
+      shifted += ", CASE WHEN player_name = ?2 THEN player_name ELSE player_name || '#' || ?1 END";
+    else if (c == "played_at")
+      shifted += ", strftime('%Y-%m-%dT%H:%M:%S', played_at, '+' || (?1 * ?3) || ' days')";
+    else
+      shifted += ", " + c;
+  }
+  conn.execute("CREATE TEMP TABLE base_ids AS SELECT hand_id, rowid AS n FROM hands");
+  database::Statement hands = conn.prepare(
+      "INSERT INTO hands (hand_id, source, session_type) SELECT b.hand_id || '#' || ?1, h.source,"
+      " h.session_type FROM temp.base_ids b JOIN hands h ON h.hand_id = b.hand_id WHERE b.n <= ?2");
+  database::Statement stats = conn.prepare(
+      "INSERT INTO hand_player_stats (" + cols + ") SELECT " + shifted +
+      " FROM hand_player_stats WHERE hand_id IN (SELECT hand_id FROM temp.base_ids WHERE n <= ?4)");
+  const std::string hero(core::parsers::DEMO_HERO);
+  for (int k = 1; k <= copies; ++k) {
+    const long long limit = k == copies ? last_copy_hands : BASE_HANDS;
+    hands.bind(1, static_cast<long long>(k)).bind(2, limit);
+    hands.run();
+    hands.reset();
+    stats.bind(1, static_cast<long long>(k)).bind(2, hero).bind(3, span_days).bind(4, limit);
+    stats.run();
+    stats.reset();
+    if (k % 20 == 0) conn.commit();
+  }
+  conn.commit();
+  conn.execute("DROP TABLE temp.base_ids");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long n = 100000;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string_view(argv[i]) == "--hands") n = std::atoll(argv[i + 1]);
+  if (n < 1) {
+    std::cerr << "usage: query_bench --hands N (N >= 1)\n";
+    return 2;
+  }
+
+  QTemporaryDir dir;
+  // QUERY_BENCH_KEEP=1 keeps the database for a look with other tools.
+  if (std::getenv("QUERY_BENCH_KEEP")) {
+    dir.setAutoRemove(false);
+    std::cerr << "database in " << dir.path().toStdString() << "\n";
+  }
+  database::PokerDatabase db((std::filesystem::path(dir.path().toStdString()) / "q.db").string());
+  const std::string hero(core::parsers::DEMO_HERO);
+
+  const auto build_start = Clock::now();
+  const int base = static_cast<int>(std::min<long long>(n, BASE_HANDS));
+  database::ImportOptions options;
+  options.ev_iterations = 20;
+  options.hero = hero;
+  database::import_hands_with_outcome(db, core::parsers::generate_demo_hands(base, 42), options);
+  const long long rest = n - base;
+  const int copies = static_cast<int>((rest + BASE_HANDS - 1) / BASE_HANDS);
+  if (copies > 0)
+    replicate(db, copies, static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS));
+  const long long hands = scalar(db.conn, "SELECT COUNT(*) FROM hands");
+  const long long rows = scalar(db.conn, "SELECT COUNT(*) FROM hand_player_stats");
+  std::cerr << "built " << hands << " hands, " << rows << " stats rows in "
+            << base::round_to(ms_since(build_start) / 1000.0, 1) << " s\n";
+
+  // The bare scan: the counting columns summed over the hero's rows, nothing else.
+  std::string bare = "SELECT COUNT(*)";
+  for (std::size_t i = 12; i < database::STATS_COLS.size() - 11; ++i)
+    bare += ", SUM(" + std::string(database::STATS_COLS[i]) + ")";
+  bare += " FROM hand_player_stats WHERE player_name = ?";
+  const auto bare_scan = [&] {
+    database::Statement st = db.conn.prepare(bare);
+    st.bind(1, hero);
+    st.step();
+  };
+  bare_scan();  // warm the page cache
+
+  std::string villain;
+  {
+    database::Statement st = db.conn.prepare(
+        "SELECT player_name FROM hand_player_stats WHERE player_name <> ? GROUP BY player_name"
+        " ORDER BY COUNT(*) DESC LIMIT 1");
+    st.bind(1, hero);
+    if (st.step()) villain = st.column_text(0);
+  }
+  long long villain_rows = 0;
+  base::Date first{2026, 1, 1}, last{2026, 1, 1};
+  {
+    database::Statement st = db.conn.prepare(
+        "SELECT MIN(played_at), MAX(played_at) FROM hand_player_stats WHERE player_name = ?");
+    st.bind(1, hero);
+    st.step();
+    first = base::parse_date(st.column_text(0).substr(0, 10)).value_or(first);
+    last = base::parse_date(st.column_text(1).substr(0, 10)).value_or(last);
+  }
+
+  // The Trend page's longest usual range: the last year of play in weeks.
+  const base::Date year_start = std::max(first, base::add_days(last, -364));
+
+  const double bare_ms = best_ms(bare_scan);
+  const double hero_ms = best_ms([&] { database::villain_stats_query(db, hero); });
+  const double villain_ms = best_ms([&] {
+    villain_rows = database::villain_stats_query(db, villain).hand_count;
+  });
+  const double position_ms = best_ms([&] { database::position_breakdown_query(db, hero); });
+  long long slices = 0;
+  const double trend_ms = best_ms([&] {
+    slices = static_cast<long long>(
+        database::pct_trend_query(db, hero, year_start, last, {"vpip", "pfr", "three_bet", "wtsd"})
+            .starts.size());
+  });
+  const auto pool_start = Clock::now();
+  database::population_by_position_query(db, hero);
+  std::cerr << "pool by position (once): " << base::round_to(ms_since(pool_start), 1) << " ms\n";
+  std::cerr << "villain " << villain << " with " << villain_rows << " rows; trend of " << slices
+            << " weekly slices\n";
+
+  const auto ratio = [&](double ms) { return base::round_to(ms / bare_ms, 2); };
+  base::Json out = base::Json::object();
+  out["hands"] = hands;
+  out["bare_scan_ms"] = base::round_to(bare_ms, 1);
+  out["hero_stats"] = {{"ms", base::round_to(hero_ms, 1)}, {"ratio", ratio(hero_ms)}};
+  out["villain_stats"] = {{"ms", base::round_to(villain_ms, 2)}};
+  out["by_position"] = {{"ms", base::round_to(position_ms, 1)}, {"ratio", ratio(position_ms)}};
+  out["trend"] = {{"ms", base::round_to(trend_ms, 1)}};
+  std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
+  return 0;
+}

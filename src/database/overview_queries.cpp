@@ -1,0 +1,229 @@
+#include "database/overview_queries.h"
+
+#include <algorithm>
+
+#include "base/rounding.h"
+#include "database/query_conditions.h"
+#include "database/stats_queries.h"
+
+namespace quillrake::database {
+
+using detail::Conditions;
+
+namespace {
+
+// The hero's cash rows of the period, then stake and site when given.
+Conditions hero_cash_scope(const std::string& hero, const base::Date& d_from,
+                           const base::Date& d_to, const std::optional<std::string>& stake,
+                           const std::optional<std::string>& site) {
+  Conditions c;
+  c.add("s.player_name = ?", hero);
+  c.add_period("s.played_at", d_from, d_to);
+  c.add("s.session_type = 'cash'");
+  c.add_if("s.stakes_label = ?", stake);
+  c.add_if("s.source = ?", site);
+  return c;
+}
+
+double sum_or_zero(const Statement& st, int col) {
+  return st.is_null(col) ? 0.0 : st.column_double(col);
+}
+
+// Summed columns of the overview statement, in select order after the row count.
+constexpr std::array<std::string_view, 13> OVERVIEW_SUMS = {
+    "vpip_pfr_opp",   "vpip",           "pfr",      "three_bet",        "three_bet_opp",
+    "folded_to_3bet", "faced_3bet_opp", "four_bet", "four_bet_opp",     "folded_to_4bet",
+    "faced_4bet_opp", "saw_flop",       "reached_showdown"};
+
+std::string overview_sql(const Conditions& scope) {
+  std::string sql = "SELECT COUNT(*)";
+  for (std::string_view col : OVERVIEW_SUMS) {
+    sql += ", SUM(s.";
+    sql += col;
+    sql += ")";
+  }
+  sql +=
+      ", SUM(CASE WHEN s.reached_showdown = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
+      ", SUM(CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
+      ", SUM(s.profit)"
+      ", SUM(CASE WHEN s.big_blind > 0 THEN s.profit / s.big_blind END)"
+      ", SUM(CASE WHEN s.big_blind > 0 THEN 1 ELSE 0 END)"
+      ", SUM(CASE WHEN s.big_blind > 0 THEN COALESCE(s.ev, s.profit) / s.big_blind END)"
+      ", SUM(s.rake)"
+      " FROM hand_player_stats s";
+  return sql + scope.where();
+}
+
+std::optional<double> per_100(double sum, double hands) {
+  if (hands == 0) return std::nullopt;
+  return base::round_to(100.0 * sum / hands, 2);
+}
+
+double seconds_of(const std::string& iso) {
+  const auto dt = base::parse_iso(iso);
+  if (!dt) return 0.0;
+  return static_cast<double>(base::to_epoch_seconds(*dt)) + dt->microsecond / 1e6;
+}
+
+}  // namespace
+
+HeroOverviewResult hero_overview_query(PokerDatabase& db, const std::string& hero,
+                                       const base::Date& d_from, const base::Date& d_to,
+                                       const std::optional<std::string>& stake,
+                                       const std::optional<std::string>& site) {
+  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+  HeroOverviewResult result;
+  {
+    Statement st = db.conn.prepare(overview_sql(scope));
+    scope.bind(st);
+    st.step();
+    std::map<std::string_view, double> sum;
+    int col = 1;
+    for (std::string_view name : OVERVIEW_SUMS) sum[name] = sum_or_zero(st, col++);
+    const double won_showdown = sum_or_zero(st, col++);
+    const double won_saw_flop = sum_or_zero(st, col++);
+    const double profit = sum_or_zero(st, col++);
+    const double bb_sum = sum_or_zero(st, col++);
+    const double bb_hands = sum_or_zero(st, col++);
+    const double ev_bb_sum = sum_or_zero(st, col++);
+    const double rake = sum_or_zero(st, col++);
+    auto& v = result.values;
+    using detail::pct;
+    v["hands"] = static_cast<double>(st.column_int64(0));
+    v["profit"] = profit;
+    v["rake"] = rake;
+    v["bb100"] = per_100(bb_sum, bb_hands);
+    v["ev_bb100"] = per_100(ev_bb_sum, bb_hands);
+    v["vpip"] = pct(sum["vpip"], sum["vpip_pfr_opp"]);
+    v["pfr"] = pct(sum["pfr"], sum["vpip_pfr_opp"]);
+    v["three_bet"] = pct(sum["three_bet"], sum["three_bet_opp"]);
+    v["fold_3bet"] = pct(sum["folded_to_3bet"], sum["faced_3bet_opp"]);
+    v["four_bet"] = pct(sum["four_bet"], sum["four_bet_opp"]);
+    v["fold_4bet"] = pct(sum["folded_to_4bet"], sum["faced_4bet_opp"]);
+    v["wtsd"] = pct(sum["reached_showdown"], sum["saw_flop"]);
+    v["wwsf"] = pct(won_saw_flop, sum["saw_flop"]);
+    v["wsd"] = pct(won_showdown, sum["reached_showdown"]);
+  }
+
+  Statement st = db.conn.prepare(
+      "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
+      scope.where() + " ORDER BY s.played_at");
+  scope.bind(st);
+  auto& g = result.graph;
+  long long n = 0;
+  double total = 0, showdown = 0, non_showdown = 0, ev = 0, rake = 0;
+  double total_bb = 0, showdown_bb = 0, non_showdown_bb = 0, ev_bb = 0, rake_bb = 0;
+  while (st.step()) {
+    const double profit = sum_or_zero(st, 0);
+    const double hand_ev = st.is_null(1) ? profit : st.column_double(1);
+    const bool at_showdown = !st.is_null(2) && st.column_int64(2) == 1;
+    const double bb = sum_or_zero(st, 3);
+    const double hand_rake = sum_or_zero(st, 4);
+    const auto in_bb = [bb](double amount) { return bb > 0 ? amount / bb : 0.0; };
+    total += profit;
+    ev += hand_ev;
+    rake += hand_rake;
+    total_bb += in_bb(profit);
+    ev_bb += in_bb(hand_ev);
+    rake_bb += in_bb(hand_rake);
+    if (at_showdown) {
+      showdown += profit;
+      showdown_bb += in_bb(profit);
+    } else {
+      non_showdown += profit;
+      non_showdown_bb += in_bb(profit);
+    }
+    g.x.push_back(++n);
+    g.total.push_back(total);
+    g.showdown.push_back(showdown);
+    g.non_showdown.push_back(non_showdown);
+    g.ev.push_back(ev);
+    g.total_bb.push_back(total_bb);
+    g.showdown_bb.push_back(showdown_bb);
+    g.non_showdown_bb.push_back(non_showdown_bb);
+    g.ev_bb.push_back(ev_bb);
+    g.rake.push_back(rake);
+    g.rake_bb.push_back(rake_bb);
+  }
+  return result;
+}
+
+std::vector<SessionRow> sessions_query(PokerDatabase& db, const std::string& hero,
+                                       const base::Date& d_from, const base::Date& d_to,
+                                       const std::optional<std::string>& stake,
+                                       const std::optional<std::string>& site) {
+  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+  // Null labels sort first ascending, so last when descending.
+  Statement st = db.conn.prepare(
+      "SELECT substr(s.played_at, 1, 10) AS day, s.stakes_label, COUNT(*), SUM(s.profit),"
+      " SUM(CASE WHEN s.big_blind > 0 THEN s.profit / s.big_blind END),"
+      " SUM(CASE WHEN s.big_blind > 0 THEN COALESCE(s.ev, s.profit) / s.big_blind END),"
+      " SUM(CASE WHEN s.big_blind > 0 THEN 1 ELSE 0 END), MIN(s.played_at), MAX(s.played_at)"
+      " FROM hand_player_stats s" +
+      scope.where() + " GROUP BY day, s.stakes_label ORDER BY day DESC, s.stakes_label DESC");
+  scope.bind(st);
+  std::vector<SessionRow> rows;
+  while (st.step()) {
+    SessionRow row;
+    row.day = st.column_text(0);
+    row.stakes_label = st.column_opt_text(1);
+    row.hands = st.column_int64(2);
+    row.profit = base::round_to(sum_or_zero(st, 3), 2);
+    const double bb_hands = sum_or_zero(st, 6);
+    row.bb100 = per_100(sum_or_zero(st, 4), bb_hands).value_or(0.0);
+    row.ev_bb100 = per_100(sum_or_zero(st, 5), bb_hands).value_or(0.0);
+    const double span = seconds_of(st.column_text(8)) - seconds_of(st.column_text(7));
+    row.hours = span > 0 ? base::round_to(span / 3600.0, 2) : 0.0;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const base::Date& d_from,
+                            const base::Date& d_to, const std::vector<std::string>& stat_ids,
+                            const std::optional<std::string>& stake,
+                            const std::optional<std::string>& site, int interval_days,
+                            const std::optional<std::string>& session_type) {
+  TrendSeries series;
+  for (const auto& id : stat_ids) series.values[id];
+  const int step = std::max(interval_days, 1);
+  for (base::Date start = d_from; start <= d_to;) {
+    const base::Date end = std::min(base::add_days(start, step - 1), d_to);
+    const Conditions scope = detail::hero_scope(hero, start, end, stake, site, session_type);
+    const StatsQueryResult r = detail::villain_stats_from_where(db.conn, scope);
+    series.starts.push_back(base::format_date(start));
+    series.hand_counts.push_back(r.hand_count);
+    for (const auto& id : stat_ids) {
+      const auto it = r.values.find(id);
+      series.values[id].push_back(it == r.values.end() ? std::nullopt : it->second);
+    }
+    start = base::add_days(end, 1);
+  }
+  return series;
+}
+
+std::vector<VpipSequenceRow> hero_vpip_sequence_query(PokerDatabase& db, const std::string& hero,
+                                                      const base::Date& d_from,
+                                                      const base::Date& d_to,
+                                                      const std::optional<std::string>& stake,
+                                                      const std::optional<std::string>& site) {
+  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+  Statement st = db.conn.prepare(
+      "SELECT s.played_at, s.profit, s.big_blind, s.vpip, s.vpip_pfr_opp"
+      " FROM hand_player_stats s" +
+      scope.where() + " ORDER BY s.played_at");
+  scope.bind(st);
+  std::vector<VpipSequenceRow> rows;
+  while (st.step()) {
+    VpipSequenceRow row;
+    row.played_at = st.column_opt_text(0);
+    row.profit = st.column_opt_double(1);
+    row.big_blind = st.column_opt_double(2);
+    row.vpip = st.column_opt_int64(3);
+    row.vpip_pfr_opp = st.column_opt_int64(4);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace quillrake::database

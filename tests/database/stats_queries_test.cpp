@@ -1,0 +1,316 @@
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/analysis/stat_aggregation.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/query_fixture.h"
+#include "database/stats_queries.h"
+#include "models/positions.h"
+
+namespace quillrake::database {
+namespace {
+
+using test::flag;
+using test::null;
+using test::num;
+using test::text;
+
+int count_statement(unsigned, void* count, void*, void*) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+class StatsQueries : public test::QueryFixture {
+ protected:
+  /// Statements run by `fn` on the fixture's connection.
+  template <typename Fn>
+  int statements_run(Fn&& fn) {
+    int count = 0;
+    sqlite3_trace_v2(db_.conn.raw(), SQLITE_TRACE_STMT, count_statement, &count);
+    fn();
+    sqlite3_trace_v2(db_.conn.raw(), 0, nullptr, nullptr);
+    return count;
+  }
+};
+
+TEST_F(StatsQueries, WorkedValuesOfTheFormula) {
+  // 250 rows with a big blind summing 12.5 big blinds; 7 vpip opportunities with 3 entries;
+  // c-bets of 10 and 20 into pots of 25 and 35; 9 bets or raises against 4 calls after the flop.
+  for (int i = 0; i < 250; ++i) {
+    std::vector<test::Cell> cells{{"big_blind", num(1.0)}, {"profit", num(i == 0 ? 12.5 : 0.0)}};
+    cells.push_back({"vpip_pfr_opp", flag(i < 7 ? 1 : 0)});  // the column defaults to 1
+    if (i < 3) cells.push_back({"vpip", flag(1)});
+    if (i < 2) {
+      cells.push_back({"flop_faced_cbet_opp", flag(1)});
+      cells.push_back({"flop_faced_cbet_bet", num(i == 0 ? 10.0 : 20.0)});
+      cells.push_back({"flop_faced_cbet_pot_before", num(i == 0 ? 25.0 : 35.0)});
+    }
+    if (i == 0) {
+      cells.insert(cells.end(), {{"flop_bet_raise", flag(4)},
+                                 {"turn_bet_raise", flag(3)},
+                                 {"river_bet_raise", flag(2)},
+                                 {"flop_call", flag(2)},
+                                 {"turn_call", flag(1)},
+                                 {"river_call", flag(1)}});
+    }
+    stats_row("h" + std::to_string(i), "Hero", "2026-03-01T10:00:00", cells);
+  }
+  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  EXPECT_EQ(r.hand_count, 250);
+  EXPECT_EQ(r.values.at("vpip"), 42.86);
+  EXPECT_EQ(r.opp_counts.at("vpip"), 7);
+  EXPECT_EQ(r.values.at("bb100"), 5.0);
+  EXPECT_EQ(r.values.at("bb_per_hand"), 0.05);
+  EXPECT_EQ(r.values.at("ev_bb100"), 5.0);  // no EV stored: the profit stands in
+  EXPECT_EQ(r.values.at("flop_fold_cbet_mdf"), 33.33);
+  EXPECT_EQ(r.opp_counts.at("flop_fold_cbet_mdf"), 2);
+  EXPECT_EQ(r.values.at("total_af"), 2.25);
+  EXPECT_EQ(r.values.at("total_afq"), 69.23);  // 9 of 13 actions
+  EXPECT_EQ(r.values.at("profit"), 12.5);
+}
+
+TEST_F(StatsQueries, EmptyScopeHasEveryIdAbsentButProfit) {
+  const StatsQueryResult r = villain_stats_query(db_, "Nobody");
+  EXPECT_EQ(r.hand_count, 0);
+  EXPECT_EQ(r.values.size(), 79u);
+  EXPECT_EQ(r.opp_counts.size(), 69u);
+  for (const auto& [id, value] : r.values) {
+    if (id == "profit")
+      EXPECT_EQ(value, 0.0);
+    else
+      EXPECT_FALSE(value.has_value()) << id;
+  }
+  for (const auto& [id, n] : r.opp_counts) EXPECT_EQ(n, 0) << id;
+  for (const auto& c : POSTFLOP_STAT_COLUMNS) EXPECT_TRUE(r.values.count(std::string(c.id)));
+}
+
+TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
+  // A row without a big blind counts as a hand but not for the rates; a null EV takes the profit;
+  // a null in-position flag puts a c-bet chance in neither side.
+  stats_row("h1", "Hero", "2026-03-01T10:00:00",
+            {{"big_blind", num(0.0)}, {"profit", num(5.0)}, {"ev", num(1.0)}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00",
+            {{"big_blind", null()}, {"profit", num(-2.0)}});
+  EXPECT_FALSE(villain_stats_query(db_, "Hero").values.at("bb100").has_value());
+  EXPECT_EQ(villain_stats_query(db_, "Hero").values.at("profit"), 3.0);
+
+  stats_row("h3", "Hero", "2026-03-01T12:00:00",
+            {{"big_blind", num(2.0)}, {"profit", num(4.0)}, {"ev", null()},
+             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}, {"flop_is_ip", flag(1)}});
+  stats_row("h4", "Hero", "2026-03-01T13:00:00",
+            {{"big_blind", num(2.0)}, {"profit", num(-2.0)}, {"ev", num(1.0)},
+             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"flop_is_ip", null()}});
+  stats_row("h5", "Hero", "2026-03-01T14:00:00",
+            {{"big_blind", num(2.0)}, {"profit", num(0.0)},
+             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"flop_is_ip", flag(0)}});
+  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  EXPECT_EQ(r.hand_count, 5);
+  EXPECT_EQ(r.values.at("bb100"), 33.33);     // (2 - 1 + 0) / 3 hands
+  EXPECT_EQ(r.values.at("ev_bb100"), 83.33);  // (2 + 0.5 + 0) / 3 hands
+  EXPECT_EQ(r.values.at("bb_per_hand"), 0.3333);
+  EXPECT_EQ(r.opp_counts.at("flop_cbet"), 3);
+  EXPECT_EQ(r.opp_counts.at("flop_cbet_ip"), 1);
+  EXPECT_EQ(r.opp_counts.at("flop_cbet_oop"), 1);
+  EXPECT_EQ(r.values.at("flop_cbet_ip"), 100.0);
+  EXPECT_EQ(r.values.at("flop_cbet_oop"), 0.0);
+}
+
+TEST_F(StatsQueries, ScopeConditionsAndThePeriodNeedsBothDays) {
+  stats_row("h1", "Hero", "2026-03-01T00:00:00", {{"stakes_label", text("$0.5/$1")}});
+  stats_row("h2", "Hero", "2026-03-02T23:59:59", {{"source", text("pokerstars")}});
+  stats_row("h3", "Hero", "2026-03-03T00:00:00", {{"session_type", text("tournament")}});
+  stats_row("h4", "Hero", "", {});
+  stats_row("h5", "Villain", "2026-03-02T10:00:00", {});
+  const base::Date d1{2026, 3, 1}, d2{2026, 3, 2};
+  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, d2).hand_count, 2);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, std::nullopt).hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", std::nullopt, d2).hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, d1).hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, "$0.5/$1").hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, "").hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, "pokerstars").hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, "tournament").hand_count, 1);
+  // A value that looks like SQL stays a value.
+  EXPECT_EQ(villain_stats_query(db_, "Hero' OR '1'='1").hand_count, 0);
+}
+
+TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {
+  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"position", text("SB")}, {"vpip_pfr_opp", flag(1)}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00",
+            {{"position", text("BTN/SB")}, {"vpip_pfr_opp", flag(1)}, {"vpip", flag(1)}});
+  stats_row("h3", "Hero", "2026-03-01T12:00:00", {{"position", text("BB")}});
+  stats_row("h4", "Hero", "2026-03-01T13:00:00", {{"position", null()}});
+  stats_row("h5", "Solo", "2026-03-01T13:00:00", {{"position", text("BTN/SB")}});
+  stats_row("h5", "Hero", "2026-03-01T13:00:00", {{"position", text("BB")}});
+
+  const PositionBreakdown hero = position_breakdown_query(db_, "Hero");
+  ASSERT_EQ(hero.size(), 2u);
+  EXPECT_EQ(hero.at("SB").hand_count, 2);
+  EXPECT_EQ(hero.at("SB").values.at("vpip"), 50.0);
+  EXPECT_EQ(hero.at("BB").hand_count, 2);
+
+  const PositionBreakdown solo = position_breakdown_query(db_, "Solo");
+  ASSERT_EQ(solo.size(), 1u);
+  EXPECT_EQ(solo.at("SB").hand_count, 1);
+
+  const PositionBreakdown pool = population_by_position_query(db_, "Hero");
+  ASSERT_EQ(pool.size(), 1u);
+  EXPECT_EQ(pool.at("SB").hand_count, 1);
+}
+
+TEST_F(StatsQueries, GroupOfOneMatchesThePlayerAndAnEmptyGroupIsEmpty) {
+  stats_row("h1", "A", "2026-03-01T10:00:00", {{"vpip_pfr_opp", flag(1)}, {"vpip", flag(1)}});
+  stats_row("h2", "A", "2026-03-01T11:00:00", {{"vpip_pfr_opp", flag(1)}});
+  stats_row("h2", "B", "2026-03-01T11:00:00", {{"vpip_pfr_opp", flag(1)}});
+  EXPECT_EQ(villain_group_stats_query(db_, {"A"}), villain_stats_query(db_, "A"));
+  const StatsQueryResult both = villain_group_stats_query(db_, {"A", "B"});
+  EXPECT_EQ(both.hand_count, 3);
+  EXPECT_EQ(both.values.at("vpip"), 33.33);  // pooled counts, not the mean of 50 and 0
+
+  int statements = 0;
+  StatsQueryResult none;
+  statements = statements_run([&] { none = villain_group_stats_query(db_, {}); });
+  EXPECT_EQ(statements, 0);
+  EXPECT_TRUE(none.values.empty());
+  EXPECT_TRUE(none.opp_counts.empty());
+  EXPECT_EQ(none.hand_count, 0);
+}
+
+TEST_F(StatsQueries, HandFilterNarrowsTheScope) {
+  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"pot_type", text("srp")}, {"position", text("BTN")}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00", {{"pot_type", text("3bet")}, {"position", text("BTN")}});
+  stats_row("h3", "Hero", "2026-03-01T12:00:00", {{"pot_type", text("srp")}, {"position", text("CO")}});
+  insert("preflop_actors", {{"hand_id", text("h3")}, {"player_name", text("V")},
+                            {"position", text("BTN")}, {"action", text("3bet")}});
+  const auto spec = [](const char* json) { return std::optional(HandFilterSpec::parse(json)); };
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"))
+                .hand_count,
+            2);
+  // The villain keys read a second table with its own player_name column.
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"vact": ["3bet"]})"))
+                .hand_count,
+            1);
+  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec("{}")).hand_count, 3);
+  const PositionBreakdown by_pos = position_breakdown_query(
+      db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"));
+  ASSERT_EQ(by_pos.size(), 2u);
+  EXPECT_EQ(by_pos.at("BTN").hand_count, 1);
+  EXPECT_EQ(by_pos.at("CO").hand_count, 1);
+}
+
+TEST_F(StatsQueries, PoolPostflopLeavesOutHeroAndVillainAndCachesThePoolSums) {
+  clear_pool_postflop_cache();
+  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h1", "V1", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"turn_cbet_opp", flag(1)}});
+  stats_row("h1", "V2", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h2", "V3", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+
+  std::map<std::string, std::optional<double>> v1;
+  EXPECT_EQ(statements_run([&] { v1 = pool_postflop_values_query(db_, "Hero", "V1"); }), 2);
+  EXPECT_EQ(v1.size(), 37u);
+  EXPECT_EQ(v1.at("flop_cbet"), 100.0);  // V2 and V3
+  EXPECT_FALSE(v1.at("turn_cbet").has_value());  // V1 holds every turn chance of the pool
+
+  std::map<std::string, std::optional<double>> v2;
+  EXPECT_EQ(statements_run([&] { v2 = pool_postflop_values_query(db_, "Hero", "V2"); }), 1);
+  EXPECT_EQ(v2.at("flop_cbet"), 50.0);  // V1 and V3
+  EXPECT_EQ(v2.at("turn_cbet"), 0.0);
+
+  // Rows added later are not seen until the cache is cleared.
+  stats_row("h3", "V4", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}});
+  EXPECT_EQ(pool_postflop_values_query(db_, "Hero", "V2").at("flop_cbet"), 50.0);
+  clear_pool_postflop_cache();
+  EXPECT_EQ(statements_run([&] { v2 = pool_postflop_values_query(db_, "Hero", "V2"); }), 2);
+  EXPECT_EQ(v2.at("flop_cbet"), 33.33);
+  // Another scope is another cache entry.
+  EXPECT_EQ(statements_run([&] {
+              pool_postflop_values_query(db_, "Hero", "V2", base::Date{2026, 3, 1},
+                                         base::Date{2026, 3, 1});
+            }),
+            2);
+  clear_pool_postflop_cache();
+}
+
+// The SQL formula against the in-memory aggregates over the same generated hands.
+class StatsQueriesOracle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    db_ = new PokerDatabase((std::filesystem::path(dir_->path().toStdString()) / "o.db").string());
+    hands_ = new std::vector<models::Hand>(core::parsers::generate_demo_hands(600, 11));
+    ImportOptions options;
+    options.ev_iterations = 10;
+    options.hero = std::string(core::parsers::DEMO_HERO);
+    import_hands_with_outcome(*db_, *hands_, options);
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    delete dir_;
+    delete hands_;
+  }
+
+  static void expect_matches(const StatsQueryResult& sql, const core::analysis::AllStats& mem) {
+    EXPECT_EQ(sql.hand_count, mem.hands);
+    int compared = 0;
+    for (const auto& [id, value] : mem.stats) {
+      if (id == "ev_bb100") continue;  // the oracle's EV uses its own iterations
+      ASSERT_TRUE(sql.values.count(id)) << id;
+      const auto& got = sql.values.at(id);
+      ASSERT_EQ(got.has_value(), value.has_value()) << id;
+      if (!value) continue;
+      // Money was converted to dollars on import, so bb/100 may differ in the last digit.
+      EXPECT_NEAR(*got, *value, id == "bb100" ? 0.011 : 1e-9) << id;
+      ++compared;
+    }
+    EXPECT_GT(compared, 20);
+  }
+
+  static QTemporaryDir* dir_;
+  static PokerDatabase* db_;
+  static std::vector<models::Hand>* hands_;
+};
+QTemporaryDir* StatsQueriesOracle::dir_ = nullptr;
+PokerDatabase* StatsQueriesOracle::db_ = nullptr;
+std::vector<models::Hand>* StatsQueriesOracle::hands_ = nullptr;
+
+TEST_F(StatsQueriesOracle, HeroAndVillainMatchTheInMemoryAggregates) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  expect_matches(villain_stats_query(*db_, hero), core::analysis::compute_all_stats(*hands_, hero));
+
+  std::map<std::string, int> seen;
+  for (const auto& h : *hands_)
+    for (const auto& p : h.players)
+      if (p.name != hero) ++seen[p.name];
+  const auto villain = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+                         return a.second < b.second;
+                       })->first;
+  expect_matches(villain_stats_query(*db_, villain),
+                 core::analysis::compute_all_stats(*hands_, villain));
+}
+
+TEST_F(StatsQueriesOracle, EachPositionMatchesTheAggregatesOfItsHands) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  const PositionBreakdown by_pos = position_breakdown_query(*db_, hero);
+  std::map<std::string, std::vector<models::Hand>> hands_at;
+  for (const auto& h : *hands_) {
+    const auto positions = models::assign_positions(h);
+    const auto it = positions.find(hero);
+    if (it == positions.end()) continue;
+    hands_at[it->second == "BTN/SB" ? "SB" : it->second].push_back(h);
+  }
+  ASSERT_EQ(by_pos.size(), hands_at.size());
+  for (const auto& [label, hands] : hands_at) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(by_pos.count(label));
+    expect_matches(by_pos.at(label), core::analysis::compute_all_stats(hands, hero));
+  }
+}
+
+}  // namespace
+}  // namespace quillrake::database

@@ -4,6 +4,7 @@
 
 #include "core/coaching/matchup_leak_finder.h"
 #include "database/query_conditions.h"
+#include "database/stats_queries.h"
 
 namespace quillrake::database {
 namespace {
@@ -124,6 +125,23 @@ std::vector<HandListRow> hands_for_position_query(
     const std::optional<HandFilterSpec>& hand_filter) {
   return _hands_matching(db, player_name, "1 = 1",
                          {d_from, d_to, stake, site, session_type, position, hand_filter});
+}
+
+std::vector<HandListRow> hands_for_postflop_chance_query(
+    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
+    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
+    const std::optional<std::string>& stake, const std::optional<std::string>& site,
+    const std::optional<std::string>& session_type) {
+  for (const auto& stat : POSTFLOP_STAT_COLUMNS) {
+    if (stat.id != stat_id) continue;
+    // The column name comes from our own table, never from the caller.
+    const std::string condition = "s." + std::string(stat.opp) + " = 1";
+    const std::optional<std::string> no_position;
+    const std::optional<HandFilterSpec> no_filter;
+    return _hands_matching(db, player_name, condition,
+                           {d_from, d_to, stake, site, session_type, no_position, no_filter});
+  }
+  return {};
 }
 
 std::vector<HandListRow> hands_for_session_query(PokerDatabase& db, const std::string& hero,

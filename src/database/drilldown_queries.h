@@ -136,6 +136,16 @@ std::vector<HandListRow> hands_for_leak_query(
     const std::optional<std::string>& site = std::nullopt,
     const std::optional<std::string>& session_type = std::nullopt);
 
+/// Every hand in which the player had the opportunity behind a postflop stat of
+/// POSTFLOP_STAT_COLUMNS, whatever the player did; empty for any other id.
+std::vector<HandListRow> hands_for_postflop_chance_query(
+    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
+    const std::optional<base::Date>& d_from = std::nullopt,
+    const std::optional<base::Date>& d_to = std::nullopt,
+    const std::optional<std::string>& stake = std::nullopt,
+    const std::optional<std::string>& site = std::nullopt,
+    const std::optional<std::string>& session_type = std::nullopt);
+
 /// Every hand of the player from `position` ("SB" includes "BTN/SB"), or every hand in scope
 /// when the position is absent.
 std::vector<HandListRow> hands_for_position_query(

@@ -111,6 +111,18 @@ TEST_F(DrilldownTest, PositionListWithoutPositionListsEveryHandInScope) {
             (std::vector<std::string>{"h1", "h2", "h3"}));
 }
 
+TEST_F(DrilldownTest, PostflopChanceListsEveryFacedSpotWhateverThePlayerDid) {
+  stats_row("p1", "V", "2024-01-01T10:00:00",
+            {{"faced_probe_turn_opp", flag(1)}, {"folded_to_probe_turn", flag(1)}});
+  stats_row("p2", "V", "2024-01-01T11:00:00",
+            {{"faced_probe_turn_opp", flag(1)}, {"folded_to_probe_turn", flag(0)}});
+  stats_row("p3", "V", "2024-01-01T12:00:00", {{"faced_probe_turn_opp", flag(0)}});
+  EXPECT_EQ(sorted(ids_of(hands_for_postflop_chance_query(db_, "V", "turn_fold_probe"))),
+            (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_TRUE(hands_for_postflop_chance_query(db_, "V", "vpip").empty());
+  EXPECT_TRUE(hands_for_postflop_chance_query(db_, "V", "turn_fold_probe", JAN2, JAN2).empty());
+}
+
 TEST_F(DrilldownTest, LeakListsUseTheLeaksOwnCondition) {
   // A tight VPIP is shown by the hands that could have been played and were not.
   EXPECT_EQ(ids_of(hands_for_leak_query(db_, "P", "vpip_tight")), (std::vector<std::string>{"h4"}));

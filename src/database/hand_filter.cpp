@@ -241,7 +241,7 @@ std::optional<SqlFragment> ipoop_clause(const Json& value) {
   return std::nullopt;
 }
 
-// The cleaned spec: entries that set something, in the spec's order.
+// The cleaned filter: entries that set something, in the filter's order.
 std::vector<std::pair<std::string, Json>> cleaned(const HandFilterSpec& spec) {
   std::vector<std::pair<std::string, Json>> out;
   if (!spec.is_object()) return out;

@@ -26,13 +26,13 @@ struct SqlFragment {
 
 /// Per-option counts of stats rows: `options` maps a filter key to option value -> rows, and
 /// `played` is the number of rows that meet the played condition. Each key's counts are taken
-/// with every other key of the spec applied and the key itself left out.
+/// with every other key of the filter applied and the key itself left out.
 struct FilterOptionCounts {
   std::map<std::string, std::map<std::string, long long>> options;
   long long played = 0;
 };
 
-/// The keys of `spec` that survive the "no filter" cleaning, in the spec's order.
+/// The keys of `spec` that survive the "no filter" cleaning, in the filter's order.
 std::vector<std::string> active_keys(const HandFilterSpec& spec);
 
 /// One key's condition over `s` with its parameters, or nothing when the key adds nothing (a key
@@ -41,13 +41,13 @@ std::vector<std::string> active_keys(const HandFilterSpec& spec);
 /// Throws base::ValueError for a `flop_players` value that is not a whole number.
 std::optional<SqlFragment> clause_for(std::string_view key, const base::Json& value);
 
-/// The conditions of the spec's active keys, in the spec's order, each preceded by " AND ", with
-/// the villain condition last; empty text when the spec sets nothing. `skip` leaves one key out
+/// The conditions of the filter's active keys, in the filter's order, each preceded by " AND ", with
+/// the villain condition last; empty text when the filter sets nothing. `skip` leaves one key out
 /// (for `vpos`/`vact` only that half of the villain condition).
 SqlFragment filter_sql(const HandFilterSpec& spec,
                        const std::optional<std::string>& skip = std::nullopt);
 
-/// `hand_id` of every stats row meeting the scope (a condition over `s`) and the spec, in no
+/// `hand_id` of every stats row meeting the scope (a condition over `s`) and the filter, in no
 /// defined order. Parameters are the scope's, then the filter's.
 std::vector<std::string> matching_hand_ids(Connection& conn, const std::string& scope_sql,
                                            const std::vector<SqlValue>& scope_params,

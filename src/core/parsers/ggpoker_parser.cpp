@@ -49,7 +49,8 @@ using Header = stars::HeaderText;
 
 // ": <game> (<cur><sb>/<cur><bb>) - <date> <time>..." after the hand id.
 bool match_cash_rest(std::string_view s, Header& h) {
-  if (!eat(s, ": ")) return false;
+  // Exactly one blank after the colon: a second one would become part of the game text.
+  if (!eat(s, ": ") || s.empty() || s.front() == ' ' || s.front() == '\t') return false;
   const auto game = shortest_name(s, " (", [&](std::string_view r) {
     const auto currency = stars::eat_currency(r, CURRENCIES);
     if (!currency) return false;

@@ -70,22 +70,7 @@ bool match_cash_rest(std::string_view s, Header& h) {
 
 // ": Tournament #<id>, <cur><buy-in>[+<cur><fee>] <game> - Level<n>(<sb>/<bb>) - <date> ...".
 bool match_tournament_rest(std::string_view s, Header& h) {
-  if (!eat(s, ": Tournament #")) return false;
-  const auto tid = eat_digits(s);
-  if (!tid || !eat(s, ", ") || !stars::eat_currency(s, CURRENCIES)) return false;
-  const auto buy_in = eat_amount(s);
-  if (!buy_in) return false;
-  h.tournament_id = *tid;
-  h.buy_in = *buy_in;
-  {
-    std::string_view t = s;
-    if (eat(t, "+") && stars::eat_currency(t, CURRENCIES)) {
-      if (const auto fee = eat_amount(t)) {
-        h.fee = *fee;
-        s = t;
-      }
-    }
-  }
+  if (!stars::eat_tournament_buy_in(s, CURRENCIES, h)) return false;
   if (!eat(s, " ")) return false;
   const auto game = shortest_name(s, " - Level", [&](std::string_view r) {
     if (!eat_digits(r) || !eat(r, "(")) return false;

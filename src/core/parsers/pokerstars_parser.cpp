@@ -96,22 +96,7 @@ bool match_level_rest(std::string_view s, Header& h) {
 
 // ": Tournament #<id>, <cur><buy-in>[+<cur><fee>][ USD] <game> - Level ..." after the hand id.
 bool match_tournament_rest(std::string_view s, Header& h) {
-  if (!eat(s, ": Tournament #")) return false;
-  const auto tid = eat_digits(s);
-  if (!tid || !eat(s, ", ") || !stars::eat_currency(s, CURRENCIES)) return false;
-  const auto buy_in = eat_amount(s);
-  if (!buy_in) return false;
-  h.tournament_id = *tid;
-  h.buy_in = *buy_in;
-  {
-    std::string_view t = s;
-    if (eat(t, "+") && stars::eat_currency(t, CURRENCIES)) {
-      if (const auto fee = eat_amount(t)) {
-        h.fee = *fee;
-        s = t;
-      }
-    }
-  }
+  if (!stars::eat_tournament_buy_in(s, CURRENCIES, h)) return false;
   // The currency code is optional and a game text may start with capitals: try both readings.
   std::string_view with_code = s;
   eat_currency_code(with_code);

@@ -279,6 +279,25 @@ std::optional<DateTimeText> eat_date_time(std::string_view& s) {
   return DateTimeText{date, *time};
 }
 
+bool eat_tournament_buy_in(std::string_view& s, Currencies currencies, HeaderText& h) {
+  if (!eat(s, ": Tournament #")) return false;
+  const auto tid = eat_digits(s);
+  if (!tid || !eat(s, ", ") || !eat_currency(s, currencies)) return false;
+  const auto buy_in = eat_amount(s);
+  if (!buy_in) return false;
+  h.tournament_id = *tid;
+  h.buy_in = *buy_in;
+  // The fee is optional: keep the text after the buy-in when "+<cur><fee>" does not fit.
+  std::string_view t = s;
+  if (eat(t, "+") && eat_currency(t, currencies)) {
+    if (const auto fee = eat_amount(t)) {
+      h.fee = *fee;
+      s = t;
+    }
+  }
+  return true;
+}
+
 bool eat_when(std::string_view& s, HeaderText& h) {
   std::string_view t = s;
   if (!eat(t, " - ")) return false;

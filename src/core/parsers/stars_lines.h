@@ -129,6 +129,10 @@ struct HeaderText {
   std::optional<std::string_view> fee;
 };
 
+/// Consumes ": Tournament #<id>, <cur><buy-in>[+<cur><fee>]" into `h`; false when it does not
+/// fit.
+bool eat_tournament_buy_in(std::string_view& s, Currencies currencies, HeaderText& h);
+
 /// Consumes " - <YYYY/MM/DD> <digits and colons>", the end of every header, into `h`.
 bool eat_when(std::string_view& s, HeaderText& h);
 

@@ -306,7 +306,10 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
     out.actions.push_back({hand.hand_id, a.street, a.player, a.action, sql_opt(a.amount),
                            sql_int(static_cast<long long>(i))});
   }
-  out.stats = build_player_stat_rows(hand, ev_iterations, hero);
+  // Facts and positions are worked out once and shared by the stats rows and the actor rows.
+  const auto facts = an::facts::hand_facts(hand);
+  const models::PositionMap positions = models::assign_positions(hand);
+  out.stats = build_player_stat_rows(hand, ev_iterations, hero, facts, positions);
 
   const std::optional<std::string_view> hero_view =
       hero ? std::optional<std::string_view>(*hero) : std::nullopt;
@@ -327,8 +330,6 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
                               m.hole_cards ? SqlValue(m.hole_cards->second) : SqlValue{}});
     }
   }
-  const auto facts = an::facts::preflop_summary(hand);
-  const models::PositionMap positions = models::assign_positions(hand);
   for (const auto& [player, tags] : facts.actors) {
     auto pos = positions.find(player);
     for (const auto& tag : tags) {

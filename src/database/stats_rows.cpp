@@ -82,6 +82,14 @@ void append_street(SqlRow& row, const an::StreetFlags* f) {
 
 std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iterations,
                                            const std::optional<std::string>& hero) {
+  return build_player_stat_rows(hand, ev_iterations, hero, an::facts::hand_facts(hand),
+                                models::assign_positions(hand));
+}
+
+std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iterations,
+                                           const std::optional<std::string>& hero,
+                                           const an::facts::HandFactsResult& facts,
+                                           const models::PositionMap& positions) {
   std::vector<SqlRow> rows;
   if (hand.players.empty()) return rows;
   const std::string hero_label =
@@ -90,12 +98,10 @@ std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iter
   const auto preflop = an::analyze_preflop(hand);
   const auto showdown = an::analyze_showdown(hand);
   const auto steal = an::analyze_steal(hand);
-  const models::PositionMap positions = models::assign_positions(hand);
   const auto postflop = an::analyze_postflop(hand, &positions);
   const auto probe = an::analyze_probe(hand);
   const auto aggression = an::analyze_aggression(hand);
   const models::NameAmounts invested = an::compute_invested(hand);
-  const an::facts::HandFactsResult facts = an::facts::hand_facts(hand);
 
   const bool tournament = hand.session_type == "tournament";
   const SqlValue played_at =

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/analysis/hand_facts.h"
 #include "database/sql_value.h"
+#include "models/positions.h"
 #include "models/hand.h"
 
 namespace quillrake::database {
@@ -22,5 +24,11 @@ extern const std::array<std::pair<std::string_view, std::string_view>, 11> FACT_
 /// hero is `hero`, or the exporting seat's label when no hero is given.
 std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iterations = 3000,
                                            const std::optional<std::string>& hero = std::nullopt);
+
+/// The same rows from the hand's facts and positions, for callers that already worked them out.
+std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iterations,
+                                           const std::optional<std::string>& hero,
+                                           const core::analysis::facts::HandFactsResult& facts,
+                                           const models::PositionMap& positions);
 
 }  // namespace quillrake::database

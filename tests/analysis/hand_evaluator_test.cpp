@@ -84,7 +84,7 @@ TEST(HandEvaluator, CardIdsFollowTheDeckOrder) {
 }
 
 // Every rank multiset of five to seven cards once, suited so that no flush can form, then
-// every flush mask, checks each entry of both tables against the subset ranking.
+// every flush mask, checks each entry of every table against the subset ranking.
 TEST(HandEvaluator, EveryTableEntryMatchesTheSubsetRanking) {
   int checked = 0;
   for (int total = 5; total <= 7; ++total) {
@@ -98,6 +98,9 @@ TEST(HandEvaluator, EveryTableEntryMatchesTheSubsetRanking) {
           for (int k = 0; k < counts[static_cast<size_t>(r)]; ++k)
             ids.push_back(r * 4 + (next_suit++ % 4));  // round-robin: at most two of a suit
         ASSERT_EQ(rank_of_value(evaluate_ids(ids)), best_hand_rank_ids(ids)) << ids.size();
+        if (ids.size() == 7) {
+          ASSERT_EQ(evaluate_7(ids.data()), evaluate_ids(ids));  // the seven-card table
+        }
         ++checked;
         return;
       }
@@ -137,6 +140,44 @@ TEST(HandEvaluator, RandomSevenCardHandsMatchTheSubsetRanking) {
     const HandValue fast = evaluate_7(ids);
     ASSERT_EQ(rank_of_value(fast), slow) << to_string(slow);
   }
+}
+
+// Enumerations keep partial keys and add a card at a time, and the equity loop adds a shared
+// runout to each holding's key: every way of building a key must give the strength of the
+// card ids. Half the hands come from two suits only, so the flush paths of both are covered.
+TEST(HandEvaluator, KeysBuiltInPiecesMatchTheCardIdPath) {
+  std::mt19937_64 gen(77);
+  int flushes = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const int count = 5 + n % 3;
+    const int suits = n % 2 == 0 ? 4 : 2;
+    std::vector<int> ids;
+    std::uint64_t used = 0;
+    while (static_cast<int>(ids.size()) < count) {
+      const int c = static_cast<int>(gen() % 13) * 4 + static_cast<int>(gen() % suits);
+      if (used & (1ULL << c)) continue;
+      used |= 1ULL << c;
+      ids.push_back(c);
+    }
+    const HandValue by_ids = evaluate_ids(ids);
+    ASSERT_EQ(rank_of_value(by_ids), best_hand_rank_ids(ids));
+    if (rank_of_value(by_ids).category() == 5 || rank_of_value(by_ids).category() == 8) ++flushes;
+
+    EvalKey backwards;
+    for (size_t i = ids.size(); i-- > 0;) backwards += card_key(ids[i]);
+    ASSERT_EQ(evaluate(backwards), by_ids);
+    // Two cards on their own, the rest as a second partial key.
+    EvalKey hole = EvalKey{} + card_key(ids[0]) + card_key(ids[1]);
+    EvalKey rest;
+    rest.sums = 0;  // a partial key without the bias, as a runout is added in the equity loop
+    for (size_t i = 2; i < ids.size(); ++i) rest += card_key(ids[i]);
+    ASSERT_EQ(evaluate(hole + rest), by_ids);
+    if (count == 7) {
+      ASSERT_EQ(evaluate_7(hole + rest), by_ids);
+      ASSERT_EQ(evaluate_7(ids.data()), by_ids);
+    }
+  }
+  EXPECT_GT(flushes, 2000);
 }
 
 TEST(HandEvaluator, ValuesAreDenseAndOrderedLikeTuples) {
@@ -187,6 +228,51 @@ TEST(HandEquity, TurnIsSampledEvenWithOneCardToCome) {
   const auto [eq, _] = hand_equity(a, b, turn, 3, 1);
   EXPECT_TRUE(eq == 0.0 || eq == 1.0 / 3 || eq == 2.0 / 3 || eq == 1.0) << eq;
   EXPECT_NEAR(hand_equity(a, b, turn, 20000, 1).first, 15.0 / 44, 0.02);  // 9 hearts, 3 aces, 3 kings
+}
+
+// Stored EV depends on these exact draws, so they are pinned: recorded from the sampler as it
+// was first written. Every number of cards to come is here, a run that crosses the generator's
+// 312-word regeneration three times, and the largest seed.
+struct PinnedEquity {
+  std::string name;
+  Cards a;
+  Cards b;
+  Cards board;
+  int iterations;
+  std::uint64_t seed;
+  double equity_a;
+};
+void PrintTo(const PinnedEquity& c, std::ostream* os) { *os << c.name; }
+
+class PinnedEquities : public ::testing::TestWithParam<PinnedEquity> {};
+
+TEST_P(PinnedEquities, SameCardsAndSeedGiveTheRecordedResult) {
+  const PinnedEquity& c = GetParam();
+  const auto [a, b] = hand_equity(c.a, c.b, c.board, c.iterations, c.seed);
+  EXPECT_EQ(a, c.equity_a);
+  EXPECT_DOUBLE_EQ(b, 1.0 - c.equity_a);
+  const auto [b_first, a_second] = hand_equity(c.b, c.a, c.board, c.iterations, c.seed);
+  EXPECT_EQ(a_second, a);
+  EXPECT_EQ(b_first, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedSeeds, PinnedEquities,
+    ::testing::Values(
+        PinnedEquity{"aces_kings_preflop", {"A♠", "A♥"}, {"K♦", "K♣"}, {}, 500, 1, 0.774},
+        PinnedEquity{"crosses_twister_blocks", {"A♠", "A♥"}, {"K♦", "K♣"}, {}, 1000, 2, 0.8215},
+        PinnedEquity{"largest_seed", {"7♥", "8♥"}, {"A♣", "K♦"}, {}, 777,
+                     0xFFFFFFFFFFFFFFFFULL, 0.42535392535392536},
+        PinnedEquity{"one_board_card", {"Q♠", "J♠"}, {"T♦", "T♣"}, {"2♠"}, 400, 5, 0.50249999999999995},
+        PinnedEquity{"two_board_cards", {"9♦", "9♣"}, {"A♦", "5♦"}, {"3♦", "K♠"}, 400, 6, 0.6675},
+        PinnedEquity{"flop_flush_draw", {"A♥", "K♥"}, {"Q♣", "Q♦"}, {"2♥", "7♥", "9♠"}, 700, 3,
+                     0.56428571428571428},
+        PinnedEquity{"turn_one_to_come", {"A♥", "K♥"}, {"Q♣", "Q♦"}, {"2♥", "7♥", "9♠", "J♣"}, 300, 4,
+                     0.29666666666666669}),
+    test::CaseName{});
+
+TEST(HandEquity, SeedTakenFromTheCardsIsPinnedToo) {
+  EXPECT_EQ(hand_equity(Cards{"A♠", "K♠"}, Cards{"Q♦", "Q♣"}, Cards{"2♠", "7♠", "9♦"}, 500).first, 0.548);
 }
 
 TEST(HandEquity, RefusesBadInput) {
@@ -247,6 +333,40 @@ TEST(AllInEv, FolderMoneyCountsAndTurnAllInQualifies) {
   const double eq =
       hand_equity(Cards{"A♠", "K♠"}, Cards{"Q♦", "Q♣"}, Cards{"2♠", "7♠", "9♦", "J♣"}, 500).first;
   EXPECT_DOUBLE_EQ(*ev, eq * 113 - 53);
+}
+
+// The second contestant's EV reuses the first one's equity; calls in any order, with other
+// boards, iteration counts and holdings between them, must give what a fresh equity gives.
+TEST(AllInEv, EachCallMatchesAFreshEquity) {
+  const models::Hand preflop = heads_up_all_in_preflop().deal({"2♣", "7♦", "9♥", "J♠", "3♣"}).build();
+  const models::Hand flop = heads_up_all_in_preflop().flop({"2♣", "7♦", "9♥"}).check("SB").build();
+  models::Hand other_cards = preflop;
+  other_cards.players[1].hole_cards = {"A♦", "A♣"};
+  const Cards aces{"A♠", "A♥"};
+  const Cards kings{"K♦", "K♣"};
+  struct Call {
+    const models::Hand* hand;
+    std::string player;
+    int iterations;
+    Cards self;
+    Cards other;
+    Cards board;
+  };
+  const std::vector<Call> calls = {
+      {&preflop, "SB", 300, aces, kings, {}},
+      {&preflop, "BB", 300, kings, aces, {}},
+      {&preflop, "BB", 301, kings, aces, {}},
+      {&flop, "SB", 301, aces, kings, {"2♣", "7♦", "9♥"}},
+      {&preflop, "SB", 301, aces, kings, {}},
+      {&other_cards, "BB", 301, kings, {"A♦", "A♣"}, {}},
+      {&preflop, "BB", 301, kings, aces, {}},
+  };
+  for (const Call& c : calls) {
+    const auto ev = compute_hand_ev(*c.hand, c.player, c.iterations);
+    ASSERT_TRUE(ev.has_value());
+    const double eq = hand_equity(c.self, c.other, c.board, c.iterations).first;
+    EXPECT_EQ(*ev, eq * 200 - 100) << c.player << " " << c.iterations;
+  }
 }
 
 TEST(AllInEv, UnqualifiedHandsHaveNone) {

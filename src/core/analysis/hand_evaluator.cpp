@@ -198,6 +198,54 @@ void for_each_multiset(int total, Fn&& fn) {
   rec(rec, 0, total);
 }
 
+struct HashedValue {
+  std::uint32_t hash;
+  std::uint16_t value;
+};
+
+// Fills a perfect hash. Buckets are placed largest first, each at the smallest displacement that
+// lands all its slots on free ones.
+template <int SLOT_BITS>
+void place(const std::vector<HashedValue>& keys, detail::RankHash<SLOT_BITS>& table) {
+  using Hash = detail::RankHash<SLOT_BITS>;
+  struct Entry {
+    std::uint32_t slot;
+    std::uint16_t value;
+  };
+  std::vector<std::vector<Entry>> buckets(size_t{1} << detail::BUCKET_BITS);
+  for (const HashedValue& k : keys)
+    buckets[detail::hash_bucket(k.hash)].push_back({Hash::slot(k.hash), k.value});
+  std::vector<std::uint32_t> order(buckets.size());
+  for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return buckets[a].size() > buckets[b].size();
+  });
+  std::vector<char> used(size_t{1} << SLOT_BITS, 0);
+  for (std::uint32_t b : order) {
+    const std::vector<Entry>& entries = buckets[b];
+    if (entries.empty()) break;
+    // Two sums of one bucket on one slot can never be parted.
+    for (size_t i = 0; i < entries.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (entries[j].slot == entries[i].slot)
+          throw std::logic_error("hand evaluator: slot clash");
+    std::uint32_t d = 0;
+    for (;; ++d) {
+      if (d > 0xFFFF) throw std::logic_error("hand evaluator: no perfect hash");
+      bool fits = true;
+      for (size_t i = 0; i < entries.size() && fits; ++i)
+        if (used[(entries[i].slot + d) & Hash::SLOT_MASK]) fits = false;
+      if (fits) break;
+    }
+    table.displacement[b] = static_cast<std::uint16_t>(d);
+    for (const Entry& e : entries) {
+      const std::uint32_t slot = (e.slot + d) & Hash::SLOT_MASK;
+      used[slot] = 1;
+      table.value[slot] = e.value;
+    }
+  }
+}
+
 detail::EvalTables build_tables() {
   detail::EvalTables t;
 
@@ -220,49 +268,18 @@ detail::EvalTables build_tables() {
     if (std::popcount(mask) >= 5)
       t.flush_value[mask] = static_cast<std::uint16_t>(value_of.at(best_flush(mask).values));
 
-  // Non-flush hands by rank sum. Buckets are placed largest first, each at the smallest
-  // displacement that lands all its slots on free ones.
-  struct Entry {
-    std::uint32_t slot;
-    std::uint16_t value;
-  };
-  std::vector<std::vector<Entry>> buckets(size_t{1} << detail::BUCKET_BITS);
+  // Non-flush hands by rank sum, once for five to seven cards and once for seven alone.
+  std::vector<HashedValue> any_count;
+  std::vector<HashedValue> seven;
   for (int total = 5; total <= 7; ++total)
     for_each_multiset(total, [&](const Counts& c) {
-      const std::uint32_t hash = rank_sum(c) * detail::RANK_MULT;
-      buckets[detail::hash_bucket(hash)].push_back(
-          {detail::hash_slot(hash),
-           static_cast<std::uint16_t>(value_of.at(best_without_flush(c).values))});
+      const HashedValue h{rank_sum(c) * detail::RANK_MULT,
+                          static_cast<std::uint16_t>(value_of.at(best_without_flush(c).values))};
+      any_count.push_back(h);
+      if (total == 7) seven.push_back(h);
     });
-  std::vector<std::uint32_t> order(buckets.size());
-  for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return buckets[a].size() > buckets[b].size();
-  });
-  std::vector<char> used(size_t{1} << detail::SLOT_BITS, 0);
-  for (std::uint32_t b : order) {
-    const std::vector<Entry>& entries = buckets[b];
-    if (entries.empty()) break;
-    std::uint32_t d = 0;
-    for (;; ++d) {
-      if (d > 0xFFFF) throw std::logic_error("hand evaluator: no perfect hash");
-      bool fits = true;
-      for (size_t i = 0; i < entries.size() && fits; ++i) {
-        const std::uint32_t slot = (entries[i].slot + d) & detail::SLOT_MASK;
-        if (used[slot]) fits = false;
-        // Two sums of one bucket on one slot can never be parted.
-        for (size_t j = 0; j < i && fits; ++j)
-          if (entries[j].slot == entries[i].slot) throw std::logic_error("hand evaluator: slot clash");
-      }
-      if (fits) break;
-    }
-    t.displacement[b] = static_cast<std::uint16_t>(d);
-    for (const Entry& e : entries) {
-      const std::uint32_t slot = (e.slot + d) & detail::SLOT_MASK;
-      used[slot] = 1;
-      t.rank_value[slot] = e.value;
-    }
-  }
+  place(any_count, t.any_count);
+  place(seven, t.seven);
   return t;
 }
 
@@ -270,6 +287,14 @@ detail::EvalTables build_tables() {
 
 namespace detail {
 extern const EvalTables TABLES = build_tables();
+
+HandValue flush_value_of_ids(const int* cards, int count, std::uint64_t sums) {
+  // The masks are added rather than tested card by card: a branch on each card's suit would be
+  // mispredicted about as often as not.
+  std::uint64_t bits = 0;
+  for (int i = 0; i < count; ++i) bits += CARD_KEYS.bits.data()[cards[i]];
+  return flush_value(sums, bits);
+}
 }  // namespace detail
 
 const std::array<models::DisplayCard, DECK_SIZE>& full_deck() {

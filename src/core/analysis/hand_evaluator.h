@@ -98,25 +98,40 @@ inline constexpr std::array<std::uint32_t, 13> RANK_WEIGHTS = {
 inline constexpr std::uint32_t RANK_MULT = 0x9E3779B9U;
 inline constexpr int HASH_SHIFT = 32;
 // Suit counters sit in bits 0..15, one nibble per suit, biased by 3 so that a fifth card of a
-// suit sets the nibble's top bit.
+// suit sets the nibble's top bit (seven cards of a suit make 10: no carry out of a nibble).
+// Bits 16..31 are spare: neither the flush test nor the hash reads them.
 inline constexpr std::uint64_t SUIT_BIAS = 0x3333ULL;
 inline constexpr std::uint64_t FLUSH_BITS = 0x8888ULL;
-// Hashed rank sums of five to seven cards (73,775 multisets) go through a perfect hash: the top
-// bits pick a bucket and the next ones a slot, and each bucket has a displacement, chosen when
-// the tables are built, that moves its slots clear of every other bucket's. (With this
-// multiplier no two sums share both bucket and slot.)
+// Hashed rank sums go through a perfect hash: the top BUCKET_BITS pick a bucket and the next
+// SLOT_BITS a slot, and each bucket has a displacement, chosen when the tables are built, that
+// moves its slots clear of every other bucket's. (With this multiplier no two sums share both
+// bucket and slot.)
 inline constexpr int BUCKET_BITS = 13;
-inline constexpr int SLOT_BITS = 17;
-inline constexpr std::uint32_t SLOT_MASK = (1U << SLOT_BITS) - 1;
 
 constexpr std::uint32_t hash_bucket(std::uint32_t hash) { return hash >> (32 - BUCKET_BITS); }
-constexpr std::uint32_t hash_slot(std::uint32_t hash) {
-  return (hash >> (32 - BUCKET_BITS - SLOT_BITS)) & SLOT_MASK;
-}
+
+template <int SLOT_BITS>
+struct RankHash {
+  static constexpr std::uint32_t SLOT_MASK = (1U << SLOT_BITS) - 1;
+  static constexpr std::uint32_t slot(std::uint32_t hash) {
+    return (hash >> (32 - BUCKET_BITS - SLOT_BITS)) & SLOT_MASK;
+  }
+  std::array<std::uint16_t, 1U << BUCKET_BITS> displacement{};  // small: stays in L1
+  std::array<std::uint16_t, 1U << SLOT_BITS> value{};
+
+  // Two dependent loads.
+  HandValue operator()(std::uint32_t hash) const {
+    const std::uint32_t shift = displacement.data()[hash_bucket(hash)];
+    return value.data()[(slot(hash) + shift) & SLOT_MASK];
+  }
+};
 
 struct EvalTables {
-  std::array<std::uint16_t, 1U << BUCKET_BITS> displacement{};  // small: stays in L1
-  std::array<std::uint16_t, 1U << SLOT_BITS> rank_value{};  // non-flush hands by hashed rank sum
+  // Non-flush hands of five to seven cards (73,775 rank multisets) by hashed rank sum.
+  RankHash<17> any_count;
+  // The 49,205 seven-card multisets alone, in half the space: seven cards is what the equity loop
+  // and enumerations evaluate, and the smaller table keeps more of itself in cache.
+  RankHash<16> seven;
   std::array<std::uint16_t, 8192> flush_value{};  // by 13-bit rank mask of the flush suit
   std::array<HandRank, HAND_VALUE_COUNT + 1> rank_of{};  // HandValue -> tuple
 };
@@ -141,17 +156,19 @@ struct EvalKey {
 };
 
 namespace detail {
+// What each card adds to EvalKey::sums and ::bits, in two arrays of 8-byte entries so a card id
+// indexes them with a scaled address and no multiply.
 struct CardKeys {
-  std::array<EvalKey, DECK_SIZE> keys;
-  constexpr CardKeys() : keys{} {
+  std::array<std::uint64_t, DECK_SIZE> sums{};
+  std::array<std::uint64_t, DECK_SIZE> bits{};
+  constexpr CardKeys() {
     for (int id = 0; id < DECK_SIZE; ++id) {
       const int rank = id / 4;
       const int suit = id % 4;
       // No bias here: a card's key is what it adds to a set's key.
       const std::uint32_t hashed = RANK_WEIGHTS[static_cast<size_t>(rank)] * RANK_MULT;
-      keys[static_cast<size_t>(id)].sums =
-          (std::uint64_t{hashed} << HASH_SHIFT) + (1ULL << (4 * suit));
-      keys[static_cast<size_t>(id)].bits = 1ULL << (16 * suit + rank);
+      sums[static_cast<size_t>(id)] = (std::uint64_t{hashed} << HASH_SHIFT) + (1ULL << (4 * suit));
+      bits[static_cast<size_t>(id)] = 1ULL << (16 * suit + rank);
     }
   }
 };
@@ -159,37 +176,68 @@ inline constexpr CardKeys CARD_KEYS{};
 }  // namespace detail
 
 /// What card id 0..51 adds to a key (not itself the key of a one-card set).
-inline const EvalKey& card_key(int id) {
-  return detail::CARD_KEYS.keys.data()[id];  // unchecked: this is the innermost loop
+inline EvalKey card_key(int id) {
+  EvalKey k;  // unchecked: this is the innermost loop
+  k.sums = detail::CARD_KEYS.sums.data()[id];
+  k.bits = detail::CARD_KEYS.bits.data()[id];
+  return k;
 }
+
+namespace detail {
+// Strength of a hand without a flush, from its key's sums.
+inline HandValue rank_sum_value(std::uint64_t sums) {
+  return TABLES.any_count(static_cast<std::uint32_t>(sums >> HASH_SHIFT));
+}
+// The same for a hand of exactly seven cards.
+inline HandValue rank_sum_value_7(std::uint64_t sums) {
+  return TABLES.seven(static_cast<std::uint32_t>(sums >> HASH_SHIFT));
+}
+// Suit 0..3 whose counter overflowed in `flush` (sums & FLUSH_BITS, not 0): bit 3, 7, 11 or 15.
+inline unsigned flush_suit(std::uint64_t flush) {
+  return static_cast<unsigned>(std::countr_zero(flush)) >> 2;
+}
+// With at most seven cards a flush beats anything the other cards could make, so the flush
+// suit's rank mask alone decides.
+inline HandValue flush_value(std::uint64_t sums, std::uint64_t bits) {
+  const unsigned suit = flush_suit(sums & FLUSH_BITS);
+  return TABLES.flush_value.data()[(bits >> (16 * suit)) & 0x1FFF];
+}
+// The same for card ids whose sums show a flush. Out of line and rebuilt from the ids, so the
+// common path keeps no per-card state in registers for this rare case.
+HandValue flush_value_of_ids(const int* cards, int count, std::uint64_t sums);
+}  // namespace detail
 
 /// Strength of the cards behind `key` (five to seven distinct cards).
 inline HandValue evaluate(const EvalKey& key) {
-  const detail::EvalTables& t = detail::TABLES;
-  const std::uint64_t flush = key.sums & detail::FLUSH_BITS;
-  if (flush != 0) {
-    // With at most seven cards a flush beats anything the other cards could make.
-    const int suit = (std::countr_zero(flush) - 3) / 4;
-    return t.flush_value.data()[(key.bits >> (16 * suit)) & 0x1FFF];
-  }
-  const auto hash = static_cast<std::uint32_t>(key.sums >> detail::HASH_SHIFT);
-  const std::uint32_t shift = t.displacement.data()[detail::hash_bucket(hash)];
-  const std::uint32_t slot = (detail::hash_slot(hash) + shift) & detail::SLOT_MASK;
-  return t.rank_value.data()[slot];
+  if (key.sums & detail::FLUSH_BITS) [[unlikely]]
+    return detail::flush_value(key.sums, key.bits);
+  return detail::rank_sum_value(key.sums);
 }
 
-/// Strength of seven distinct card ids.
+/// Strength of the seven distinct cards behind `key`: evaluate(key), from the smaller table.
+inline HandValue evaluate_7(const EvalKey& key) {
+  if (key.sums & detail::FLUSH_BITS) [[unlikely]]
+    return detail::flush_value(key.sums, key.bits);
+  return detail::rank_sum_value_7(key.sums);
+}
+
+/// Strength of seven distinct card ids. Only the sums are added: the flush masks are needed
+/// about one time in thirty, and are then rebuilt from the ids.
 inline HandValue evaluate_7(const int* cards) {
-  EvalKey k;
-  for (int i = 0; i < 7; ++i) k += card_key(cards[i]);
-  return evaluate(k);
+  std::uint64_t sums = detail::SUIT_BIAS;
+  for (int i = 0; i < 7; ++i) sums += detail::CARD_KEYS.sums.data()[cards[i]];
+  if (sums & detail::FLUSH_BITS) [[unlikely]]
+    return detail::flush_value_of_ids(cards, 7, sums);
+  return detail::rank_sum_value_7(sums);
 }
 
 /// Strength of five to seven distinct card ids.
 inline HandValue evaluate_ids(std::span<const int> cards) {
-  EvalKey k;
-  for (int c : cards) k += card_key(c);
-  return evaluate(k);
+  std::uint64_t sums = detail::SUIT_BIAS;
+  for (int c : cards) sums += detail::CARD_KEYS.sums.data()[c];
+  if (sums & detail::FLUSH_BITS) [[unlikely]]
+    return detail::flush_value_of_ids(cards.data(), static_cast<int>(cards.size()), sums);
+  return detail::rank_sum_value(sums);
 }
 
 /// The ranking tuple of a strength 1..HAND_VALUE_COUNT.

@@ -103,10 +103,13 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
 
 int main(int argc, char** argv) {
   long long n = 100000;
-  for (int i = 1; i + 1 < argc; ++i)
+  std::string db_file;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--hands") n = std::atoll(argv[i + 1]);
+    if (std::string_view(argv[i]) == "--db-file") db_file = argv[i + 1];
+  }
   if (n < 1) {
-    std::cerr << "usage: query_bench --hands N (N >= 1)\n";
+    std::cerr << "usage: query_bench --hands N (N >= 1) [--db-file PATH]\n";
     return 2;
   }
 
@@ -116,19 +119,27 @@ int main(int argc, char** argv) {
     dir.setAutoRemove(false);
     std::cerr << "database in " << dir.path().toStdString() << "\n";
   }
-  database::PokerDatabase db((std::filesystem::path(dir.path().toStdString()) / "q.db").string());
+  // --db-file keeps the generated database at PATH and reuses it on the next run (a developer
+  // option: building a million hands takes minutes). Delete the file to build it afresh.
+  const bool reuse = !db_file.empty() && std::filesystem::exists(db_file);
+  if (db_file.empty())
+    db_file = (std::filesystem::path(dir.path().toStdString()) / "q.db").string();
+  database::PokerDatabase db(db_file);
   const std::string hero(core::parsers::DEMO_HERO);
 
   const auto build_start = Clock::now();
-  const int base = static_cast<int>(std::min<long long>(n, BASE_HANDS));
-  database::ImportOptions options;
-  options.ev_iterations = 20;
-  options.hero = hero;
-  database::import_hands_with_outcome(db, core::parsers::generate_demo_hands(base, 42), options);
-  const long long rest = n - base;
-  const int copies = static_cast<int>((rest + BASE_HANDS - 1) / BASE_HANDS);
-  if (copies > 0)
-    replicate(db, copies, static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS));
+  if (!reuse) {
+    const int base = static_cast<int>(std::min<long long>(n, BASE_HANDS));
+    database::ImportOptions options;
+    options.ev_iterations = 20;
+    options.hero = hero;
+    database::import_hands_with_outcome(db, core::parsers::generate_demo_hands(base, 42), options);
+    const long long rest = n - base;
+    const int copies = static_cast<int>((rest + BASE_HANDS - 1) / BASE_HANDS);
+    if (copies > 0)
+      replicate(db, copies,
+                static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS));
+  }
   const long long hands = scalar(db.conn, "SELECT COUNT(*) FROM hands");
   const long long rows = scalar(db.conn, "SELECT COUNT(*) FROM hand_player_stats");
   std::cerr << "built " << hands << " hands, " << rows << " stats rows in "

@@ -187,10 +187,13 @@ TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const ba
   TrendSeries series;
   for (const auto& id : stat_ids) series.values[id];
   const int step = std::max(interval_days, 1);
+  // Every slice has the same conditions with other days: one statement serves them all.
+  std::optional<detail::FormulaStatement> formula;
   for (base::Date start = d_from; start <= d_to;) {
     const base::Date end = std::min(base::add_days(start, step - 1), d_to);
     const Conditions scope = detail::hero_scope(hero, start, end, stake, site, session_type);
-    const StatsQueryResult r = detail::villain_stats_from_where(db.conn, scope);
+    if (!formula || formula->where_sql() != scope.sql()) formula.emplace(db.conn, scope.sql());
+    const StatsQueryResult r = formula->run(scope.params());
     series.starts.push_back(base::format_date(start));
     series.hand_counts.push_back(r.hand_count);
     for (const auto& id : stat_ids) {

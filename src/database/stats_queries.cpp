@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 
@@ -39,29 +43,37 @@ namespace {
 
 // The first twelve columns are identity and money, the last eleven the filter facts.
 constexpr std::size_t FIRST_COUNTING = 12;
-constexpr std::size_t COUNTING_COLS = 168 - FIRST_COUNTING - 11;
+constexpr std::size_t END_COUNTING = 168 - 11;
 
-// The ten sums the formula needs beyond the counting columns, in select order: each is the sum
-// of its per-row expression.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> EXTRA_SUMS = {{
-    {"won_showdown", "CASE WHEN s.reached_showdown = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END"},
-    {"won_saw_flop", "CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END"},
-    {"bb_sum", "CASE WHEN s.big_blind > 0 THEN s.profit / s.big_blind END"},
-    {"bb_hands", "CASE WHEN s.big_blind > 0 THEN 1 ELSE 0 END"},
-    {"ev_bb_sum", "CASE WHEN s.big_blind > 0 THEN COALESCE(s.ev, s.profit) / s.big_blind END"},
-    {"profit_sum", "s.profit"},
-    {"cbet_ip_opp", "CASE WHEN s.flop_is_ip = 1 THEN s.flop_cbet_opp END"},
-    {"cbet_ip", "CASE WHEN s.flop_is_ip = 1 THEN s.flop_cbet END"},
-    {"cbet_oop_opp", "CASE WHEN s.flop_is_ip = 0 THEN s.flop_cbet_opp END"},
-    {"cbet_oop", "CASE WHEN s.flop_is_ip = 0 THEN s.flop_cbet END"},
-}};
-constexpr std::size_t SUMMED = COUNTING_COLS + EXTRA_SUMS.size();
+// The ten sums the formula needs beyond the counting columns, each the sum of a per-row
+// expression (worked out by add_extras):
+//   won_showdown  1 where reached_showdown = 1 AND won_hand = 1, else 0
+//   won_saw_flop  1 where saw_flop = 1 AND won_hand = 1, else 0
+//   bb_sum        profit / big_blind where big_blind > 0
+//   bb_hands      1 where big_blind > 0, else 0
+//   ev_bb_sum     COALESCE(ev, profit) / big_blind where big_blind > 0
+//   profit_sum    profit
+//   cbet_ip_opp, cbet_ip, cbet_oop_opp, cbet_oop
+//                 flop_cbet_opp and flop_cbet where flop_is_ip = 1, and where it is 0
+constexpr std::array<std::string_view, 10> EXTRA_SUMS = {
+    "won_showdown", "won_saw_flop", "bb_sum",  "bb_hands",     "ev_bb_sum",
+    "profit_sum",   "cbet_ip_opp",  "cbet_ip", "cbet_oop_opp", "cbet_oop"};
+// The columns add_extras reads, in argument order.
+constexpr std::array<std::string_view, 9> EXTRA_ARGS = {
+    "reached_showdown", "won_hand",      "saw_flop", "big_blind", "profit", "ev",
+    "flop_is_ip",       "flop_cbet_opp", "flop_cbet"};
 
 // Column (or extra sum) name -> its sum in one formula row.
 class Sums {
  public:
+  /// Answers 1 for every name and notes each name asked for, to learn what the formula reads.
+  explicit Sums(std::vector<std::string>* asked = nullptr) : asked_(asked) {}
   void set(std::string_view name, double value) { sums_.emplace_back(name, value); }
   double operator[](std::string_view name) const {
+    if (asked_) {
+      asked_->emplace_back(name);
+      return 1.0;
+    }
     for (const auto& [n, v] : sums_)
       if (n == name) return v;
     throw std::out_of_range("no such summed column: " + std::string(name));
@@ -69,42 +81,392 @@ class Sums {
 
  private:
   std::vector<std::pair<std::string_view, double>> sums_;
+  std::vector<std::string>* asked_;
 };
 
-// The counting columns, then the extra expressions, each summed.
-std::string summed_list() {
-  std::string sql;
-  for (std::size_t i = FIRST_COUNTING; i < FIRST_COUNTING + COUNTING_COLS; ++i)
-    sql += ", SUM(s." + std::string(STATS_COLS[i]) + ")";
-  for (const auto& extra : EXTRA_SUMS) sql += ", SUM(" + std::string(extra.second) + ")";
-  return sql;
+StatsQueryResult build_result(long long rows, const Sums& s);
+
+// --- many sums in one aggregate call ---
+//
+// A SUM per column costs a virtual-machine step, a function call and, for the extra sums, the
+// expression's steps per column and row: most of a formula statement's time. These aggregates
+// take many columns per call and sum each exactly as SUM does (an exact integer sum until the
+// first non-integer value, beside a running double that is the result from then on, and the
+// same error on an integer overflow). Each gives a blob of one double per sum, 0.0 for a sum
+// that met no value (read as zero, like a null SUM).
+//
+// The per-position variants take the position first and keep one set of sums per bucket, in
+// one pass in scan order: grouping in SQL made the engine sort every row of the scope, all its
+// summed columns with it, before summing. Their blob holds per bucket the label's length (four
+// bytes), the label, then the bucket's sums.
+
+constexpr std::string_view MULTI_SUM = "quillrake_multi_sum";
+constexpr std::string_view FORMULA_EXTRAS = "quillrake_formula_extras";
+constexpr std::string_view BUCKET_MULTI_SUM = "quillrake_bucket_multi_sum";
+constexpr std::string_view BUCKET_FORMULA_EXTRAS = "quillrake_bucket_formula_extras";
+// Arguments per call: below the engine's default limit of 127 on function arguments.
+constexpr std::size_t MULTI_SUM_ARGS = 100;
+// The extras call gives the ten extra sums, then the row count.
+constexpr std::size_t EXTRAS_OUT = EXTRA_SUMS.size() + 1;
+
+// A null adds nothing, and a sum that met no value gives 0.0 as a null SUM reads.
+struct ColumnSum {
+  std::int64_t exact;
+  double running;
+  bool inexact;
+  bool overflow;
+
+  void add_int(std::int64_t v) {
+    running += static_cast<double>(v);
+    if (!inexact && __builtin_add_overflow(exact, v, &exact)) inexact = overflow = true;
+  }
+  void add_real(double v) {
+    running += v;
+    inexact = true;
+  }
+  // One value as SUM takes it: numeric text as its number, other text and blobs as a real.
+  void add(sqlite3_value* v) {
+    // Plain type first: it is the same for the numbers and nulls the columns hold, one call less.
+    int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) return add_int(sqlite3_value_int64(v));
+    if (type == SQLITE_NULL) return;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_INTEGER)
+      add_int(sqlite3_value_int64(v));
+    else
+      add_real(sqlite3_value_double(v));
+  }
+  double result() const { return inexact ? running : static_cast<double>(exact); }
+};
+
+// Zero-filled when it is made: by the engine for the plain calls, by Buckets for a bucket.
+struct MultiSum {
+  int count;
+  ColumnSum columns[MULTI_SUM_ARGS];
+};
+
+// Adds one row's columns.
+void add_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
+  sums.count = argc;
+  ColumnSum* c = sums.columns;
+  for (int i = 0; i < argc; ++i) c[i].add(argv[i]);
 }
 
-const std::string& formula_select() {
-  static const std::string text = "SELECT COUNT(*)" + summed_list();
-  return text;
+// `v = n` against an INTEGER column: true only for that number.
+bool equals(sqlite3_value* v, int n) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return sqlite3_value_int64(v) == n;
+    case SQLITE_FLOAT:
+      return sqlite3_value_double(v) == n;
+    default:
+      return false;
+  }
 }
 
-double column_or_zero(const Statement& st, int col) {
-  return st.is_null(col) ? 0.0 : st.column_double(col);
+// `v > 0`: text and blobs sort above every number.
+bool positive(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      return false;
+    case SQLITE_INTEGER:
+      return sqlite3_value_int64(v) > 0;
+    case SQLITE_FLOAT:
+      return sqlite3_value_double(v) > 0;
+    default:
+      return true;
+  }
 }
 
-// The sums in formula order.
-Sums named_sums(const std::array<double, SUMMED>& values) {
+// Adds `amount / big_blind` as the engine divides: integers divide as integers, anything else
+// as reals, text that is no number counts as 0, and a zero divisor or a NaN gives null.
+void add_per_big_blind(ColumnSum& sum, sqlite3_value* amount, sqlite3_value* big_blind) {
+  const int a_type = sqlite3_value_numeric_type(amount);
+  if (a_type == SQLITE_NULL) return;
+  const int b_type = sqlite3_value_numeric_type(big_blind);
+  const auto number = [](sqlite3_value* v, int type) {
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0.0;
+  };
+  if (a_type == SQLITE_INTEGER && b_type == SQLITE_INTEGER) {
+    const std::int64_t divisor = sqlite3_value_int64(big_blind);
+    if (divisor != 0) sum.add_int(sqlite3_value_int64(amount) / divisor);
+    return;
+  }
+  const double divisor = number(big_blind, b_type);
+  if (divisor == 0) return;
+  const double q = number(amount, a_type) / divisor;
+  if (!std::isnan(q)) sum.add_real(q);
+}
+
+// Adds one row's extra sums (argv in EXTRA_ARGS order) and counts the row.
+void add_extras(MultiSum& sums, sqlite3_value** argv) {
+  enum Arg { SHOWDOWN, WON, SAW_FLOP, BIG_BLIND, PROFIT, EV, IS_IP, CBET_OPP, CBET };
+  sums.count = static_cast<int>(EXTRAS_OUT);
+  ColumnSum* c = sums.columns;
+  const bool won = equals(argv[WON], 1);
+  c[0].add_int(won && equals(argv[SHOWDOWN], 1) ? 1 : 0);
+  c[1].add_int(won && equals(argv[SAW_FLOP], 1) ? 1 : 0);
+  const bool has_big_blind = positive(argv[BIG_BLIND]);
+  if (has_big_blind) add_per_big_blind(c[2], argv[PROFIT], argv[BIG_BLIND]);
+  c[3].add_int(has_big_blind ? 1 : 0);
+  if (has_big_blind) {
+    sqlite3_value* ev = sqlite3_value_type(argv[EV]) == SQLITE_NULL ? argv[PROFIT] : argv[EV];
+    add_per_big_blind(c[4], ev, argv[BIG_BLIND]);
+  }
+  c[5].add(argv[PROFIT]);
+  if (equals(argv[IS_IP], 1)) {
+    c[6].add(argv[CBET_OPP]);
+    c[7].add(argv[CBET]);
+  } else if (equals(argv[IS_IP], 0)) {
+    c[8].add(argv[CBET_OPP]);
+    c[9].add(argv[CBET]);
+  }
+  c[10].add_int(1);
+}
+
+// The argument checks shared by the calls; false after reporting the error.
+bool arguments_fit(sqlite3_context* ctx, int columns, bool extras) {
+  if (extras ? columns == static_cast<int>(EXTRA_ARGS.size())
+             : columns <= static_cast<int>(MULTI_SUM_ARGS))
+    return true;
+  sqlite3_result_error(ctx, "wrong number of arguments to a formula sum", -1);
+  return false;
+}
+
+template <bool Extras>
+void plain_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (!arguments_fit(ctx, argc, Extras)) return;
+  auto* sums = static_cast<MultiSum*>(sqlite3_aggregate_context(ctx, sizeof(MultiSum)));
+  if (!sums) return sqlite3_result_error_nomem(ctx);
+  if constexpr (Extras)
+    add_extras(*sums, argv);
+  else
+    add_columns(*sums, argc, argv);
+}
+
+// The sums of one set, or false after reporting an overflow.
+bool append_results(sqlite3_context* ctx, const MultiSum& sums, std::string& out) {
+  for (int i = 0; i < sums.count; ++i) {
+    const ColumnSum& c = sums.columns[i];
+    if (c.overflow) {
+      sqlite3_result_error(ctx, "integer overflow", -1);
+      return false;
+    }
+    const double v = c.result();
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return true;
+}
+
+void plain_final(sqlite3_context* ctx) {
+  const auto* sums = static_cast<const MultiSum*>(sqlite3_aggregate_context(ctx, 0));
+  if (!sums) return;  // no row: null
+  std::string out;
+  if (append_results(ctx, *sums, out))
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+}
+
+// One set of sums per position label; few labels, so a list with the last one found first.
+struct Buckets {
+  std::vector<std::pair<std::string, std::unique_ptr<MultiSum>>> sums;
+  std::size_t last = 0;
+
+  MultiSum& of(std::string_view label) {
+    if (last < sums.size() && sums[last].first == label) return *sums[last].second;
+    for (last = 0; last < sums.size(); ++last)
+      if (sums[last].first == label) return *sums[last].second;
+    sums.emplace_back(std::string(label), std::make_unique<MultiSum>());
+    return *sums.back().second;
+  }
+};
+
+template <bool Extras>
+void bucket_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1 || !arguments_fit(ctx, argc - 1, Extras)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;  // no position: no bucket
+  auto** slot = static_cast<Buckets**>(sqlite3_aggregate_context(ctx, sizeof(Buckets*)));
+  if (!slot) return sqlite3_result_error_nomem(ctx);
+  try {
+    if (!*slot) *slot = new Buckets;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    std::string_view label(text ? text : "",
+                           static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    if (label == "BTN/SB") label = "SB";  // the heads-up button is the small blind
+    MultiSum& sums = (*slot)->of(label);
+    if constexpr (Extras)
+      add_extras(sums, argv + 1);
+    else
+      add_columns(sums, argc - 1, argv + 1);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// Always called once after the steps, also when a statement stops early: frees the buckets.
+void bucket_final(sqlite3_context* ctx) {
+  auto** slot = static_cast<Buckets**>(sqlite3_aggregate_context(ctx, 0));
+  if (!slot || !*slot) return;  // no row: null
+  const std::unique_ptr<Buckets> buckets(std::exchange(*slot, nullptr));
+  try {
+    std::string out;
+    for (const auto& [label, sums] : buckets->sums) {
+      const auto size = static_cast<std::uint32_t>(label.size());
+      out.append(reinterpret_cast<const char*>(&size), sizeof size);
+      out += label;
+      if (!append_results(ctx, *sums, out)) return;
+    }
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// Prepares a formula statement, first registering the aggregates on a connection that has not
+// met them yet (registering again while statements run would fail, so only on that error).
+Statement prepare_formula(Connection& conn, const std::string& sql) {
+  try {
+    return conn.prepare(sql);
+  } catch (const SqliteError& e) {
+    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
+      throw;
+  }
+  using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
+  using Final = void (*)(sqlite3_context*);
+  struct Function {
+    std::string_view name;
+    Step step;
+    Final final;
+  };
+  const std::array<Function, 4> functions = {{
+      {MULTI_SUM, plain_step<false>, plain_final},
+      {FORMULA_EXTRAS, plain_step<true>, plain_final},
+      {BUCKET_MULTI_SUM, bucket_step<false>, bucket_final},
+      {BUCKET_FORMULA_EXTRAS, bucket_step<true>, bucket_final},
+  }};
+  constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  for (const Function& f : functions) {
+    const int rc = sqlite3_create_function_v2(conn.raw(), std::string(f.name).c_str(), -1, FLAGS,
+                                              nullptr, nullptr, f.step, f.final, nullptr);
+    if (rc != SQLITE_OK) conn.fail(rc);
+  }
+  return conn.prepare(sql);
+}
+
+// The counting columns the formula reads, in table order; the rest are left unread.
+const std::vector<std::string>& summed_columns() {
+  static const std::vector<std::string> cols = [] {
+    std::vector<std::string> asked;
+    build_result(1, Sums(&asked));
+    std::vector<std::string> out;
+    for (std::size_t i = FIRST_COUNTING; i < END_COUNTING; ++i)
+      if (std::find(asked.begin(), asked.end(), STATS_COLS[i]) != asked.end())
+        out.emplace_back(STATS_COLS[i]);
+    for (const auto& name : asked)
+      if (std::find(out.begin(), out.end(), name) == out.end() &&
+          std::find(EXTRA_SUMS.begin(), EXTRA_SUMS.end(), name) == EXTRA_SUMS.end())
+        throw std::logic_error("the formula reads no such column: " + name);
+    return out;
+  }();
+  return cols;
+}
+
+std::size_t column_calls() {
+  return (summed_columns().size() + MULTI_SUM_ARGS - 1) / MULTI_SUM_ARGS;
+}
+
+// The select list: the extras in one call, then the counting columns in calls of at most
+// MULTI_SUM_ARGS; per position each call takes the position first.
+std::string summed_list(bool per_position) {
+  const std::string lead = per_position ? "s.position, " : "";
+  std::string sql = std::string(per_position ? BUCKET_FORMULA_EXTRAS : FORMULA_EXTRAS) + "(" + lead;
+  for (std::size_t i = 0; i < EXTRA_ARGS.size(); ++i)
+    sql += (i ? ", s." : "s.") + std::string(EXTRA_ARGS[i]);
+  const auto& cols = summed_columns();
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i % MULTI_SUM_ARGS == 0)
+      sql += "), " + std::string(per_position ? BUCKET_MULTI_SUM : MULTI_SUM) + "(" + lead;
+    else
+      sql += ", ";
+    sql += "s." + cols[i];
+  }
+  return sql + ")";
+}
+
+const std::string& formula_select(bool per_position) {
+  static const std::string plain = "SELECT " + summed_list(false);
+  static const std::string by_position = "SELECT " + summed_list(true);
+  return per_position ? by_position : plain;
+}
+
+// The named sums of one scope or bucket: the extras call's values, then the columns'.
+StatsQueryResult result_of(std::span<const double> extras, std::span<const double> columns) {
   Sums sums;
-  std::size_t k = 0;
-  for (std::size_t i = FIRST_COUNTING; i < FIRST_COUNTING + COUNTING_COLS; ++i)
-    sums.set(STATS_COLS[i], values[k++]);
-  for (const auto& extra : EXTRA_SUMS) sums.set(extra.first, values[k++]);
-  return sums;
+  for (std::size_t i = 0; i < EXTRA_SUMS.size(); ++i) sums.set(EXTRA_SUMS[i], extras[i]);
+  const auto& cols = summed_columns();
+  for (std::size_t i = 0; i < cols.size(); ++i) sums.set(cols[i], columns[i]);
+  return build_result(std::llround(extras[EXTRA_SUMS.size()]), sums);
 }
 
-// Reads the sums from column `first` on (the order of formula_select after its COUNT).
-Sums read_sums(const Statement& st, int first) {
-  std::array<double, SUMMED> values{};
-  for (std::size_t k = 0; k < SUMMED; ++k)
-    values[k] = column_or_zero(st, first + static_cast<int>(k));
-  return named_sums(values);
+// The width of call `call` of the select list (0 the extras).
+std::size_t call_width(std::size_t call) {
+  if (call == 0) return EXTRAS_OUT;
+  const std::size_t begin = (call - 1) * MULTI_SUM_ARGS;
+  return std::min(MULTI_SUM_ARGS, summed_columns().size() - begin);
+}
+
+std::span<const std::byte> blob_at(const Statement& st, int col) {
+  const auto* data = static_cast<const std::byte*>(sqlite3_column_blob(st.raw(), col));
+  return {data, static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col))};
+}
+
+[[noreturn]] void bad_blob() { throw std::logic_error("a formula sum of the wrong size"); }
+
+// Copies `out.size()` sums from one call; a null blob (no row) leaves zeros.
+void read_plain(const Statement& st, int col, std::span<double> out) {
+  if (st.is_null(col)) return;
+  const auto blob = blob_at(st, col);
+  if (blob.size() != out.size_bytes()) bad_blob();
+  std::memcpy(out.data(), blob.data(), blob.size());
+}
+
+StatsQueryResult read_result(const Statement& st) {
+  std::array<double, EXTRAS_OUT> extras{};
+  read_plain(st, 0, extras);
+  std::vector<double> columns(summed_columns().size());
+  for (std::size_t call = 1, begin = 0; call <= column_calls(); begin += call_width(call++))
+    read_plain(st, static_cast<int>(call), std::span(columns).subspan(begin, call_width(call)));
+  return result_of(extras, columns);
+}
+
+// Adds one call's buckets, `width` sums each, at `offset` in each label's row of values.
+void read_buckets(const Statement& st, int col, std::size_t width, std::size_t offset,
+                  std::size_t row_size, std::map<std::string, std::vector<double>>& rows) {
+  if (st.is_null(col)) return;
+  auto blob = blob_at(st, col);
+  while (!blob.empty()) {
+    std::uint32_t size = 0;
+    if (blob.size() < sizeof size) bad_blob();
+    std::memcpy(&size, blob.data(), sizeof size);
+    blob = blob.subspan(sizeof size);
+    if (blob.size() < size + width * sizeof(double)) bad_blob();
+    std::vector<double>& row = rows[std::string(reinterpret_cast<const char*>(blob.data()), size)];
+    row.resize(row_size);
+    std::memcpy(row.data() + offset, blob.data() + size, width * sizeof(double));
+    blob = blob.subspan(size + width * sizeof(double));
+  }
+}
+
+PositionBreakdown read_breakdown(const Statement& st) {
+  const std::size_t row_size = EXTRAS_OUT + summed_columns().size();
+  std::map<std::string, std::vector<double>> rows;
+  for (std::size_t call = 0, offset = 0; call <= column_calls(); offset += call_width(call++))
+    read_buckets(st, static_cast<int>(call), call_width(call), offset, row_size, rows);
+  PositionBreakdown out;
+  for (const auto& [label, row] : rows) {
+    const std::span<const double> values(row);
+    out.emplace(label, result_of(values.first(EXTRAS_OUT), values.subspan(EXTRAS_OUT)));
+  }
+  return out;
 }
 
 std::optional<double> af(double bets, double calls) {
@@ -242,23 +604,18 @@ void bind_params(Statement& st, const std::vector<SqlValue>& params, int first =
   for (const auto& p : params) bind_value(st, first++, p);
 }
 
-// The formula once per position label in scope, in one grouped statement (one pass over the
-// scope instead of one per position), the heads-up button counted as the small blind. Rows
-// without a position are in no bucket.
+// The formula once per position label in scope, in one statement (one pass over the scope
+// instead of one per position), the heads-up button counted as the small blind. Rows without a
+// position are in no bucket.
 PositionBreakdown breakdown(Connection& conn, const Conditions& scope) {
-  constexpr std::string_view BUCKET =
-      "CASE WHEN s.position = 'BTN/SB' THEN 'SB' ELSE s.position END";
   std::string where = scope.sql();
   if (!where.empty()) where += " AND ";
   where += "s.position IS NOT NULL";
-  Statement st = conn.prepare("SELECT " + std::string(BUCKET) + ", " +
-                              formula_select().substr(std::string_view("SELECT ").size()) +
-                              " FROM hand_player_stats s" + where_clause(where) + " GROUP BY 1");
+  Statement st = prepare_formula(
+      conn, formula_select(true) + " FROM hand_player_stats s" + where_clause(where));
   bind_params(st, scope.params());
-  PositionBreakdown out;
-  while (st.step())
-    out.emplace(st.column_text(0), build_result(st.column_int64(1), read_sums(st, 2)));
-  return out;
+  st.step();  // an aggregate without GROUP BY always gives one row
+  return read_breakdown(st);
 }
 
 // --- pool postflop sums ---
@@ -353,11 +710,21 @@ Conditions pool_scope(const std::string& hero, const std::optional<base::Date>& 
 
 StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view where_sql,
                                           const std::vector<SqlValue>& params) {
-  Statement st =
-      conn.prepare(formula_select() + " FROM hand_player_stats s" + where_clause(where_sql));
-  bind_params(st, params);
-  st.step();  // an aggregate without GROUP BY always gives one row
-  return build_result(st.column_int64(0), read_sums(st, 1));
+  return FormulaStatement(conn, where_sql).run(params);
+}
+
+FormulaStatement::FormulaStatement(Connection& conn, std::string_view where_sql)
+    : where_sql_(where_sql),
+      st_(prepare_formula(
+          conn, formula_select(false) + " FROM hand_player_stats s" + where_clause(where_sql))) {}
+
+StatsQueryResult FormulaStatement::run(const std::vector<SqlValue>& params) {
+  st_.reset();
+  bind_params(st_, params);
+  st_.step();  // an aggregate without GROUP BY always gives one row
+  StatsQueryResult r = read_result(st_);
+  st_.reset();  // ends the read at once rather than when the next scope comes
+  return r;
 }
 
 std::optional<double> pct(double made, double opp) {

@@ -15,8 +15,8 @@
 #include "database/sql_value.h"
 
 // Every statistic shown for a player, a group, a position or a time slice comes from one
-// aggregate statement over the stats rows (`detail::villain_stats_from_where`), so two pages
-// can never disagree about a number.
+// aggregate statement over the stats rows (`detail::villain_stats_from_where`; per position the
+// same sums kept per bucket in one pass), so two pages can never disagree about a number.
 //
 // Reusing the formula from another query module: build the scope with `detail::hero_scope`
 // (or `detail::pool_scope`), add any further conditions to the returned `detail::Conditions`
@@ -134,6 +134,19 @@ Conditions pool_scope(const std::string& hero, const std::optional<base::Date>& 
 /// (conditions without the word WHERE; empty for every row), `params` bound in order.
 StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view where_sql,
                                           const std::vector<SqlValue>& params);
+
+/// The same statement prepared once for many scopes that differ only in their values (a
+/// trend's slices): each `run` binds `params` in order and gives the formula over those rows.
+class FormulaStatement {
+ public:
+  FormulaStatement(Connection& conn, std::string_view where_sql);
+  StatsQueryResult run(const std::vector<SqlValue>& params);
+  const std::string& where_sql() const { return where_sql_; }
+
+ private:
+  std::string where_sql_;
+  Statement st_;
+};
 inline StatsQueryResult villain_stats_from_where(Connection& conn, const Conditions& scope) {
   return villain_stats_from_where(conn, scope.sql(), scope.params());
 }

@@ -120,6 +120,122 @@ TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
   EXPECT_EQ(r.values.at("flop_cbet_oop"), 0.0);
 }
 
+// Odd stored values (fractions whose sums depend on the order of adding, nulls, a fraction and
+// a text in integer columns, a text big blind) give what plain SUM statements give.
+TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
+  const std::vector<std::vector<test::Cell>> rows = {
+      {{"big_blind", num(0.25)},
+       {"profit", num(1.1)},
+       {"ev", num(0.7)},
+       {"vpip", flag(1)},
+       {"reached_showdown", flag(1)},
+       {"won_hand", flag(1)},
+       {"saw_flop", flag(1)},
+       {"flop_is_ip", flag(1)},
+       {"flop_cbet_opp", flag(1)},
+       {"flop_cbet", flag(1)},
+       {"flop_faced_cbet_opp", flag(1)},
+       {"flop_faced_cbet_bet", num(0.1)},
+       {"flop_faced_cbet_pot_before", num(0.2)}},
+      {{"big_blind", num(0.5)},
+       {"profit", num(-0.3)},
+       {"ev", null()},
+       {"vpip", num(0.5)},
+       {"saw_flop", flag(1)},
+       {"won_hand", flag(1)},
+       {"flop_is_ip", flag(0)},
+       {"flop_cbet_opp", flag(1)},
+       {"flop_cbet", null()},
+       {"flop_faced_cbet_opp", flag(1)},
+       {"flop_faced_cbet_bet", num(0.7)},
+       {"flop_faced_cbet_pot_before", num(1.3)}},
+      {{"big_blind", null()},
+       {"profit", null()},
+       {"vpip_pfr_opp", flag(0)},
+       {"reached_showdown", flag(1)},
+       {"won_hand", flag(1)}},
+      {{"big_blind", num(1.0)},
+       {"profit", num(0.1)},
+       {"ev", num(0.2)},
+       {"vpip", text("x")},
+       {"flop_is_ip", num(1.0)},
+       {"flop_cbet_opp", flag(1)},
+       {"flop_cbet", flag(0)}},
+      {{"big_blind", text("bad")}, {"profit", num(0.3)}, {"saw_flop", flag(1)}},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<test::Cell> cells = rows[i];
+    cells.push_back({"position", text("BTN")});
+    stats_row("h" + std::to_string(i), "Hero", "2026-03-01T1" + std::to_string(i) + ":00:00",
+              cells);
+  }
+
+  enum class Kind { Pct, Mdf, Raw };
+  struct Case {
+    const char* id;
+    const char* made;
+    const char* opp;
+    Kind kind;
+  };
+  constexpr std::string_view BB = "CASE WHEN big_blind > 0 THEN 1 ELSE 0 END";
+  const std::vector<Case> cases = {
+      {"profit", "profit", "1", Kind::Raw},
+      {"bb100", "CASE WHEN big_blind > 0 THEN profit / big_blind END", BB.data(), Kind::Pct},
+      {"ev_bb100", "CASE WHEN big_blind > 0 THEN COALESCE(ev, profit) / big_blind END", BB.data(),
+       Kind::Pct},
+      {"vpip", "vpip", "vpip_pfr_opp", Kind::Pct},
+      {"wsd", "CASE WHEN reached_showdown = 1 AND won_hand = 1 THEN 1 ELSE 0 END",
+       "reached_showdown", Kind::Pct},
+      {"wwsf", "CASE WHEN saw_flop = 1 AND won_hand = 1 THEN 1 ELSE 0 END", "saw_flop", Kind::Pct},
+      {"flop_cbet_ip", "CASE WHEN flop_is_ip = 1 THEN flop_cbet END",
+       "CASE WHEN flop_is_ip = 1 THEN flop_cbet_opp END", Kind::Pct},
+      {"flop_cbet_oop", "CASE WHEN flop_is_ip = 0 THEN flop_cbet END",
+       "CASE WHEN flop_is_ip = 0 THEN flop_cbet_opp END", Kind::Pct},
+      {"flop_fold_cbet_mdf", "flop_faced_cbet_bet", "flop_faced_cbet_pot_before", Kind::Mdf},
+  };
+  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  EXPECT_EQ(r.hand_count, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Statement st = db_.conn.prepare(std::string("SELECT SUM(") + c.made + "), SUM(" + c.opp +
+                                    ") FROM hand_player_stats WHERE player_name = 'Hero'");
+    ASSERT_TRUE(st.step());
+    const double made = st.is_null(0) ? 0.0 : st.column_double(0);
+    const double opp = st.is_null(1) ? 0.0 : st.column_double(1);
+    const std::optional<double> expected = c.kind == Kind::Raw   ? std::optional(made)
+                                           : c.kind == Kind::Mdf ? detail::mdf_ceiling(made, opp)
+                                                                 : detail::pct(made, opp);
+    EXPECT_EQ(r.values.at(c.id), expected);
+  }
+  // The grouped statement sums the same way.
+  EXPECT_EQ(position_breakdown_query(db_, "Hero").at("BTN"), r);
+}
+
+TEST_F(StatsQueries, IntegerOverflowFailsAsSumDoes) {
+  for (const char* id : {"h1", "h2"})
+    stats_row(id, "Hero", "2026-03-01T10:00:00", {{"vpip", flag(4611686018427387904LL)}});
+  try {
+    villain_stats_query(db_, "Hero");
+    ADD_FAILURE() << "no error";
+  } catch (const SqliteError& e) {
+    EXPECT_NE(std::string(e.what()).find("integer overflow"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(StatsQueries, FormulaRunsOnAnotherConnectionWhileItHasAStatementOpen) {
+  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"vpip", flag(1)}, {"position", text("CO")}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00", {{"position", text("CO")}});
+  db_.conn.commit();
+  Connection other(db_.db_path());
+  Statement open = other.prepare("SELECT hand_id FROM hand_player_stats");
+  ASSERT_TRUE(open.step());
+  const StatsQueryResult r =
+      detail::villain_stats_from_where(other, "s.player_name = ?", {SqlValue(std::string("Hero"))});
+  EXPECT_EQ(r, villain_stats_query(db_, "Hero"));
+  EXPECT_EQ(r.values.at("vpip"), 50.0);
+  EXPECT_TRUE(open.step());  // the open statement carries on
+}
+
 TEST_F(StatsQueries, ScopeConditionsAndThePeriodNeedsBothDays) {
   stats_row("h1", "Hero", "2026-03-01T00:00:00", {{"stakes_label", text("$0.5/$1")}});
   stats_row("h2", "Hero", "2026-03-02T23:59:59", {{"source", text("pokerstars")}});

@@ -4,9 +4,10 @@
 //
 // Database mode (`--db-hands N`, optionally `--db-file PATH` to keep and reuse the file): the whole
 // read-only engine run over a database of N cash hands, against a bare read of every
-// decision-node row, and the time from a stop request to the run returning. The database is made
-// by importing a sample of generated hands and copying its hands and nodes under new ids until N
-// hands are stored, so node counts and shapes per hand are the import's own.
+// decision-node row, and the time from a stop request to the run returning. `--db-check` also
+// compares the result with the one the per-family queries give (slow: a grouped scan per family).
+// The database is made by importing a sample of generated hands and copying its hands and nodes
+// under new ids until N hands are stored, so node counts and shapes per hand are the import's own.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -325,7 +326,23 @@ double stop_latency_ms(const std::string& path, const std::string& hero, double 
   return ms;
 }
 
-void database_mode(long long hands, std::string path, quillrake::base::Json& summary) {
+// The engine's result from the per-family queries, one family at a time: what the one-pass feed
+// must reproduce byte for byte.
+std::string per_family_result(const std::string& path, const std::string& hero) {
+  namespace db = quillrake::database;
+  return db::with_readonly_connection(path, {}, [&](db::Connection& c) {
+    const db::EngineFilters scope = db::filters({}, {}, {}, {});
+    FamiliesRows rows;
+    FamiliesPool pools;
+    for (const Family& f : FAMILIES) {
+      rows[f.id] = db::family_rows(c, f, hero, scope);
+      pools[f.id] = db::family_pool(c, f, hero, scope);
+    }
+    return db::result_json_text(analyse(rows, pools, db::hero_hand_count(c, hero, scope)));
+  });
+}
+
+void database_mode(long long hands, std::string path, bool check, quillrake::base::Json& summary) {
   std::optional<QTemporaryDir> dir;
   if (path.empty()) {
     dir.emplace();
@@ -365,6 +382,10 @@ void database_mode(long long hands, std::string path, quillrake::base::Json& sum
   summary["db_ratio_to_bare_scan"] = best / bare;
   summary["db_run_s"] = best;
   summary["stop_ms"] = stop_ms;
+  if (check) {
+    summary["db_same_as_per_family_queries"] =
+        per_family_result(path, hero) == quillrake::database::result_json_text(result);
+  }
 }
 
 }  // namespace
@@ -373,7 +394,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   long long db_hands = 0;
   std::string db_file;
-  for (int i = 1; i + 1 < argc; ++i) {
+  bool db_check = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--db-check") == 0) db_check = true;
+    if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--db-hands") == 0) db_hands = std::stoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--db-file") == 0) db_file = argv[i + 1];
   }
@@ -404,7 +428,7 @@ int main(int argc, char** argv) {
     entry["tested_cells"] = result.tested_cells;
     summary["analyse_" + std::string(size)] = std::move(entry);
   }
-  if (db_hands > 0) database_mode(db_hands, db_file, summary);
+  if (db_hands > 0) database_mode(db_hands, db_file, db_check, summary);
   std::printf("%s\n", quillrake::base::write_json(summary, quillrake::base::JSON_DATABASE).c_str());
   return 0;
 }

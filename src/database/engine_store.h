@@ -97,6 +97,35 @@ core::coaching::CellPools family_pool(Connection& conn, const core::coaching::Fa
 /// Distinct hands of the hero's preflop decision nodes in scope.
 long long hero_hand_count(Connection& conn, const std::string& hero, const EngineFilters& scope);
 
+/// What the engine is fed: every family's hero rows and pool counts, and the hero's hand count.
+struct FamiliesFeed {
+  core::coaching::FamiliesRows rows;
+  core::coaching::FamiliesPool pools;
+  long long hero_hands = 0;
+  int scans = 1;  ///< connections that read the nodes at once
+};
+
+/// The same rows (in the same order), pools and count that family_rows, family_pool and
+/// hero_hand_count give one query at a time, from a single scan of the scope's decision nodes.
+/// Checks `should_stop` before the scan, every few dozen nodes and before each family's
+/// assembly, and throws EngineCancelled.
+FamiliesFeed feed_families(Connection& conn, const std::vector<core::coaching::Family>& families,
+                           const std::string& hero, const EngineFilters& scope,
+                           const StopCheck& should_stop = {});
+
+/// feed_families for a read-only connection `conn` to `db_path` whose first read gave `version`:
+/// the nodes are split into storage ranges scanned at once by up to `workers` read-only
+/// connections of their own (0: one per core but one, at most 8), when there are at least
+/// `min_nodes_per_worker` nodes per range. A worker whose snapshot shows another data version (a
+/// commit came after the caller's first read) makes the caller's connection scan everything
+/// instead. `should_stop` is only asked on the calling thread.
+FamiliesFeed feed_families_split(const std::string& db_path, Connection& conn,
+                                 const std::string& version,
+                                 const std::vector<core::coaching::Family>& families,
+                                 const std::string& hero, const EngineFilters& scope,
+                                 const StopCheck& should_stop = {}, int workers = 0,
+                                 long long min_nodes_per_worker = 250000);
+
 /// True only when the decision-node status is "complete".
 bool nodes_available(PokerDatabase& db);
 /// Whole minutes of a full rebuild of `hands` stored hands (halves to even), at least 1.
@@ -105,8 +134,9 @@ long long rebuild_minutes(long long hands);
 /// `hands` counts every stored hand.
 std::string history_message(const std::string& nodes_status, long long hands);
 
-/// Feeds every family in order and runs the engine. Checks `should_stop` before each feeder
-/// query and throws EngineCancelled; SQL errors pass through unchanged.
+/// Feeds every family (feed_families) and runs the engine. Checks `should_stop` before the scan,
+/// during it and before the analysis, and throws EngineCancelled; SQL errors pass through
+/// unchanged.
 core::coaching::EngineResult run_leak_engine(Connection& conn, const std::string& hero,
                                              const std::optional<base::Date>& first_day,
                                              const std::optional<base::Date>& last_day,
@@ -192,8 +222,10 @@ struct ReadOnlyResult {
 };
 
 /// The whole engine run on a read-only connection of its own, one snapshot for the version and
-/// every finding. Takes no lock and never touches the shared connection. Throws EngineCancelled
-/// when stopped; any other error passes to the caller.
+/// every finding (a large database is read by several connections at once, see
+/// feed_families_split). Takes no lock and never touches the shared connection. Throws
+/// EngineCancelled when stopped, within milliseconds on a large database too; any other error
+/// passes to the caller.
 ReadOnlyResult compute_readonly(const std::string& db_path, const std::string& hero,
                                 const std::optional<base::Date>& first_day,
                                 const std::optional<base::Date>& last_day,

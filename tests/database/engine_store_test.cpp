@@ -358,6 +358,140 @@ TEST_F(EngineStoreTest, ReadOnlyRunMatchesTheSharedRunAndKeepsItsSnapshot) {
     EXPECT_GE(evidence[i - 1].played_at, evidence[i].played_at);
 }
 
+// Every field, so a row that moved or changed shows up in the diff.
+std::string row_text(const coaching::HeroRow& r) {
+  std::string out = r.hand_id + "|" + r.played_at + "|" + r.stakes + "|" + (r.hit ? "hit" : "miss");
+  out += "|" + std::to_string(r.pot_bb) + "|" + std::to_string(r.profit_bb);
+  out += "|" + (r.facing_frac ? std::to_string(*r.facing_frac) : "-");
+  out += "|" + (r.solver_rate ? std::to_string(*r.solver_rate) : "-");
+  out += "|" + r.board_class.value_or("-");
+  for (const auto& [dim, key] : r.cells) out += "|" + dim + "=" + key.value_or("-");
+  return out;
+}
+
+std::vector<std::string> rows_text(const std::vector<coaching::HeroRow>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(row_text(r));
+  return out;
+}
+
+void expect_same_feed(const FamiliesFeed& got, const FamiliesFeed& want) {
+  EXPECT_EQ(got.hero_hands, want.hero_hands);
+  ASSERT_EQ(got.rows.size(), want.rows.size());
+  for (const auto& [id, rows] : want.rows) {
+    ASSERT_TRUE(got.rows.contains(id)) << id;
+    EXPECT_EQ(rows_text(got.rows.at(id)), rows_text(rows)) << id;
+  }
+  EXPECT_EQ(got.pools, want.pools);
+}
+
+class EngineFeedTest : public EngineStoreTest {
+ protected:
+  // Demo hands plus nodes the demo never makes: a null player, a null stake, dates stored out of
+  // order and equal, far-apart rowids, and a family with a null dimension and one shared with a
+  // real family.
+  void fill() {
+    import_demo(300);
+    add({.hand_id = "x1", .played_at = "2024-01-02T00:00:00"});
+    add({.hand_id = "x2", .stakes = std::nullopt, .played_at = "2023-12-31T23:00:00"});
+    add({.hand_id = "x3", .action = "X", .played_at = "2023-12-31T23:00:00"});
+    add({.hand_id = "x4", .player = "v9", .stakes = std::nullopt, .street = "PREFLOP"});
+    db_.conn.execute("UPDATE decision_nodes SET player_name = NULL WHERE rowid = 5");
+    db_.conn.execute("UPDATE decision_nodes SET played_at = NULL WHERE hand_id = 'x3'");
+    // Rowids far apart at both ends, for the split into storage ranges.
+    db_.conn.execute("UPDATE decision_nodes SET rowid = -7 WHERE rowid = 2");
+    db_.conn.execute("UPDATE decision_nodes SET rowid = 4611686018427387904 WHERE hand_id = 'x4'");
+    db_.conn.commit();
+  }
+
+  static std::vector<coaching::Family> families() {
+    std::vector<coaching::Family> out = coaching::FAMILIES;
+    coaching::Family extra = test_family(true);
+    extra.dims.push_back({"nothing", "nothing", ""});
+    extra.dims.push_back(coaching::FAMILY_BY_ID.at("flop_cbet").dims.front());
+    out.push_back(extra);
+    // Only stored-form dates, out of storage order.
+    coaching::Family dated = test_family(false);
+    dated.id = "dated_family";
+    dated.base = "action IS NOT NULL AND played_at IS NOT NULL";
+    out.push_back(dated);
+    return out;
+  }
+
+  // What the per-family queries give, one family at a time.
+  FamiliesFeed one_at_a_time(Connection& conn, const std::vector<coaching::Family>& fams,
+                             const EngineFilters& scope) {
+    FamiliesFeed out;
+    for (const coaching::Family& f : fams) {
+      out.rows[f.id] = family_rows(conn, f, HERO, scope);
+      out.pools[f.id] = family_pool(conn, f, HERO, scope);
+    }
+    out.hero_hands = hero_hand_count(conn, HERO, scope);
+    return out;
+  }
+};
+
+TEST_F(EngineFeedTest, OneScanGivesWhatTheQueriesGiveOneAtATime) {
+  fill();
+  const auto fams = families();
+  const std::vector<EngineFilters> scopes = {
+      filters({}, {}, {}, {}),
+      filters(base::Date{2024, 1, 1}, base::Date{2024, 12, 31}, {}, {}),
+      filters({}, {}, std::string("NL10"), {}),
+      {},  // no conditions at all
+  };
+  for (size_t i = 0; i < scopes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FamiliesFeed want = one_at_a_time(db_.conn, fams, scopes[i]);
+    if (i == 0) {
+      ASSERT_GT(want.rows.at("fold_vs_open").size(), 0u);
+    }
+    expect_same_feed(feed_families(db_.conn, fams, HERO, scopes[i]), want);
+    // Split into storage ranges on connections of their own, then joined.
+    ReadOnlyConnection ro(path());
+    const std::string version = data_version(ro.conn);
+    for (int workers : {2, 5}) {
+      expect_same_feed(
+          feed_families_split(path(), ro.conn, version, fams, HERO, scopes[i], {}, workers, 1),
+          want);
+    }
+  }
+}
+
+TEST_F(EngineFeedTest, SplitRunKeepsTheCallersSnapshotWhenACommitComesBetween) {
+  fill();
+  const auto fams = families();
+  const EngineFilters scope = filters({}, {}, {}, {});
+  ReadOnlyConnection ro(path());
+  const std::string version = data_version(ro.conn);
+  const FamiliesFeed before = feed_families(ro.conn, fams, HERO, scope);
+  add({.hand_id = "late"});  // seen by any connection opened from now on
+  expect_same_feed(feed_families_split(path(), ro.conn, version, fams, HERO, scope, {}, 4, 1),
+                   before);
+  EXPECT_NE(feed_families(db_.conn, fams, HERO, scope).rows.at("test_family").size(),
+            before.rows.at("test_family").size());
+}
+
+TEST_F(EngineFeedTest, SplitRunStopsAtEveryCheckAndPassesFailuresOn) {
+  fill();
+  const EngineFilters scope = filters({}, {}, {}, {});
+  ReadOnlyConnection ro(path());
+  const std::string version = data_version(ro.conn);
+  // Before the scans, once they have ended and once the parts are joined.
+  for (int k : {1, 2, 3}) {
+    int calls = 0;
+    EXPECT_THROW(feed_families_split(
+                     path(), ro.conn, version, coaching::FAMILIES, HERO, scope,
+                     [&] { return ++calls >= k; }, 3, 1),
+                 EngineCancelled)
+        << k;
+  }
+  // A worker that cannot open the file fails the run with the open's own error.
+  EXPECT_THROW(feed_families_split(path() + ".missing", ro.conn, version, coaching::FAMILIES, HERO,
+                                   scope, {}, 3, 1),
+               SqliteError);
+}
+
 int count_node_statements(unsigned, void* count, void*, void* sql) {
   const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(sql));
   if (text && std::string_view(text).find("decision_nodes") != std::string_view::npos) {

@@ -250,7 +250,9 @@ double seconds_of(const std::function<void()>& pass) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional site key limits the run to that format (handy under a profiler).
+  const std::string_view only = argc > 1 ? std::string_view(argv[1]) : std::string_view();
   const auto hands = core::parsers::generate_demo_hands(HANDS);
   const std::vector<Format> formats = {
       {models::SiteKey::POKERSTARS, pokerstars_hand},
@@ -261,6 +263,7 @@ int main() {
   };
   base::Json summary = base::Json::object();
   for (const auto& format : formats) {
+    if (!only.empty() && format.key != only) continue;
     std::string bytes;
     for (size_t i = 0; i < hands.size(); ++i) bytes += format.write(hands[i], static_cast<int>(i));
 

@@ -1,5 +1,6 @@
 #include "core/parsers/coinpoker_parser.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -228,13 +229,15 @@ enum class Phase { Play, Showdown, Summary };
 }  // namespace
 
 models::Hand CoinPokerParser::parse(std::string_view text) const {
-  const auto lines = prepare_lines(text);
-  if (lines.empty()) throw CoinPokerParseError("Empty hand text");
-  const auto header = match_header(lines.front());
+  LineCursor lines(text);
+  std::string_view first_line;
+  if (!lines.next(first_line)) throw CoinPokerParseError("Empty hand text");
+  const auto header = match_header(first_line);
   if (!header) throw CoinPokerParseError("Hand header not recognised");
 
   models::Hand hand;
-  hand.actions.reserve(lines.size());
+  // About one action per 64 bytes of hand text; a huge piece of text grows the list instead.
+  hand.actions.reserve(std::min<size_t>(text.size() / 64 + 4, 512));
   std::string street(models::Street::PREFLOP);
   Phase phase = Phase::Play;
   stars::KnownCards known;
@@ -244,8 +247,7 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
     stars::add_action(hand, street, name, kind, amount);
   };
 
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  for (std::string_view line; lines.next(line);) {
     if (line == HOLE_CARDS_MARKER) continue;
     if (is_showdown_marker(line)) {
       phase = Phase::Showdown;
@@ -274,7 +276,9 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
       }
       continue;
     }
-    if (auto table = stars::match_table(line)) {
+    // The shared forms that start with fixed text are tried only when the first byte fits.
+    const char first = line.front();
+    if (auto table = first == 'T' ? stars::match_table(line) : std::nullopt) {
       hand.table_name = std::string(table->name);
       hand.table_size = to_int(table->size);
       hand.button_seat = to_int(table->button);
@@ -287,12 +291,12 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
                    post->what == "small blind" ? models::ActionKind::POST_SB
                                                : models::ActionKind::POST_BB,
                    post->amount);
-    } else if (auto dealt = stars::match_dealt(line)) {
+    } else if (auto dealt = first == 'D' ? stars::match_dealt(line) : std::nullopt) {
       if (dealt->cards)
         known.set(dealt->name, {_card(dealt->cards->first), _card(dealt->cards->second)});
-    } else if (auto st = stars::match_street(line)) {
+    } else if (auto st = first == '*' ? stars::match_street(line) : std::nullopt) {
       street = std::string(st->street);
-      for (std::string_view code : st->added_codes()) hand.board.push_back(_card(code));
+      st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
     } else if (auto ret = match_named_money(line, ": RETURN ")) {
       add_action(ret->name, models::ActionKind::UNCALLED_RETURN, ret->amount);
     } else if (match_named_money(line, ": STRADDLE ")) {
@@ -322,7 +326,8 @@ models::Hand parse_coinpoker_hand_history(std::string_view text) {
 
 FileParseResult parse_coinpoker_hand_history_file(std::string_view text) {
   static const TextFormat format{
-      [](std::string_view rest) { return hand_id_of(rest).has_value(); },
+      starts_with_marker(std::string(HAND_MARKER),
+                         [](std::string_view rest) { return hand_id_of(rest).has_value(); }),
       std::string(SUMMARY_MARKER), [](std::string_view piece) -> std::optional<std::string> {
         if (const auto id = hand_id_of(piece)) return std::string(*id);
         return std::nullopt;

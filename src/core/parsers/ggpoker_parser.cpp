@@ -1,5 +1,6 @@
 #include "core/parsers/ggpoker_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -186,13 +187,15 @@ base::DateTime read_played_at(std::string_view date, std::string_view time) {
 }  // namespace
 
 models::Hand GGPokerParser::parse(std::string_view text) const {
-  const auto lines = prepare_lines(text);
-  if (lines.empty()) throw GGParseError("Empty hand text");
-  const auto header = match_header(lines.front());
+  LineCursor lines(text);
+  std::string_view first_line;
+  if (!lines.next(first_line)) throw GGParseError("Empty hand text");
+  const auto header = match_header(first_line);
   if (!header) throw GGParseError("Hand header not recognised");
 
   models::Hand hand;
-  hand.actions.reserve(lines.size());
+  // About one action per 64 bytes of hand text; a huge piece of text grows the list instead.
+  hand.actions.reserve(std::min<size_t>(text.size() / 64 + 4, 512));
   std::string street(models::Street::PREFLOP);
   Phase phase = Phase::play;
   stars::KnownCards known_cards;
@@ -204,8 +207,7 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
     return Cards{_card(codes.first), _card(codes.second)};
   };
 
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  for (std::string_view line; lines.next(line);) {
     if (line == HOLE_CARDS_MARKER) continue;
     if (is_showdown_marker(line)) {
       phase = Phase::showdown;
@@ -234,31 +236,37 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
       continue;
     }
 
-    if (auto table = stars::match_table(line)) {
+    // The forms that start with fixed text are tried only when the first byte fits, and the
+    // "<name>: ..." forms split at the line's only ": " when it has one; the order still decides.
+    const char first = line.front();
+    const NameColon colon = find_name_colon(line);
+    if (auto table = first == 'T' ? stars::match_table(line) : std::nullopt) {
       hand.table_name = std::string(table->name);
       hand.table_size = to_int(table->size);
       hand.button_seat = to_int(table->button);
-    } else if (auto seat = stars::match_seat(line, CURRENCIES, {""})) {
+    } else if (auto seat =
+                   first == 'S' ? stars::match_seat(line, CURRENCIES, {""}) : std::nullopt) {
       hand.players.push_back(
           {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
-    } else if (auto post = stars::match_post(line, CURRENCIES, {""})) {
+    } else if (auto post = stars::match_post(line, CURRENCIES, {""}, colon)) {
       add_action(post->name,
                  post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
                  post->amount);
-    } else if (auto dealt = stars::match_dealt(line)) {
+    } else if (auto dealt = first == 'D' ? stars::match_dealt(line) : std::nullopt) {
       if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
-    } else if (auto st = stars::match_street(line)) {
+    } else if (auto st = first == '*' ? stars::match_street(line) : std::nullopt) {
       street = std::string(st->street);
-      for (std::string_view code : st->added_codes()) hand.board.push_back(_card(code));
-    } else if (auto uncalled = stars::match_uncalled(line, CURRENCIES)) {
+      st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
+    } else if (auto uncalled =
+                   first == 'U' ? stars::match_uncalled(line, CURRENCIES) : std::nullopt) {
       add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
     } else if (auto cashout = match_receives_cashout(line)) {
       hand.winnings.add(cashout->name, to_amount(cashout->amount));
     } else if (is_cashout_notice(line)) {
       // Moves no money.
-    } else if (auto shows = stars::match_shows(line)) {
+    } else if (auto shows = stars::match_shows(line, colon)) {
       known_cards.set(shows->name, pair_cards(shows->cards));
-    } else if (auto action = stars::match_action(line, CURRENCIES)) {
+    } else if (auto action = stars::match_action(line, CURRENCIES, colon)) {
       add_action(action->name, action->kind, action->amount);
     } else if (line.starts_with("Cash Drop to Pot") || is_ante_or_straddle(line)) {
       // Money the site or the players add outside the action: not actions.

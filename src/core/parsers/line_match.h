@@ -4,6 +4,7 @@
 // of a view and leaves it untouched when it does not fit. Forms with a free-text name take the
 // shortest name that lets the rest of the form fit (shortest_name).
 
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -18,9 +19,48 @@ namespace quillrake::core::parsers {
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+/// True when `s` holds `text` at `pos`. Most misses show in the first byte, which is compared
+/// here; a memcmp call would cost more than the whole of a short text.
+inline bool has_at(std::string_view s, size_t pos, std::string_view text) {
+  if (pos > s.size() || s.size() - pos < text.size()) return false;
+  if (text.empty()) return true;
+  // Raw pointers: the bounds are checked above, once, not per byte. Past a first byte that
+  // fits, a long text's rest is compared in one go.
+  const char* a = s.data() + pos;
+  const char* b = text.data();
+  if (*a != *b) return false;
+  if (text.size() > 4) return std::memcmp(a + 1, b + 1, text.size() - 1) == 0;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+/// How many bytes from the start of `s` satisfy `keep` (bounds checked once, not per byte).
+template <class Pred>
+size_t run_length(std::string_view s, Pred keep) {
+  const char* const begin = s.data();
+  const char* const stop = begin + s.size();
+  const char* p = begin;
+  while (p != stop && keep(*p)) ++p;
+  return static_cast<size_t>(p - begin);
+}
+
+/// std::string_view::find(text, from) for a non-empty text: memchr for its first byte, then
+/// has_at, without a memcmp call per candidate.
+inline size_t find_text(std::string_view s, std::string_view text, size_t from) {
+  while (from < s.size() && s.size() - from >= text.size()) {
+    const void* hit = std::memchr(s.data() + from, text.front(), s.size() - from - text.size() + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const auto at = static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+    if (has_at(s, at, text)) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
 /// Consumes `literal` when the text starts with it.
 inline bool eat(std::string_view& s, std::string_view literal) {
-  if (!s.starts_with(literal)) return false;
+  if (!has_at(s, 0, literal)) return false;
   s.remove_prefix(literal.size());
   return true;
 }
@@ -35,8 +75,7 @@ inline std::optional<std::string_view> eat_one_of(std::string_view& s,
 
 /// Consumes one or more ASCII digits.
 inline std::optional<std::string_view> eat_digits(std::string_view& s) {
-  size_t n = 0;
-  while (n < s.size() && is_ascii_digit(s[n])) ++n;
+  const size_t n = run_length(s, is_ascii_digit);
   if (n == 0) return std::nullopt;
   const auto digits = s.substr(0, n);
   s.remove_prefix(n);
@@ -46,8 +85,7 @@ inline std::optional<std::string_view> eat_digits(std::string_view& s) {
 /// Consumes an amount: one or more digits and decimal points (read later with to_amount, which
 /// refuses "1.2.3").
 inline std::optional<std::string_view> eat_amount(std::string_view& s) {
-  size_t n = 0;
-  while (n < s.size() && (is_ascii_digit(s[n]) || s[n] == '.')) ++n;
+  const size_t n = run_length(s, [](char c) { return is_ascii_digit(c) || c == '.'; });
   if (n == 0) return std::nullopt;
   const auto amount = s.substr(0, n);
   s.remove_prefix(n);
@@ -78,8 +116,7 @@ inline bool eat_space(std::string_view& s) {
 /// Consumes a run of characters for which `keep(byte)` holds; at least one.
 template <class Pred>
 std::optional<std::string_view> eat_while(std::string_view& s, Pred keep) {
-  size_t n = 0;
-  while (n < s.size() && keep(s[n])) ++n;
+  const size_t n = run_length(s, keep);
   if (n == 0) return std::nullopt;
   const auto run = s.substr(0, n);
   s.remove_prefix(n);
@@ -92,10 +129,42 @@ std::optional<std::string_view> eat_while(std::string_view& s, Pred keep) {
 template <class RestFits>
 std::optional<std::string_view> shortest_name(std::string_view s, std::string_view sep,
                                               RestFits&& rest_fits) {
-  for (size_t pos = s.find(sep, 1); pos != std::string_view::npos; pos = s.find(sep, pos + 1)) {
+  for (size_t pos = find_text(s, sep, 1); pos != std::string_view::npos;
+       pos = find_text(s, sep, pos + 1)) {
     if (rest_fits(s.substr(pos + sep.size()))) return s.substr(0, pos);
   }
   return std::nullopt;
+}
+
+/// Where the name of a "<name>: ..." line can end. A line with exactly one ": " after its first
+/// character can only split there, so the forms whose separator starts with ": " need no search;
+/// a default NameColon knows nothing and leaves the search to shortest_name.
+struct NameColon {
+  size_t pos = std::string_view::npos;  ///< the only ": " from 1 on, else npos
+  bool none = false;                    ///< no ": " from 1 on at all
+};
+
+/// The NameColon of `line`.
+inline NameColon find_name_colon(std::string_view line) {
+  NameColon out;
+  const size_t first = find_text(line, ": ", 1);
+  if (first == std::string_view::npos) {
+    out.none = true;
+  } else if (find_text(line, ": ", first + 1) == std::string_view::npos) {
+    out.pos = first;
+  }
+  return out;
+}
+
+/// shortest_name for a separator that starts with ": ", using what `colon` knows about the line.
+template <class RestFits>
+std::optional<std::string_view> shortest_name(std::string_view s, std::string_view sep,
+                                              const NameColon& colon, RestFits&& rest_fits) {
+  if (colon.none) return std::nullopt;
+  if (colon.pos == std::string_view::npos) return shortest_name(s, sep, rest_fits);
+  if (!has_at(s, colon.pos, sep) || !rest_fits(s.substr(colon.pos + sep.size())))
+    return std::nullopt;
+  return s.substr(0, colon.pos);
 }
 
 /// Reads amount text as a number; throws base::ValueError "could not convert to a number: ...".
@@ -104,6 +173,13 @@ inline double to_amount(std::string_view text) { return base::parse_number(text)
 /// Reads digits as an int; throws base::ValueError "could not convert to a whole number: ..."
 /// also when the value does not fit.
 inline int to_int(std::string_view digits) {
+  // Up to nine digits always fit: read them here, leave every other text to the shared reader.
+  if (!digits.empty() && digits.size() <= 9) {
+    int n = 0;
+    size_t i = 0;
+    for (; i < digits.size() && is_ascii_digit(digits[i]); ++i) n = n * 10 + (digits[i] - '0');
+    if (i == digits.size()) return n;
+  }
   const long long n = base::parse_whole_number(digits);
   if (n > std::numeric_limits<int>::max())
     throw base::ValueError("could not convert to a whole number: '" + std::string(digits) + "'");

@@ -3,30 +3,43 @@
 #include <exception>
 
 #include "base/text.h"
+#include "core/parsers/line_match.h"
 
 namespace quillrake::core::parsers {
-
 namespace {
 
-bool is_plain(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b > 0x20 && b < 0x80;
-}
+// Converts into the parsed hand, so emplace_back constructs the parser's result in place.
+struct ParsedHand {
+  const HandParser& parse;
+  std::string_view piece;
+  operator models::Hand() const { return parse(piece); }  // NOLINT: implicit on purpose
+};
 
 }  // namespace
 
-HandStartTest starts_with_marker(std::string marker) {
-  return [marker = std::move(marker)](std::string_view rest) { return rest.starts_with(marker); };
+HandStartTest starts_with_marker(std::string marker, HandStartTest::Test test) {
+  return HandStartTest(std::move(marker), std::move(test));
 }
 
 std::vector<std::string_view> cut_hands(std::string_view text, const HandStartTest& starts_hand) {
   text = base::trim_left(text);
   std::vector<size_t> starts;
-  for (size_t pos = 0; pos < text.size();) {
-    if (starts_hand(text.substr(pos))) starts.push_back(pos);
-    const size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
+  const std::optional<std::string>& marker = starts_hand.marker();
+  if (marker && !marker->empty()) {
+    // Search for the marker instead of visiting every line: its first byte is far rarer than a
+    // line break, and only a hit at a line start is tested further.
+    for (size_t pos = find_text(text, *marker, 0); pos != std::string_view::npos;
+         pos = find_text(text, *marker, pos + 1)) {
+      if ((pos == 0 || text[pos - 1] == '\n') && starts_hand(text.substr(pos)))
+        starts.push_back(pos);
+    }
+  } else {
+    for (size_t pos = 0; pos < text.size();) {
+      if (starts_hand(text.substr(pos))) starts.push_back(pos);
+      const size_t nl = text.find('\n', pos);
+      if (nl == std::string_view::npos) break;
+      pos = nl + 1;
+    }
   }
   std::vector<std::string_view> pieces;
   pieces.reserve(starts.size());
@@ -38,7 +51,7 @@ std::vector<std::string_view> cut_hands(std::string_view text, const HandStartTe
 }
 
 std::vector<std::string_view> cut_hands(std::string_view text, std::string_view marker) {
-  return cut_hands(text, [marker](std::string_view rest) { return rest.starts_with(marker); });
+  return cut_hands(text, starts_with_marker(std::string(marker)));
 }
 
 std::optional<std::string> digits_after(std::string_view piece, std::string_view prefix) {
@@ -62,7 +75,8 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
     if (last && piece.find(format.summary_marker) == std::string_view::npos) break;
     std::string message;
     try {
-      result.hands.push_back(parse_hand(piece));
+      // Built in place: a Hand is big enough that moving it into the list shows in the profile.
+      result.hands.emplace_back(ParsedHand{parse_hand, piece});
       continue;
     } catch (const std::exception& e) {
       message = e.what();
@@ -81,20 +95,11 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
 }
 
 std::vector<std::string_view> prepare_lines(std::string_view hand_text) {
-  // One pass, no intermediate list: this runs for every hand of every file.
-  const std::string_view text = base::trim(hand_text);
+  // Trimming every line also strips the text's own leading and trailing white space.
   std::vector<std::string_view> lines;
   lines.reserve(48);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(start, nl - start);
-    // Most lines start and end with a printable ASCII byte, which no trim would strip.
-    if (!line.empty() && !(is_plain(line.front()) && is_plain(line.back()))) line = base::trim(line);
-    if (!line.empty()) lines.push_back(line);
-    start = nl + 1;
-  }
+  LineCursor cursor(hand_text);
+  for (std::string_view line; cursor.next(line);) lines.push_back(line);
   return lines;
 }
 

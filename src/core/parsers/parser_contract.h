@@ -16,13 +16,17 @@
 // exception; parse_text_file turns each failure into one ParseErrorEntry.
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "models/hand.h"
 
 namespace quillrake::core::parsers {
@@ -48,8 +52,34 @@ class HandParseError : public base::ValueError {
   using base::ValueError::ValueError;
 };
 
-/// True when a hand starts at a line start; `rest` is the text from that line start to the end.
-using HandStartTest = std::function<bool(std::string_view rest)>;
+/// Says whether a hand starts at a line start; `rest` is the text from that line start to the end.
+/// Either any test, or a fixed marker text the line must start with plus an optional further test
+/// (starts_with_marker): with a marker, cut_hands searches for it and tests only the lines it
+/// finds instead of calling a test for every line.
+class HandStartTest {
+ public:
+  using Test = std::function<bool(std::string_view rest)>;
+
+  HandStartTest() = default;
+  template <class F>
+    requires(std::is_invocable_r_v<bool, const F&, std::string_view> &&
+             !std::is_same_v<std::decay_t<F>, HandStartTest>)
+  HandStartTest(F test) : test_(std::move(test)) {}  // NOLINT: any test converts implicitly
+  /// Lines starting with `marker` for which `test` (when given) also holds.
+  HandStartTest(std::string marker, Test test)
+      : marker_(std::move(marker)), test_(std::move(test)) {}
+
+  bool operator()(std::string_view rest) const {
+    if (marker_ && !rest.starts_with(*marker_)) return false;
+    return !test_ || test_(rest);
+  }
+  /// The fixed text every hand start begins with, when there is one.
+  const std::optional<std::string>& marker() const { return marker_; }
+
+ private:
+  std::optional<std::string> marker_;
+  Test test_;
+};
 /// Reads the hand id from the start of a piece; nullopt when the format's id pattern does not fit.
 using HandIdReader = std::function<std::optional<std::string>(std::string_view piece)>;
 /// The format's per-hand parse of one piece.
@@ -65,8 +95,9 @@ struct TextFormat {
   HandIdReader read_id;
 };
 
-/// A HandStartTest for a fixed marker text at the line start.
-HandStartTest starts_with_marker(std::string marker);
+/// A HandStartTest for a fixed marker text at the line start, optionally refined by `test`
+/// (called only for lines that start with the marker).
+HandStartTest starts_with_marker(std::string marker, HandStartTest::Test test = {});
 
 /// Cuts `text` before every line that starts a hand. A marker counts only at the start of the
 /// text or right after a line break; leading white space of the whole text is skipped first (so a
@@ -92,5 +123,40 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
 /// A hand's lines as every text parser reads them: the text trimmed, split on LF, every line
 /// trimmed (white space as str.isspace()), empty lines dropped. Views into `hand_text`.
 std::vector<std::string_view> prepare_lines(std::string_view hand_text);
+
+/// The lines of prepare_lines one at a time, for a parser that reads them in order and needs
+/// no list (nothing is allocated).
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view hand_text)
+      : p_(hand_text.data()), end_(hand_text.data() + hand_text.size()) {}
+
+  /// Sets `line` to the next line and returns true; false when none is left.
+  bool next(std::string_view& line) {
+    while (p_ < end_) {
+      const char* nl =
+          static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+      if (nl == nullptr) nl = end_;
+      std::string_view piece(p_, static_cast<size_t>(nl - p_));
+      p_ = nl + 1;
+      // Most lines start and end with a printable ASCII byte, which no trim would strip.
+      if (!piece.empty() && !(plain(piece.front()) && plain(piece.back())))
+        piece = base::trim(piece);
+      if (!piece.empty()) {
+        line = piece;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static bool plain(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x80;
+  }
+  const char* p_;
+  const char* end_;
+};
 
 }  // namespace quillrake::core::parsers

@@ -1,5 +1,6 @@
 #include "core/parsers/pokerstars_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -145,9 +146,13 @@ bool is_table_event(std::string_view line) {
     default: break;
   }
   if (!is_ascii_digit(line.back())) return false;
-  return shortest_name(line, " joins the table at seat #",
-                       [](std::string_view r) { return eat_digits(r) && r.empty(); })
-      .has_value();
+  // "<name> joins the table at seat #<digits>": the digits run to the end, so the marker can only
+  // sit right before the line's last run of digits.
+  constexpr std::string_view JOINS = " joins the table at seat #";
+  size_t digits_from = line.size();
+  while (digits_from > 0 && is_ascii_digit(line[digits_from - 1])) --digits_from;
+  return digits_from > JOINS.size() && line[digits_from - 1] == '#' &&
+         has_at(line, digits_from - JOINS.size(), JOINS);
 }
 
 // "*** [FIRST |SECOND |THIRD ]SHOW DOWN ***".
@@ -158,8 +163,8 @@ bool is_showdown_marker(std::string_view line) {
 }
 
 // "<name>: posts the ante <cur><amount>" or "<name>: posts small & big blinds <cur><amount>".
-bool is_ante_or_combined(std::string_view line) {
-  return shortest_name(line, ": posts ",
+bool is_ante_or_combined(std::string_view line, const NameColon& colon) {
+  return shortest_name(line, ": posts ", colon,
                        [](std::string_view r) {
                          if (!eat_one_of(r, {"the ante ", "small & big blinds "})) return false;
                          if (!stars::eat_currency(r, CURRENCIES)) return false;
@@ -168,10 +173,26 @@ bool is_ante_or_combined(std::string_view line) {
       .has_value();
 }
 
+constexpr std::string_view CASHED_OUT = " cashed out the hand for ";
+constexpr std::string_view COLLECTED = " collected ";
+
+// Whether `sep` (which holds no ':') may occur in the line from 1 on. With the line's only ": "
+// known, an occurrence lies wholly before that ':' or wholly after it, so two short looks decide.
+// With `acts`, the text after the ": " fits the action form, whose words hold neither separator,
+// so only the name is looked at.
+bool may_hold(std::string_view line, const NameColon& colon, std::string_view sep, bool acts) {
+  if (colon.pos == std::string_view::npos) return true;
+  const std::string_view before = line.substr(0, colon.pos);
+  if (before.size() > sep.size() && find_text(before, sep, 1) != std::string_view::npos) return true;
+  if (acts) return false;
+  const std::string_view after = line.substr(colon.pos + 1);
+  return find_text(after, sep, 0) != std::string_view::npos;
+}
+
 // "<name> cashed out the hand for <cur><amount>", optionally " |" and anything.
 std::optional<stars::NamedAmount> match_cashed_out(std::string_view line) {
   stars::NamedAmount out;
-  const auto name = shortest_name(line, " cashed out the hand for ", [&](std::string_view r) {
+  const auto name = shortest_name(line, CASHED_OUT, [&](std::string_view r) {
     if (!stars::eat_currency(r, CURRENCIES)) return false;
     const auto amount = eat_amount(r);
     if (!amount || !(r.empty() || r.starts_with(" |"))) return false;
@@ -187,7 +208,7 @@ std::optional<stars::NamedAmount> match_cashed_out(std::string_view line) {
 // pots are printed when more than one side pot was played for.
 std::optional<stars::NamedAmount> match_collected(std::string_view line) {
   stars::NamedAmount out;
-  const auto name = shortest_name(line, " collected ", [&](std::string_view r) {
+  const auto name = shortest_name(line, COLLECTED, [&](std::string_view r) {
     stars::eat_currency(r, CURRENCIES);
     const auto amount = eat_amount(r);
     if (!amount || !eat(r, " from ")) return false;
@@ -215,9 +236,9 @@ struct FoldShow {
   std::optional<stars::CodePair> cards;
 };
 
-std::optional<FoldShow> match_fold_show(std::string_view line) {
+std::optional<FoldShow> match_fold_show(std::string_view line, const NameColon& colon) {
   FoldShow out;
-  const auto name = shortest_name(line, ": folds [", [&](std::string_view r) {
+  const auto name = shortest_name(line, ": folds [", colon, [&](std::string_view r) {
     const auto first = stars::eat_card_code(r);
     if (!first) return false;
     if (r == "]") {
@@ -272,14 +293,18 @@ std::optional<Pot> match_pot(std::string_view line) {
 }  // namespace
 
 models::Hand PokerStarsParser::parse(std::string_view text) const {
-  const auto lines = prepare_lines(text);
-  if (lines.empty()) throw PokerStarsParseError("Empty hand text");
-  const auto header = match_header(lines.front());
+  LineCursor lines(text);
+  std::string_view first_line;
+  if (!lines.next(first_line)) throw PokerStarsParseError("Empty hand text");
+  const auto header = match_header(first_line);
   if (!header) throw PokerStarsParseError("Hand header not recognised");
 
   models::Hand hand;
-  hand.actions.reserve(lines.size());
+  // About one action per 64 bytes of hand text: enough for most hands without holding much
+  // spare; a huge piece of text grows the list instead.
+  hand.actions.reserve(std::min<size_t>(text.size() / 64 + 4, 512));
   hand.board.reserve(5);
+  hand.players.reserve(9);
   std::string street(models::Street::PREFLOP);
   bool in_summary = false;
   stars::KnownCards known_cards;
@@ -291,8 +316,7 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
     return Cards{_card(codes.first), _card(codes.second)};
   };
 
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  for (std::string_view line; lines.next(line);) {
     if (line == HOLE_CARDS_MARKER || is_showdown_marker(line)) continue;
     if (line == SUMMARY_MARKER) {
       in_summary = true;
@@ -310,50 +334,84 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       continue;
     }
 
-    // Each matcher below is tried only when the line's last character allows its form: the
-    // order of the matchers still decides, the gates only skip ones that cannot fit.
+    // Each matcher below is tried only when the line's first and last characters and its ": "
+    // allow its form: the order of the matchers still decides, the gates only skip ones that
+    // cannot fit, so most lines meet one matcher.
+    const char first = line.front();
     const char last = line.back();
     const bool amount_end = is_ascii_digit(last) || last == '.';
-    if (auto table = stars::match_table(line)) {
+    // Of the forms tried before the deal and street lines only the posts need the ": ", and
+    // they end in a digit, '.' or 'n': other lines look for it after those forms.
+    const bool may_post = amount_end || last == 'n';
+    NameColon colon;
+    if (may_post) colon = find_name_colon(line);
+    // For the "<name>: <word>..." forms: with the only ": " known, the word must follow it.
+    const auto may_say = [&](std::string_view word) {
+      if (colon.pos == std::string_view::npos) return !colon.none;
+      return has_at(line, colon.pos + 2, word);
+    };
+    if (auto table = first == 'T' ? stars::match_table(line) : std::nullopt) {
       hand.table_name = std::string(table->name);
       hand.table_size = to_int(table->size);
       hand.button_seat = to_int(table->button);
-    } else if (auto seat = stars::match_seat(line, CURRENCIES, {"", " is sitting out"})) {
+    } else if (auto seat = first == 'S'
+                               ? stars::match_seat(line, CURRENCIES, {"", " is sitting out"})
+                               : std::nullopt) {
       if (seat->ending.empty())
         hand.players.push_back(
             {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
-    } else if (auto post = (amount_end || last == 'n')
-                               ? stars::match_post(line, CURRENCIES, {"", " and is all-in"})
+    } else if (auto post = may_post && may_say("posts ")
+                               ? stars::match_post(line, CURRENCIES, {"", " and is all-in"}, colon)
                                : std::nullopt) {
       add_action(post->name,
                  post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
                  post->amount);
-    } else if (amount_end && is_ante_or_combined(line)) {
+    } else if (amount_end && may_say("posts ") && is_ante_or_combined(line, colon)) {
       // Antes and combined blind posts are not actions.
-    } else if (auto dealt = stars::match_dealt(line)) {
+    } else if (auto dealt = first == 'D' ? stars::match_dealt(line) : std::nullopt) {
       if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
-    } else if (auto st = stars::match_street(line)) {
+    } else if (auto st = first == '*' ? stars::match_street(line) : std::nullopt) {
       street = std::string(st->street);
-      for (std::string_view code : st->added_codes()) hand.board.push_back(_card(code));
-    } else if (auto uncalled = stars::match_uncalled(line, CURRENCIES)) {
+      st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
+    } else if (auto uncalled = first == 'U' ? stars::match_uncalled(line, CURRENCIES)
+                                            : std::nullopt) {
       add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
-    } else if (auto cashed = match_cashed_out(line)) {
-      hand.winnings.add(cashed->name, to_amount(cashed->amount));
-    } else if (auto collected = (last == 't' || is_ascii_digit(last)) ? match_collected(line)
-                                                                       : std::nullopt) {
-      hand.winnings.add(collected->name, to_amount(collected->amount));
-    } else if (last == 'd' && is_no_show(line)) {
-      // A muck without cards tells nothing.
-    } else if (auto shows = (last == ']' || last == ')') ? stars::match_shows(line)
-                                                         : std::nullopt) {
-      known_cards.set(shows->name, pair_cards(shows->cards));
-    } else if (auto fold = last == ']' ? match_fold_show(line) : std::nullopt) {
-      add_action(fold->name, models::ActionKind::FOLD, std::nullopt);
-      if (fold->cards) known_cards.set(fold->name, pair_cards(*fold->cards));
-    } else if (auto action = stars::match_action(line, CURRENCIES)) {
-      add_action(action->name, action->kind, action->amount);
     } else {
-      hand.unmatched_lines.emplace_back(line);
+      if (!may_post) colon = find_name_colon(line);
+      const bool one_colon = colon.pos != std::string_view::npos;
+      // The action form is matched first (it is the commonest line left) but still decides
+      // last: when it fits, the forms before it can only fit through their separator in the name.
+      const char verb = one_colon && colon.pos + 2 < line.size() ? line[colon.pos + 2] : '\0';
+      const bool may_act =
+          one_colon ? verb == 'f' || verb == 'c' || verb == 'b' || verb == 'r' : !colon.none;
+      const auto action = may_act ? stars::match_action(line, CURRENCIES, colon) : std::nullopt;
+      const bool acts = one_colon && action;
+      // An acting line with a short name holds neither separator (see may_hold).
+      const bool may_hold_sep = !acts || colon.pos > COLLECTED.size();
+      if (auto cashed = may_hold_sep && may_hold(line, colon, CASHED_OUT, acts)
+                            ? match_cashed_out(line)
+                            : std::nullopt) {
+        hand.winnings.add(cashed->name, to_amount(cashed->amount));
+      } else if (auto collected = (last == 't' || is_ascii_digit(last)) && may_hold_sep &&
+                                          may_hold(line, colon, COLLECTED, acts)
+                                      ? match_collected(line)
+                                      : std::nullopt) {
+        hand.winnings.add(collected->name, to_amount(collected->amount));
+      } else if (last == 'd' && is_no_show(line)) {
+        // A muck without cards tells nothing.
+      } else if (auto shows = (last == ']' || last == ')') && may_say("shows [")
+                                  ? stars::match_shows(line, colon)
+                                  : std::nullopt) {
+        known_cards.set(shows->name, pair_cards(shows->cards));
+      } else if (auto fold = last == ']' && may_say("folds [") ? match_fold_show(line, colon)
+                                                               : std::nullopt) {
+        add_action(fold->name, models::ActionKind::FOLD, std::nullopt);
+        if (fold->cards) known_cards.set(fold->name, pair_cards(*fold->cards));
+      } else if (action) {
+        add_action(action->name, action->kind, action->amount);
+      } else {
+        hand.unmatched_lines.emplace_back(line);
+      }
     }
   }
 

@@ -39,22 +39,10 @@ std::optional<std::string_view> ending_of(std::string_view rest,
   return std::nullopt;
 }
 
-constexpr std::pair<std::string_view, std::string_view> VERBS[] = {
-    {"folds", models::ActionKind::FOLD},   {"checks", models::ActionKind::CHECK},
-    {"calls", models::ActionKind::CALL},   {"bets", models::ActionKind::BET},
-    {"raises", models::ActionKind::RAISE},
-};
-
 }  // namespace
 
 std::optional<std::string_view> eat_card_code(std::string_view& s) {
   return eat_while(s, [](char c) { return c != ' ' && c != '\t' && c != '[' && c != ']'; });
-}
-
-std::optional<std::string_view> eat_currency(std::string_view& s, Currencies currencies) {
-  for (std::string_view c : currencies)
-    if (eat(s, c)) return c;
-  return std::nullopt;
 }
 
 std::optional<std::string_view> eat_run_label(std::string_view& s) {
@@ -101,9 +89,10 @@ std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
 }
 
 std::optional<PostLine> match_post(std::string_view line, Currencies currencies,
-                                   std::initializer_list<std::string_view> endings) {
+                                   std::initializer_list<std::string_view> endings,
+                                   const NameColon& colon) {
   PostLine out;
-  const auto name = shortest_name(line, ": posts ", [&](std::string_view r) {
+  const auto name = shortest_name(line, ": posts ", colon, [&](std::string_view r) {
     const auto blind = eat_one_of(r, {"small blind", "big blind"});
     if (!blind || !eat(r, " ")) return false;
     eat_optional_currency(r, currencies);
@@ -136,28 +125,7 @@ std::optional<DealtLine> match_dealt(std::string_view line) {
 
 std::vector<std::string_view> StreetLine::added_codes() const {
   std::vector<std::string_view> codes;
-  if (run == "SECOND " || run == "THIRD ") return codes;
-  std::string_view text = new_cards ? *new_cards : cards;
-  // Split at white space as str.split() does.
-  size_t start = 0, pos = 0;
-  while (pos < text.size()) {
-    size_t next = pos;
-    // ASCII bytes, nearly all of them, need no decoding.
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    bool space = false;
-    if (byte < 0x80) {
-      ++next;
-      space = base::is_space(byte);
-    } else {
-      space = base::is_space(base::next_code_point(text, next));
-    }
-    if (space) {
-      if (pos > start) codes.push_back(text.substr(start, pos - start));
-      start = next;
-    }
-    pos = next;
-  }
-  if (pos > start) codes.push_back(text.substr(start, pos - start));
+  each_added_code([&](std::string_view code) { codes.push_back(code); });
   return codes;
 }
 
@@ -190,9 +158,9 @@ std::optional<NamedAmount> match_uncalled(std::string_view line, Currencies curr
   return out;
 }
 
-std::optional<ShowsLine> match_shows(std::string_view line) {
+std::optional<ShowsLine> match_shows(std::string_view line, const NameColon& colon) {
   ShowsLine out;
-  const auto name = shortest_name(line, ": shows [", [&](std::string_view r) {
+  const auto name = shortest_name(line, ": shows [", colon, [&](std::string_view r) {
     const auto cards = eat_code_pair_close(r);
     if (!cards) return false;
     if (!r.empty()) {
@@ -206,49 +174,78 @@ std::optional<ShowsLine> match_shows(std::string_view line) {
   return out;
 }
 
-std::optional<ActionLine> match_action(std::string_view line, Currencies currencies) {
-  ActionLine out;
-  const auto name = shortest_name(line, ": ", [&](std::string_view r) {
-    std::string_view kind;
-    for (const auto& [verb, k] : VERBS)
-      if (eat(r, verb)) {
-        kind = k;
-        break;
-      }
-    if (kind.empty()) return false;
-    std::optional<std::string_view> first, second;
-    {
-      std::string_view t = r;
-      eat(t, " ");
+namespace {
+
+// The text after "<name>: " of an action line, read into `out` (all but the name); false when it
+// does not fit.
+bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
+  std::string_view kind;
+  bool raise = false;
+  // The verbs in their order of trial; only "checks" and "calls" share a first letter.
+  switch (r.empty() ? '\0' : r.front()) {
+    case 'f':
+      if (eat(r, "folds")) kind = models::ActionKind::FOLD;
+      break;
+    case 'c':
+      if (eat(r, "checks"))
+        kind = models::ActionKind::CHECK;
+      else if (eat(r, "calls"))
+        kind = models::ActionKind::CALL;
+      break;
+    case 'b':
+      if (eat(r, "bets")) kind = models::ActionKind::BET;
+      break;
+    case 'r':
+      raise = eat(r, "raises");
+      if (raise) kind = models::ActionKind::RAISE;
+      break;
+    default:
+      break;
+  }
+  if (kind.empty()) return false;
+  std::optional<std::string_view> first, second;
+  {
+    std::string_view t = r;
+    eat(t, " ");
+    eat_optional_currency(t, currencies);
+    if (const auto a = eat_amount(t)) {
+      first = *a;
+      r = t;
+    }
+  }
+  {
+    std::string_view t = r;
+    if (eat(t, " to ")) {
       eat_optional_currency(t, currencies);
       if (const auto a = eat_amount(t)) {
-        first = *a;
+        second = *a;
         r = t;
       }
     }
-    {
-      std::string_view t = r;
-      if (eat(t, " to ")) {
-        eat_optional_currency(t, currencies);
-        if (const auto a = eat_amount(t)) {
-          second = *a;
-          r = t;
-        }
-      }
-    }
-    eat(r, " and is all-in");
-    if (!r.empty()) return false;
-    out.kind = kind;
-    out.amount = kind == models::ActionKind::RAISE ? second : first;
-    return true;
-  });
+  }
+  eat(r, " and is all-in");
+  if (!r.empty()) return false;
+  out.kind = kind;
+  out.amount = raise ? second : first;
+  return true;
+}
+
+}  // namespace
+
+std::optional<ActionLine> match_action(std::string_view line, Currencies currencies,
+                                       const NameColon& colon) {
+  ActionLine out;
+  if (colon.pos != std::string_view::npos) {
+    // The usual line: its only ": " is where the name ends.
+    if (!read_action(line.substr(colon.pos + 2), currencies, out)) return std::nullopt;
+    out.name = line.substr(0, colon.pos);
+    return out;
+  }
+  const auto name = shortest_name(
+      line, ": ", colon, [&](std::string_view r) { return read_action(r, currencies, out); });
   if (!name) return std::nullopt;
   out.name = *name;
   return out;
-}
-
-bool is_name_then(std::string_view line, std::string_view suffix) {
-  return line.size() > suffix.size() && line.ends_with(suffix);
 }
 
 bool is_summary_recap(std::string_view line) {
@@ -354,15 +351,25 @@ void KnownCards::give_to(std::vector<models::Player>& players) const {
       if (name == p.name) p.hole_cards = cards;
 }
 
+namespace {
+
+// Converts into an Action built straight in the vector's storage: no empty strings assigned
+// afterwards and no moves, which this per-action step would otherwise pay for.
+struct ActionText {
+  std::string_view street, name, kind;
+  std::optional<double> amount;
+  operator models::Action() const {  // NOLINT: implicit on purpose, for emplace_back
+    return {std::string(street), std::string(name), std::string(kind), amount};
+  }
+};
+
+}  // namespace
+
 void add_action(models::Hand& hand, std::string_view street, std::string_view name,
                 std::string_view kind, std::optional<std::string_view> amount) {
   std::optional<double> value;
   if (amount) value = to_amount(*amount);
-  models::Action& action = hand.actions.emplace_back();
-  action.street = street;
-  action.player = name;
-  action.action = kind;
-  action.amount = value;
+  hand.actions.emplace_back(ActionText{street, name, kind, value});
 }
 
 void fill_from_header(models::Hand& hand, const HeaderText& header,

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/iso_datetime.h"
+#include "base/text.h"
+#include "core/parsers/line_match.h"
 #include "models/hand.h"
 
 namespace quillrake::core::parsers::stars {
@@ -23,7 +25,11 @@ namespace quillrake::core::parsers::stars {
 using Currencies = std::span<const std::string_view>;
 
 /// Consumes one of the format's currency symbols.
-std::optional<std::string_view> eat_currency(std::string_view& s, Currencies currencies);
+inline std::optional<std::string_view> eat_currency(std::string_view& s, Currencies currencies) {
+  for (std::string_view c : currencies)
+    if (eat(s, c)) return c;
+  return std::nullopt;
+}
 
 /// Consumes a card code as printed: a run without blanks or brackets ("Ah", also "1h" or "Xx",
 /// which fail only when converted).
@@ -52,8 +58,10 @@ struct PostLine {
   bool big_blind = false;
   std::string_view amount, ending;
 };
+/// `colon`, when given, is the line's find_name_colon and spares the name search.
 std::optional<PostLine> match_post(std::string_view line, Currencies currencies,
-                                   std::initializer_list<std::string_view> endings);
+                                   std::initializer_list<std::string_view> endings,
+                                   const NameColon& colon = {});
 
 /// Two card codes as printed.
 using CodePair = std::pair<std::string_view, std::string_view>;
@@ -75,7 +83,36 @@ struct StreetLine {
   /// The board cards this line adds: none for a second or third run, else the new cards when
   /// printed, else the bracket's cards. Split at white space.
   std::vector<std::string_view> added_codes() const;
+  /// Calls `take(code)` for each of added_codes() in order, without building the list.
+  template <class Take>
+  void each_added_code(Take&& take) const;
 };
+
+template <class Take>
+void StreetLine::each_added_code(Take&& take) const {
+  if (run == "SECOND " || run == "THIRD ") return;
+  const std::string_view text = new_cards ? *new_cards : cards;
+  // Split at white space as str.split() does.
+  size_t start = 0, pos = 0;
+  while (pos < text.size()) {
+    size_t next = pos;
+    // ASCII bytes, nearly all of them, need no decoding.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    bool space = false;
+    if (byte < 0x80) {
+      ++next;
+      space = base::is_space(byte);
+    } else {
+      space = base::is_space(base::next_code_point(text, next));
+    }
+    if (space) {
+      if (pos > start) take(text.substr(start, pos - start));
+      start = next;
+    }
+    pos = next;
+  }
+  if (pos > start) take(text.substr(start, pos - start));
+}
 std::optional<StreetLine> match_street(std::string_view line);
 
 /// A name with the amount text of its line.
@@ -91,7 +128,7 @@ struct ShowsLine {
   std::string_view name;
   CodePair cards;
 };
-std::optional<ShowsLine> match_shows(std::string_view line);
+std::optional<ShowsLine> match_shows(std::string_view line, const NameColon& colon = {});
 
 /// "<name>: folds|checks|calls|bets|raises", optionally a blank, a currency symbol and an amount,
 /// optionally " to ", a currency symbol and a second amount, optionally " and is all-in".
@@ -101,10 +138,13 @@ struct ActionLine {
   std::string_view name, kind;
   std::optional<std::string_view> amount;
 };
-std::optional<ActionLine> match_action(std::string_view line, Currencies currencies);
+std::optional<ActionLine> match_action(std::string_view line, Currencies currencies,
+                                       const NameColon& colon = {});
 
 /// True when the line is a name (one or more characters) followed by exactly `suffix`.
-bool is_name_then(std::string_view line, std::string_view suffix);
+inline bool is_name_then(std::string_view line, std::string_view suffix) {
+  return line.size() > suffix.size() && line.ends_with(suffix);
+}
 
 /// Summary lines that add nothing: "[FIRST |SECOND |THIRD ]Board [...", "Seat ...",
 /// "Hand was run ...".

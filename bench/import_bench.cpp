@@ -1,8 +1,8 @@
 // Import and rebuild speed against the bare insert of the same rows. `import_bench --hands N`
 // imports N generated hands (500 equity iterations) into a fresh database in a temporary folder,
 // rebuilds every derived row from the stored hands, then writes exactly the rows the import
-// builds into a second fresh database with nothing but prepared inserts and one commit per 500
-// hands; only those inserts are timed. Hands are generated, and the bare rows built, a window at
+// stores into a second fresh database with the import's own writer alone, one commit per 500
+// hands; only those writes are timed. Hands are generated, and the bare rows built, a window at
 // a time so the benchmark's own memory stays bounded and the peak shows the import's. The last
 // line is JSON.
 #include <sys/resource.h>
@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "base/json_writer.h"
@@ -24,7 +23,6 @@
 #include "core/parsers/demo_hands.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
-#include "database/stats_rows.h"
 #include "database/work_pool.h"
 
 namespace {
@@ -65,69 +63,6 @@ void for_each_window(int total, F&& f) {
   }
 }
 
-// One table's prepared insert, the same statement the import uses.
-struct BareTable {
-  std::string sql;
-  std::optional<database::Statement> st;
-
-  BareTable(std::string_view verb, std::string_view table, size_t columns) {
-    sql = std::string(verb) + " INTO " + std::string(table) + " VALUES (";
-    for (size_t i = 0; i < columns; ++i) sql += i ? ", ?" : "?";
-    sql += ")";
-  }
-  void write(database::Connection& conn, const database::SqlRow& row) {
-    if (!st) st.emplace(conn.prepare(sql));
-    // The cheapest binding there is: nulls left unbound, text bound in place.
-    sqlite3_stmt* raw = st->raw();
-    for (size_t i = 0; i < row.size(); ++i) {
-      const int index = static_cast<int>(i + 1);
-      if (const auto* text = std::get_if<std::string>(&row[i])) {
-        sqlite3_bind_text64(raw, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
-      } else if (const auto* whole = std::get_if<std::int64_t>(&row[i])) {
-        sqlite3_bind_int64(raw, index, *whole);
-      } else if (const auto* real = std::get_if<double>(&row[i])) {
-        sqlite3_bind_double(raw, index, *real);
-      }
-    }
-    st->run();
-    sqlite3_clear_bindings(raw);
-  }
-};
-
-struct BareWriter {
-  BareTable hands{"INSERT OR IGNORE", "hands", 21};
-  BareTable players{"INSERT OR IGNORE", "hand_players", 6};
-  BareTable actions{"INSERT", "actions", 6};
-  BareTable stats{"INSERT OR REPLACE", "hand_player_stats", database::STATS_COLS.size()};
-  BareTable exploits{"INSERT OR REPLACE", "population_exploit_lines", 13};
-  BareTable matchups{"INSERT OR REPLACE", "preflop_matchup_lines", 13};
-  BareTable actors{"INSERT OR REPLACE", "preflop_actors", 4};
-  BareTable nodes{"INSERT", "decision_nodes", 38};
-
-  // Table by table within each batch of hands, as the import writes them.
-  void write(database::Connection& conn, const std::vector<database::HandRowSet>& sets) {
-    for (size_t begin = 0; begin < sets.size(); begin += BATCH) {
-      const size_t end = std::min(sets.size(), begin + BATCH);
-      for (size_t i = begin; i < end; ++i) hands.write(conn, sets[i].hand);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].players) players.write(conn, r);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].actions) actions.write(conn, r);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].stats) stats.write(conn, r);
-      for (size_t i = begin; i < end; ++i)
-        if (sets[i].exploit) exploits.write(conn, *sets[i].exploit);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].matchups) matchups.write(conn, r);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].actors) actors.write(conn, r);
-      for (size_t i = begin; i < end; ++i)
-        for (const auto& r : sets[i].nodes) nodes.write(conn, r);
-      conn.commit();
-    }
-  }
-};
-
 int run(int total) {
   QTemporaryDir dir;
   if (!dir.isValid()) throw std::runtime_error("cannot create a temporary folder");
@@ -153,11 +88,15 @@ int run(int total) {
     const long long rebuilt = database::rebuild_hand_player_stats(db, options);
     const double rebuild_s = seconds_since(start);
     std::fprintf(stderr, "rebuild: %lld hands in %.2f s\n", rebuilt, rebuild_s);
+    std::fprintf(stderr, "database file: %.0f MB\n",
+                 static_cast<double>(std::filesystem::file_size(root / "import.db")) / 1e6);
 
     double bare_s = 0;
     {
       database::PokerDatabase bare((root / "bare.db").string());
-      BareWriter writer;
+      // The import's own writer, with the same statements and connection settings, storing
+      // the same rows: the opponents' nodes no family reads are left out here as well.
+      database::HandRowWriter writer(bare.conn, hero);
       for_each_window(total, [&](std::vector<models::Hand>&& hands) {
         // Built a batch at a time (untimed, on the pool) so the rows held stay few.
         for (size_t begin = 0; begin < hands.size(); begin += BATCH) {
@@ -173,7 +112,7 @@ int run(int total) {
                 sets[r.first] = std::move(r.second);
               });
           const auto bare_start = Clock::now();
-          writer.write(bare.conn, sets);
+          writer.write_batch(sets, true);
           bare_s += seconds_since(bare_start);
         }
       });

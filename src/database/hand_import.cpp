@@ -1,12 +1,20 @@
 #include "database/hand_import.h"
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <variant>
 
 #include "base/iso_datetime.h"
 #include "base/json_writer.h"
+#include "base/text.h"
 #include "config/logging.h"
 #include "core/analysis/decision_nodes.h"
 #include "core/analysis/hand_facts.h"
@@ -40,27 +48,81 @@ SqlValue iso_or_null(const std::optional<base::DateTime>& dt) {
   return dt ? SqlValue(base::format_iso(*dt)) : SqlValue{};
 }
 
-// One table's insert, prepared once per import and reused for every row.
-struct TableWriter {
-  const char* table;
-  const char* verb;
-  size_t columns;
-  std::optional<Statement> statement;
+// Rows per multi-row insert: enough to spread the per-statement cost, few enough that the
+// statement stays small. The engine's parameter limit may lower it for wide tables.
+constexpr size_t ROWS_PER_STATEMENT = 100;
+// Page cache of the writing connection during an import or rebuild (KiB): the secondary indexes
+// are filled in key order, not rowid order, and a small cache re-reads their pages.
+constexpr long long WRITE_CACHE_KIB = 64 * 1024;
+// Log pages between automatic checkpoints while writing: fewer, larger checkpoints copy each
+// hot page once instead of once per batch.
+constexpr long long WRITE_AUTOCHECKPOINT_PAGES = 10000;
 
-  void write(Connection& conn, const std::vector<SqlRow>& rows) {
+// One table's insert, prepared once per writer and reused for every group of rows. With a
+// `keep` condition (SQL on the table's column names, with one parameter, bound to `keep_value`)
+// only the rows for which it is true are stored, in the order given.
+class TableWriter {
+ public:
+  TableWriter(const char* verb, const char* table, size_t columns)
+      : verb_(verb), table_(table), columns_(columns) {}
+
+  void keep_only(std::string condition, std::string value) {
+    keep_ = std::move(condition);
+    keep_value_ = std::move(value);
+    many_.reset();
+    one_.reset();
+  }
+
+  void write(Connection& conn, const std::vector<const SqlRow*>& rows) {
     if (rows.empty()) return;
-    if (!statement) {
-      std::string sql = std::string(verb) + " INTO " + table + " VALUES (";
-      for (size_t i = 0; i < columns; ++i) sql += i ? ", ?" : "?";
-      sql += ")";
-      statement.emplace(conn.prepare(sql));
+    if (per_statement_ == 0) {
+      const int limit = sqlite3_limit(conn.raw(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+      per_statement_ = std::clamp<size_t>(static_cast<size_t>(std::max(limit - 1, 1)) / columns_,
+                                          1, ROWS_PER_STATEMENT);
     }
-    sqlite3_stmt* raw = statement->raw();
-    for (const auto& row : rows) {
-      // Bindings are cleared after every row, so nulls need no call, and text can be bound in
+    size_t i = 0;
+    if (per_statement_ > 1 && rows.size() >= per_statement_) {
+      if (!many_) many_.emplace(conn.prepare(insert_sql(conn, per_statement_)));
+      for (; i + per_statement_ <= rows.size(); i += per_statement_) {
+        run(conn, *many_, rows, i, per_statement_);
+      }
+    }
+    if (i < rows.size() && !one_) one_.emplace(conn.prepare(insert_sql(conn, 1)));
+    for (; i < rows.size(); ++i) run(conn, *one_, rows, i, 1);
+  }
+
+ private:
+  std::string insert_sql(Connection& conn, size_t row_count) const {
+    std::string values = "VALUES ";
+    for (size_t r = 0; r < row_count; ++r) {
+      values += r ? ", (" : "(";
+      for (size_t c = 0; c < columns_; ++c) values += c ? ", ?" : "?";
+      values += ")";
+    }
+    const std::string head = std::string(verb_) + " INTO " + table_ + " ";
+    if (!keep_) return head + values;
+    // The values get the table's column names so the condition reads as it would on the table.
+    std::string select = "SELECT ";
+    Statement names = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    names.bind(1, table_);
+    for (size_t c = 0; c < columns_ && names.step(); ++c) {
+      select += (c ? ", column" : "column") + std::to_string(c + 1) + " AS \"" +
+                names.column_text(0) + "\"";
+    }
+    return head + "SELECT * FROM (" + select + " FROM (" + values + ")) WHERE " + *keep_;
+  }
+
+  // Binds rows [first, first + count) and runs the statement once.
+  void run(Connection& conn, Statement& statement, const std::vector<const SqlRow*>& rows,
+           size_t first, size_t count) const {
+    sqlite3_stmt* raw = statement.raw();
+    for (size_t r = 0; r < count; ++r) {
+      const SqlRow& row = *rows[first + r];
+      const size_t base = r * columns_;
+      // Bindings are cleared after every run, so nulls need no call, and text can be bound in
       // place: the row outlives the step.
-      for (size_t i = 0; i < row.size(); ++i) {
-        const int index = static_cast<int>(i + 1);
+      for (size_t i = 0; i < row.size() && i < columns_; ++i) {
+        const int index = static_cast<int>(base + i + 1);
         int rc = SQLITE_OK;
         if (const auto* text = std::get_if<std::string>(&row[i])) {
           rc = sqlite3_bind_text64(raw, index, text->data(), text->size(), SQLITE_STATIC,
@@ -75,67 +137,153 @@ struct TableWriter {
           conn.fail(rc);
         }
       }
-      try {
-        statement->run();
-      } catch (...) {
+    }
+    if (keep_) {
+      const int rc = sqlite3_bind_text64(raw, static_cast<int>(count * columns_ + 1),
+                                         keep_value_.data(), keep_value_.size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
+      if (rc != SQLITE_OK) {
         sqlite3_clear_bindings(raw);
-        throw;
+        conn.fail(rc);
       }
-      sqlite3_clear_bindings(raw);
     }
-  }
-};
-
-// The rows gathered since the last commit, written table by table in dependency order.
-struct PendingBatch {
-  std::vector<SqlRow> hands, players, actions, stats, exploits, matchups, actors, nodes;
-  size_t hand_count = 0;
-
-  void add(HandRowSet&& set, bool primary) {
-    if (primary) {
-      hands.push_back(std::move(set.hand));
-      for (auto& r : set.players) players.push_back(std::move(r));
-      for (auto& r : set.actions) actions.push_back(std::move(r));
-    }
-    for (auto& r : set.stats) stats.push_back(std::move(r));
-    if (set.exploit) exploits.push_back(std::move(*set.exploit));
-    for (auto& r : set.matchups) matchups.push_back(std::move(r));
-    for (auto& r : set.actors) actors.push_back(std::move(r));
-    for (auto& r : set.nodes) nodes.push_back(std::move(r));
-    ++hand_count;
-  }
-};
-
-struct BatchWriter {
-  TableWriter hands{"hands", "INSERT OR IGNORE", 21, {}};
-  TableWriter players{"hand_players", "INSERT OR IGNORE", 6, {}};
-  TableWriter actions{"actions", "INSERT", 6, {}};
-  TableWriter stats{"hand_player_stats", "INSERT OR REPLACE", STATS_COLS.size(), {}};
-  TableWriter exploits{"population_exploit_lines", "INSERT OR REPLACE", 13, {}};
-  TableWriter matchups{"preflop_matchup_lines", "INSERT OR REPLACE", 13, {}};
-  TableWriter actors{"preflop_actors", "INSERT OR REPLACE", 4, {}};
-  TableWriter nodes{"decision_nodes", "INSERT", 38, {}};
-
-  // Writes and commits one batch; a failure rolls the batch back before it propagates, so no
-  // later commit can store half of it.
-  void flush(Connection& conn, PendingBatch& batch) {
     try {
-      hands.write(conn, batch.hands);
-      players.write(conn, batch.players);
-      actions.write(conn, batch.actions);
-      stats.write(conn, batch.stats);
-      exploits.write(conn, batch.exploits);
-      matchups.write(conn, batch.matchups);
-      actors.write(conn, batch.actors);
-      nodes.write(conn, batch.nodes);
-      conn.commit();
+      statement.run();
     } catch (...) {
-      conn.rollback();
+      sqlite3_clear_bindings(raw);
       throw;
     }
-    batch = PendingBatch{};
+    sqlite3_clear_bindings(raw);
+  }
+
+  const char* verb_;
+  const char* table_;
+  size_t columns_;
+  size_t per_statement_ = 0;
+  std::optional<std::string> keep_;
+  std::string keep_value_;
+  std::optional<Statement> many_;
+  std::optional<Statement> one_;
+};
+
+long long pragma_value(Connection& conn, const char* pragma) {
+  Statement st = conn.prepare(std::string("PRAGMA ") + pragma);
+  return st.step() ? st.column_int64(0) : 0;
+}
+
+// Switches foreign-key checks off while it lives, for writes whose parents exist by
+// construction: each check is one more index search per row. The setting only changes outside
+// a transaction, so inside one this does nothing.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Connection& conn) : conn_(conn) {
+    if (!conn_.in_transaction() && pragma_value(conn_, "foreign_keys") == 1) {
+      conn_.exec_script("PRAGMA foreign_keys = OFF");
+      restore_ = true;
+    }
+  }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+  ~ForeignKeysOff() {
+    if (!restore_) return;
+    try {
+      conn_.exec_script("PRAGMA foreign_keys = ON");
+    } catch (...) {
+      // Only a closed or broken connection gets here.
+    }
+  }
+
+ private:
+  Connection& conn_;
+  bool restore_ = false;
+};
+
+}  // namespace
+
+struct HandRowWriter::Tables {
+  // Every child row's hand is stored before it (this batch or earlier), so the engine's checks
+  // could never fail.
+  std::optional<ForeignKeysOff> checks_off;
+  TableWriter hands{"INSERT OR IGNORE", "hands", 21};
+  TableWriter players{"INSERT OR IGNORE", "hand_players", 6};
+  TableWriter actions{"INSERT", "actions", 6};
+  TableWriter stats{"INSERT OR REPLACE", "hand_player_stats", STATS_COLS.size()};
+  TableWriter exploits{"INSERT OR REPLACE", "population_exploit_lines", 13};
+  TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", 13};
+  TableWriter actors{"INSERT OR REPLACE", "preflop_actors", 4};
+  TableWriter nodes{"INSERT", "decision_nodes", 38};
+  std::vector<const SqlRow*> rows;
+
+  // Writes one table's rows of every set, in set order.
+  template <typename Pick>
+  void write(Connection& conn, TableWriter& table, const std::vector<HandRowSet>& sets,
+             Pick pick) {
+    rows.clear();
+    for (const auto& set : sets) pick(set, rows);
+    table.write(conn, rows);
   }
 };
+
+HandRowWriter::HandRowWriter(Connection& conn, const std::optional<std::string>& trim_for_hero)
+    : conn_(conn), tables_(std::make_unique<Tables>()) {
+  tables_->checks_off.emplace(conn_);
+  if (trim_for_hero && !trim_for_hero->empty()) {
+    // Exactly the rows the trim would leave: it deletes where this is true.
+    tables_->nodes.keep_only(
+        "NOT COALESCE(player_name != ? AND NOT (" + family_keep_condition() + "), 0)",
+        *trim_for_hero);
+  }
+  saved_cache_size_ = pragma_value(conn_, "cache_size");
+  saved_autocheckpoint_ = pragma_value(conn_, "wal_autocheckpoint");
+  conn_.exec_script("PRAGMA cache_size = " + std::to_string(-WRITE_CACHE_KIB));
+  conn_.exec_script("PRAGMA wal_autocheckpoint = " + std::to_string(WRITE_AUTOCHECKPOINT_PAGES));
+}
+
+HandRowWriter::~HandRowWriter() {
+  try {
+    conn_.exec_script("PRAGMA cache_size = " + std::to_string(saved_cache_size_));
+    conn_.exec_script("PRAGMA wal_autocheckpoint = " + std::to_string(saved_autocheckpoint_));
+  } catch (...) {
+    // A closed or failed connection keeps the larger settings; nothing stored depends on them.
+  }
+}
+
+void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primary) {
+  using Rows = std::vector<const SqlRow*>;
+  Tables& t = *tables_;
+  try {
+    if (primary) {
+      t.write(conn_, t.hands, sets, [](const HandRowSet& s, Rows& out) { out.push_back(&s.hand); });
+      t.write(conn_, t.players, sets, [](const HandRowSet& s, Rows& out) {
+        for (const auto& r : s.players) out.push_back(&r);
+      });
+      t.write(conn_, t.actions, sets, [](const HandRowSet& s, Rows& out) {
+        for (const auto& r : s.actions) out.push_back(&r);
+      });
+    }
+    t.write(conn_, t.stats, sets, [](const HandRowSet& s, Rows& out) {
+      for (const auto& r : s.stats) out.push_back(&r);
+    });
+    t.write(conn_, t.exploits, sets, [](const HandRowSet& s, Rows& out) {
+      if (s.exploit) out.push_back(&*s.exploit);
+    });
+    t.write(conn_, t.matchups, sets, [](const HandRowSet& s, Rows& out) {
+      for (const auto& r : s.matchups) out.push_back(&r);
+    });
+    t.write(conn_, t.actors, sets, [](const HandRowSet& s, Rows& out) {
+      for (const auto& r : s.actors) out.push_back(&r);
+    });
+    t.write(conn_, t.nodes, sets, [](const HandRowSet& s, Rows& out) {
+      for (const auto& r : s.nodes) out.push_back(&r);
+    });
+    conn_.commit();
+  } catch (...) {
+    conn_.rollback();
+    throw;
+  }
+}
+
+namespace {
 
 struct Analysed {
   std::optional<HandRowSet> rows;
@@ -171,17 +319,73 @@ void trim_decision_nodes(Connection& conn, const std::optional<std::string>& her
                after_rowid, *hero);
 }
 
+// Frees written batches on a thread of its own: releasing a batch's many small strings and rows
+// is a noticeable share of the writing thread's time. At most two batches wait; when freeing
+// falls behind, the caller frees the batch itself.
+class BatchDisposer {
+ public:
+  BatchDisposer() : thread_([this] { run(); }) {}
+  BatchDisposer(const BatchDisposer&) = delete;
+  BatchDisposer& operator=(const BatchDisposer&) = delete;
+  ~BatchDisposer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void dispose(std::vector<HandRowSet>& batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (waiting_.size() < 2) {
+        waiting_.push_back(std::move(batch));
+        batch = {};
+        wake_.notify_one();
+        return;
+      }
+    }
+    batch.clear();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::vector<HandRowSet> spent;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        spent = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::vector<HandRowSet>> waiting_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // Analyses `hands` on the pool and writes them in batches; returns how many were written.
-long long analyse_and_write(PokerDatabase& db, const std::vector<const models::Hand*>& hands,
+long long analyse_and_write(HandRowWriter& writer, const std::vector<const models::Hand*>& hands,
                             const ImportOptions& options, bool primary, long long done_before,
-                            long long total, BatchWriter& writer,
+                            long long total,
                             std::vector<std::pair<std::string, std::string>>& problems,
                             long long* cash_written) {
   const config::Logger& log = config::get_logger("database.hand_import");
-  PendingBatch batch;
+  const size_t batch_size = options.batch_size == 0 ? 500 : options.batch_size;
+  std::vector<HandRowSet> batch;
+  BatchDisposer disposer;
   long long done = done_before;
   long long written = 0;
-  const size_t batch_size = options.batch_size == 0 ? 500 : options.batch_size;
+  const auto flush = [&] {
+    writer.write_batch(batch, primary);
+    disposer.dispose(batch);
+  };
   run_pool<Analysed>(
       hands.size(), options.workers.value_or(default_worker_count()), CHUNK,
       [&](size_t i) { return analyse_one(*hands[i], options.ev_iterations, options.hero); },
@@ -189,22 +393,241 @@ long long analyse_and_write(PokerDatabase& db, const std::vector<const models::H
         ++done;
         if (result.rows) {
           if (cash_written && result.rows->cash) ++*cash_written;
-          batch.add(std::move(*result.rows), primary);
+          batch.push_back(std::move(*result.rows));
           ++written;
         } else {
           log.warning("Failed to analyse hand " + result.hand_id + ": " + result.error);
           problems.emplace_back(result.hand_id, result.error);
         }
         if ((done - done_before) % static_cast<long long>(batch_size) == 0) {
-          writer.flush(db.conn, batch);
+          flush();
           if (options.on_progress) options.on_progress(done, total);
         }
       });
-  writer.flush(db.conn, batch);
+  flush();
   return written;
 }
 
+// A read-only second connection to the database file, or none for an in-memory database or
+// when it cannot be opened (the caller then reads on its own connection).
+std::optional<Connection> open_reader(PokerDatabase& db) {
+  const std::string& path = db.db_path();
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return std::nullopt;
+  try {
+    Connection::Options options;
+    options.read_only = true;
+    options.uri = true;
+    options.implicit_transactions = false;
+    options.serialized = false;  // one thread at a time: opened here, read by the loader
+    const std::string absolute =
+        std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+    return Connection(sqlite_file_uri(absolute, "mode=ro"), options);
+  } catch (const std::exception& e) {
+    config::get_logger("database.hand_import")
+        .warning(std::string("Rebuild reads on the writing connection: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+// Calls `sink` with every stored hand a window at a time, in rowid order. The next window is
+// read and decoded on a second connection and thread while `sink` works on the current one;
+// at most one window waits, so memory stays bounded. An exception from either side stops both.
+void for_each_window_ahead(PokerDatabase& db,
+                           const std::function<void(std::vector<models::Hand>&&)>& sink) {
+  std::optional<Connection> reader = open_reader(db);
+  if (!reader) {
+    for_each_stored_hand(db.conn, REBUILD_WINDOW, sink);
+    return;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<std::vector<models::Hand>> waiting;
+  bool finished = false;
+  bool stop = false;
+  std::exception_ptr error;
+  std::thread loader([&] {
+    try {
+      long long after = 0;
+      for (;;) {
+        {
+          // Read the next window only once the last one was taken.
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || !waiting; });
+          if (stop) break;
+        }
+        auto [hands, last] = load_stored_window(*reader, after, REBUILD_WINDOW);
+        if (last == after) break;
+        after = last;
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting = std::move(hands);
+        changed.notify_all();
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+    changed.notify_all();
+  });
+  const auto stop_loader = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    loader.join();
+  };
+  try {
+    for (;;) {
+      std::vector<models::Hand> window;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return waiting || finished; });
+        if (!waiting) break;
+        window = std::move(*waiting);
+        waiting.reset();
+      }
+      changed.notify_all();
+      sink(std::move(window));
+    }
+  } catch (...) {
+    stop_loader();
+    throw;
+  }
+  stop_loader();
+  if (error) std::rethrow_exception(error);
+}
+
+constexpr std::string_view DROPPED_INDEX_KEY = "dropped_index|";
+constexpr std::array<const char*, 5> REBUILT_TABLES = {
+    "hand_player_stats", "population_exploit_lines", "preflop_matchup_lines", "preflop_actors",
+    "decision_nodes"};
+
+std::string quoted_name(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The rebuilt tables' plain indexes (made by CREATE INDEX, not unique, so dropping one changes no
+// insert's outcome) are dropped while the tables refill: building each once by sorting at the end
+// is far cheaper than updating it row by row. Each one's CREATE text waits in derived_state until
+// it is rebuilt, so a rebuild that dies in between gets them back at the next open.
+class DroppedIndexes {
+ public:
+  explicit DroppedIndexes(Connection& conn) : conn_(conn) {}
+  DroppedIndexes(const DroppedIndexes&) = delete;
+  DroppedIndexes& operator=(const DroppedIndexes&) = delete;
+
+  // A rebuild that stops early still gets its indexes back.
+  ~DroppedIndexes() {
+    if (!dropped_) return;
+    try {
+      conn_.rollback();
+      Transaction tx(conn_, Transaction::Mode::Immediate);
+      restore_dropped_indexes_now(conn_);
+      tx.commit();
+    } catch (...) {
+      // The records stay, so the next open rebuilds them.
+    }
+  }
+
+  // Within the caller's transaction.
+  void drop() {
+    Statement list = conn_.prepare(
+        "SELECT m.name, m.sql FROM sqlite_master m, pragma_index_list(m.tbl_name) l "
+        "WHERE m.type = 'index' AND m.tbl_name = ? AND m.sql IS NOT NULL AND l.name = m.name "
+        "AND l.origin = 'c' AND l.\"unique\" = 0");
+    for (const char* table : REBUILT_TABLES) {
+      list.bind(1, table);
+      while (list.step()) indexes_.emplace_back(list.column_text(0), list.column_text(1));
+      list.reset();
+    }
+    for (const auto& [name, sql] : indexes_) {
+      const std::string key = std::string(DROPPED_INDEX_KEY) + name;
+      conn_.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, ?)", key, sql);
+      try {
+        conn_.exec_script("DROP INDEX " + quoted_name(name));
+      } catch (const SqliteError&) {
+        // A statement the caller still holds open on this connection forbids it: the rest are
+        // kept and filled row by row.
+        conn_.execute("DELETE FROM derived_state WHERE key = ?", key);
+        break;
+      }
+      dropped_ = true;
+    }
+  }
+
+  // Within the caller's open transaction; `committed` once that transaction is.
+  void restore() { restore_dropped_indexes_now(conn_); }
+  void committed() { dropped_ = false; }
+
+  // Recreates every index recorded as dropped and forgets the records.
+  static void restore_dropped_indexes_now(Connection& conn) {
+    std::vector<std::pair<std::string, std::string>> pending;
+    {
+      Statement st = conn.prepare(
+          "SELECT substr(key, ?), value FROM derived_state WHERE substr(key, 1, ?) = ? "
+          "ORDER BY rowid");
+      st.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size() + 1),
+                  static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
+      while (st.step()) pending.emplace_back(st.column_text(0), st.column_text(1));
+    }
+    Statement exists = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    for (const auto& [name, sql] : pending) {
+      exists.bind(1, name);
+      const bool present = exists.step();
+      exists.reset();
+      // The text comes from the file: run it only when it is one CREATE INDEX statement.
+      if (present || base::ascii_lower(std::string_view(sql).substr(0, 13)) != "create index ") {
+        continue;
+      }
+      try {
+        conn.prepare(sql).run();
+      } catch (const SqliteError& e) {
+        // A broken record must not stop the database from opening; the schema's own indexes
+        // are made again by the schema script in any case.
+        config::get_logger("database.hand_import")
+            .warning("Index " + name + " not restored: " + e.what());
+      }
+    }
+    if (!pending.empty()) {
+      conn.execute("DELETE FROM derived_state WHERE substr(key, 1, ?) = ?",
+                   static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
+    }
+  }
+
+ private:
+  Connection& conn_;
+  std::vector<std::pair<std::string, std::string>> indexes_;
+  bool dropped_ = false;
+};
+
 }  // namespace
+
+void restore_dropped_indexes(Connection& conn) {
+  {
+    Statement has = conn.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'derived_state'");
+    if (!has.step()) return;
+  }
+  {
+    // Looked up first so an ordinary open takes no write lock.
+    Statement pending =
+        conn.prepare("SELECT 1 FROM derived_state WHERE substr(key, 1, ?) = ? LIMIT 1");
+    pending.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
+    if (!pending.step()) return;
+  }
+  try {
+    Transaction tx(conn, Transaction::Mode::Immediate);
+    DroppedIndexes::restore_dropped_indexes_now(conn);
+    tx.commit();
+  } catch (const SqliteError& e) {
+    // A file that cannot be written still opens; the records wait for the next open.
+    config::get_logger("database.hand_import")
+        .warning(std::string("Dropped indexes not restored: ") + e.what());
+  }
+}
 
 const std::string& family_keep_condition() {
   static const std::string condition = [] {
@@ -364,9 +787,11 @@ ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<mod
   }
   const long long total = static_cast<long long>(kept.size());
   const long long watermark = max_node_rowid(db.conn);
-  BatchWriter writer;
-  outcome.inserted = analyse_and_write(db, kept, options, true, 0, total, writer,
-                                       outcome.problems, &outcome.cash_inserted);
+  {
+    HandRowWriter writer(db.conn, options.hero);
+    outcome.inserted = analyse_and_write(writer, kept, options, true, 0, total, outcome.problems,
+                                         &outcome.cash_inserted);
+  }
   try {
     trim_decision_nodes(db.conn, options.hero, watermark);
     db.conn.commit();
@@ -394,32 +819,44 @@ long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& opti
     conn.execute("DELETE FROM leak_engine_cache");
     conn.execute("DELETE FROM derived_state WHERE key LIKE 'training_records|%'");
     conn.commit();
-    for (const char* table : {"hand_player_stats", "population_exploit_lines",
-                              "preflop_matchup_lines", "preflop_actors", "decision_nodes"}) {
-      conn.execute(std::string("DELETE FROM ") + table);
-    }
-    conn.commit();
   } catch (...) {
     conn.rollback();
     throw;
+  }
+  DroppedIndexes dropped(conn);
+  {
+    // Deleting child rows cannot break a reference, and without the checks the engine empties
+    // each table at once instead of row by row.
+    ForeignKeysOff checks_off(conn);
+    try {
+      dropped.drop();
+      for (const char* table : REBUILT_TABLES) conn.execute(std::string("DELETE FROM ") + table);
+      conn.commit();
+    } catch (...) {
+      conn.rollback();
+      throw;
+    }
   }
 
   const long long total = db.hand_count();
   long long done = 0;
   std::vector<std::pair<std::string, std::string>> local_problems;
   auto& sink = problems ? *problems : local_problems;
-  BatchWriter writer;
-  for_each_stored_hand(conn, REBUILD_WINDOW, [&](std::vector<models::Hand>&& window) {
-    std::vector<const models::Hand*> refs;
-    refs.reserve(window.size());
-    for (const auto& h : window) refs.push_back(&h);
-    analyse_and_write(db, refs, options, false, done, total, writer, sink, nullptr);
-    done += static_cast<long long>(window.size());
-  });
+  {
+    HandRowWriter writer(conn, options.hero);
+    for_each_window_ahead(db, [&](std::vector<models::Hand>&& window) {
+      std::vector<const models::Hand*> refs;
+      refs.reserve(window.size());
+      for (const auto& h : window) refs.push_back(&h);
+      analyse_and_write(writer, refs, options, false, done, total, sink, nullptr);
+      done += static_cast<long long>(window.size());
+    });
+  }
 
   try {
-    trim_decision_nodes(conn, options.hero, 0);
+    // No trim: the table was emptied and every node since went through the writer's filter.
     db.set_derived_state("decision_nodes_version", std::to_string(an::NODES_VERSION));
+    dropped.restore();
     long long generation = 0;
     if (auto stored = db.derived_state("stats_rebuild_generation")) {
       try {
@@ -431,6 +868,7 @@ long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& opti
     db.set_derived_state("stats_rebuild_generation", std::to_string(generation + 1));
     conn.execute("DELETE FROM derived_state WHERE key = 'stats_rebuild_in_progress'");
     conn.commit();
+    dropped.committed();
   } catch (...) {
     conn.rollback();
     throw;

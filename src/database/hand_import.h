@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,31 @@ struct HandRowSet {
   bool cash = false;
 };
 
+/// Writes batches of row sets on one connection: one multi-row insert per table and group of
+/// rows, one commit per batch. While it lives the connection gets a larger page cache and
+/// checkpoints its log less often; the earlier settings come back when it goes. With a
+/// non-empty `trim_for_hero` the decision nodes the trim would delete are never written.
+class HandRowWriter {
+ public:
+  explicit HandRowWriter(Connection& conn,
+                         const std::optional<std::string>& trim_for_hero = std::nullopt);
+  HandRowWriter(const HandRowWriter&) = delete;
+  HandRowWriter& operator=(const HandRowWriter&) = delete;
+  ~HandRowWriter();
+
+  /// Writes the rows of `sets` table by table in dependency order (the hands, players and
+  /// actions only when `primary`), then commits; a failure rolls the batch back before it
+  /// propagates, so no later commit can store half of it.
+  void write_batch(const std::vector<HandRowSet>& sets, bool primary);
+
+ private:
+  struct Tables;
+  Connection& conn_;
+  std::unique_ptr<Tables> tables_;
+  long long saved_cache_size_ = 0;
+  long long saved_autocheckpoint_ = 0;
+};
+
 struct ImportOptions {
   int ev_iterations = 3000;
   ImportProgress on_progress;
@@ -63,6 +89,9 @@ ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<mod
 long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options = {},
                                     std::vector<std::pair<std::string, std::string>>* problems =
                                         nullptr);
+
+/// Recreates the indexes a rebuild dropped and did not live to rebuild; run at every open.
+void restore_dropped_indexes(Connection& conn);
 
 /// The SQL condition true for a node some leak family measures (street and base condition).
 const std::string& family_keep_condition();

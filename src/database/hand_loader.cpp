@@ -182,29 +182,36 @@ load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand
   return out;
 }
 
+std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
+                                                                   long long after,
+                                                                   size_t window) {
+  std::vector<std::string> ids;
+  long long last = after;
+  {
+    Statement st = conn.prepare("SELECT rowid, hand_id FROM hands WHERE rowid > ? "
+                                "ORDER BY rowid LIMIT ?");
+    st.bind_all(after, static_cast<long long>(window));
+    while (st.step()) {
+      last = st.column_int64(0);
+      ids.push_back(st.column_text(1));
+    }
+  }
+  std::vector<models::Hand> hands;
+  hands.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); i += BATCH) {
+    std::vector<std::string> part(ids.begin() + static_cast<long>(i),
+                                  ids.begin() + static_cast<long>(std::min(ids.size(), i + BATCH)));
+    load_batch(conn, part, hands);
+  }
+  return {std::move(hands), last};
+}
+
 void for_each_stored_hand(Connection& conn, size_t window,
                           const std::function<void(std::vector<models::Hand>&&)>& sink) {
   long long after = 0;
   for (;;) {
-    std::vector<std::string> ids;
-    long long last = after;
-    {
-      Statement st = conn.prepare("SELECT rowid, hand_id FROM hands WHERE rowid > ? "
-                                  "ORDER BY rowid LIMIT ?");
-      st.bind_all(after, static_cast<long long>(window));
-      while (st.step()) {
-        last = st.column_int64(0);
-        ids.push_back(st.column_text(1));
-      }
-    }
-    if (ids.empty()) return;
-    std::vector<models::Hand> hands;
-    hands.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); i += BATCH) {
-      std::vector<std::string> part(ids.begin() + static_cast<long>(i),
-                                    ids.begin() + static_cast<long>(std::min(ids.size(), i + BATCH)));
-      load_batch(conn, part, hands);
-    }
+    auto [hands, last] = load_stored_window(conn, after, window);
+    if (last == after) return;
     sink(std::move(hands));
     after = last;
   }

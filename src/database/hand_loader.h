@@ -24,6 +24,12 @@ std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
 std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>>
 load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand_ids);
 
+/// Up to `window` stored hands whose row id is above `after`, in rowid order, with the last row
+/// id read (`after` when there are none).
+std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
+                                                                   long long after,
+                                                                   size_t window);
+
 /// Every stored hand in rowid order, read in windows of `window` hands so memory stays bounded;
 /// `sink` is called once per window.
 void for_each_stored_hand(Connection& conn, size_t window,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/analysis/decision_nodes.h"
+#include "database/hand_import.h"
 #include "database/query_lock.h"
 
 namespace quillrake::database {
@@ -35,11 +36,16 @@ PokerDatabase::PokerDatabase(std::string db_path) : db_path_(std::move(db_path))
     std::filesystem::path parent = std::filesystem::path(db_path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
   }
-  conn = Connection(db_path_);
+  // Every use of this connection is serialised by query_lock() (or by the one thread that owns
+  // the object), so the engine's own per-call mutex would only cost time.
+  Connection::Options options;
+  options.serialized = false;
+  conn = Connection(db_path_, options);
   conn.exec_script("PRAGMA foreign_keys = ON");
   conn.exec_script("PRAGMA journal_mode = WAL");
   // The hand files stay the source of truth: a power cut may cost the last commit, not the file.
   conn.exec_script("PRAGMA synchronous = NORMAL");
+  restore_dropped_indexes(conn);
   set_up_schema();
 }
 

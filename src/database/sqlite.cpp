@@ -164,7 +164,7 @@ Connection::Connection(const std::string& path) : Connection(path, Options{}) {}
 
 Connection::Connection(const std::string& path, const Options& options)
     : implicit_(options.implicit_transactions) {
-  int flags = SQLITE_OPEN_FULLMUTEX;
+  int flags = options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
   flags |= options.read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (options.uri) flags |= SQLITE_OPEN_URI;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);

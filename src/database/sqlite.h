@@ -98,6 +98,9 @@ class Connection {
     bool uri = false;
     int busy_timeout_ms = 5000;
     bool implicit_transactions = true;
+    /// False leaves locking to the caller: the connection may still move between threads, but
+    /// two threads must never use it at once. Saves a mutex round trip on every call.
+    bool serialized = true;
   };
 
   Connection() = default;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "database/hand_import.h"
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
+#include "database/stats_rows.h"
 
 namespace quillrake::database {
 namespace {
@@ -202,6 +204,172 @@ TEST_F(HandImportTest, HandWhoseAnalysisThrowsIsReportedAndTheRestStored) {
     EXPECT_EQ(outcome.inserted, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM hands WHERE hand_id = 'bad'"), 0);
   }
+}
+
+// Every row of `table` in rowid order, each value with its stored type, reals exactly.
+std::vector<std::string> table_rows(Connection& conn, const std::string& table) {
+  std::vector<std::string> out;
+  Statement st = conn.prepare("SELECT * FROM " + table + " ORDER BY rowid");
+  while (st.step()) {
+    std::string row;
+    for (int c = 0; c < st.column_count(); ++c) {
+      switch (sqlite3_column_type(st.raw(), c)) {
+        case SQLITE_NULL: row += "N|"; break;
+        case SQLITE_INTEGER: row += "I" + std::to_string(st.column_int64(c)) + "|"; break;
+        case SQLITE_FLOAT: {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "R%a|", st.column_double(c));
+          row += buf;
+          break;
+        }
+        default: row += "T" + st.column_text(c) + "|";
+      }
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::string> index_sql(Connection& conn) {
+  std::vector<std::string> out;
+  Statement st = conn.prepare(
+      "SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+      "ORDER BY name");
+  while (st.step()) out.push_back(st.column_text(0));
+  return out;
+}
+
+const char* const ALL_TABLES[] = {"hands", "hand_players", "actions", "hand_player_stats",
+                                  "population_exploit_lines", "preflop_matchup_lines",
+                                  "preflop_actors", "decision_nodes"};
+
+// The batch writer (grouped inserts, nodes filtered as written) against the plain way: one
+// insert per row, then the trim. Batches of 97 hands leave partial groups in every table.
+TEST_F(HandImportTest, BatchWriterStoresWhatRowByRowInsertsAndTheTrimStore) {
+  const auto hands = core::parsers::generate_demo_hands(230, 21);
+  for (const auto& hero :
+       {std::optional<std::string>(core::parsers::DEMO_HERO), std::optional<std::string>()}) {
+    SCOPED_TRACE(hero.value_or("no hero"));
+    std::vector<HandRowSet> sets;
+    for (const auto& h : hands) sets.push_back(build_hand_data(h, 20, hero));
+    const std::string tag = hero ? "h" : "n";
+    const std::string root = std::filesystem::path(dir_.path().toStdString()).string();
+    PokerDatabase batched(root + "/batched-" + tag + ".db");
+    PokerDatabase plain(root + "/plain-" + tag + ".db");
+    {
+      HandRowWriter writer(batched.conn, hero);
+      for (size_t begin = 0; begin < sets.size(); begin += 97) {
+        std::vector<HandRowSet> part(sets.begin() + static_cast<long>(begin),
+                                     sets.begin() + static_cast<long>(std::min(sets.size(), begin + 97)));
+        writer.write_batch(part, true);
+      }
+    }
+    const auto insert = [&](const char* verb, const char* table, const SqlRow& row) {
+      std::string sql = std::string(verb) + " INTO " + table + " VALUES (";
+      for (size_t i = 0; i < row.size(); ++i) sql += i ? ", ?" : "?";
+      Statement st = plain.conn.prepare(sql + ")");
+      for (size_t i = 0; i < row.size(); ++i) bind_value(st, static_cast<int>(i + 1), row[i]);
+      st.run();
+    };
+    for (const auto& s : sets) insert("INSERT OR IGNORE", "hands", s.hand);
+    for (const auto& s : sets)
+      for (const auto& r : s.players) insert("INSERT OR IGNORE", "hand_players", r);
+    for (const auto& s : sets)
+      for (const auto& r : s.actions) insert("INSERT", "actions", r);
+    for (const auto& s : sets)
+      for (const auto& r : s.stats) insert("INSERT OR REPLACE", "hand_player_stats", r);
+    for (const auto& s : sets)
+      if (s.exploit) insert("INSERT OR REPLACE", "population_exploit_lines", *s.exploit);
+    for (const auto& s : sets)
+      for (const auto& r : s.matchups) insert("INSERT OR REPLACE", "preflop_matchup_lines", r);
+    for (const auto& s : sets)
+      for (const auto& r : s.actors) insert("INSERT OR REPLACE", "preflop_actors", r);
+    for (const auto& s : sets)
+      for (const auto& r : s.nodes) insert("INSERT", "decision_nodes", r);
+    if (hero) {
+      plain.conn.execute("DELETE FROM decision_nodes WHERE player_name != ? AND NOT (" +
+                             family_keep_condition() + ")",
+                         *hero);
+    }
+    plain.conn.commit();
+
+    for (const char* table : ALL_TABLES) {
+      SCOPED_TRACE(table);
+      const auto expected = table_rows(plain.conn, table);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(table_rows(batched.conn, table), expected);
+    }
+    // The writer's connection settings are back as they were.
+    Statement fk = batched.conn.prepare("PRAGMA foreign_keys");
+    fk.step();
+    EXPECT_EQ(fk.column_int(0), 1);
+  }
+}
+
+TEST_F(HandImportTest, RebuildKeepsEveryIndexAndAnInterruptedOneGetsThemBackAtOpen) {
+  ImportOptions options;
+  options.ev_iterations = 20;
+  options.hero = std::string(core::parsers::DEMO_HERO);
+  import_hands_with_outcome(db_, core::parsers::generate_demo_hands(700, 8), options);
+  // An index added by other code is covered as well as the schema's own.
+  db_.conn.exec_script("CREATE INDEX idx_test_stats_position ON hand_player_stats(position)");
+  const auto indexes = index_sql(db_.conn);
+  const auto stats = table_rows(db_.conn, "hand_player_stats");
+  const auto keys = [&] {
+    return count("SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
+  };
+
+  EXPECT_EQ(rebuild_hand_player_stats(db_, options), 700);
+  EXPECT_EQ(index_sql(db_.conn), indexes);
+  EXPECT_EQ(keys(), 0);
+
+  // Stopped between batches: the indexes come back at once.
+  options.on_progress = [](long long done, long long) {
+    if (done == 500) throw std::runtime_error("stopped");
+  };
+  EXPECT_THROW(rebuild_hand_player_stats(db_, options), std::runtime_error);
+  EXPECT_EQ(index_sql(db_.conn), indexes);
+  EXPECT_EQ(keys(), 0);
+
+  // A process that died mid-rebuild left an index dropped and its record; a record holding
+  // anything but one CREATE INDEX statement is dropped unrun.
+  db_.conn.exec_script("DROP INDEX idx_test_stats_position");
+  db_.set_derived_state("dropped_index|idx_test_stats_position",
+                        "CREATE INDEX idx_test_stats_position ON hand_player_stats(position)");
+  db_.set_derived_state("dropped_index|x", "DELETE FROM hands");
+  db_.set_derived_state("dropped_index|y",
+                        "CREATE INDEX y ON hands(source); DELETE FROM hand_players");
+  db_.conn.commit();
+  const long long hands_before = count("SELECT COUNT(*) FROM hands");
+  const long long players_before = count("SELECT COUNT(*) FROM hand_players");
+  PokerDatabase reopened(db_.db_path());
+  EXPECT_EQ(index_sql(reopened.conn), indexes);
+  Statement left = reopened.conn.prepare(
+      "SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
+  left.step();
+  EXPECT_EQ(left.column_int64(0), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), hands_before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hand_players"), players_before);
+
+  // `left` is still on its row: a statement the caller holds open forbids dropping indexes,
+  // and the rebuild completes without.
+  options.on_progress = nullptr;
+  EXPECT_EQ(rebuild_hand_player_stats(reopened, options), 700);
+  EXPECT_EQ(table_rows(reopened.conn, "hand_player_stats").size(), stats.size());
+  EXPECT_EQ(index_sql(reopened.conn), indexes);
+}
+
+TEST(HandImportMemoryTest, RebuildOfAnInMemoryDatabaseReadsOnItsOwnConnection) {
+  PokerDatabase db(":memory:");
+  ImportOptions options;
+  options.ev_iterations = 20;
+  options.hero = std::string(core::parsers::DEMO_HERO);
+  import_hands_with_outcome(db, core::parsers::generate_demo_hands(120, 2), options);
+  const auto nodes = table_rows(db.conn, "decision_nodes").size();
+  EXPECT_EQ(rebuild_hand_player_stats(db, options), 120);
+  EXPECT_EQ(table_rows(db.conn, "decision_nodes").size(), nodes);
+  EXPECT_EQ(table_rows(db.conn, "hand_player_stats").size(),
+            table_rows(db.conn, "hand_players").size());
 }
 
 }  // namespace

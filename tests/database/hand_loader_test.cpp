@@ -92,5 +92,21 @@ TEST_F(HandLoaderTest, BulkLoadAcrossBatchesKeepsEachIdOnce) {
   EXPECT_EQ(windows, 3);
 }
 
+TEST_F(HandLoaderTest, StoredWindowsFollowRowIdsAndEndEmpty) {
+  for (const char* id : {"c", "a", "b"}) add_hand(id);
+  conn_.commit();
+  auto [first, after_first] = load_stored_window(conn_, 0, 2);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].hand_id, "c");  // stored order, not id order
+  EXPECT_EQ(first[1].hand_id, "a");
+  EXPECT_EQ(first[1].players.size(), 2u);
+  auto [second, after_second] = load_stored_window(conn_, after_first, 2);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].hand_id, "b");
+  auto [none, after_none] = load_stored_window(conn_, after_second, 2);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(after_none, after_second);
+}
+
 }  // namespace
 }  // namespace quillrake::database

@@ -200,10 +200,34 @@ class ForeignKeysOff {
 
 }  // namespace
 
+// Switches the connection's file map off while it lives. A large write touches pages all over
+// the file, and through the map every one of them would stay in the process's memory.
+class FileMapOff {
+ public:
+  explicit FileMapOff(Connection& conn) : conn_(conn), saved_(pragma_value(conn, "mmap_size")) {
+    if (saved_ > 0) conn_.exec_script("PRAGMA mmap_size = 0");
+  }
+  FileMapOff(const FileMapOff&) = delete;
+  FileMapOff& operator=(const FileMapOff&) = delete;
+  ~FileMapOff() {
+    if (saved_ <= 0) return;
+    try {
+      conn_.exec_script("PRAGMA mmap_size = " + std::to_string(saved_));
+    } catch (...) {
+      // Only a closed or broken connection gets here; reads work without the map.
+    }
+  }
+
+ private:
+  Connection& conn_;
+  long long saved_;
+};
+
 struct HandRowWriter::Tables {
   // Every child row's hand is stored before it (this batch or earlier), so the engine's checks
   // could never fail.
   std::optional<ForeignKeysOff> checks_off;
+  std::optional<FileMapOff> map_off;
   TableWriter hands{"INSERT OR IGNORE", "hands", 21};
   TableWriter players{"INSERT OR IGNORE", "hand_players", 6};
   TableWriter actions{"INSERT", "actions", 6};
@@ -227,6 +251,7 @@ struct HandRowWriter::Tables {
 HandRowWriter::HandRowWriter(Connection& conn, const std::optional<std::string>& trim_for_hero)
     : conn_(conn), tables_(std::make_unique<Tables>()) {
   tables_->checks_off.emplace(conn_);
+  tables_->map_off.emplace(conn_);
   if (trim_for_hero && !trim_for_hero->empty()) {
     // Exactly the rows the trim would leave: it deletes where this is true.
     tables_->nodes.keep_only(
@@ -767,6 +792,7 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
 ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<models::Hand>& hands,
                                         const ImportOptions& options) {
   ImportOutcome outcome;
+  const FileMapOff map_off(db.conn);
   // Looked up one by one rather than loading every stored id, so memory does not grow with
   // the size of the database.
   std::vector<const models::Hand*> kept;
@@ -823,6 +849,7 @@ long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& opti
     conn.rollback();
     throw;
   }
+  const FileMapOff map_off(conn);
   DroppedIndexes dropped(conn);
   {
     // Deleting child rows cannot break a reference, and without the checks the engine empties

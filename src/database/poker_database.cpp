@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* KEY_NODES_VERSION = "decision_nodes_version";
 constexpr const char* KEY_REBUILD_MARK = "stats_rebuild_in_progress";
+// The engine caps the map at its own limit (2 GB here) whatever is asked.
+constexpr long long MMAP_BYTES = 2LL << 30;
 
 std::set<std::string> column_names(Connection& conn, const std::string& table) {
   std::set<std::string> names;
@@ -45,6 +47,9 @@ PokerDatabase::PokerDatabase(std::string db_path) : db_path_(std::move(db_path))
   conn.exec_script("PRAGMA journal_mode = WAL");
   // The hand files stay the source of truth: a power cut may cost the last commit, not the file.
   conn.exec_script("PRAGMA synchronous = NORMAL");
+  // Reading pages straight from the mapped file spares a copy per page; a player's rows lie
+  // scattered over the whole file, so the map is as large as the engine allows.
+  conn.exec_script("PRAGMA mmap_size = " + std::to_string(MMAP_BYTES));
   restore_dropped_indexes(conn);
   set_up_schema();
 }

@@ -160,10 +160,25 @@ std::optional<std::string> Statement::column_opt_text(int col) const {
 
 // ---- Connection ----
 
+namespace {
+
+// Memory statistics take one process-wide lock on every allocation, which serialises parallel
+// readers; nothing here reads them. Only possible before the library starts.
+void configure_library_once() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& path) : Connection(path, Options{}) {}
 
 Connection::Connection(const std::string& path, const Options& options)
     : implicit_(options.implicit_transactions) {
+  configure_library_once();
   int flags = options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
   flags |= options.read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (options.uri) flags |= SQLITE_OPEN_URI;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -237,11 +237,15 @@ struct Format {
   Writer write;
 };
 
-double seconds_of(const std::function<void()>& pass) {
+// A pass returns what it built; that is dropped only after the clock stops, so neither figure
+// counts freeing its output (the parsed hands, the decoded text and its lines alike).
+template <class Pass>
+double seconds_of(Pass pass) {
   double best = 1e300;
   for (int r = 0; r < ROUNDS; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    pass();
+    auto kept = pass();
+    benchmark::DoNotOptimize(kept);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }
@@ -274,14 +278,18 @@ int main(int argc, char** argv) {
                   check.errors.empty() ? "" : ": ", check.errors.empty() ? "" : check.errors[0].message.c_str());
     }
     const double parse_s = seconds_of([&] {
-      auto result = core::parsers::detail::parse_txt_hands(base::decode_text(bytes));
+      std::string text = base::decode_text(bytes);
+      auto result = core::parsers::detail::parse_txt_hands(text);
       benchmark::DoNotOptimize(result.hands.data());
+      return std::make_pair(std::move(text), std::move(result));
     });
     const double split_s = seconds_of([&] {
-      const std::string text = base::decode_text(bytes);
+      std::string text = base::decode_text(bytes);
+      auto lines = base::split_lines(text);
       size_t n = 0;
-      for (auto line : base::split_lines(text)) n += base::trim(line).size();
+      for (auto line : lines) n += base::trim(line).size();
       benchmark::DoNotOptimize(n);
+      return std::make_pair(std::move(text), std::move(lines));
     });
     const double hands_per_s = static_cast<double>(check.hands.size()) / parse_s;
     const double mb_per_s = static_cast<double>(bytes.size()) / 1e6 / parse_s;

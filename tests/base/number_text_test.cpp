@@ -114,6 +114,12 @@ TEST(NumberText, ParseNumberAcceptsPlainDecimalsOnly) {
     } catch (const ValueError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("could not convert to a number: '") + bad + "'");
     }
+    try {
+      parse_amount(bad);
+      ADD_FAILURE() << "parse_amount accepted '" << bad << "'";
+    } catch (const ValueError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("could not convert to a number: '") + bad + "'");
+    }
   }
   EXPECT_EQ(parse_whole_number("0042"), 42);
   try {
@@ -149,6 +155,14 @@ TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
     for (int d = 0; d < frac_digits || t == "."; ++d) t += static_cast<char>('0' + next() % 10);
     texts.push_back(t);
   }
+  // Short texts around the inline reader's 15-character limit, dots anywhere.
+  for (int i = 0; i < 100000; ++i) {
+    const int length = 1 + static_cast<int>(next() % 17);
+    const int dot = static_cast<int>(next() % static_cast<std::uint64_t>(length + 1));
+    std::string t;
+    for (int d = 0; d < length; ++d) t += d == dot ? '.' : static_cast<char>('0' + next() % 10);
+    if (t != ".") texts.push_back(t);
+  }
   for (int cents = 0; cents < 100000; ++cents)
     texts.push_back(std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
                     std::to_string(cents % 10));
@@ -157,6 +171,10 @@ TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
     const double got = parse_number(t);
     ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
         << t << ": " << got << " != " << expected;
+    // The inline reader must agree with it bit for bit on every text.
+    const double inline_got = parse_amount(t);
+    ASSERT_EQ(std::memcmp(&inline_got, &expected, sizeof inline_got), 0)
+        << t << ": parse_amount " << inline_got << " != " << expected;
   }
 }
 

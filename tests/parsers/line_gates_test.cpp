@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/iso_datetime.h"
 #include "base/text.h"
 #include "core/parsers/line_match.h"
 #include "core/parsers/parser_contract.h"
 #include "core/parsers/pokerstars_parser.h"
 #include "core/parsers/stars_cards.h"
+#include "core/parsers/stars_lines.h"
 #include "models/hand.h"
 
 namespace quillrake::core::parsers {
@@ -172,6 +175,55 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{": calls $1", "U[: calls $1] P2"},
                       GateCase{"Bo: raises $1 to", "U[Bo: raises $1 to] P2"},
                       GateCase{"Bo: checks extra", "U[Bo: checks extra] P2"}));
+
+TEST(KnownCards, HandedOverToEverySeatWithTheName) {
+  stars::KnownCards known;
+  known.set("Ann", {"A♥", "K♦"});
+  known.set("Bo", {"2♣", "3♣"});
+  known.set("Ann", {"Q♠", "Q♥"});  // a later line replaces the earlier one
+  known.set("Cy", {"4♦", "5♦"});   // not seated: dropped
+  std::vector<models::Player> players = {{"Ann", 1, 10.0, {}}, {"Bo", 2, 10.0, {}},
+                                         {"Ann", 3, 10.0, {}}, {"Di", 4, 10.0, {}}};
+  known.give_to(players);
+  const std::vector<std::vector<models::DisplayCard>> expected = {
+      {"Q♠", "Q♥"}, {"2♣", "3♣"}, {"Q♠", "Q♥"}, {}};
+  for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(players[i].hole_cards, expected[i]) << i;
+  // Handed over: a second call gives nothing more.
+  std::vector<models::Player> again = {{"Ann", 1, 10.0, {}}};
+  known.give_to(again);
+  EXPECT_TRUE(again[0].hole_cards.empty());
+}
+
+TEST(ReadDateHms, ReadsPrintedFieldsAndRefusesTheRest) {
+  struct Case {
+    std::string_view date, time;
+    std::optional<base::DateTime> expected;  // nullopt: the error below
+    std::string_view error;
+  };
+  const std::vector<Case> cases = {
+      {"2026/01/01", "18:03:00", base::DateTime{2026, 1, 1, 18, 3, 0, 0}, ""},
+      {"1999/12/31", "7:5:9", base::DateTime{1999, 12, 31, 7, 5, 9, 0}, ""},
+      {"2024/02/29", "23:59:59", base::DateTime{2024, 2, 29, 23, 59, 59, 0}, ""},
+      {"2026/02/30", "1:00:00", std::nullopt, "invalid date or time: '2026/02/30 1:00:00'"},
+      {"2026/1/01", "1:00:00", std::nullopt, "invalid date or time: '2026/1/01 1:00:00'"},
+      {"2026/01/01", "18:03", std::nullopt, "invalid date or time: '2026/01/01 18:03'"},
+      {"2026/01/01", "18:03:000", std::nullopt, "invalid date or time: '2026/01/01 18:03:000'"},
+      {"2026/01/01", "24:00:00", std::nullopt, "invalid date or time: '2026/01/01 24:00:00'"},
+      // A non-digit in the date meets the whole-number reader's own message.
+      {"20a6/01/01", "1:00:00", std::nullopt, "could not convert to a whole number: '20a6'"},
+      {"2026/0x/01", "1:00:00", std::nullopt, "could not convert to a whole number: '0x'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      const base::DateTime got = stars::read_date_hms(c.date, c.time);
+      ASSERT_TRUE(c.expected) << c.date << " " << c.time << " was accepted";
+      EXPECT_EQ(got, *c.expected) << c.date << " " << c.time;
+    } catch (const base::ValueError& e) {
+      EXPECT_FALSE(c.expected) << c.date << " " << c.time << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), std::string(c.error));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quillrake::core::parsers

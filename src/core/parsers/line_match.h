@@ -168,7 +168,7 @@ std::optional<std::string_view> shortest_name(std::string_view s, std::string_vi
 }
 
 /// Reads amount text as a number; throws base::ValueError "could not convert to a number: ...".
-inline double to_amount(std::string_view text) { return base::parse_number(text); }
+inline double to_amount(std::string_view text) { return base::parse_amount(text); }
 
 /// Reads digits as an int; throws base::ValueError "could not convert to a whole number: ..."
 /// also when the value does not fit.

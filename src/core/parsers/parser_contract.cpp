@@ -1,5 +1,6 @@
 #include "core/parsers/parser_contract.h"
 
+#include <cstring>
 #include <exception>
 
 #include "base/text.h"
@@ -26,12 +27,17 @@ std::vector<std::string_view> cut_hands(std::string_view text, const HandStartTe
   std::vector<size_t> starts;
   const std::optional<std::string>& marker = starts_hand.marker();
   if (marker && !marker->empty()) {
-    // Search for the marker instead of visiting every line: its first byte is far rarer than a
-    // line break, and only a hit at a line start is tested further.
-    for (size_t pos = find_text(text, *marker, 0); pos != std::string_view::npos;
-         pos = find_text(text, *marker, pos + 1)) {
-      if ((pos == 0 || text[pos - 1] == '\n') && starts_hand(text.substr(pos)))
+    // Search for the marker's first byte instead of visiting every line: it is far rarer than a
+    // line break, and a hit is compared with the whole marker only at a line start.
+    const char first = marker->front();
+    for (size_t pos = 0; pos < text.size();) {
+      const void* hit = std::memchr(text.data() + pos, first, text.size() - pos);
+      if (hit == nullptr) break;
+      pos = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+      if ((pos == 0 || text[pos - 1] == '\n') && has_at(text, pos, *marker) &&
+          starts_hand(text.substr(pos)))
         starts.push_back(pos);
+      ++pos;
     }
   } else {
     for (size_t pos = 0; pos < text.size();) {

@@ -290,6 +290,14 @@ std::optional<Pot> match_pot(std::string_view line) {
   return out;
 }
 
+// Converts into a Player built straight in the list's storage: no temporary to move and destroy.
+struct SeatedPlayer {
+  const stars::SeatLine& line;
+  operator models::Player() const {  // NOLINT: implicit on purpose, for emplace_back
+    return {std::string(line.name), to_int(line.seat), to_amount(line.stack), {}};
+  }
+};
+
 }  // namespace
 
 models::Hand PokerStarsParser::parse(std::string_view text) const {
@@ -303,7 +311,6 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
   // About one action per 64 bytes of hand text: enough for most hands without holding much
   // spare; a huge piece of text grows the list instead.
   hand.actions.reserve(std::min<size_t>(text.size() / 64 + 4, 512));
-  hand.board.reserve(5);
   hand.players.reserve(9);
   std::string street(models::Street::PREFLOP);
   bool in_summary = false;
@@ -322,6 +329,8 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       in_summary = true;
       continue;
     }
+    // Every summary line from "Seat " on is a recap, table event or not: skip it at once.
+    if (in_summary && has_at(line, 0, "Seat ")) continue;
     if (is_table_event(line)) continue;
 
     if (in_summary) {
@@ -357,9 +366,7 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
     } else if (auto seat = first == 'S'
                                ? stars::match_seat(line, CURRENCIES, {"", " is sitting out"})
                                : std::nullopt) {
-      if (seat->ending.empty())
-        hand.players.push_back(
-            {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
+      if (seat->ending.empty()) hand.players.emplace_back(SeatedPlayer{*seat});
     } else if (auto post = may_post && may_say("posts ")
                                ? stars::match_post(line, CURRENCIES, {"", " and is all-in"}, colon)
                                : std::nullopt) {
@@ -371,7 +378,9 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
     } else if (auto dealt = first == 'D' ? stars::match_dealt(line) : std::nullopt) {
       if (dealt->cards) known_cards.set(dealt->name, pair_cards(*dealt->cards));
     } else if (auto st = first == '*' ? stars::match_street(line) : std::nullopt) {
-      street = std::string(st->street);
+      street.assign(st->street);
+      // Reserved at the first street line: a hand folded before the flop allocates no board.
+      if (hand.board.capacity() == 0) hand.board.reserve(5);
       st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
     } else if (auto uncalled = first == 'U' ? stars::match_uncalled(line, CURRENCIES)
                                             : std::nullopt) {
@@ -418,8 +427,8 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
   known_cards.give_to(hand.players);
 
   stars::fill_from_header(hand, *header, stars::read_date_hms(header->date, header->time));
-  hand.raw_text = std::string(text);
-  hand.source = std::string(models::SiteKey::POKERSTARS);
+  hand.raw_text.emplace(text);
+  hand.source.emplace(models::SiteKey::POKERSTARS);
   return hand;
 }
 

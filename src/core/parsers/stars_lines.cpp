@@ -203,6 +203,12 @@ bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
       break;
   }
   if (kind.empty()) return false;
+  if (r.empty()) {
+    // "folds", "checks": nothing follows the verb.
+    out.kind = kind;
+    out.amount.reset();
+    return true;
+  }
   std::optional<std::string_view> first, second;
   {
     std::string_view t = r;
@@ -320,16 +326,27 @@ base::DateTime read_date_hms(std::string_view date, std::string_view time) {
   if (date.size() != 10 || date[4] != '/' || date[7] != '/')
     throw base::ValueError(date_time_error(date, time));
   base::DateTime dt;
-  dt.year = to_int(date.substr(0, 4));
-  dt.month = to_int(date.substr(5, 2));
-  dt.day = to_int(date.substr(8, 2));
+  const auto digit = [](char c) { return c - '0'; };
+  if (run_length(date.substr(0, 4), is_ascii_digit) == 4 && is_ascii_digit(date[5]) &&
+      is_ascii_digit(date[6]) && is_ascii_digit(date[8]) && is_ascii_digit(date[9])) {
+    // Every digit in place, as printed: read them here; other text meets to_int's own error.
+    dt.year = digit(date[0]) * 1000 + digit(date[1]) * 100 + digit(date[2]) * 10 + digit(date[3]);
+    dt.month = digit(date[5]) * 10 + digit(date[6]);
+    dt.day = digit(date[8]) * 10 + digit(date[9]);
+  } else {
+    dt.year = to_int(date.substr(0, 4));
+    dt.month = to_int(date.substr(5, 2));
+    dt.day = to_int(date.substr(8, 2));
+  }
   int* fields[] = {&dt.hour, &dt.minute, &dt.second};
   std::string_view t = time;
   for (size_t i = 0; i < 3; ++i) {
     const auto digits = eat_digits(t);
     if (!digits || digits->size() > 2 || (i < 2 && !eat(t, ":")))
       throw base::ValueError(date_time_error(date, time));
-    *fields[i] = to_int(*digits);
+    // One or two digits.
+    *fields[i] = digits->size() == 1 ? digit((*digits)[0])
+                                     : digit((*digits)[0]) * 10 + digit((*digits)[1]);
   }
   if (!t.empty() || !base::is_valid_datetime(dt))
     throw base::ValueError(date_time_error(date, time));
@@ -345,10 +362,19 @@ void KnownCards::set(std::string_view name, std::vector<models::DisplayCard> car
   cards_.emplace_back(std::string(name), std::move(cards));
 }
 
-void KnownCards::give_to(std::vector<models::Player>& players) const {
-  for (models::Player& p : players)
-    for (const auto& [name, cards] : cards_)
-      if (name == p.name) p.hole_cards = cards;
+void KnownCards::give_to(std::vector<models::Player>& players) {
+  for (auto& [name, cards] : cards_) {
+    // The last seat with the name takes the cards over, any earlier one (a repeated name) gets
+    // a copy: the same result as copying to every seat, and the usual lone seat copies nothing.
+    models::Player* last = nullptr;
+    for (models::Player& p : players) {
+      if (p.name != name) continue;
+      if (last != nullptr) last->hole_cards = cards;
+      last = &p;
+    }
+    if (last != nullptr) last->hole_cards = std::move(cards);
+  }
+  cards_.clear();
 }
 
 namespace {
@@ -374,8 +400,9 @@ void add_action(models::Hand& hand, std::string_view street, std::string_view na
 
 void fill_from_header(models::Hand& hand, const HeaderText& header,
                       const base::DateTime& played_at) {
-  hand.hand_id = std::string(header.hand_id);
-  hand.game_type = std::string(game_type_of(header.game));
+  // assign() fills the existing strings, without a temporary each.
+  hand.hand_id.assign(header.hand_id);
+  hand.game_type.assign(game_type_of(header.game));
   hand.played_at = played_at;
   hand.small_blind = to_amount(header.small_blind);
   hand.big_blind = to_amount(header.big_blind);
@@ -388,6 +415,7 @@ void fill_from_header(models::Hand& hand, const HeaderText& header,
       hand.big_blind = a.amount;
       bb_seen = true;
     }
+    if (sb_seen && bb_seen) break;
   }
   if (header.tournament) {
     hand.currency = "$";
@@ -396,7 +424,7 @@ void fill_from_header(models::Hand& hand, const HeaderText& header,
     hand.buy_in = to_amount(header.buy_in);
     hand.fee = header.fee ? to_amount(*header.fee) : 0.0;
   } else {
-    hand.currency = std::string(header.currency);
+    hand.currency.assign(header.currency);
     hand.session_type = "cash";
   }
 }

@@ -143,7 +143,7 @@ std::optional<ActionLine> match_action(std::string_view line, Currencies currenc
 
 /// True when the line is a name (one or more characters) followed by exactly `suffix`.
 inline bool is_name_then(std::string_view line, std::string_view suffix) {
-  return line.size() > suffix.size() && line.ends_with(suffix);
+  return line.size() > suffix.size() && has_at(line, line.size() - suffix.size(), suffix);
 }
 
 /// Summary lines that add nothing: "[FIRST |SECOND |THIRD ]Board [...", "Seat ...",
@@ -193,7 +193,8 @@ class KnownCards {
  public:
   void set(std::string_view name, std::vector<models::DisplayCard> cards);
   /// Every seated player gets the cards known for its name; cards of unseated names are dropped.
-  void give_to(std::vector<models::Player>& players) const;
+  /// The cards are handed over: nothing is known afterwards.
+  void give_to(std::vector<models::Player>& players);
 
  private:
   std::vector<std::pair<std::string, std::vector<models::DisplayCard>>> cards_;

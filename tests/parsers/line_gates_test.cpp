@@ -44,6 +44,21 @@ TEST(HasAt, ComparesOnlyInsideTheText) {
   EXPECT_FALSE(has_at("Seat 1: x", 1, "Seat "));
 }
 
+// The word compares of texts up to 16 bytes must see a difference at any byte, also the bytes
+// only one of the two overlapping words covers.
+TEST(HasAt, WordComparesAgreeWithTheByteReading) {
+  const std::string base = "xx0123456789abcdefghijklmnopqrstuv";
+  for (size_t n = 1; n <= 20; ++n) {
+    const std::string text = base.substr(2, n);
+    EXPECT_TRUE(has_at(base, 2, text)) << n;
+    for (size_t i = 0; i < n; ++i) {
+      std::string other = text;
+      other[i] = '#';
+      EXPECT_FALSE(has_at(base, 2, other)) << n << " differs at " << i;
+    }
+  }
+}
+
 TEST(FindNameColon, KnowsTheOnlyColonOrSaysThereIsNone) {
   struct Case {
     std::string_view line;

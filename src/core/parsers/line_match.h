@@ -4,6 +4,7 @@
 // of a view and leaves it untouched when it does not fit. Forms with a free-text name take the
 // shortest name that lets the rest of the form fit (shortest_name).
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -19,20 +20,43 @@ namespace quillrake::core::parsers {
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+namespace detail {
+template <class Word>
+Word load_word(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);  // one unaligned load
+  return w;
+}
+}  // namespace detail
+
 /// True when `s` holds `text` at `pos`. Most misses show in the first byte, which is compared
 /// here; a memcmp call would cost more than the whole of a short text.
 inline bool has_at(std::string_view s, size_t pos, std::string_view text) {
   if (pos > s.size() || s.size() - pos < text.size()) return false;
-  if (text.empty()) return true;
-  // Raw pointers: the bounds are checked above, once, not per byte. Past a first byte that
-  // fits, a long text's rest is compared in one go.
+  const size_t n = text.size();
+  if (n == 0) return true;
+  // Raw pointers: the bounds are checked above, once, not per byte.
   const char* a = s.data() + pos;
   const char* b = text.data();
   if (*a != *b) return false;
-  if (text.size() > 4) return std::memcmp(a + 1, b + 1, text.size() - 1) == 0;
-  for (size_t i = 1; i < text.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  if (n < 4) {
+    for (size_t i = 1; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // Up to 16 bytes: two overlapping words, both inside the n bytes, cover the text without a
+  // call.
+  if (n <= 8) {
+    using W = std::uint32_t;
+    return detail::load_word<W>(a) == detail::load_word<W>(b) &&
+           detail::load_word<W>(a + n - 4) == detail::load_word<W>(b + n - 4);
+  }
+  if (n <= 16) {
+    using W = std::uint64_t;
+    return detail::load_word<W>(a) == detail::load_word<W>(b) &&
+           detail::load_word<W>(a + n - 8) == detail::load_word<W>(b + n - 8);
+  }
+  return std::memcmp(a + 1, b + 1, n - 1) == 0;
 }
 
 /// How many bytes from the start of `s` satisfy `keep` (bounds checked once, not per byte).

@@ -324,10 +324,13 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
   };
 
   for (std::string_view line; lines.next(line);) {
-    if (line == HOLE_CARDS_MARKER || is_showdown_marker(line)) continue;
-    if (line == SUMMARY_MARKER) {
-      in_summary = true;
-      continue;
+    // The section markers all start with '*': other lines skip their three checks.
+    if (line.front() == '*') {
+      if (line == HOLE_CARDS_MARKER || is_showdown_marker(line)) continue;
+      if (line == SUMMARY_MARKER) {
+        in_summary = true;
+        continue;
+      }
     }
     // Every summary line from "Seat " on is a recap, table event or not: skip it at once.
     if (in_summary && has_at(line, 0, "Seat ")) continue;

@@ -676,7 +676,7 @@ std::optional<FocusModel> publish_focus_result(PokerDatabase& db, const std::str
     return model;
   } catch (const SqliteError&) {
     focus_log().log(config::LogLevel::warning, "Focus: couldn't publish a current result",
-              std::current_exception());
+                    std::current_exception());
     if (begun) {
       try {
         conn.rollback();

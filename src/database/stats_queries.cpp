@@ -673,6 +673,22 @@ Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& ha
 
 }  // namespace
 
+namespace {
+
+// The period, stake, site and session type every stats-row scope shares.
+void add_table_scope(Conditions& c, const std::optional<base::Date>& d_from,
+                     const std::optional<base::Date>& d_to,
+                     const std::optional<std::string>& stake,
+                     const std::optional<std::string>& site,
+                     const std::optional<std::string>& session_type) {
+  c.add_period("s.played_at", d_from, d_to);
+  c.add_if("s.stakes_label = ?", stake);
+  c.add_if("s.source = ?", site);
+  c.add_if("s.session_type = ?", session_type);
+}
+
+}  // namespace
+
 namespace detail {
 
 std::pair<std::string, std::string> date_bounds(const base::Date& d_from, const base::Date& d_to) {
@@ -687,10 +703,7 @@ Conditions hero_scope(const std::optional<std::string>& player_name,
                       const std::optional<std::string>& session_type) {
   Conditions c;
   c.add_if("s.player_name = ?", player_name);
-  c.add_period("s.played_at", d_from, d_to);
-  c.add_if("s.stakes_label = ?", stake);
-  c.add_if("s.source = ?", site);
-  c.add_if("s.session_type = ?", session_type);
+  add_table_scope(c, d_from, d_to, stake, site, session_type);
   return c;
 }
 
@@ -701,10 +714,7 @@ Conditions pool_scope(const std::string& hero, const std::optional<base::Date>& 
                       const std::optional<std::string>& session_type) {
   Conditions c;
   c.add("s.player_name <> ?", hero);
-  c.add_period("s.played_at", d_from, d_to);
-  c.add_if("s.stakes_label = ?", stake);
-  c.add_if("s.source = ?", site);
-  c.add_if("s.session_type = ?", session_type);
+  add_table_scope(c, d_from, d_to, stake, site, session_type);
   return c;
 }
 

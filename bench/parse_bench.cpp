@@ -1,8 +1,9 @@
 // Parsing speed per text format. The demo hands are written out in each format's line forms, then
 // read back through the scanner's decode and dispatch on one core. Each figure is the best of a
-// few rounds, and is also given as a ratio to the bare pass every parser pays for (decode the
-// bytes, split them into trimmed lines), measured on the same text in the same run, because
-// absolute times on shared machines vary. The last line is JSON keyed by site key.
+// few rounds, in which the two passes take turns, and is also given as a ratio to the bare pass
+// every parser pays for (decode the bytes, split them into trimmed lines), measured on the same
+// text in the same run, because absolute times on shared machines vary. The last line is JSON
+// keyed by site key.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ using namespace quillrake;
 using models::Hand;
 
 constexpr int HANDS = 20000;
-constexpr int ROUNDS = 7;
+constexpr int ROUNDS = 9;
 
 std::string two(double x) { return base::fixed(x, 2); }
 std::string pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
@@ -240,16 +241,25 @@ struct Format {
 // A pass returns what it built; that is dropped only after the clock stops, so neither figure
 // counts freeing its output (the parsed hands, the decoded text and its lines alike).
 template <class Pass>
-double seconds_of(Pass pass) {
-  double best = 1e300;
+double seconds_of_one(Pass& pass) {
+  const auto start = std::chrono::steady_clock::now();
+  auto kept = pass();
+  benchmark::DoNotOptimize(kept);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+// Best time of each pass over rounds that alternate between them, so a burst of load on a
+// shared machine hits both alike and the ratio stays comparable.
+template <class First, class Second>
+std::pair<double, double> best_seconds(First first, Second second) {
+  double best_first = 1e300;
+  double best_second = 1e300;
   for (int r = 0; r < ROUNDS; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    auto kept = pass();
-    benchmark::DoNotOptimize(kept);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+    best_first = std::min(best_first, seconds_of_one(first));
+    best_second = std::min(best_second, seconds_of_one(second));
   }
-  return best;
+  return {best_first, best_second};
 }
 
 }  // namespace
@@ -277,20 +287,21 @@ int main(int argc, char** argv) {
                   check.hands.size(), hands.size(), check.errors.size(),
                   check.errors.empty() ? "" : ": ", check.errors.empty() ? "" : check.errors[0].message.c_str());
     }
-    const double parse_s = seconds_of([&] {
+    const auto parse_pass = [&] {
       std::string text = base::decode_text(bytes);
       auto result = core::parsers::detail::parse_txt_hands(text);
       benchmark::DoNotOptimize(result.hands.data());
       return std::make_pair(std::move(text), std::move(result));
-    });
-    const double split_s = seconds_of([&] {
+    };
+    const auto split_pass = [&] {
       std::string text = base::decode_text(bytes);
       auto lines = base::split_lines(text);
       size_t n = 0;
       for (auto line : lines) n += base::trim(line).size();
       benchmark::DoNotOptimize(n);
       return std::make_pair(std::move(text), std::move(lines));
-    });
+    };
+    const auto [parse_s, split_s] = best_seconds(parse_pass, split_pass);
     const double hands_per_s = static_cast<double>(check.hands.size()) / parse_s;
     const double mb_per_s = static_cast<double>(bytes.size()) / 1e6 / parse_s;
     const double ratio = split_s / parse_s;

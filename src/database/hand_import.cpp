@@ -530,7 +530,10 @@ constexpr std::array<const char*, 5> REBUILT_TABLES = {
 
 std::string quoted_name(const std::string& name) {
   std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : name) {
+    if (c == '"') out += '"';  // doubled inside a quoted name
+    out += c;
+  }
   return out + "\"";
 }
 

@@ -9,6 +9,7 @@
 #include "core/analysis/hand_notation.h"
 #include "core/parsers/hero_detection.h"
 #include "database/query_conditions.h"
+#include "database/stats_queries.h"
 
 namespace quillrake::database {
 namespace {
@@ -187,12 +188,8 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const std::stri
                                               const std::optional<std::string>& site,
                                               const std::optional<std::string>& session_type,
                                               const std::optional<HandFilterSpec>& hand_filter) {
-  Conditions scope;
-  scope.add("s.player_name = ?", player_name)
-      .add_period("s.played_at", d_from, d_to)
-      .add_if("s.stakes_label = ?", stake)
-      .add_if("s.source = ?", site)
-      .add_if("s.session_type = ?", session_type);
+  const Conditions scope =
+      detail::hero_scope(player_name, d_from, d_to, stake, site, session_type);
   const HandFilterSpec spec = hand_filter.value_or(HandFilterSpec::object());
   const SqlFragment filter = filter_sql(spec);
 

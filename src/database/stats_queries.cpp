@@ -773,10 +773,7 @@ StatsQueryResult villain_group_stats_query(PokerDatabase& db,
   Conditions scope;
   // One JSON parameter for the whole list, so a large group never meets the parameter limit.
   scope.add_in("s.player_name", names);
-  scope.add_period("s.played_at", d_from, d_to);
-  scope.add_if("s.stakes_label = ?", stake);
-  scope.add_if("s.source = ?", site);
-  scope.add_if("s.session_type = ?", session_type);
+  add_table_scope(scope, d_from, d_to, stake, site, session_type);
   return detail::villain_stats_from_where(db.conn, scope);
 }
 

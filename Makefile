@@ -1,11 +1,14 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: run test deps build-release build-dev clean
+.PHONY: run test deps format-check build-release build-dev clean
 
 JOBS ?= $(shell nproc)
 WERROR ?= ON
 
 deps:
 	bash scripts/install-deps.sh
+
+format-check: deps
+	bash scripts/check-format.sh
 
 build-release: deps
 	cmake --preset release
@@ -22,7 +25,7 @@ run: build-release
 	  ./build/release/src/quillrake; \
 	fi
 
-test: build-dev
+test: format-check build-dev
 	cd build/dev && TZ=Pacific/Auckland ctest --output-on-failure -j $(JOBS)
 
 clean:

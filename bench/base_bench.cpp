@@ -1,8 +1,8 @@
 // The bare text pass every parser pays for: decode the bytes and split them into trimmed lines.
 // Parser benchmarks report their speed as a ratio to this.
-#include <string>
-
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "base/text.h"
 

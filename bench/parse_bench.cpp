@@ -4,6 +4,8 @@
 // every parser pays for (decode the bytes, split them into trimmed lines), measured on the same
 // text in the same run, because absolute times on shared machines vary. The last line is JSON
 // keyed by site key.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "base/iso_datetime.h"
 #include "base/json_writer.h"
@@ -51,7 +51,9 @@ char suit_letter(std::string_view card) {
 }
 
 /// "Ts": rank then suit letter, as PokerStars and its relatives print cards.
-std::string stars_card(std::string_view card) { return std::string(1, card[0]) + suit_letter(card); }
+std::string stars_card(std::string_view card) {
+  return std::string(1, card[0]) + suit_letter(card);
+}
 
 /// "ST" style of iPoker: capital suit letter then rank, "10" for ten.
 std::string ipoker_card(std::string_view card) {
@@ -108,8 +110,8 @@ std::string stars_like_body(const Hand& h, std::string_view cur, bool showdown) 
   std::string t;
   t += "Table 'Demo Table' 6-max Seat #" + std::to_string(*h.button_seat) + " is the button\n";
   for (const auto& p : h.players)
-    t += "Seat " + std::to_string(*p.seat) + ": " + p.name + " (" + std::string(cur) + two(*p.stack) +
-         " in chips)\n";
+    t += "Seat " + std::to_string(*p.seat) + ": " + p.name + " (" + std::string(cur) +
+         two(*p.stack) + " in chips)\n";
   std::string street = "PREFLOP";
   const auto flop = board(h, 0, 3, stars_card);
   for (const auto& sa : with_increments(h)) {
@@ -143,8 +145,9 @@ std::string stars_like_body(const Hand& h, std::string_view cur, bool showdown) 
   if (!h.board.empty()) t += "Board [" + joined(board(h, 0, 5, stars_card), " ") + "]\n";
   for (const auto& p : h.players) {
     t += "Seat " + std::to_string(*p.seat) + ": " + p.name;
-    t += h.winnings.contains(p.name) ? " collected (" + std::string(cur) + two(h.winnings.get(p.name)) + ")\n"
-                                     : " folded\n";
+    t += h.winnings.contains(p.name)
+             ? " collected (" + std::string(cur) + two(h.winnings.get(p.name)) + ")\n"
+             : " folded\n";
   }
   return t + "\n\n";
 }
@@ -183,9 +186,12 @@ std::string ipoker_hand(const Hand& h, int index) {
       t += "*** " + street + " *** [" + joined(board(h, from, to, ipoker_card), " ") + "]\n";
     }
     const std::string amount = a.amount ? " £" + two(*a.amount) : "";
-    if (a.action == "Post SB") t += a.player + ": Post SB" + amount + "\n";
-    else if (a.action == "Post BB") t += a.player + ": Post BB" + amount + "\n*** HOLE CARDS ***\n";
-    else t += a.player + ": " + a.action + amount + "\n";
+    if (a.action == "Post SB")
+      t += a.player + ": Post SB" + amount + "\n";
+    else if (a.action == "Post BB")
+      t += a.player + ": Post BB" + amount + "\n*** HOLE CARDS ***\n";
+    else
+      t += a.player + ": " + a.action + amount + "\n";
   }
   t += "*** SUMMARY ***\nTotal pot £" + two(*h.total_pot) + " Rake £" + two(*h.rake) + "\n";
   for (const auto& [name, won] : h.winnings) t += name + ": wins £" + two(won) + "\n";
@@ -197,10 +203,12 @@ std::string winning_network_hand(const Hand& h, int index) {
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const auto& when = *h.played_at;
   std::string t = "***** Hand History For Game " + std::to_string(600000000 + index) + "wn *****\n";
-  t += "$" + two(*h.small_blind) + "/$" + two(*h.big_blind) + " Texas Holdem Game Table (NL) - Thu " +
-       months[when.month - 1] + " " + pad2(when.day) + " " + pad2(when.hour) + ":" +
-       pad2(when.minute) + ":" + pad2(when.second) + " GMT " + std::to_string(when.year) + "\n";
-  t += "Table Demo Table (Real Money) -- Seat " + std::to_string(*h.button_seat) + " is the button\n";
+  t += "$" + two(*h.small_blind) + "/$" + two(*h.big_blind) +
+       " Texas Holdem Game Table (NL) - Thu " + months[when.month - 1] + " " + pad2(when.day) +
+       " " + pad2(when.hour) + ":" + pad2(when.minute) + ":" + pad2(when.second) + " GMT " +
+       std::to_string(when.year) + "\n";
+  t += "Table Demo Table (Real Money) -- Seat " + std::to_string(*h.button_seat) +
+       " is the button\n";
   t += "Total number of players : 6/6\n";
   for (const auto& p : h.players)
     t += "Seat " + std::to_string(*p.seat) + ": " + p.name + " ($" + two(*p.stack) + ")\n";
@@ -213,21 +221,25 @@ std::string winning_network_hand(const Hand& h, int index) {
       const size_t to = street == "FLOP" ? 3 : street == "TURN" ? 4 : 5;
       const size_t from = street == "FLOP" ? 0 : to - 1;
       const std::string word = street == "FLOP" ? "Flop" : street == "TURN" ? "Turn" : "River";
-      t += "** Dealing " + word + " ** : [ " + joined(board(h, from, to, stars_card), ", ") + " ]\n";
+      t +=
+          "** Dealing " + word + " ** : [ " + joined(board(h, from, to, stars_card), ", ") + " ]\n";
     }
     const std::string amount = a.amount ? "$" + two(*a.amount) : "";
     if (a.action == "Post SB") t += a.player + " posts small blind (" + amount + ")\n";
-    if (a.action == "Post BB") t += a.player + " posts big blind (" + amount + ")\n** Dealing down cards **\n";
+    if (a.action == "Post BB")
+      t += a.player + " posts big blind (" + amount + ")\n** Dealing down cards **\n";
     if (a.action == "Fold") t += a.player + " folds\n";
     if (a.action == "Check") t += a.player + " checks\n";
     if (a.action == "Call") t += a.player + " calls (" + amount + ")\n";
     if (a.action == "Bet") t += a.player + " bets (" + amount + ")\n";
-    if (a.action == "Raise") t += a.player + " raises $" + two(sa.raise_by) + " to " + amount + "\n";
+    if (a.action == "Raise")
+      t += a.player + " raises $" + two(sa.raise_by) + " to " + amount + "\n";
   }
   t += "** Summary **\nMain Pot: $" + two(*h.total_pot) + " | Rake: $" + two(*h.rake) + "\n";
   if (!h.board.empty()) t += "Board: [ " + joined(board(h, 0, 5, stars_card), ", ") + " ]\n";
   for (const auto& [name, won] : h.winnings)
-    t += name + " balance $100.00, bet $1.00, collected $" + two(won) + ", net +$" + two(won) + "\n";
+    t +=
+        name + " balance $100.00, bet $1.00, collected $" + two(won) + ", net +$" + two(won) + "\n";
   return t + "\n";
 }
 
@@ -283,9 +295,10 @@ int main(int argc, char** argv) {
 
     const auto check = core::parsers::detail::parse_txt_hands(base::decode_text(bytes));
     if (check.hands.size() != hands.size() || !check.errors.empty()) {
-      std::printf("%-16s read %zu of %zu hands, %zu problems%s%s\n", std::string(format.key).c_str(),
-                  check.hands.size(), hands.size(), check.errors.size(),
-                  check.errors.empty() ? "" : ": ", check.errors.empty() ? "" : check.errors[0].message.c_str());
+      std::printf("%-16s read %zu of %zu hands, %zu problems%s%s\n",
+                  std::string(format.key).c_str(), check.hands.size(), hands.size(),
+                  check.errors.size(), check.errors.empty() ? "" : ": ",
+                  check.errors.empty() ? "" : check.errors[0].message.c_str());
     }
     const auto parse_pass = [&] {
       std::string text = base::decode_text(bytes);
@@ -308,9 +321,10 @@ int main(int argc, char** argv) {
     std::printf("%-16s %9.0f hands/s %7.1f MB/s  ratio to line split %.3f  (%zu hands, %.1f MB)\n",
                 std::string(format.key).c_str(), hands_per_s, mb_per_s, ratio, check.hands.size(),
                 static_cast<double>(bytes.size()) / 1e6);
-    summary[std::string(format.key)] = base::Json{{"hands_per_s", base::round_to(hands_per_s, 0)},
-                                                  {"mb_per_s", base::round_to(mb_per_s, 2)},
-                                                  {"ratio_to_line_split", base::round_to(ratio, 3)}};
+    summary[std::string(format.key)] =
+        base::Json{{"hands_per_s", base::round_to(hands_per_s, 0)},
+                   {"mb_per_s", base::round_to(mb_per_s, 2)},
+                   {"ratio_to_line_split", base::round_to(ratio, 3)}};
   }
   std::printf("%s\n", base::write_json(summary, base::JSON_DATABASE).c_str());
   return 0;

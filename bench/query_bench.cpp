@@ -181,9 +181,8 @@ int main(int argc, char** argv) {
 
   const double bare_ms = best_ms(bare_scan);
   const double hero_ms = best_ms([&] { database::villain_stats_query(db, hero); });
-  const double villain_ms = best_ms([&] {
-    villain_rows = database::villain_stats_query(db, villain).hand_count;
-  });
+  const double villain_ms =
+      best_ms([&] { villain_rows = database::villain_stats_query(db, villain).hand_count; });
   const double position_ms = best_ms([&] { database::position_breakdown_query(db, hero); });
   long long slices = 0;
   const double trend_ms = best_ms([&] {

@@ -3,10 +3,10 @@ add_library(quillrake_options INTERFACE)
 target_compile_features(quillrake_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(quillrake_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor
   $<$<BOOL:${QUILLRAKE_WARNINGS_AS_ERRORS}>:-Werror>)
 target_compile_definitions(quillrake_options INTERFACE
-  _GLIBCXX_ASSERTIONS QT_NO_KEYWORDS)
+  _GLIBCXX_ASSERTIONS QT_NO_KEYWORDS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 target_include_directories(quillrake_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 # Registers a GoogleTest executable that uses the shared test main.

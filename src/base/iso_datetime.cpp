@@ -78,8 +78,13 @@ DateTime from_epoch_seconds(long long seconds) {
   long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
   long long rest = seconds - days * 86400;
   Date d = civil_from_days(days);
-  return {d.year, d.month, d.day, static_cast<int>(rest / 3600),
-          static_cast<int>((rest % 3600) / 60), static_cast<int>(rest % 60), 0};
+  return {d.year,
+          d.month,
+          d.day,
+          static_cast<int>(rest / 3600),
+          static_cast<int>((rest % 3600) / 60),
+          static_cast<int>(rest % 60),
+          0};
 }
 
 DateTime add_seconds(const DateTime& dt, long long seconds) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace quillrake::base {
 
@@ -12,10 +11,10 @@ using Json = nlohmann::ordered_json;
 
 /// How a JSON text is laid out.
 struct JsonStyle {
-  int indent = -1;             ///< -1: one line; otherwise spaces per level
-  bool spaced = true;          ///< one line: ", " and ": " (else "," and ":")
-  bool ascii_only = true;      ///< every non-ASCII character as a lower-case \uXXXX escape
-  bool escape_lt = false;      ///< every "<" as \u003c, for JSON placed inside a page's script
+  int indent = -1;         ///< -1: one line; otherwise spaces per level
+  bool spaced = true;      ///< one line: ", " and ": " (else "," and ":")
+  bool ascii_only = true;  ///< every non-ASCII character as a lower-case \uXXXX escape
+  bool escape_lt = false;  ///< every "<" as \u003c, for JSON placed inside a page's script
 };
 
 /// Files: indented by 2, ASCII-escaped.

@@ -16,7 +16,8 @@ std::string to_fixed(double x, int decimals) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed,
+                           decimals < 0 ? 0 : decimals);
   return std::string(buf, res.ptr);
 }
 

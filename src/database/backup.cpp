@@ -2,16 +2,15 @@
 
 #include <zip.h>
 
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-
-#include <QDir>
-#include <QString>
-#include <QTemporaryDir>
 
 #include "base/iso_datetime.h"
 #include "config/file_io.h"

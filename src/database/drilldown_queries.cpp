@@ -13,7 +13,8 @@ using detail::Conditions;
 
 template <size_t N>
 std::optional<std::string_view> condition_of(
-    std::string_view id, const std::array<std::pair<std::string_view, std::string_view>, N>& table) {
+    std::string_view id,
+    const std::array<std::pair<std::string_view, std::string_view>, N>& table) {
   for (const auto& [key, condition] : table)
     if (key == id) return condition;
   return std::nullopt;
@@ -104,11 +105,13 @@ std::vector<HandListRow> hands_for_stat_query(
                          {d_from, d_to, stake, site, session_type, position, hand_filter});
 }
 
-std::vector<HandListRow> hands_for_leak_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view leak_id,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site,
-    const std::optional<std::string>& session_type) {
+std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const std::string& player_name,
+                                              std::string_view leak_id,
+                                              const std::optional<base::Date>& d_from,
+                                              const std::optional<base::Date>& d_to,
+                                              const std::optional<std::string>& stake,
+                                              const std::optional<std::string>& site,
+                                              const std::optional<std::string>& session_type) {
   auto condition = condition_of(leak_id, LEAK_HAND_CONDITIONS);
   if (!condition) return {};
   const std::optional<std::string> no_position;

@@ -68,8 +68,8 @@ inline bool is_drilldown_stat(std::string_view stat_id) {
 
 /// Leak id -> the condition picking the hands that illustrate the leak (for a low rate, the
 /// hands where the action was possible and not taken).
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 38>
-    LEAK_HAND_CONDITIONS{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 38> LEAK_HAND_CONDITIONS{
+    {
         {"vpip_loose", "s.vpip = 1"},
         {"vpip_tight", "s.vpip = 0 AND s.vpip_pfr_opp = 1"},
         {"limping", "s.vpip = 1 AND s.pfr = 0"},
@@ -149,8 +149,7 @@ std::vector<HandListRow> hands_for_postflop_chance_query(
 /// Every hand of the player from `position` ("SB" includes "BTN/SB"), or every hand in scope
 /// when the position is absent.
 std::vector<HandListRow> hands_for_position_query(
-    PokerDatabase& db, const std::string& player_name,
-    const std::optional<std::string>& position,
+    PokerDatabase& db, const std::string& player_name, const std::optional<std::string>& position,
     const std::optional<base::Date>& d_from = std::nullopt,
     const std::optional<base::Date>& d_to = std::nullopt,
     const std::optional<std::string>& stake = std::nullopt,

@@ -124,8 +124,8 @@ std::optional<coaching::Question> regenerated_question(const RowMap& row) {
   if (family_it == coaching::FAMILY_BY_ID.end()) return std::nullopt;
   coaching::Leak probe;
   probe.family = family_it->first;
-  probe.leak_id = family_it->first + ":" + text_or_empty(row, "dim") + "=" +
-                  text_or_empty(row, "cell_key");
+  probe.leak_id =
+      family_it->first + ":" + text_or_empty(row, "dim") + "=" + text_or_empty(row, "cell_key");
   probe.direction = text_or_empty(row, "direction");
   try {
     return question_for_leak(probe);
@@ -203,9 +203,8 @@ std::optional<CheckpointSummary> newest_checkpoint(Connection& conn, const RowMa
       "kind = 'checkpoint' ORDER BY id DESC LIMIT 1");
   st.bind_all(text_or_empty(row, "key"), row_int(row, "cycle").value_or(0));
   if (!st.step()) return std::nullopt;
-  return CheckpointSummary{st.column_opt_int64(0), st.column_opt_int64(1),
-                           st.column_opt_double(2), st.column_opt_text(3),
-                           st.column_opt_text(4)};
+  return CheckpointSummary{st.column_opt_int64(0), st.column_opt_int64(1), st.column_opt_double(2),
+                           st.column_opt_text(3), st.column_opt_text(4)};
 }
 
 TrackRow make_track_row(RowMap columns) {
@@ -267,7 +266,8 @@ void set_focus_clock(std::function<base::DateTime()> clock) {
 }
 
 std::string canonical_scope_sql() {
-  return join_conditions(filters(std::nullopt, std::nullopt, std::nullopt, std::nullopt).conditions);
+  return join_conditions(
+      filters(std::nullopt, std::nullopt, std::nullopt, std::nullopt).conditions);
 }
 
 std::optional<coaching::Leak> leak_from_json(const std::optional<std::string>& text) {
@@ -348,12 +348,11 @@ void sync_engine_result(Connection& conn, const std::string& hero,
     if (current == "found" || current == "watching") {
       std::string next = opportunity ? "found" : current;
       if (!opportunity && current == "found" && !leak.prescriptive) next = "watching";
-      conn.execute(
-          "UPDATE leak_tracks SET leak_json = ?, level = ?, missed_runs = 0 WHERE key = ?",
-          leak_json, leak.level, key);
+      conn.execute("UPDATE leak_tracks SET leak_json = ?, level = ?, missed_runs = 0 WHERE key = ?",
+                   leak_json, leak.level, key);
       if (next != current) {
-        conn.execute("UPDATE leak_tracks SET status = ?, status_since = ? WHERE key = ?", next,
-                     now, key);
+        conn.execute("UPDATE leak_tracks SET status = ?, status_since = ? WHERE key = ?", next, now,
+                     key);
         add_event(conn, key, 0, now, {"status", next, {}, {}, {}, {}, {}, {}});
       }
       return;
@@ -371,14 +370,15 @@ void sync_engine_result(Connection& conn, const std::string& hero,
   std::vector<std::tuple<std::string, std::string, long long>> missed;
   while (st.step()) {
     std::string key = st.column_text(0);
-    if (!seen.contains(key)) missed.emplace_back(std::move(key), st.column_text(1), st.column_int64(2) + 1);
+    if (!seen.contains(key))
+      missed.emplace_back(std::move(key), st.column_text(1), st.column_int64(2) + 1);
   }
   st.reset();
   for (const auto& [key, status, runs] : missed) {
     conn.execute("UPDATE leak_tracks SET missed_runs = ? WHERE key = ?", runs, key);
     if (status == "found" && runs >= MISSED_RUNS_TO_DEMOTE) {
-      conn.execute(
-          "UPDATE leak_tracks SET status = 'watching', status_since = ? WHERE key = ?", now, key);
+      conn.execute("UPDATE leak_tracks SET status = 'watching', status_since = ? WHERE key = ?",
+                   now, key);
       base::Json detail = base::Json::object();
       detail["why"] = "not found in the last " + std::to_string(runs) + " analyses";
       add_event(conn, key, 0, now, {"status", std::string("watching"), {}, {}, {}, {}, {}, detail});
@@ -401,10 +401,11 @@ BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::s
     if (last && (!out.last || *last > *out.last)) out.last = last;
   };
   if (!coverage) {
-    Statement st = conn.prepare("SELECT stakes_label, SUM(" + hit_expression(row) +
-                                "), COUNT(*), MIN(played_at), MAX(played_at) FROM decision_nodes "
-                                "WHERE " + measurement_condition(row) +
-                                " AND played_at <= ? GROUP BY stakes_label");
+    Statement st =
+        conn.prepare("SELECT stakes_label, SUM(" + hit_expression(row) +
+                     "), COUNT(*), MIN(played_at), MAX(played_at) FROM decision_nodes "
+                     "WHERE " +
+                     measurement_condition(row) + " AND played_at <= ? GROUP BY stakes_label");
     st.bind_all(hero, street, end);
     while (st.step()) {
       out.k += st.column_int64(1);
@@ -417,10 +418,12 @@ BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::s
   }
   Statement st = conn.prepare("SELECT stakes_label, " + hit_expression(row) +
                               ", played_at, position, pf_raiser_pos, hole FROM decision_nodes "
-                              "WHERE " + measurement_condition(row) + " AND played_at <= ?");
+                              "WHERE " +
+                              measurement_condition(row) + " AND played_at <= ?");
   st.bind_all(hero, street, end);
   while (st.step()) {
-    if (!covered_by(*coverage, st.column_opt_text(3), st.column_opt_text(4), st.column_opt_text(5))) {
+    if (!covered_by(*coverage, st.column_opt_text(3), st.column_opt_text(4),
+                    st.column_opt_text(5))) {
       continue;
     }
     out.k += st.column_int64(1) != 0 ? 1 : 0;
@@ -445,8 +448,8 @@ std::vector<coaching::Opportunity> opportunities_since(Connection& conn, const R
                               " AND played_at > ? ORDER BY played_at, hand_id, node_order");
   st.bind_all(hero, text_or_empty(row, "street"), *since);
   while (st.step()) {
-    if (coverage &&
-        !covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3), st.column_opt_text(4))) {
+    if (coverage && !covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3),
+                                st.column_opt_text(4))) {
       continue;
     }
     out.emplace_back(st.column_opt_text(0).value_or(""), st.column_int64(1) != 0);
@@ -459,9 +462,12 @@ std::optional<std::string> latest_decision(Connection& conn, const std::string& 
   Statement st = conn.prepare(
       "SELECT MAX(m) FROM ("
       "SELECT MAX(played_at) AS m FROM decision_nodes WHERE player_name = ? AND street = 'PREFLOP' "
-      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'FLOP' "
-      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'TURN' "
-      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = 'RIVER')");
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = "
+      "'FLOP' "
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = "
+      "'TURN' "
+      "UNION ALL SELECT MAX(played_at) FROM decision_nodes WHERE player_name = ? AND street = "
+      "'RIVER')");
   st.bind_all(hero, hero, hero, hero);
   st.step();
   return st.column_opt_text(0);
@@ -495,7 +501,8 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   std::optional<CoverageSets> sets;
   if (coverage) sets = coverage_sets(*coverage);
   const BaselineCounts counts = baseline_counts(conn, *row, hero, *end, sets);
-  if (counts.n == 0) throw base::ValueError("no opportunities in this situation to compare against");
+  if (counts.n == 0)
+    throw base::ValueError("no opportunities in this situation to compare against");
 
   const std::string direction = text_or_empty(*row, "direction");
   const coaching::Target target = coaching::target_for(*leak);
@@ -533,8 +540,14 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   detail["baseline_to"] = *end;
   detail["solver_covered_only"] = coverage.has_value();
   add_event(conn, key, cycle, now,
-            {"focus", std::string("working"), {}, counts.k, counts.n, rate_of(counts.k, counts.n),
-             {}, detail});
+            {"focus",
+             std::string("working"),
+             {},
+             counts.k,
+             counts.n,
+             rate_of(counts.k, counts.n),
+             {},
+             detail});
   conn.commit();
   return *track_row(conn, key);
 }
@@ -576,8 +589,8 @@ void set_deliberate(Connection& conn, const std::string& key,
 void clear_deliberate(Connection& conn, const std::string& key) {
   const auto row = track_row(conn, key);
   const std::string now = stamp_of(clock_now());
-  conn.execute(
-      "UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ?", key);
+  conn.execute("UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ?",
+               key);
   base::Json detail = base::Json::object();
   detail["undone"] = true;
   add_event(conn, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
@@ -591,8 +604,7 @@ void acknowledge_resolved(Connection& conn, const std::string& key) {
 }
 
 std::vector<std::string> update_progress(Connection& conn, const std::string& hero,
-                                         const std::optional<base::DateTime>& today,
-                                         bool commit) {
+                                         const std::optional<base::DateTime>& today, bool commit) {
   const base::DateTime clock = clock_now();
   const base::DateTime day = today.value_or(clock);
   const std::string now = stamp_of(clock);
@@ -636,9 +648,9 @@ std::vector<std::string> update_progress(Connection& conn, const std::string& he
         "UPDATE leak_tracks SET status = ?, checkpoints_done = ?, last_verdict = ?, "
         "resolved_at = ?, resolved_at_n = ?, resolved_k = ?, monitor_done = ?, "
         "possible_return = ?, paused_from = ?, returned_at = ? WHERE key = ?",
-        track.status, track.checkpoints_done, track.last_verdict, resolved_at,
-        track.resolved_at_n, track.resolved_k, track.monitor_done, track.possible_return,
-        track.paused_from, returned_at, key);
+        track.status, track.checkpoints_done, track.last_verdict, resolved_at, track.resolved_at_n,
+        track.resolved_k, track.monitor_done, track.possible_return, track.paused_from, returned_at,
+        key);
     if (track.status != before) {
       conn.execute("UPDATE leak_tracks SET status_since = ? WHERE key = ?", now, key);
       changed.push_back(key);
@@ -662,9 +674,10 @@ std::optional<FocusModel> publish_focus_result(PokerDatabase& db, const std::str
       conn.rollback();
       return std::nullopt;
     }
-    conn.execute("INSERT OR REPLACE INTO leak_engine_cache (signature, version, result) "
-                 "VALUES (?, ?, ?)",
-                 signature, version, result_json_text(result));
+    conn.execute(
+        "INSERT OR REPLACE INTO leak_engine_cache (signature, version, result) "
+        "VALUES (?, ?, ?)",
+        signature, version, result_json_text(result));
     sync_engine_result(conn, hero, result, version, false);
     update_progress(conn, hero, std::nullopt, false);
     FocusModel model = focus_model(conn, hero, result);
@@ -713,7 +726,8 @@ FocusState load_focus_state(PokerDatabase& db, const std::string& hero,
 }
 
 double hands_per_week(Connection& conn, const std::string& hero) {
-  Statement newest = conn.prepare("SELECT MAX(played_at) FROM hand_player_stats WHERE player_name = ?");
+  Statement newest =
+      conn.prepare("SELECT MAX(played_at) FROM hand_player_stats WHERE player_name = ?");
   newest.bind(1, hero);
   newest.step();
   const auto latest = newest.column_opt_text(0);
@@ -730,7 +744,8 @@ double hands_per_week(Connection& conn, const std::string& hero) {
 }
 
 std::vector<RowMap> tracks(Connection& conn, const std::string& hero) {
-  Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE hero = ? ORDER BY first_found_at, rowid");
+  Statement st =
+      conn.prepare("SELECT * FROM leak_tracks WHERE hero = ? ORDER BY first_found_at, rowid");
   st.bind(1, hero);
   return read_rows(st);
 }
@@ -764,7 +779,8 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
 
   std::map<std::string, const coaching::Leak*, std::less<>> listed;
   if (result) {
-    for (const auto& leak : result->opportunities) listed.emplace(question_for_leak(leak).key(), &leak);
+    for (const auto& leak : result->opportunities)
+      listed.emplace(question_for_leak(leak).key(), &leak);
   }
 
   std::vector<coaching::FocusCandidate> candidates;
@@ -811,8 +827,8 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
     families.insert(row_text(tr.columns, "family").value_or(""));
     if (tr.leak) tags.insert(tr.leak->tags.begin(), tr.leak->tags.end());
   }
-  model.suggestions = coaching::rank_focus(candidates, families, tags, model.hands_per_week,
-                                           model.slots_free());
+  model.suggestions =
+      coaching::rank_focus(candidates, families, tags, model.hands_per_week, model.slots_free());
   std::erase_if(model.found_other, [&](const TrackRow& tr) {
     return std::any_of(model.suggestions.begin(), model.suggestions.end(),
                        [&](const coaching::Suggestion& s) { return s.key == tr.key(); });
@@ -832,7 +848,8 @@ std::map<std::string, coaching::ActionMix> actual_mix(Connection& conn, const st
   const coaching::Question q = question_for_leak(leak);
   Statement st = conn.prepare(
       "SELECT hole, action, COUNT(*) FROM decision_nodes WHERE player_name = ? AND street = ? "
-      "AND (" + q.scope_sql + ") AND (" + q.base_sql + ") AND (" + q.cell_sql +
+      "AND (" +
+      q.scope_sql + ") AND (" + q.base_sql + ") AND (" + q.cell_sql +
       ") AND hole IS NOT NULL GROUP BY hole, action");
   st.bind_all(hero, q.street);
   std::map<std::string, std::array<long long, 3>> counts;

@@ -44,8 +44,13 @@ constexpr std::array<std::string_view, 5> FLOP_LINE_LETTERS = {"B", "X", "C", "R
 
 // Day names against SQLite's strftime('%w'): Sunday is "0".
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> DAY_NUMBERS = {{
-    {"Mon", "1"}, {"Tue", "2"}, {"Wed", "3"}, {"Thu", "4"},
-    {"Fri", "5"}, {"Sat", "6"}, {"Sun", "0"},
+    {"Mon", "1"},
+    {"Tue", "2"},
+    {"Wed", "3"},
+    {"Thu", "4"},
+    {"Fri", "5"},
+    {"Sat", "6"},
+    {"Sun", "0"},
 }};
 
 constexpr std::string_view PLAYED_CONDITION = "(s.vpip = 1 OR s.saw_flop = 1)";
@@ -342,8 +347,7 @@ std::map<std::string, long long> villain_counts(Connection& conn, std::string_vi
                                                 const std::vector<SqlValue>& scope_params,
                                                 const SqlFragment& filter) {
   SqlFragment join{
-      "JOIN preflop_actors pa ON pa.hand_id = s.hand_id AND pa.player_name <> s.player_name",
-      {}};
+      "JOIN preflop_actors pa ON pa.hand_id = s.hand_id AND pa.player_name <> s.player_name", {}};
   if (other_values) append(join, membership(other_column, option_params(*other_values)));
   std::string sql = "SELECT " + std::string(own_column) +
                     ", COUNT(DISTINCT s.hand_id) FROM hand_player_stats s " + join.text +
@@ -423,8 +427,8 @@ FilterOptionCounts option_counts(Connection& conn, const std::string& scope_sql,
   }
 
   {
-    const std::array<std::pair<const char*, std::string_view>, 3> outcomes = {{
-        {"won", WON_CONDITION}, {"lost", LOST_CONDITION}, {"even", EVEN_CONDITION}}};
+    const std::array<std::pair<const char*, std::string_view>, 3> outcomes = {
+        {{"won", WON_CONDITION}, {"lost", LOST_CONDITION}, {"even", EVEN_CONDITION}}};
     SqlFragment filter = without("result");
     auto& result = counts.options["result"];
     for (const auto& [outcome, condition] : outcomes) {
@@ -433,8 +437,7 @@ FilterOptionCounts option_counts(Connection& conn, const std::string& scope_sql,
   }
 
   counts.options["flop_players"] = grouped_counts(
-      conn,
-      "CASE WHEN s.flop_players >= 4 THEN '4' ELSE CAST(s.flop_players AS TEXT) END",
+      conn, "CASE WHEN s.flop_players >= 4 THEN '4' ELSE CAST(s.flop_players AS TEXT) END",
       scope_sql, scope_params, without("flop_players"));
 
   {
@@ -461,8 +464,8 @@ FilterOptionCounts option_counts(Connection& conn, const std::string& scope_sql,
 
   {
     auto& days = counts.options["days"];
-    for (const auto& [number, rows] : grouped_counts(conn, "strftime('%w', s.played_at)",
-                                                     scope_sql, scope_params, without("days"))) {
+    for (const auto& [number, rows] : grouped_counts(conn, "strftime('%w', s.played_at)", scope_sql,
+                                                     scope_params, without("days"))) {
       for (const auto& [day, day_number] : DAY_NUMBERS) {
         if (number == day_number) days[std::string(day)] = rows;
       }
@@ -471,12 +474,12 @@ FilterOptionCounts option_counts(Connection& conn, const std::string& scope_sql,
 
   {
     const auto entries = cleaned(spec);
-    counts.options["vpos"] = villain_counts(conn, "pa.position", "pa.action",
-                                            find_entry(entries, "vact"), scope_sql, scope_params,
-                                            without("vpos"));
-    counts.options["vact"] = villain_counts(conn, "pa.action", "pa.position",
-                                            find_entry(entries, "vpos"), scope_sql, scope_params,
-                                            without("vact"));
+    counts.options["vpos"] =
+        villain_counts(conn, "pa.position", "pa.action", find_entry(entries, "vact"), scope_sql,
+                       scope_params, without("vpos"));
+    counts.options["vact"] =
+        villain_counts(conn, "pa.action", "pa.position", find_entry(entries, "vpos"), scope_sql,
+                       scope_params, without("vact"));
   }
 
   counts.played = summed(conn, {PLAYED_CONDITION}, scope_sql, scope_params, without("played"))[0];

@@ -41,9 +41,9 @@ std::vector<std::string> active_keys(const HandFilterSpec& spec);
 /// Throws base::ValueError for a `flop_players` value that is not a whole number.
 std::optional<SqlFragment> clause_for(std::string_view key, const base::Json& value);
 
-/// The conditions of the filter's active keys, in the filter's order, each preceded by " AND ", with
-/// the villain condition last; empty text when the filter sets nothing. `skip` leaves one key out
-/// (for `vpos`/`vact` only that half of the villain condition).
+/// The conditions of the filter's active keys, in the filter's order, each preceded by " AND ",
+/// with the villain condition last; empty text when the filter sets nothing. `skip` leaves one key
+/// out (for `vpos`/`vact` only that half of the villain condition).
 SqlFragment filter_sql(const HandFilterSpec& spec,
                        const std::optional<std::string>& skip = std::nullopt);
 

@@ -77,8 +77,8 @@ class TableWriter {
     if (rows.empty()) return;
     if (per_statement_ == 0) {
       const int limit = sqlite3_limit(conn.raw(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-      per_statement_ = std::clamp<size_t>(static_cast<size_t>(std::max(limit - 1, 1)) / columns_,
-                                          1, ROWS_PER_STATEMENT);
+      per_statement_ = std::clamp<size_t>(static_cast<size_t>(std::max(limit - 1, 1)) / columns_, 1,
+                                          ROWS_PER_STATEMENT);
     }
     size_t i = 0;
     if (per_statement_ > 1 && rows.size() >= per_statement_) {
@@ -139,9 +139,9 @@ class TableWriter {
       }
     }
     if (keep_) {
-      const int rc = sqlite3_bind_text64(raw, static_cast<int>(count * columns_ + 1),
-                                         keep_value_.data(), keep_value_.size(), SQLITE_STATIC,
-                                         SQLITE_UTF8);
+      const int rc =
+          sqlite3_bind_text64(raw, static_cast<int>(count * columns_ + 1), keep_value_.data(),
+                              keep_value_.size(), SQLITE_STATIC, SQLITE_UTF8);
       if (rc != SQLITE_OK) {
         sqlite3_clear_bindings(raw);
         conn.fail(rc);
@@ -240,8 +240,7 @@ struct HandRowWriter::Tables {
 
   // Writes one table's rows of every set, in set order.
   template <typename Pick>
-  void write(Connection& conn, TableWriter& table, const std::vector<HandRowSet>& sets,
-             Pick pick) {
+  void write(Connection& conn, TableWriter& table, const std::vector<HandRowSet>& sets, Pick pick) {
     rows.clear();
     for (const auto& set : sets) pick(set, rows);
     table.write(conn, rows);
@@ -601,7 +600,8 @@ class DroppedIndexes {
                   static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
       while (st.step()) pending.emplace_back(st.column_text(0), st.column_text(1));
     }
-    Statement exists = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    Statement exists =
+        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
     for (const auto& [name, sql] : pending) {
       exists.bind(1, name);
       const bool present = exists.step();
@@ -635,8 +635,8 @@ class DroppedIndexes {
 
 void restore_dropped_indexes(Connection& conn) {
   {
-    Statement has = conn.prepare(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'derived_state'");
+    Statement has =
+        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'derived_state'");
     if (!has.step()) return;
   }
   {
@@ -767,16 +767,16 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
   const SqlValue stakes = models::stakes_label(hand);
   if (cash) {
     if (auto line = an::detect_exploit_line(hand, hero_view)) {
-      out.exploit = SqlRow{hand.hand_id,          line->player_name, played_at,
-                           stakes,                sql_opt(hand.source), sql_opt(hand.big_blind),
-                           line->position,        line->role,        line->line,
-                           line->size_bucket,     line->s_ratio,     sql_flag(line->called),
-                           sql_opt(line->held)};
+      out.exploit = SqlRow{
+          hand.hand_id,         line->player_name,       played_at,      stakes,
+          sql_opt(hand.source), sql_opt(hand.big_blind), line->position, line->role,
+          line->line,           line->size_bucket,       line->s_ratio,  sql_flag(line->called),
+          sql_opt(line->held)};
     }
     for (const auto& m : an::detect_matchup_lines(hand, hero_view)) {
-      out.matchups.push_back({hand.hand_id, m.player_name, played_at, stakes,
-                              sql_opt(hand.source), sql_opt(hand.big_blind), m.decision_type,
-                              m.hero_position, m.opponent_position, m.action, m.profit,
+      out.matchups.push_back({hand.hand_id, m.player_name, played_at, stakes, sql_opt(hand.source),
+                              sql_opt(hand.big_blind), m.decision_type, m.hero_position,
+                              m.opponent_position, m.action, m.profit,
                               m.hole_cards ? SqlValue(m.hole_cards->first) : SqlValue{},
                               m.hole_cards ? SqlValue(m.hole_cards->second) : SqlValue{}});
     }
@@ -784,8 +784,8 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
   for (const auto& [player, tags] : facts.actors) {
     auto pos = positions.find(player);
     for (const auto& tag : tags) {
-      out.actors.push_back({hand.hand_id, player,
-                            pos != positions.end() ? SqlValue(pos->second) : SqlValue{}, tag});
+      out.actors.push_back(
+          {hand.hand_id, player, pos != positions.end() ? SqlValue(pos->second) : SqlValue{}, tag});
     }
   }
   out.nodes = node_rows(hand);

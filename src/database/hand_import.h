@@ -86,9 +86,9 @@ ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<mod
 /// Recomputes every derived per-hand row from the stored hands, in windows of stored hands.
 /// Returns the number of hands rebuilt; without a hero nothing is done and 0 is returned, since
 /// the hero-only sites would lose their rows.
-long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options = {},
-                                    std::vector<std::pair<std::string, std::string>>* problems =
-                                        nullptr);
+long long rebuild_hand_player_stats(
+    PokerDatabase& db, const ImportOptions& options = {},
+    std::vector<std::pair<std::string, std::string>>* problems = nullptr);
 
 /// Recreates the indexes a rebuild dropped and did not live to rebuild; run at every open.
 void restore_dropped_indexes(Connection& conn);

@@ -63,7 +63,8 @@ void read_seats(Connection& conn, const std::vector<std::string>& ids,
                 std::unordered_map<std::string, Seats>& out, bool with_players) {
   Statement st = conn.prepare(
       "SELECT hand_id, player_name, seat, stack, hole_cards, winnings FROM hand_players "
-      "WHERE hand_id IN (" + placeholders(ids.size()) + ") ORDER BY rowid");
+      "WHERE hand_id IN (" +
+      placeholders(ids.size()) + ") ORDER BY rowid");
   for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
   while (st.step()) {
     Seats& seats = out[st.column_text(0)];
@@ -183,13 +184,13 @@ load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand
 }
 
 std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
-                                                                   long long after,
-                                                                   size_t window) {
+                                                                   long long after, size_t window) {
   std::vector<std::string> ids;
   long long last = after;
   {
-    Statement st = conn.prepare("SELECT rowid, hand_id FROM hands WHERE rowid > ? "
-                                "ORDER BY rowid LIMIT ?");
+    Statement st = conn.prepare(
+        "SELECT rowid, hand_id FROM hands WHERE rowid > ? "
+        "ORDER BY rowid LIMIT ?");
     st.bind_all(after, static_cast<long long>(window));
     while (st.step()) {
       last = st.column_int64(0);

@@ -27,8 +27,7 @@ load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand
 /// Up to `window` stored hands whose row id is above `after`, in rowid order, with the last row
 /// id read (`after` when there are none).
 std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
-                                                                   long long after,
-                                                                   size_t window);
+                                                                   long long after, size_t window);
 
 /// Every stored hand in rowid order, read in windows of `window` hands so memory stays bounded;
 /// `sink` is called once per window.

@@ -31,9 +31,11 @@ double sum_or_zero(const Statement& st, int col) {
 
 // Summed columns of the overview statement, in select order after the row count.
 constexpr std::array<std::string_view, 13> OVERVIEW_SUMS = {
-    "vpip_pfr_opp",   "vpip",           "pfr",      "three_bet",        "three_bet_opp",
-    "folded_to_3bet", "faced_3bet_opp", "four_bet", "four_bet_opp",     "folded_to_4bet",
-    "faced_4bet_opp", "saw_flop",       "reached_showdown"};
+    "vpip_pfr_opp",    "vpip",           "pfr",
+    "three_bet",       "three_bet_opp",  "folded_to_3bet",
+    "faced_3bet_opp",  "four_bet",       "four_bet_opp",
+    "folded_to_4bet",  "faced_4bet_opp", "saw_flop",
+    "reached_showdown"};
 
 std::string overview_sql(const Conditions& scope) {
   std::string sql = "SELECT COUNT(*)";

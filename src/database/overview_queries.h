@@ -94,8 +94,8 @@ TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const ba
 
 /// The hero's cash rows of the period in start-time order.
 std::vector<VpipSequenceRow> hero_vpip_sequence_query(
-    PokerDatabase& db, const std::string& hero, const base::Date& d_from,
-    const base::Date& d_to, const std::optional<std::string>& stake = std::nullopt,
+    PokerDatabase& db, const std::string& hero, const base::Date& d_from, const base::Date& d_to,
+    const std::optional<std::string>& stake = std::nullopt,
     const std::optional<std::string>& site = std::nullopt);
 
 }  // namespace quillrake::database

@@ -72,7 +72,8 @@ void PokerDatabase::set_up_schema() {
 void PokerDatabase::migrate() {
   const std::set<std::string> stats = column_names(conn, "hand_player_stats");
   const auto lacks = [&](const char* column) { return stats.count(column) == 0; };
-  if (lacks("vpip_pfr_opp")) add_columns(conn, "hand_player_stats", {{"vpip_pfr_opp", "INTEGER DEFAULT 1"}});
+  if (lacks("vpip_pfr_opp"))
+    add_columns(conn, "hand_player_stats", {{"vpip_pfr_opp", "INTEGER DEFAULT 1"}});
   if (lacks("source")) {
     add_columns(conn, "hand_player_stats", {{"source", "TEXT"}});
     conn.execute(
@@ -81,7 +82,9 @@ void PokerDatabase::migrate() {
   }
   if (lacks("limp_opp")) {
     add_columns(conn, "hand_player_stats",
-                {{"limp_opp", "INTEGER"}, {"limp", "INTEGER"}, {"limp_call_opp", "INTEGER"},
+                {{"limp_opp", "INTEGER"},
+                 {"limp", "INTEGER"},
+                 {"limp_call_opp", "INTEGER"},
                  {"limp_call", "INTEGER"}});
   }
   if (lacks("faced_3bet_as_raiser_opp")) {
@@ -96,20 +99,23 @@ void PokerDatabase::migrate() {
   if (lacks("flop_faced_cbet_bet")) {
     for (const char* street : {"flop", "turn", "river"}) {
       const std::string s = street;
-      for (const char* size : {"faced_cbet_bet", "faced_cbet_pot_before", "faced_xr_bet",
-                               "faced_xr_pot_before", "faced_float_bet", "faced_float_pot_before"}) {
+      for (const char* size :
+           {"faced_cbet_bet", "faced_cbet_pot_before", "faced_xr_bet", "faced_xr_pot_before",
+            "faced_float_bet", "faced_float_pot_before"}) {
         conn.exec_script("ALTER TABLE hand_player_stats ADD COLUMN " + s + "_" + size + " REAL");
       }
       conn.exec_script("ALTER TABLE hand_player_stats ADD COLUMN " + s + "_is_ip INTEGER");
     }
     add_columns(conn, "hand_player_stats",
-                {{"faced_probe_turn_bet", "REAL"}, {"faced_probe_turn_pot_before", "REAL"},
-                 {"faced_probe_river_bet", "REAL"}, {"faced_probe_river_pot_before", "REAL"}});
+                {{"faced_probe_turn_bet", "REAL"},
+                 {"faced_probe_turn_pot_before", "REAL"},
+                 {"faced_probe_river_bet", "REAL"},
+                 {"faced_probe_river_pot_before", "REAL"}});
   }
   static constexpr std::pair<const char*, const char*> FACT_COLS[] = {
-      {"pot_type", "TEXT"},   {"pot_bb", "REAL"},      {"flop_players", "INTEGER"},
+      {"pot_type", "TEXT"},   {"pot_bb", "REAL"},         {"flop_players", "INTEGER"},
       {"flop_suits", "TEXT"}, {"flop_paired", "INTEGER"}, {"flop_high", "TEXT"},
-      {"pf_role", "TEXT"},    {"hole_notation", "TEXT"}, {"flop_line", "TEXT"},
+      {"pf_role", "TEXT"},    {"hole_notation", "TEXT"},  {"flop_line", "TEXT"},
       {"eff_bb", "REAL"},     {"flop_spr", "REAL"}};
   for (const auto& [name, type] : FACT_COLS) {
     if (lacks(name)) add_columns(conn, "hand_player_stats", {{name, type}});
@@ -122,8 +128,10 @@ void PokerDatabase::migrate() {
   }
   if (column_names(conn, "hands").count("session_type") == 0) {
     add_columns(conn, "hands",
-                {{"session_type", "TEXT NOT NULL DEFAULT 'cash'"}, {"tournament_id", "TEXT"},
-                 {"buy_in", "REAL"}, {"fee", "REAL"}});
+                {{"session_type", "TEXT NOT NULL DEFAULT 'cash'"},
+                 {"tournament_id", "TEXT"},
+                 {"buy_in", "REAL"},
+                 {"fee", "REAL"}});
   }
   conn.exec_script("CREATE INDEX IF NOT EXISTS idx_hands_session_type ON hands(session_type)");
   conn.exec_script("DROP INDEX IF EXISTS idx_decision_nodes_player_street");
@@ -167,8 +175,8 @@ core::parsers::KnownFingerprints PokerDatabase::get_file_fingerprints() {
 }
 
 void PokerDatabase::mark_files_imported(const std::vector<FileFingerprint>& fingerprints) {
-  Statement st =
-      conn.prepare("INSERT OR REPLACE INTO imported_files (file_path, mtime, size) VALUES (?, ?, ?)");
+  Statement st = conn.prepare(
+      "INSERT OR REPLACE INTO imported_files (file_path, mtime, size) VALUES (?, ?, ?)");
   for (const auto& fp : fingerprints) {
     st.bind_all(fp.path, fp.mtime, fp.size);
     st.run();
@@ -192,7 +200,8 @@ void PokerDatabase::set_tournament_result(const std::string& tournament_id,
 std::map<std::string, TournamentResult> PokerDatabase::get_tournament_results() {
   std::map<std::string, TournamentResult> out;
   Statement st = conn.prepare(
-      "SELECT tournament_id, finish_position, field_size, payout, currency FROM tournament_results");
+      "SELECT tournament_id, finish_position, field_size, payout, currency FROM "
+      "tournament_results");
   while (st.step()) {
     TournamentResult r;
     if (auto v = st.column_opt_int64(1)) r.finish_position = static_cast<int>(*v);
@@ -210,7 +219,8 @@ void PokerDatabase::delete_tournament_result(const std::string& tournament_id) {
 }
 
 void PokerDatabase::log_study_completion(const std::string& stat_id, const std::string& position) {
-  conn.execute("INSERT INTO study_completions (stat_id, position) VALUES (?, ?)", stat_id, position);
+  conn.execute("INSERT INTO study_completions (stat_id, position) VALUES (?, ?)", stat_id,
+               position);
   conn.commit();
 }
 

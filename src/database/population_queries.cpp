@@ -66,7 +66,8 @@ matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Conditions&
     matchup::ActionResult result;
     result.count = st.column_int64(4);
     if (auto mean = st.column_opt_double(5)) result.bb100 = base::round_to(100.0 * *mean, 2);
-    if (out.empty() || !(out.back().first == key)) out.emplace_back(std::move(key), matchup::MatchupActions{});
+    if (out.empty() || !(out.back().first == key))
+      out.emplace_back(std::move(key), matchup::MatchupActions{});
     out.back().second.emplace_back(st.column_opt_text(3).value_or(""), result);
   }
   return out;
@@ -113,8 +114,7 @@ std::map<std::string, core::analysis::PopulationRow> population_summary_query(
   return rows;
 }
 
-std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db,
-                                                         const std::string& hero,
+std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db, const std::string& hero,
                                                          const base::Date& d_from,
                                                          const base::Date& d_to,
                                                          const std::optional<std::string>& stake,
@@ -188,8 +188,7 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const std::stri
                                               const std::optional<std::string>& site,
                                               const std::optional<std::string>& session_type,
                                               const std::optional<HandFilterSpec>& hand_filter) {
-  const Conditions scope =
-      detail::hero_scope(player_name, d_from, d_to, stake, site, session_type);
+  const Conditions scope = detail::hero_scope(player_name, d_from, d_to, stake, site, session_type);
   const HandFilterSpec spec = hand_filter.value_or(HandFilterSpec::object());
   const SqlFragment filter = filter_sql(spec);
 
@@ -244,12 +243,12 @@ std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db,
   Conditions where =
       _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
   where.add("m.hole_card1 IS NOT NULL").add("m.hole_card2 IS NOT NULL");
-  Statement st = db.conn.prepare(
-      "SELECT m.hand_id, m.decision_type, " + std::string(HERO_SEAT_AS_SB) + ", " +
-      std::string(OPPONENT_SEAT_AS_SB) +
-      ", m.action, m.profit, m.big_blind, m.hole_card1, m.hole_card2 "
-      "FROM preflop_matchup_lines m" +
-      where.where());
+  Statement st =
+      db.conn.prepare("SELECT m.hand_id, m.decision_type, " + std::string(HERO_SEAT_AS_SB) + ", " +
+                      std::string(OPPONENT_SEAT_AS_SB) +
+                      ", m.action, m.profit, m.big_blind, m.hole_card1, m.hole_card2 "
+                      "FROM preflop_matchup_lines m" +
+                      where.where());
   where.bind(st);
   std::vector<gto::GtoMatchupRow> rows;
   while (st.step()) {
@@ -276,8 +275,7 @@ long long ungraded_matchup_lines_count(PokerDatabase& db, const std::string& pla
   Conditions where =
       _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
   where.add("m.hole_card1 IS NULL");
-  Statement st =
-      db.conn.prepare("SELECT COUNT(*) FROM preflop_matchup_lines m" + where.where());
+  Statement st = db.conn.prepare("SELECT COUNT(*) FROM preflop_matchup_lines m" + where.where());
   where.bind(st);
   st.step();
   return st.column_int64(0);
@@ -321,9 +319,7 @@ reads::ShownContinues villain_shown_continues_query(PokerDatabase& db,
                                                     const std::optional<std::string>& site) {
   Conditions where =
       _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
-  where.add("m.action <> 'fold'")
-      .add("m.hole_card1 IS NOT NULL")
-      .add("m.hole_card2 IS NOT NULL");
+  where.add("m.action <> 'fold'").add("m.hole_card1 IS NOT NULL").add("m.hole_card2 IS NOT NULL");
   Statement st = db.conn.prepare(
       "SELECT m.decision_type, m.hero_position, m.opponent_position, m.hole_card1, m.hole_card2 "
       "FROM preflop_matchup_lines m" +

@@ -55,10 +55,10 @@ std::vector<std::string> available_sites_query(PokerDatabase& db, const std::str
 /// What the By Position Filters panel shows for one player's scope and filter.
 struct PositionFilterContext {
   FilterOptionCounts counts;
-  long long total = 0;    ///< rows in scope
-  long long shown = 0;    ///< rows in scope that pass the filter
-  long long pot_max = 10; ///< largest pot in big blinds rounded up to a multiple of 10, >= 10
-  long long missing = 0;  ///< rows in scope stored before the filter facts existed
+  long long total = 0;     ///< rows in scope
+  long long shown = 0;     ///< rows in scope that pass the filter
+  long long pot_max = 10;  ///< largest pot in big blinds rounded up to a multiple of 10, >= 10
+  long long missing = 0;   ///< rows in scope stored before the filter facts existed
 };
 
 PositionFilterContext position_filter_context(

@@ -201,8 +201,8 @@ TrainingRecordMap compute_records(Connection& conn, const std::string& hero) {
   std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> actions;
   {
     Statement st = conn.prepare(
-        "SELECT hand_id, player_name, action FROM actions WHERE street = 'PREFLOP' AND" +
-        hands_in + " ORDER BY hand_id, sequence_no");
+        "SELECT hand_id, player_name, action FROM actions WHERE street = 'PREFLOP' AND" + hands_in +
+        " ORDER BY hand_id, sequence_no");
     st.bind_all(hero);
     while (st.step()) {
       actions[st.column_text(0)].emplace_back(st.column_opt_text(1).value_or(""),
@@ -345,8 +345,8 @@ void store_records(Connection& conn, const std::string& hero, const std::string&
   value["records"] = records_to_json(records);
   const std::string text = base::write_json(value, base::JSON_DATABASE);
   try {
-    conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, ?)",
-                 cache_key(hero), text);
+    conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, ?)", cache_key(hero),
+                 text);
     conn.commit();
   } catch (const SqliteError&) {
     conn.rollback();
@@ -379,9 +379,8 @@ Trainability finding_trainability(const std::optional<coaching::Leak>& finding,
     const std::string seat = vs == std::string::npos ? cell : cell.substr(0, vs);
     const std::string opener = vs == std::string::npos ? "" : cell.substr(vs + 4);
     if (!coaching::matchup_trainable(seat, opener)) {
-      return Trainability{
-          false, "Quillrake's checked solver data doesn't cover " + cell + ".", std::nullopt,
-          true};
+      return Trainability{false, "Quillrake's checked solver data doesn't cover " + cell + ".",
+                          std::nullopt, true};
     }
     coaching::Scope scope;
     scope.matchups = std::vector<std::pair<std::string, std::string>>{{seat, opener}};
@@ -429,10 +428,10 @@ std::vector<coaching::PastAnswer> history(Connection& conn, const std::string& t
   st.bind_all(track_key);
   std::vector<coaching::PastAnswer> out;
   while (st.step()) {
-    out.push_back(coaching::PastAnswer{
-        st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
-        st.column_opt_text(2).value_or(""), st.column_opt_text(3).value_or(""),
-        st.column_int64(4), st.column_opt_text(5).value_or("")});
+    out.push_back(
+        coaching::PastAnswer{st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
+                             st.column_opt_text(2).value_or(""), st.column_opt_text(3).value_or(""),
+                             st.column_int64(4), st.column_opt_text(5).value_or("")});
   }
   return out;
 }
@@ -455,16 +454,16 @@ long long start_session(Connection& conn, const TrackRow& track, long long plann
 }
 
 void record_answer(Connection& conn, long long session_id, long long seq,
-                   const coaching::Spot& spot, const std::string& chosen,
-                   const std::string& grade, const std::optional<std::string>& now) {
+                   const coaching::Spot& spot, const std::string& chosen, const std::string& grade,
+                   const std::optional<std::string>& now) {
   const double open_bb = spot.open_bb();
   conn.execute(
       "INSERT OR REPLACE INTO training_answers (session_id, seq, position, opener, open_bb, "
       "stack_bb, hole, kind, chosen, solver_fold, solver_call, solver_raise, grade, answered_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      session_id, seq, spot.seat, spot.opener, open_bb,
-      static_cast<double>(coaching::STACK_BB), spot.hand, spot.kind, chosen, spot.mix.fold,
-      spot.mix.call, spot.mix.raise, grade, now_text(now));
+      session_id, seq, spot.seat, spot.opener, open_bb, static_cast<double>(coaching::STACK_BB),
+      spot.hand, spot.kind, chosen, spot.mix.fold, spot.mix.call, spot.mix.raise, grade,
+      now_text(now));
   conn.execute(
       "UPDATE training_sessions SET "
       "answered_n = (SELECT COUNT(*) FROM training_answers WHERE session_id = ?1), "

@@ -44,7 +44,9 @@ class Statement {
   Statement& bind(int index, double value);
   /// Text is copied, so temporaries are safe.
   Statement& bind(int index, std::string_view value);
-  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const std::string& value) {
+    return bind(index, std::string_view(value));
+  }
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   template <typename T>
   Statement& bind(int index, const std::optional<T>& value) {

@@ -19,19 +19,20 @@ namespace quillrake::database {
 using detail::Conditions;
 
 const std::array<PostflopStatColumns, 37> POSTFLOP_STAT_COLUMNS = {{
-#define QR_STREET(s)                                                   \
-  {s "_cbet", s "_cbet", s "_cbet_opp"},                               \
-      {s "_fold_cbet", s "_folded_to_cbet", s "_faced_cbet_opp"},      \
-      {s "_xr", s "_xr", s "_xr_opp"},                                 \
-      {s "_fold_xr", s "_folded_to_xr", s "_faced_xr_opp"},            \
-      {s "_donk", s "_donk", s "_donk_opp"},                           \
-      {s "_fold_donk", s "_folded_to_donk", s "_faced_donk_opp"},      \
-      {s "_fold_bet", s "_folded_to_bet", s "_face_bet_opp"},          \
-      {s "_fold_2bet", s "_folded_to_2bet", s "_face_2bet_opp"},       \
-      {s "_fold_3bet_street", s "_folded_to_3bet", s "_face_3bet_opp"}, \
-      {s "_float", s "_float_bet", s "_float_opp"},                    \
-      {s "_fold_float", s "_folded_to_float", s "_faced_float_opp"}
-    QR_STREET("flop"), QR_STREET("turn"), QR_STREET("river"),
+#define QR_STREET(s)                                                                               \
+  {s "_cbet", s "_cbet", s "_cbet_opp"},                                                           \
+      {s "_fold_cbet", s "_folded_to_cbet", s "_faced_cbet_opp"}, {s "_xr", s "_xr", s "_xr_opp"}, \
+      {s "_fold_xr", s "_folded_to_xr", s "_faced_xr_opp"}, {s "_donk", s "_donk", s "_donk_opp"}, \
+      {s "_fold_donk", s "_folded_to_donk", s "_faced_donk_opp"},                                  \
+      {s "_fold_bet", s "_folded_to_bet", s "_face_bet_opp"},                                      \
+      {s "_fold_2bet", s "_folded_to_2bet", s "_face_2bet_opp"},                                   \
+      {s "_fold_3bet_street", s "_folded_to_3bet", s "_face_3bet_opp"},                            \
+      {s "_float", s "_float_bet", s "_float_opp"}, {                                              \
+    s "_fold_float", s "_folded_to_float", s "_faced_float_opp"                                    \
+  }
+    QR_STREET("flop"),
+    QR_STREET("turn"),
+    QR_STREET("river"),
 #undef QR_STREET
     {"turn_probe", "probe_turn", "probe_turn_opp"},
     {"turn_fold_probe", "folded_to_probe_turn", "faced_probe_turn_opp"},
@@ -510,8 +511,8 @@ StatsQueryResult build_result(long long rows, const Sums& s) {
   // Table A.
   const double bb_hands = s["bb_hands"];
   v["profit"] = s["profit_sum"];
-  v["bb_per_hand"] = bb_hands == 0 ? std::nullopt
-                                   : std::optional(base::round_to(s["bb_sum"] / bb_hands, 4));
+  v["bb_per_hand"] =
+      bb_hands == 0 ? std::nullopt : std::optional(base::round_to(s["bb_sum"] / bb_hands, 4));
   v["bb100"] = bb_hands == 0 ? std::nullopt
                              : std::optional(base::round_to(100.0 * s["bb_sum"] / bb_hands, 2));
   v["ev_bb100"] = bb_hands == 0
@@ -582,8 +583,7 @@ StatsQueryResult build_result(long long rows, const Sums& s) {
     mdf(p + "_fold_cbet_mdf", p + "_faced_cbet_bet", p + "_faced_cbet_pot_before",
         p + "_faced_cbet_opp");
     if (street != "river")
-      mdf(p + "_fold_xr_mdf", p + "_faced_xr_bet", p + "_faced_xr_pot_before",
-          p + "_faced_xr_opp");
+      mdf(p + "_fold_xr_mdf", p + "_faced_xr_bet", p + "_faced_xr_pot_before", p + "_faced_xr_opp");
   }
   mdf("flop_fold_float_mdf", "flop_faced_float_bet", "flop_faced_float_pot_before",
       "flop_faced_float_opp");
@@ -677,8 +677,7 @@ namespace {
 
 // The period, stake, site and session type every stats-row scope shares.
 void add_table_scope(Conditions& c, const std::optional<base::Date>& d_from,
-                     const std::optional<base::Date>& d_to,
-                     const std::optional<std::string>& stake,
+                     const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
                      const std::optional<std::string>& site,
                      const std::optional<std::string>& session_type) {
   c.add_period("s.played_at", d_from, d_to);
@@ -762,8 +761,7 @@ StatsQueryResult villain_stats_query(PokerDatabase& db, const std::string& playe
   return detail::villain_stats_from_where(db.conn, scope);
 }
 
-StatsQueryResult villain_group_stats_query(PokerDatabase& db,
-                                           const std::vector<std::string>& names,
+StatsQueryResult villain_group_stats_query(PokerDatabase& db, const std::vector<std::string>& names,
                                            const std::optional<base::Date>& d_from,
                                            const std::optional<base::Date>& d_to,
                                            const std::optional<std::string>& stake,
@@ -784,9 +782,9 @@ PositionBreakdown position_breakdown_query(PokerDatabase& db, const std::string&
                                            const std::optional<std::string>& site,
                                            const std::optional<std::string>& session_type,
                                            const std::optional<HandFilterSpec>& hand_filter) {
-  return breakdown(db.conn, with_filter(detail::hero_scope(player_name, d_from, d_to, stake, site,
-                                                           session_type),
-                                        hand_filter));
+  return breakdown(
+      db.conn, with_filter(detail::hero_scope(player_name, d_from, d_to, stake, site, session_type),
+                           hand_filter));
 }
 
 PositionBreakdown population_by_position_query(PokerDatabase& db, const std::string& hero,
@@ -828,9 +826,8 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
   std::map<std::string, std::optional<double>> out;
   for (const auto& c : POSTFLOP_STAT_COLUMNS) {
     const std::string made(c.made), opp(c.opp);
-    out[std::string(c.id)] =
-        detail::pct(static_cast<double>(pool_sums[made] - own[made]),
-                    static_cast<double>(pool_sums[opp] - own[opp]));
+    out[std::string(c.id)] = detail::pct(static_cast<double>(pool_sums[made] - own[made]),
+                                         static_cast<double>(pool_sums[opp] - own[opp]));
   }
   return out;
 }

@@ -56,13 +56,14 @@ extern const std::array<PostflopStatColumns, 37> POSTFLOP_STAT_COLUMNS;
 /// One player's statistics (hero or villain). Dates include both days and apply only when both
 /// are given; an empty text counts as absent; without a game type cash and tournament rows count
 /// together.
-StatsQueryResult villain_stats_query(PokerDatabase& db, const std::string& player_name,
-                                     const std::optional<base::Date>& d_from = std::nullopt,
-                                     const std::optional<base::Date>& d_to = std::nullopt,
-                                     const std::optional<std::string>& stake = std::nullopt,
-                                     const std::optional<std::string>& site = std::nullopt,
-                                     const std::optional<std::string>& session_type = std::nullopt,
-                                     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
+StatsQueryResult villain_stats_query(
+    PokerDatabase& db, const std::string& player_name,
+    const std::optional<base::Date>& d_from = std::nullopt,
+    const std::optional<base::Date>& d_to = std::nullopt,
+    const std::optional<std::string>& stake = std::nullopt,
+    const std::optional<std::string>& site = std::nullopt,
+    const std::optional<std::string>& session_type = std::nullopt,
+    const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
 /// Pooled over every row of every named player (a ratio of pooled counts). An empty list gives
 /// empty maps and a count of 0 without touching the database.

@@ -17,16 +17,50 @@ namespace quillrake::database {
 
 namespace an = core::analysis;
 
-const std::array<std::string_view, 168> STATS_COLS = {
-    "hand_id", "player_name", "played_at", "big_blind", "profit", "ev", "position",
-    "stakes_label", "source", "session_type", "tournament_id", "rake", "vpip_pfr_opp", "vpip",
-    "pfr", "three_bet_opp", "three_bet", "faced_3bet_opp", "folded_to_3bet",
-    "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser", "four_bet_opp", "four_bet",
-    "faced_4bet_opp", "folded_to_4bet", "squeeze_opp", "squeeze", "squeeze_def_opp",
-    "raised_vs_squeeze", "folded_to_squeeze", "folded_vs_open", "limp_opp", "limp",
-    "limp_call_opp", "limp_call", "saw_flop", "reached_showdown", "won_hand", "steal_opp",
-    "steal_att", "steal_success", "blind_def_opp", "folded_to_steal",
-#define QR_STREET(s)                                                                            \
+const std::array<std::string_view, 168> STATS_COLS = {"hand_id",
+                                                      "player_name",
+                                                      "played_at",
+                                                      "big_blind",
+                                                      "profit",
+                                                      "ev",
+                                                      "position",
+                                                      "stakes_label",
+                                                      "source",
+                                                      "session_type",
+                                                      "tournament_id",
+                                                      "rake",
+                                                      "vpip_pfr_opp",
+                                                      "vpip",
+                                                      "pfr",
+                                                      "three_bet_opp",
+                                                      "three_bet",
+                                                      "faced_3bet_opp",
+                                                      "folded_to_3bet",
+                                                      "faced_3bet_as_raiser_opp",
+                                                      "folded_to_3bet_as_raiser",
+                                                      "four_bet_opp",
+                                                      "four_bet",
+                                                      "faced_4bet_opp",
+                                                      "folded_to_4bet",
+                                                      "squeeze_opp",
+                                                      "squeeze",
+                                                      "squeeze_def_opp",
+                                                      "raised_vs_squeeze",
+                                                      "folded_to_squeeze",
+                                                      "folded_vs_open",
+                                                      "limp_opp",
+                                                      "limp",
+                                                      "limp_call_opp",
+                                                      "limp_call",
+                                                      "saw_flop",
+                                                      "reached_showdown",
+                                                      "won_hand",
+                                                      "steal_opp",
+                                                      "steal_att",
+                                                      "steal_success",
+                                                      "blind_def_opp",
+                                                      "folded_to_steal",
+#define QR_STREET(s)                                                                             \
   s "_reached", s "_cbet_opp", s "_cbet", s "_faced_cbet_opp", s "_folded_to_cbet", s "_xr_opp", \
       s "_xr", s "_faced_xr_opp", s "_folded_to_xr", s "_donk_opp", s "_donk",                   \
       s "_faced_donk_opp", s "_folded_to_donk", s "_face_bet_opp", s "_folded_to_bet",           \
@@ -34,16 +68,45 @@ const std::array<std::string_view, 168> STATS_COLS = {
       s "_float_opp", s "_float_bet", s "_faced_float_opp", s "_folded_to_float",                \
       s "_faced_cbet_bet", s "_faced_cbet_pot_before", s "_faced_xr_bet",                        \
       s "_faced_xr_pot_before", s "_faced_float_bet", s "_faced_float_pot_before", s "_is_ip"
-    QR_STREET("flop"), QR_STREET("turn"), QR_STREET("river"),
+                                                      QR_STREET("flop"),
+                                                      QR_STREET("turn"),
+                                                      QR_STREET("river"),
 #undef QR_STREET
-    "probe_turn_opp", "probe_turn", "faced_probe_turn_opp", "folded_to_probe_turn",
-    "faced_probe_turn_bet", "faced_probe_turn_pot_before", "probe_river_opp", "probe_river",
-    "faced_probe_river_opp", "folded_to_probe_river", "faced_probe_river_bet",
-    "faced_probe_river_pot_before", "preflop_bet_raise", "preflop_call", "preflop_fold",
-    "flop_bet_raise", "flop_call", "flop_fold", "turn_bet_raise", "turn_call", "turn_fold",
-    "river_bet_raise", "river_call", "river_fold", "pot_type", "pot_bb", "flop_players",
-    "flop_suits", "flop_paired", "flop_high", "pf_role", "hole_notation", "flop_line", "eff_bb",
-    "flop_spr"};
+                                                      "probe_turn_opp",
+                                                      "probe_turn",
+                                                      "faced_probe_turn_opp",
+                                                      "folded_to_probe_turn",
+                                                      "faced_probe_turn_bet",
+                                                      "faced_probe_turn_pot_before",
+                                                      "probe_river_opp",
+                                                      "probe_river",
+                                                      "faced_probe_river_opp",
+                                                      "folded_to_probe_river",
+                                                      "faced_probe_river_bet",
+                                                      "faced_probe_river_pot_before",
+                                                      "preflop_bet_raise",
+                                                      "preflop_call",
+                                                      "preflop_fold",
+                                                      "flop_bet_raise",
+                                                      "flop_call",
+                                                      "flop_fold",
+                                                      "turn_bet_raise",
+                                                      "turn_call",
+                                                      "turn_fold",
+                                                      "river_bet_raise",
+                                                      "river_call",
+                                                      "river_fold",
+                                                      "pot_type",
+                                                      "pot_bb",
+                                                      "flop_players",
+                                                      "flop_suits",
+                                                      "flop_paired",
+                                                      "flop_high",
+                                                      "pf_role",
+                                                      "hole_notation",
+                                                      "flop_line",
+                                                      "eff_bb",
+                                                      "flop_spr"};
 
 const std::array<std::pair<std::string_view, std::string_view>, 11> FACT_COLS = {{
     {"pot_type", "TEXT"},
@@ -64,11 +127,29 @@ namespace {
 void append_street(SqlRow& row, const an::StreetFlags* f) {
   static const an::StreetFlags none{};
   const an::StreetFlags& s = f ? *f : none;
-  for (bool flag : {s.reached, s.cbet_opp, s.cbet, s.faced_cbet_opp, s.folded_to_cbet, s.xr_opp,
-                    s.xr, s.faced_xr_opp, s.folded_to_xr, s.donk_opp, s.donk, s.faced_donk_opp,
-                    s.folded_to_donk, s.face_bet_opp, s.folded_to_bet, s.face_2bet_opp,
-                    s.folded_to_2bet, s.face_3bet_opp, s.folded_to_3bet, s.float_opp, s.float_bet,
-                    s.faced_float_opp, s.folded_to_float}) {
+  for (bool flag : {s.reached,
+                    s.cbet_opp,
+                    s.cbet,
+                    s.faced_cbet_opp,
+                    s.folded_to_cbet,
+                    s.xr_opp,
+                    s.xr,
+                    s.faced_xr_opp,
+                    s.folded_to_xr,
+                    s.donk_opp,
+                    s.donk,
+                    s.faced_donk_opp,
+                    s.folded_to_donk,
+                    s.face_bet_opp,
+                    s.folded_to_bet,
+                    s.face_2bet_opp,
+                    s.folded_to_2bet,
+                    s.face_3bet_opp,
+                    s.folded_to_3bet,
+                    s.float_opp,
+                    s.float_bet,
+                    s.faced_float_opp,
+                    s.folded_to_float}) {
     row.push_back(sql_flag(flag));
   }
   for (const auto* size : {&s.faced_cbet_bet, &s.faced_cbet_pot_before, &s.faced_xr_bet,
@@ -146,11 +227,27 @@ std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iter
     static const an::PlayerHandFlags no_preflop{};
     const an::PlayerHandFlags& p = pf ? *pf : no_preflop;
     row.push_back(sql_flag(pf ? p.vpip_pfr_opp : true));
-    for (bool flag : {p.vpip, p.pfr, p.three_bet_opp, p.three_bet, p.faced_3bet_opp,
-                      p.folded_to_3bet, p.faced_3bet_as_raiser_opp, p.folded_to_3bet_as_raiser,
-                      p.four_bet_opp, p.four_bet, p.faced_4bet_opp, p.folded_to_4bet,
-                      p.squeeze_opp, p.squeeze, p.squeeze_def_opp, p.raised_vs_squeeze,
-                      p.folded_to_squeeze, p.folded_vs_open, p.limp_opp, p.limp, p.limp_call_opp,
+    for (bool flag : {p.vpip,
+                      p.pfr,
+                      p.three_bet_opp,
+                      p.three_bet,
+                      p.faced_3bet_opp,
+                      p.folded_to_3bet,
+                      p.faced_3bet_as_raiser_opp,
+                      p.folded_to_3bet_as_raiser,
+                      p.four_bet_opp,
+                      p.four_bet,
+                      p.faced_4bet_opp,
+                      p.folded_to_4bet,
+                      p.squeeze_opp,
+                      p.squeeze,
+                      p.squeeze_def_opp,
+                      p.raised_vs_squeeze,
+                      p.folded_to_squeeze,
+                      p.folded_vs_open,
+                      p.limp_opp,
+                      p.limp,
+                      p.limp_call_opp,
                       p.limp_call}) {
       row.push_back(sql_flag(pf && flag));
     }
@@ -171,7 +268,8 @@ std::vector<SqlRow> build_player_stat_rows(const models::Hand& hand, int ev_iter
     const an::ProbeFlags* pr = probe.find(name);
     static const an::ProbeFlags no_probe{};
     const an::ProbeFlags& q = pr ? *pr : no_probe;
-    for (bool flag : {q.probe_turn_opp, q.probe_turn, q.faced_probe_turn_opp, q.folded_to_probe_turn}) {
+    for (bool flag :
+         {q.probe_turn_opp, q.probe_turn, q.faced_probe_turn_opp, q.folded_to_probe_turn}) {
       row.push_back(sql_flag(flag));
     }
     row.push_back(sql_opt(q.faced_probe_turn_bet));

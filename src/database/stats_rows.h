@@ -9,8 +9,8 @@
 
 #include "core/analysis/hand_facts.h"
 #include "database/sql_value.h"
-#include "models/positions.h"
 #include "models/hand.h"
+#include "models/positions.h"
 
 namespace quillrake::database {
 

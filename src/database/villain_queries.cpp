@@ -160,12 +160,11 @@ std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const std::s
   for (const auto& row : rows) ids.push_back(row.tournament_id);
   std::unordered_map<std::string, std::pair<std::optional<double>, std::optional<double>>> fees;
   {
-    Statement st = db.conn.prepare(
-        "SELECT tournament_id, MIN(buy_in), MIN(fee) FROM hands WHERE " +
-        detail::in_json_list("tournament_id") + " GROUP BY tournament_id");
+    Statement st =
+        db.conn.prepare("SELECT tournament_id, MIN(buy_in), MIN(fee) FROM hands WHERE " +
+                        detail::in_json_list("tournament_id") + " GROUP BY tournament_id");
     st.bind(1, detail::json_text_list(ids));
-    while (st.step())
-      fees[st.column_text(0)] = {st.column_opt_double(1), st.column_opt_double(2)};
+    while (st.step()) fees[st.column_text(0)] = {st.column_opt_double(1), st.column_opt_double(2)};
   }
   const auto results = db.get_tournament_results();
   for (auto& row : rows) {
@@ -187,11 +186,9 @@ std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const std::s
   return rows;
 }
 
-exploit::ExploitGroupCounts population_exploit_groups_query(PokerDatabase& db,
-                                                            const base::Date& d_from,
-                                                            const base::Date& d_to,
-                                                            const std::optional<std::string>& stake,
-                                                            const std::optional<std::string>& site) {
+exploit::ExploitGroupCounts population_exploit_groups_query(
+    PokerDatabase& db, const base::Date& d_from, const base::Date& d_to,
+    const std::optional<std::string>& stake, const std::optional<std::string>& site) {
   // No player condition: the detector never stores a line whose river bettor is the hero, and
   // lines exist for cash hands only.
   Conditions where;
@@ -211,10 +208,9 @@ exploit::ExploitGroupCounts population_exploit_groups_query(PokerDatabase& db,
   where.bind(st);
   exploit::ExploitGroupCounts groups;
   while (st.step()) {
-    exploit::ExploitGroupKey key{st.column_opt_text(0).value_or(""),
-                                 st.column_opt_text(1).value_or(""),
-                                 st.column_opt_text(2).value_or(""),
-                                 st.column_opt_text(3).value_or("")};
+    exploit::ExploitGroupKey key{
+        st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
+        st.column_opt_text(2).value_or(""), st.column_opt_text(3).value_or("")};
     exploit::ExploitCounts counts;
     counts.called = st.column_opt_int64(4).value_or(0);
     counts.bluff_count = st.column_opt_int64(5).value_or(0);

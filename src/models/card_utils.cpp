@@ -23,8 +23,7 @@ std::optional<DisplayCard> hh_card_to_display(std::string_view code) {
 }
 
 DisplayCard numeric_card_to_display(int code) {
-  if (code < 1 || code > 52)
-    throw base::ValueError("Unknown card number: " + std::to_string(code));
+  if (code < 1 || code > 52) throw base::ValueError("Unknown card number: " + std::to_string(code));
   const auto index = static_cast<size_t>(code - 1);
   DisplayCard card(RANKS[index % 13]);
   card += SUITS[index / 13];

@@ -58,8 +58,7 @@ std::optional<int> postflop_rank(std::string_view label);
 PositionMap assign_positions(const Hand& hand);
 
 /// True when `player` acts after `other` postflop; false when either has no label.
-bool has_position_on(const PositionMap& positions, std::string_view player,
-                     std::string_view other);
+bool has_position_on(const PositionMap& positions, std::string_view player, std::string_view other);
 
 /// Whether `player` acts after every other name of `live_players` postflop (the player's own name
 /// is skipped; no other names gives true). nullopt when the player or any other live name has no

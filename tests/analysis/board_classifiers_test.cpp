@@ -14,8 +14,8 @@ using Cards = std::vector<models::DisplayCard>;
 
 TEST(SizeBucket, EdgesAreInclusiveBelowExclusiveAbove) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.01, "small"}, {0.29, "small"}, {0.3, "third"}, {0.41, "third"}, {0.42, "half"},
-      {0.6, "two_thirds"}, {0.85, "pot"}, {1.149, "pot"}, {1.15, "over"}, {5.0, "over"}};
+      {0.01, "small"},     {0.29, "small"}, {0.3, "third"}, {0.41, "third"}, {0.42, "half"},
+      {0.6, "two_thirds"}, {0.85, "pot"},   {1.149, "pot"}, {1.15, "over"},  {5.0, "over"}};
   for (const auto& [frac, name] : cases) {
     ASSERT_TRUE(size_bucket(frac).has_value()) << frac;
     EXPECT_EQ(*size_bucket(frac), name) << frac;
@@ -47,17 +47,25 @@ TEST_P(FlopTextures, Classify) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FlopTextures,
     ::testing::Values(
-        TextureCase{"ace_low_wheel_cards_connected", {"A♠", "3♦", "2♣"}, {"A", "rainbow", "connected", "A-high wet"}},
+        TextureCase{"ace_low_wheel_cards_connected",
+                    {"A♠", "3♦", "2♣"},
+                    {"A", "rainbow", "connected", "A-high wet"}},
         TextureCase{"a26_is_dry", {"A♠", "2♦", "6♣"}, {"A", "rainbow", "dry", "A-high dry"}},
         TextureCase{"k72_dry", {"K♠", "7♦", "2♣"}, {"K", "rainbow", "dry", "K-high dry"}},
-        TextureCase{"semi_low_is_disconnected", {"9♠", "7♦", "2♣"}, {"low", "rainbow", "semi", "low disconnected"}},
-        TextureCase{"qj4_mid_semi", {"Q♥", "J♥", "4♣"}, {"Q", "twotone", "semi", "mid disconnected"}},
-        TextureCase{"jt2_high_jt", {"J♠", "T♦", "2♣"}, {"JT", "rainbow", "semi", "mid disconnected"}},
+        TextureCase{"semi_low_is_disconnected",
+                    {"9♠", "7♦", "2♣"},
+                    {"low", "rainbow", "semi", "low disconnected"}},
+        TextureCase{
+            "qj4_mid_semi", {"Q♥", "J♥", "4♣"}, {"Q", "twotone", "semi", "mid disconnected"}},
+        TextureCase{
+            "jt2_high_jt", {"J♠", "T♦", "2♣"}, {"JT", "rainbow", "semi", "mid disconnected"}},
         TextureCase{"broadway", {"T♠", "J♦", "Q♣"}, {"Q", "rainbow", "connected", "broadway"}},
         TextureCase{"paired", {"8♠", "8♦", "K♣"}, {"K", "rainbow", "paired", "paired"}},
         TextureCase{"monotone_first", {"8♠", "8♠", "K♠"}, {"K", "mono", "paired", "monotone"}},
-        TextureCase{"low_connected", {"5♠", "7♦", "8♣"}, {"low", "rainbow", "connected", "low connected"}},
-        TextureCase{"mid_connected", {"Q♠", "9♦", "8♣"}, {"Q", "rainbow", "connected", "mid connected"}},
+        TextureCase{
+            "low_connected", {"5♠", "7♦", "8♣"}, {"low", "rainbow", "connected", "low connected"}},
+        TextureCase{
+            "mid_connected", {"Q♠", "9♦", "8♣"}, {"Q", "rainbow", "connected", "mid connected"}},
         TextureCase{"k_semi_is_wet", {"K♠", "Q♦", "2♣"}, {"K", "rainbow", "semi", "K-high wet"}}),
     test::CaseName{});
 
@@ -100,12 +108,12 @@ TEST(HandStrength, Table) {
       {{"A♥", "K♣"}, {"K♦", "K♠", "5♠"}, "strong"},
       {{"A♥", "5♣"}, {"K♦", "K♣", "5♠"}, "medium"},
       {{"A♠", "K♠"}, {"K♦", "7♣", "2♥"}, "top"},
-      {{"Q♠", "Q♦"}, {"J♦", "7♣", "2♥"}, "top"},  // overpair
-      {{"9♠", "8♠"}, {"K♠", "7♠", "2♥"}, "draw"},  // four spades
+      {{"Q♠", "Q♦"}, {"J♦", "7♣", "2♥"}, "top"},              // overpair
+      {{"9♠", "8♠"}, {"K♠", "7♠", "2♥"}, "draw"},             // four spades
       {{"9♠", "8♠"}, {"K♠", "7♠", "2♥", "3♦", "J♣"}, "air"},  // no draws on the river
-      {{"9♣", "8♦"}, {"7♠", "6♥", "2♣"}, "draw"},  // two windows
-      {{"9♣", "5♦"}, {"8♠", "6♥", "2♣"}, "air"},   // one window
-      {{"A♦", "K♣"}, {"5♠", "6♥", "7♣", "8♦"}, "air"},  // the four-straight is the board's
+      {{"9♣", "8♦"}, {"7♠", "6♥", "2♣"}, "draw"},             // two windows
+      {{"9♣", "5♦"}, {"8♠", "6♥", "2♣"}, "air"},              // one window
+      {{"A♦", "K♣"}, {"5♠", "6♥", "7♣", "8♦"}, "air"},        // the four-straight is the board's
       {{"2♣", "3♦"}, {"A♠", "K♠", "Q♠", "J♠", "T♠"}, "air"},
       {{"A♥", "K♥"}, {"Q♥", "J♥", "T♥"}, "strong"},
       {{"A♥", "K♥"}, {"Q♥", "J♥"}, std::nullopt},

@@ -46,17 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         InvestedCase{"largest_lowered_to_second",
                      HandBuilder().table({"A", "B"}).bet("A", 30).allin("B", 10).build(),
                      {{"A", 10}, {"B", 10}}},
-        InvestedCase{"two_equal_leaders_stay",
-                     HandBuilder()
-                         .table({"A", "B", "C"})
-                         .bet("A", 50).call("B", 50).allin("C", 20)
-                         .build(),
-                     {{"A", 50}, {"B", 50}, {"C", 20}}},
+        InvestedCase{
+            "two_equal_leaders_stay",
+            HandBuilder().table({"A", "B", "C"}).bet("A", 50).call("B", 50).allin("C", 20).build(),
+            {{"A", 50}, {"B", 50}, {"C", 20}}},
         InvestedCase{"folder_without_post_absent",
                      HandBuilder()
                          .table({"BTN", "SB", "BB"})
                          .post_blinds("SB", "BB")
-                         .fold("BTN").call("SB", 0.5).check("BB")
+                         .fold("BTN")
+                         .call("SB", 0.5)
+                         .check("BB")
                          .build(),
                      {{"SB", 1}, {"BB", 1}}},
         // A raise-to amount replaces the street total, the posted blind included.
@@ -64,9 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                      HandBuilder()
                          .table({"SB", "BB"})
                          .post_blinds("SB", "BB")
-                         .raise("SB", 3).raise("BB", 9).call("SB", 6)
+                         .raise("SB", 3)
+                         .raise("BB", 9)
+                         .call("SB", 6)
                          .flop({"2♣", "3♦", "4♥"})
-                         .bet("BB", 5).call("SB", 5)
+                         .bet("BB", 5)
+                         .call("SB", 5)
                          .build(),
                      {{"SB", 14}, {"BB", 14}}},
         // The bettor's uncovered excess comes back through the log's own return entry.
@@ -74,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                      HandBuilder()
                          .table({"A", "B"})
                          .flop({"2♣", "3♦", "4♥"})
-                         .bet("A", 1.0).allin("B", 0.4).uncalled("A", 0.6)
+                         .bet("A", 1.0)
+                         .allin("B", 0.4)
+                         .uncalled("A", 0.6)
                          .build(),
                      {{"A", 0.4}, {"B", 0.4}}},
         // Walk: the big blind's uncalled half comes back by the capping rule.
@@ -82,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                      HandBuilder()
                          .table({"BTN", "SB", "BB"})
                          .post_blinds("SB", "BB")
-                         .fold("BTN").fold("SB")
+                         .fold("BTN")
+                         .fold("SB")
                          .build(),
                      {{"SB", 0.5}, {"BB", 0.5}}},
         InvestedCase{"single_contributor_unchanged",
@@ -93,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                          .table({"SB", "BB"})
                          .post_blinds("SB", "BB")
                          .act("SB", models::ActionKind::RAISE, std::nullopt)
-                         .raise("BB", 3).call("SB", 2.5)
+                         .raise("BB", 3)
+                         .call("SB", 2.5)
                          .build(),
                      {{"SB", 3}, {"BB", 3}}},
         InvestedCase{"empty_log", HandBuilder().table({"A", "B"}).build(), {}}),
@@ -103,9 +110,13 @@ TEST(ChipAccounting, ProfitIsWinningsLessInvested) {
   const Hand h = HandBuilder()
                      .table({"BTN", "SB", "BB"})
                      .post_blinds("SB", "BB")
-                     .raise("BTN", 3).fold("SB").call("BB", 2)
+                     .raise("BTN", 3)
+                     .fold("SB")
+                     .call("BB", 2)
                      .flop({"2♣", "3♦", "4♥"})
-                     .bet("BB", 20).fold("BTN").uncalled("BB", 20)
+                     .bet("BB", 20)
+                     .fold("BTN")
+                     .uncalled("BB", 20)
                      .win("BB", 6.5)
                      .build();
   EXPECT_DOUBLE_EQ(compute_profit(h, "BB"), 3.5);

@@ -234,8 +234,8 @@ TEST(DecisionNodes, RaiseCountOnlyLiftingRaises) {
                              .table({"BTN", "SB", "BB"})
                              .post_blinds("SB", "BB")
                              .raise("BTN", 3)
-                             .allin("SB", 2)   // all-in call for 2.5 total: no raise
-                             .raise("BB", 3)   // a Raise to the same total: not counted here
+                             .allin("SB", 2)  // all-in call for 2.5 total: no raise
+                             .raise("BB", 3)  // a Raise to the same total: not counted here
                              .build();
   EXPECT_EQ(preflop_raises_from(h.actions), 1);
   EXPECT_EQ(NODES_VERSION, 2);

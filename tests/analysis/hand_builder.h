@@ -1,12 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "models/hand.h"
 
@@ -24,12 +24,27 @@ namespace quillrake::test {
 /// raise is the new street total, everything else what the action adds.
 class HandBuilder {
  public:
-  HandBuilder() { hand_.hand_id = "test-1"; small_blind(0.5).big_blind(1.0); }
+  HandBuilder() {
+    hand_.hand_id = "test-1";
+    small_blind(0.5).big_blind(1.0);
+  }
 
-  HandBuilder& id(std::string hand_id) { hand_.hand_id = std::move(hand_id); return *this; }
-  HandBuilder& small_blind(double amount) { hand_.small_blind = amount; return *this; }
-  HandBuilder& big_blind(double amount) { hand_.big_blind = amount; return *this; }
-  HandBuilder& no_big_blind() { hand_.big_blind.reset(); return *this; }
+  HandBuilder& id(std::string hand_id) {
+    hand_.hand_id = std::move(hand_id);
+    return *this;
+  }
+  HandBuilder& small_blind(double amount) {
+    hand_.small_blind = amount;
+    return *this;
+  }
+  HandBuilder& big_blind(double amount) {
+    hand_.big_blind = amount;
+    return *this;
+  }
+  HandBuilder& no_big_blind() {
+    hand_.big_blind.reset();
+    return *this;
+  }
 
   /// Seats the named players in seats 1, 2, ... in list order with the button in `button`
   /// (seat 1 by default). Naming players after their positions keeps tests readable: with the
@@ -49,7 +64,10 @@ class HandBuilder {
     hand_.players.push_back(std::move(p));
     return *this;
   }
-  HandBuilder& button(std::optional<int> seat_no) { hand_.button_seat = seat_no; return *this; }
+  HandBuilder& button(std::optional<int> seat_no) {
+    hand_.button_seat = seat_no;
+    return *this;
+  }
   HandBuilder& hole(std::string_view name, std::initializer_list<std::string> cards) {
     for (auto& p : hand_.players)
       if (p.name == name) p.hole_cards.assign(cards);
@@ -57,7 +75,10 @@ class HandBuilder {
   }
 
   /// Moves later actions to `street_name` without dealing cards.
-  HandBuilder& street(std::string_view street_name) { street_ = street_name; return *this; }
+  HandBuilder& street(std::string_view street_name) {
+    street_ = street_name;
+    return *this;
+  }
   HandBuilder& flop(std::initializer_list<std::string> cards) {
     deal(cards);
     return street(models::Street::FLOP);
@@ -81,14 +102,20 @@ class HandBuilder {
     return act(sb, models::ActionKind::POST_SB, hand_.small_blind.value_or(0.0))
         .act(bb, models::ActionKind::POST_BB, hand_.big_blind.value_or(0.0));
   }
-  HandBuilder& post_sb(std::string_view p, double a) { return act(p, models::ActionKind::POST_SB, a); }
-  HandBuilder& post_bb(std::string_view p, double a) { return act(p, models::ActionKind::POST_BB, a); }
+  HandBuilder& post_sb(std::string_view p, double a) {
+    return act(p, models::ActionKind::POST_SB, a);
+  }
+  HandBuilder& post_bb(std::string_view p, double a) {
+    return act(p, models::ActionKind::POST_BB, a);
+  }
   HandBuilder& fold(std::string_view p) { return act(p, models::ActionKind::FOLD, std::nullopt); }
   HandBuilder& check(std::string_view p) { return act(p, models::ActionKind::CHECK, std::nullopt); }
   HandBuilder& call(std::string_view p, double a) { return act(p, models::ActionKind::CALL, a); }
   HandBuilder& bet(std::string_view p, double a) { return act(p, models::ActionKind::BET, a); }
   /// `to` is the player's new total on the street.
-  HandBuilder& raise(std::string_view p, double to) { return act(p, models::ActionKind::RAISE, to); }
+  HandBuilder& raise(std::string_view p, double to) {
+    return act(p, models::ActionKind::RAISE, to);
+  }
   HandBuilder& allin(std::string_view p, double a) { return act(p, models::ActionKind::ALLIN, a); }
   HandBuilder& uncalled(std::string_view p, double a) {
     return act(p, models::ActionKind::UNCALLED_RETURN, a);

@@ -39,35 +39,36 @@ TEST_P(RankTuples, BestHandAndFastEvaluatorAgreeOnTheTuple) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCategory, RankTuples,
-    ::testing::Values(
-        RankCase{"royal_flush", {"T♠", "J♠", "Q♠", "K♠", "A♠"}, {8, 14}},
-        RankCase{"steel_wheel", {"A♦", "2♦", "3♦", "4♦", "5♦"}, {8, 5}},
-        RankCase{"quads", {"9♣", "9♦", "9♥", "9♠", "K♣"}, {7, 9, 13}},
-        RankCase{"full_house", {"K♣", "K♦", "K♥", "7♠", "7♣"}, {6, 13, 7}},
-        RankCase{"flush", {"2♥", "9♥", "J♥", "4♥", "K♥"}, {5, 13, 11, 9, 4, 2}},
-        RankCase{"straight", {"6♣", "7♦", "8♥", "9♠", "T♣"}, {4, 10}},
-        RankCase{"wheel", {"A♠", "2♦", "3♣", "4♥", "5♠"}, {4, 5}},
-        RankCase{"trips", {"Q♣", "Q♦", "Q♥", "3♠", "8♣"}, {3, 12, 8, 3}},
-        RankCase{"two_pair", {"9♣", "9♦", "5♥", "5♠", "A♣"}, {2, 9, 5, 14}},
-        RankCase{"one_pair", {"4♣", "4♦", "K♥", "2♠", "9♣"}, {1, 4, 13, 9, 2}},
-        RankCase{"high_card", {"3♣", "7♦", "K♥", "2♠", "9♣"}, {0, 13, 9, 7, 3, 2}},
-        RankCase{"seven_cards_two_trips_make_full_house",
-                 {"8♣", "8♦", "8♥", "4♠", "4♣", "4♦", "A♣"},
-                 {6, 8, 4}},
-        RankCase{"seven_cards_three_pairs_kicker_from_third_pair",
-                 {"K♣", "K♦", "9♥", "9♠", "7♣", "7♦", "2♣"},
-                 {2, 13, 9, 7}},
-        RankCase{"six_cards_flush_beats_straight",
-                 {"5♥", "6♥", "7♥", "8♥", "9♣", "Q♥"},
-                 {5, 12, 8, 7, 6, 5}},
-        RankCase{"seven_cards_six_high_straight_over_wheel",
-                 {"A♣", "2♦", "3♥", "4♠", "5♣", "6♦", "K♥"},
-                 {4, 6}}),
+    ::testing::Values(RankCase{"royal_flush", {"T♠", "J♠", "Q♠", "K♠", "A♠"}, {8, 14}},
+                      RankCase{"steel_wheel", {"A♦", "2♦", "3♦", "4♦", "5♦"}, {8, 5}},
+                      RankCase{"quads", {"9♣", "9♦", "9♥", "9♠", "K♣"}, {7, 9, 13}},
+                      RankCase{"full_house", {"K♣", "K♦", "K♥", "7♠", "7♣"}, {6, 13, 7}},
+                      RankCase{"flush", {"2♥", "9♥", "J♥", "4♥", "K♥"}, {5, 13, 11, 9, 4, 2}},
+                      RankCase{"straight", {"6♣", "7♦", "8♥", "9♠", "T♣"}, {4, 10}},
+                      RankCase{"wheel", {"A♠", "2♦", "3♣", "4♥", "5♠"}, {4, 5}},
+                      RankCase{"trips", {"Q♣", "Q♦", "Q♥", "3♠", "8♣"}, {3, 12, 8, 3}},
+                      RankCase{"two_pair", {"9♣", "9♦", "5♥", "5♠", "A♣"}, {2, 9, 5, 14}},
+                      RankCase{"one_pair", {"4♣", "4♦", "K♥", "2♠", "9♣"}, {1, 4, 13, 9, 2}},
+                      RankCase{"high_card", {"3♣", "7♦", "K♥", "2♠", "9♣"}, {0, 13, 9, 7, 3, 2}},
+                      RankCase{"seven_cards_two_trips_make_full_house",
+                               {"8♣", "8♦", "8♥", "4♠", "4♣", "4♦", "A♣"},
+                               {6, 8, 4}},
+                      RankCase{"seven_cards_three_pairs_kicker_from_third_pair",
+                               {"K♣", "K♦", "9♥", "9♠", "7♣", "7♦", "2♣"},
+                               {2, 13, 9, 7}},
+                      RankCase{"six_cards_flush_beats_straight",
+                               {"5♥", "6♥", "7♥", "8♥", "9♣", "Q♥"},
+                               {5, 12, 8, 7, 6, 5}},
+                      RankCase{"seven_cards_six_high_straight_over_wheel",
+                               {"A♣", "2♦", "3♥", "4♠", "5♣", "6♦", "K♥"},
+                               {4, 6}}),
     test::CaseName{});
 
 TEST(HandRank, WheelLosesToSixHighStraightAndOrderFollowsCategories) {
-  EXPECT_LT(rank_5(Cards{"A♠", "2♦", "3♣", "4♥", "5♠"}), rank_5(Cards{"2♠", "3♦", "4♣", "5♥", "6♠"}));
-  EXPECT_LT(rank_5(Cards{"A♠", "K♦", "Q♣", "J♥", "9♠"}), rank_5(Cards{"2♠", "2♦", "3♣", "4♥", "5♦"}));
+  EXPECT_LT(rank_5(Cards{"A♠", "2♦", "3♣", "4♥", "5♠"}),
+            rank_5(Cards{"2♠", "3♦", "4♣", "5♥", "6♠"}));
+  EXPECT_LT(rank_5(Cards{"A♠", "K♦", "Q♣", "J♥", "9♠"}),
+            rank_5(Cards{"2♠", "2♦", "3♣", "4♥", "5♦"}));
   EXPECT_THROW(rank_5(Cards{"A♠", "K♦", "Q♣", "J♥"}), base::ValueError);
   EXPECT_THROW(best_hand_rank(Cards{"A♠", "K♦", "Q♣", "J♥"}), base::ValueError);
   EXPECT_THROW(rank_5(Cards{"A♠", "K♦", "Q♣", "J♥", "1♠"}), base::ValueError);
@@ -197,12 +198,15 @@ TEST(HandEquity, AcesAgainstKingsPreflopIsAboutFourToOne) {
 
 TEST(HandEquity, CompleteBoardIsExact) {
   // The board plays: a royal flush on the board ties every holding.
-  EXPECT_EQ(hand_equity(Cards{"2♣", "3♦"}, Cards{"7♥", "8♦"}, Cards{"A♠", "K♠", "Q♠", "J♠", "T♠"}, 1),
-            std::make_pair(0.5, 0.5));
-  EXPECT_EQ(hand_equity(Cards{"A♣", "A♦"}, Cards{"K♥", "Q♦"}, Cards{"2♠", "7♠", "9♦", "J♣", "4♥"}, 1),
-            std::make_pair(1.0, 0.0));
-  EXPECT_EQ(hand_equity(Cards{"K♥", "Q♦"}, Cards{"A♣", "A♦"}, Cards{"2♠", "7♠", "9♦", "J♣", "4♥"}, 1),
-            std::make_pair(0.0, 1.0));
+  EXPECT_EQ(
+      hand_equity(Cards{"2♣", "3♦"}, Cards{"7♥", "8♦"}, Cards{"A♠", "K♠", "Q♠", "J♠", "T♠"}, 1),
+      std::make_pair(0.5, 0.5));
+  EXPECT_EQ(
+      hand_equity(Cards{"A♣", "A♦"}, Cards{"K♥", "Q♦"}, Cards{"2♠", "7♠", "9♦", "J♣", "4♥"}, 1),
+      std::make_pair(1.0, 0.0));
+  EXPECT_EQ(
+      hand_equity(Cards{"K♥", "Q♦"}, Cards{"A♣", "A♦"}, Cards{"2♠", "7♠", "9♦", "J♣", "4♥"}, 1),
+      std::make_pair(0.0, 1.0));
 }
 
 TEST(HandEquity, SeededFromTheCardsAndReproducible) {
@@ -227,7 +231,8 @@ TEST(HandEquity, TurnIsSampledEvenWithOneCardToCome) {
   const Cards turn{"2♥", "7♥", "9♠", "J♣"};
   const auto [eq, _] = hand_equity(a, b, turn, 3, 1);
   EXPECT_TRUE(eq == 0.0 || eq == 1.0 / 3 || eq == 2.0 / 3 || eq == 1.0) << eq;
-  EXPECT_NEAR(hand_equity(a, b, turn, 20000, 1).first, 15.0 / 44, 0.02);  // 9 hearts, 3 aces, 3 kings
+  EXPECT_NEAR(hand_equity(a, b, turn, 20000, 1).first, 15.0 / 44,
+              0.02);  // 9 hearts, 3 aces, 3 kings
 }
 
 // Stored EV depends on these exact draws, so they are pinned: recorded from the sampler as it
@@ -261,18 +266,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PinnedEquity{"aces_kings_preflop", {"A♠", "A♥"}, {"K♦", "K♣"}, {}, 500, 1, 0.774},
         PinnedEquity{"crosses_twister_blocks", {"A♠", "A♥"}, {"K♦", "K♣"}, {}, 1000, 2, 0.8215},
-        PinnedEquity{"largest_seed", {"7♥", "8♥"}, {"A♣", "K♦"}, {}, 777,
-                     0xFFFFFFFFFFFFFFFFULL, 0.42535392535392536},
-        PinnedEquity{"one_board_card", {"Q♠", "J♠"}, {"T♦", "T♣"}, {"2♠"}, 400, 5, 0.50249999999999995},
+        PinnedEquity{"largest_seed",
+                     {"7♥", "8♥"},
+                     {"A♣", "K♦"},
+                     {},
+                     777,
+                     0xFFFFFFFFFFFFFFFFULL,
+                     0.42535392535392536},
+        PinnedEquity{
+            "one_board_card", {"Q♠", "J♠"}, {"T♦", "T♣"}, {"2♠"}, 400, 5, 0.50249999999999995},
         PinnedEquity{"two_board_cards", {"9♦", "9♣"}, {"A♦", "5♦"}, {"3♦", "K♠"}, 400, 6, 0.6675},
-        PinnedEquity{"flop_flush_draw", {"A♥", "K♥"}, {"Q♣", "Q♦"}, {"2♥", "7♥", "9♠"}, 700, 3,
+        PinnedEquity{"flop_flush_draw",
+                     {"A♥", "K♥"},
+                     {"Q♣", "Q♦"},
+                     {"2♥", "7♥", "9♠"},
+                     700,
+                     3,
                      0.56428571428571428},
-        PinnedEquity{"turn_one_to_come", {"A♥", "K♥"}, {"Q♣", "Q♦"}, {"2♥", "7♥", "9♠", "J♣"}, 300, 4,
+        PinnedEquity{"turn_one_to_come",
+                     {"A♥", "K♥"},
+                     {"Q♣", "Q♦"},
+                     {"2♥", "7♥", "9♠", "J♣"},
+                     300,
+                     4,
                      0.29666666666666669}),
     test::CaseName{});
 
 TEST(HandEquity, SeedTakenFromTheCardsIsPinnedToo) {
-  EXPECT_EQ(hand_equity(Cards{"A♠", "K♠"}, Cards{"Q♦", "Q♣"}, Cards{"2♠", "7♠", "9♦"}, 500).first, 0.548);
+  EXPECT_EQ(hand_equity(Cards{"A♠", "K♠"}, Cards{"Q♦", "Q♣"}, Cards{"2♠", "7♠", "9♦"}, 500).first,
+            0.548);
 }
 
 TEST(HandEquity, RefusesBadInput) {
@@ -338,7 +360,8 @@ TEST(AllInEv, FolderMoneyCountsAndTurnAllInQualifies) {
 // The second contestant's EV reuses the first one's equity; calls in any order, with other
 // boards, iteration counts and holdings between them, must give what a fresh equity gives.
 TEST(AllInEv, EachCallMatchesAFreshEquity) {
-  const models::Hand preflop = heads_up_all_in_preflop().deal({"2♣", "7♦", "9♥", "J♠", "3♣"}).build();
+  const models::Hand preflop =
+      heads_up_all_in_preflop().deal({"2♣", "7♦", "9♥", "J♠", "3♣"}).build();
   const models::Hand flop = heads_up_all_in_preflop().flop({"2♣", "7♦", "9♥"}).check("SB").build();
   models::Hand other_cards = preflop;
   other_cards.players[1].hole_cards = {"A♦", "A♣"};
@@ -353,12 +376,9 @@ TEST(AllInEv, EachCallMatchesAFreshEquity) {
     Cards board;
   };
   const std::vector<Call> calls = {
-      {&preflop, "SB", 300, aces, kings, {}},
-      {&preflop, "BB", 300, kings, aces, {}},
-      {&preflop, "BB", 301, kings, aces, {}},
-      {&flop, "SB", 301, aces, kings, {"2♣", "7♦", "9♥"}},
-      {&preflop, "SB", 301, aces, kings, {}},
-      {&other_cards, "BB", 301, kings, {"A♦", "A♣"}, {}},
+      {&preflop, "SB", 300, aces, kings, {}}, {&preflop, "BB", 300, kings, aces, {}},
+      {&preflop, "BB", 301, kings, aces, {}}, {&flop, "SB", 301, aces, kings, {"2♣", "7♦", "9♥"}},
+      {&preflop, "SB", 301, aces, kings, {}}, {&other_cards, "BB", 301, kings, {"A♦", "A♣"}, {}},
       {&preflop, "BB", 301, kings, aces, {}},
   };
   for (const Call& c : calls) {
@@ -371,7 +391,8 @@ TEST(AllInEv, EachCallMatchesAFreshEquity) {
 
 TEST(AllInEv, UnqualifiedHandsHaveNone) {
   // Last action on the river.
-  models::Hand river = heads_up_all_in_preflop().flop({"2♣", "7♦", "9♥"}).turn("J♠").river("3♣").check("SB").build();
+  models::Hand river =
+      heads_up_all_in_preflop().flop({"2♣", "7♦", "9♥"}).turn("J♠").river("3♣").check("SB").build();
   EXPECT_FALSE(compute_hand_ev(river, "SB", 100).has_value());
   // A contestant's cards unknown.
   models::Hand unknown = heads_up_all_in_preflop().build();

@@ -116,8 +116,8 @@ TEST(HandFacts, StackFacts) {
                           .build();
   open.players[3].stack.reset();
   const auto st = stack_facts(open, preflop_summary(open).actors);
-  EXPECT_EQ(st.at("BTN").eff_bb, 50.0);   // against SB's 300
-  EXPECT_EQ(st.at("SB").eff_bb, 50.0);    // against the opener
+  EXPECT_EQ(st.at("BTN").eff_bb, 50.0);  // against SB's 300
+  EXPECT_EQ(st.at("SB").eff_bb, 50.0);   // against the opener
   EXPECT_EQ(st.at("BB").eff_bb, 50.0);
   EXPECT_FALSE(st.at("UTG").eff_bb.has_value());
   EXPECT_FALSE(st.at("BTN").flop_spr.has_value());  // no flop

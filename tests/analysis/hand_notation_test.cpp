@@ -1,8 +1,8 @@
 #include "core/analysis/hand_notation.h"
 
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "base/errors.h"
 
@@ -27,15 +27,13 @@ TEST_P(HandNotationTest, EitherOrderGivesTheSameLabel) {
   EXPECT_EQ(hand_notation(c.card2, c.card1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, HandNotationTest,
-                         ::testing::Values(NotationCase{"Q♦", "A♠", "AQo"},
-                                           NotationCase{"9♣", "9♦", "99"},
-                                           NotationCase{"5♥", "4♥", "54s"},
-                                           NotationCase{"T♠", "J♠", "JTs"},
-                                           NotationCase{"2♣", "3♦", "32o"},
-                                           NotationCase{"A♥", "A♥", "AA"},
-                                           // a one-byte suit works as well as a symbol
-                                           NotationCase{"Kh", "Ah", "AKs"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cards, HandNotationTest,
+    ::testing::Values(NotationCase{"Q♦", "A♠", "AQo"}, NotationCase{"9♣", "9♦", "99"},
+                      NotationCase{"5♥", "4♥", "54s"}, NotationCase{"T♠", "J♠", "JTs"},
+                      NotationCase{"2♣", "3♦", "32o"}, NotationCase{"A♥", "A♥", "AA"},
+                      // a one-byte suit works as well as a symbol
+                      NotationCase{"Kh", "Ah", "AKs"}));
 
 TEST(HandNotation, RefusesRanksOutsideTheThirteen) {
   for (const char* bad : {"10♥", "t♥", "1♥", "♥", "", "A", "AK♥", "X♠"}) {

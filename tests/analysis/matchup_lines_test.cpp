@@ -19,8 +19,7 @@ using Brief = std::vector<std::vector<std::string>>;
 Brief brief(const std::vector<MatchupLine>& lines) {
   Brief out;
   for (const MatchupLine& l : lines)
-    out.push_back({l.player_name, l.decision_type, l.hero_position, l.opponent_position,
-                   l.action});
+    out.push_back({l.player_name, l.decision_type, l.hero_position, l.opponent_position, l.action});
   return out;
 }
 
@@ -29,8 +28,15 @@ HandBuilder six_max() { return HandBuilder().table({"BTN", "SB", "BB", "UTG", "M
 Hand open_three_bet_all_fold() {
   return six_max()
       .post_blinds("SB", "BB")
-      .raise("UTG", 3).fold("MP").fold("CO").raise("BTN", 9).fold("SB").fold("BB").fold("UTG")
-      .uncalled("BTN", 6).win("BTN", 7.5)
+      .raise("UTG", 3)
+      .fold("MP")
+      .fold("CO")
+      .raise("BTN", 9)
+      .fold("SB")
+      .fold("BB")
+      .fold("UTG")
+      .uncalled("BTN", 6)
+      .win("BTN", 7.5)
       .hole("BTN", {"A♠", "K♠"})
       .build();
 }
@@ -59,8 +65,14 @@ TEST(MatchupLines, NoLinesWithoutCashOrPositions) {
 
   Hand seven = HandBuilder()
                    .table({"BTN", "SB", "BB", "UTG", "MP", "HJ", "CO"})
-                   .post_blinds("SB", "BB").raise("UTG", 3).fold("MP").fold("HJ").fold("CO")
-                   .fold("BTN").fold("SB").fold("BB")
+                   .post_blinds("SB", "BB")
+                   .raise("UTG", 3)
+                   .fold("MP")
+                   .fold("HJ")
+                   .fold("CO")
+                   .fold("BTN")
+                   .fold("SB")
+                   .fold("BB")
                    .build();
   EXPECT_TRUE(detect_matchup_lines(seven, std::nullopt).empty());
 
@@ -72,12 +84,17 @@ TEST(MatchupLines, NoLinesWithoutCashOrPositions) {
 TEST(MatchupLines, LimperFacingAnOpenGetsNoVsOpenLine) {
   Hand h = six_max()
                .post_blinds("SB", "BB")
-               .call("UTG", 1).fold("MP").fold("CO").raise("BTN", 4).fold("SB").fold("BB")
+               .call("UTG", 1)
+               .fold("MP")
+               .fold("CO")
+               .raise("BTN", 4)
+               .fold("SB")
+               .fold("BB")
                .call("UTG", 3)
                .build();
-  EXPECT_EQ(brief(detect_matchup_lines(h, std::nullopt)),
-            (Brief{{"SB", "vs_open", "SB", "BTN", "fold"},
-                   {"BB", "vs_open", "BB", "BTN", "fold"}}));
+  EXPECT_EQ(
+      brief(detect_matchup_lines(h, std::nullopt)),
+      (Brief{{"SB", "vs_open", "SB", "BTN", "fold"}, {"BB", "vs_open", "BB", "BTN", "fold"}}));
 }
 
 struct AllinCase {
@@ -95,34 +112,61 @@ TEST_P(MatchupAllins, RaiseOnlyWhenTheBetIsLifted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatchupAllins,
-    ::testing::Values(
-        AllinCase{"allin_call_of_open",
-                  HandBuilder().table({"BTN", "SB", "BB"}).post_blinds("SB", "BB")
-                      .raise("BTN", 3).allin("SB", 2.5).fold("BB").build(),
-                  Brief{{"SB", "vs_open", "SB", "BTN", "call"},
-                        {"BB", "vs_open", "BB", "BTN", "fold"}}},
-        AllinCase{"opener_allin_lifts_3bet",
-                  HandBuilder().table({"BTN", "SB", "BB", "CO"}).post_blinds("SB", "BB")
-                      .raise("CO", 3).raise("BTN", 9).fold("SB").fold("BB").allin("CO", 20)
-                      .call("BTN", 14).build(),
-                  Brief{{"BTN", "vs_open", "BTN", "CO", "raise"},
-                        {"CO", "facing_3bet_after_open", "CO", "BTN", "raise"}}},
-        AllinCase{"opener_allin_short_of_3bet",
-                  HandBuilder().table({"BTN", "SB", "BB", "CO"}).post_blinds("SB", "BB")
-                      .raise("CO", 3).raise("BTN", 9).fold("SB").fold("BB").allin("CO", 6)
-                      .build(),
-                  Brief{{"BTN", "vs_open", "BTN", "CO", "raise"},
-                        {"CO", "facing_3bet_after_open", "CO", "BTN", "call"}}},
-        AllinCase{"heads_up_call",
-                  HandBuilder().table({"BTN/SB", "BB"}).post_blinds("BTN/SB", "BB")
-                      .raise("BTN/SB", 3).call("BB", 2).build(),
-                  Brief{{"BB", "vs_open", "BB", "BTN/SB", "call"}}}),
+    ::testing::Values(AllinCase{"allin_call_of_open",
+                                HandBuilder()
+                                    .table({"BTN", "SB", "BB"})
+                                    .post_blinds("SB", "BB")
+                                    .raise("BTN", 3)
+                                    .allin("SB", 2.5)
+                                    .fold("BB")
+                                    .build(),
+                                Brief{{"SB", "vs_open", "SB", "BTN", "call"},
+                                      {"BB", "vs_open", "BB", "BTN", "fold"}}},
+                      AllinCase{"opener_allin_lifts_3bet",
+                                HandBuilder()
+                                    .table({"BTN", "SB", "BB", "CO"})
+                                    .post_blinds("SB", "BB")
+                                    .raise("CO", 3)
+                                    .raise("BTN", 9)
+                                    .fold("SB")
+                                    .fold("BB")
+                                    .allin("CO", 20)
+                                    .call("BTN", 14)
+                                    .build(),
+                                Brief{{"BTN", "vs_open", "BTN", "CO", "raise"},
+                                      {"CO", "facing_3bet_after_open", "CO", "BTN", "raise"}}},
+                      AllinCase{"opener_allin_short_of_3bet",
+                                HandBuilder()
+                                    .table({"BTN", "SB", "BB", "CO"})
+                                    .post_blinds("SB", "BB")
+                                    .raise("CO", 3)
+                                    .raise("BTN", 9)
+                                    .fold("SB")
+                                    .fold("BB")
+                                    .allin("CO", 6)
+                                    .build(),
+                                Brief{{"BTN", "vs_open", "BTN", "CO", "raise"},
+                                      {"CO", "facing_3bet_after_open", "CO", "BTN", "call"}}},
+                      AllinCase{"heads_up_call",
+                                HandBuilder()
+                                    .table({"BTN/SB", "BB"})
+                                    .post_blinds("BTN/SB", "BB")
+                                    .raise("BTN/SB", 3)
+                                    .call("BB", 2)
+                                    .build(),
+                                Brief{{"BB", "vs_open", "BB", "BTN/SB", "call"}}}),
     test::CaseName{});
 
 TEST(MatchupLines, RelabellingSitesKeepOnlyTheHero) {
   auto hand_from = [](const char* source) {
-    Hand h = HandBuilder().table({"x1", "x2", "Hero", "x4"}).post_blinds("x2", "Hero")
-                 .raise("x4", 3).fold("x1").fold("x2").call("Hero", 2).build();
+    Hand h = HandBuilder()
+                 .table({"x1", "x2", "Hero", "x4"})
+                 .post_blinds("x2", "Hero")
+                 .raise("x4", 3)
+                 .fold("x1")
+                 .fold("x2")
+                 .call("Hero", 2)
+                 .build();
     h.source = source;
     return h;
   };
@@ -143,9 +187,15 @@ TEST(MatchupLines, RelabellingSitesKeepOnlyTheHero) {
 }
 
 TEST(MatchupLines, HoleCardsOnlyWhenExactlyTwoAreKnown) {
-  Hand h = HandBuilder().table({"BTN", "SB", "BB"}).post_blinds("SB", "BB")
-               .raise("BTN", 3).fold("SB").call("BB", 2)
-               .hole("SB", {"A♠"}).hole("BB", {"9♣", "9♦"}).build();
+  Hand h = HandBuilder()
+               .table({"BTN", "SB", "BB"})
+               .post_blinds("SB", "BB")
+               .raise("BTN", 3)
+               .fold("SB")
+               .call("BB", 2)
+               .hole("SB", {"A♠"})
+               .hole("BB", {"9♣", "9♦"})
+               .build();
   std::vector<MatchupLine> lines = detect_matchup_lines(h, std::nullopt);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FALSE(lines[0].hole_cards.has_value());

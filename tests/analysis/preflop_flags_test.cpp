@@ -84,25 +84,33 @@ std::vector<PreflopCase> preflop_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .fold("BTN").fold("SB").uncalled("BB", 0.5)
+           .fold("BTN")
+           .fold("SB")
+           .uncalled("BB", 0.5)
            .build(),
        {{"BTN", FOLD_FIRST}, {"SB", FOLD_FIRST}, {"BB", OPP}}},
       {"limped_pot_big_blind_checks",
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .fold("BTN").call("SB", 0.5).check("BB")
+           .fold("BTN")
+           .call("SB", 0.5)
+           .check("BB")
            .build(),
        {{"BTN", FOLD_FIRST}, {"SB", {"vpip_pfr_opp", "vpip", "limp_opp", "limp"}}, {"BB", OPP}}},
       {"big_blind_raises_over_limpers",
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .call("BTN", 1).call("SB", 0.5).raise("BB", 4).call("BTN", 3).fold("SB")
+           .call("BTN", 1)
+           .call("SB", 0.5)
+           .raise("BB", 4)
+           .call("BTN", 3)
+           .fold("SB")
            .build(),
        {{"BTN",
-         {"vpip_pfr_opp", "vpip", "limp_opp", "limp", "limp_call_opp", "limp_call",
-          "three_bet_opp", "opener_position=BB"}},
+         {"vpip_pfr_opp", "vpip", "limp_opp", "limp", "limp_call_opp", "limp_call", "three_bet_opp",
+          "opener_position=BB"}},
         // The button's call of the raise came first, so the small blind could have squeezed.
         {"SB",
          {"vpip_pfr_opp", "vpip", "limp_opp", "limp", "limp_call_opp", "three_bet_opp",
@@ -110,70 +118,103 @@ std::vector<PreflopCase> preflop_cases() {
         {"BB", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp"}}}},
       {"open_three_bet_untouched_blinds_fold",
        six_max()
-           .fold("UTG").fold("MP").raise("CO", 2.5).raise("BTN", 8).fold("SB").fold("BB")
+           .fold("UTG")
+           .fold("MP")
+           .raise("CO", 2.5)
+           .raise("BTN", 8)
+           .fold("SB")
+           .fold("BB")
            .fold("CO")
            .build(),
-       {{"BTN", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet",
-                 "opener_position=CO"}},
+       {{"BTN",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "opener_position=CO"}},
         {"SB", folds_to_3bet},
         {"BB", folds_to_3bet},
         {"UTG", FOLD_FIRST},
         {"MP", FOLD_FIRST},
-        {"CO", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
-                "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
-                "three_bettor_position=BTN"}}}},
+        {"CO",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
+          "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
+          "three_bettor_position=BTN"}}}},
       {"squeeze_and_its_defence",
        six_max()
-           .raise("UTG", 3).fold("MP").call("CO", 3).raise("BTN", 12).fold("SB").fold("BB")
-           .raise("UTG", 30).fold("CO").call("BTN", 18)
+           .raise("UTG", 3)
+           .fold("MP")
+           .call("CO", 3)
+           .raise("BTN", 12)
+           .fold("SB")
+           .fold("BB")
+           .raise("UTG", 30)
+           .fold("CO")
+           .call("BTN", 18)
            .build(),
-       {{"BTN", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "squeeze_opp",
-                 "squeeze", "opener_position=UTG", "faced_4bet_opp"}},
+       {{"BTN",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "squeeze_opp", "squeeze",
+          "opener_position=UTG", "faced_4bet_opp"}},
         {"SB", folds_to_3bet},
         {"BB", folds_to_3bet},
-        {"UTG", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "four_bet_opp",
-                 "four_bet", "faced_3bet_as_raiser_opp", "three_bettor_position=BTN",
-                 "squeeze_def_opp", "raised_vs_squeeze"}},
+        {"UTG",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "four_bet_opp", "four_bet",
+          "faced_3bet_as_raiser_opp", "three_bettor_position=BTN", "squeeze_def_opp",
+          "raised_vs_squeeze"}},
         {"MP", {"vpip_pfr_opp", "three_bet_opp", "folded_vs_open", "opener_position=UTG"}},
         // The caller next acts after the four-bet: no squeeze defence, only the faced four-bet.
-        {"CO", {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=UTG",
-                "faced_4bet_opp", "folded_to_4bet"}}}},
+        {"CO",
+         {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=UTG", "faced_4bet_opp",
+          "folded_to_4bet"}}}},
       {"caller_folds_to_squeeze",
        six_max()
-           .raise("UTG", 3).fold("MP").call("CO", 3).raise("BTN", 12).fold("SB").fold("BB")
-           .fold("UTG").fold("CO")
+           .raise("UTG", 3)
+           .fold("MP")
+           .call("CO", 3)
+           .raise("BTN", 12)
+           .fold("SB")
+           .fold("BB")
+           .fold("UTG")
+           .fold("CO")
            .build(),
-       {{"BTN", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "squeeze_opp",
-                 "squeeze", "opener_position=UTG"}},
+       {{"BTN",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "squeeze_opp", "squeeze",
+          "opener_position=UTG"}},
         {"SB", folds_to_3bet},
         {"BB", folds_to_3bet},
-        {"UTG", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
-                 "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
-                 "three_bettor_position=BTN", "squeeze_def_opp", "folded_to_squeeze"}},
+        {"UTG",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
+          "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
+          "three_bettor_position=BTN", "squeeze_def_opp", "folded_to_squeeze"}},
         {"MP", {"vpip_pfr_opp", "three_bet_opp", "folded_vs_open", "opener_position=UTG"}},
-        {"CO", {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=UTG",
-                "faced_3bet_opp", "folded_to_3bet", "four_bet_opp", "squeeze_def_opp",
-                "folded_to_squeeze"}}}},
+        {"CO",
+         {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=UTG", "faced_3bet_opp",
+          "folded_to_3bet", "four_bet_opp", "squeeze_def_opp", "folded_to_squeeze"}}}},
       // A short all-in for less than the open is no Call: the open stays uncalled.
       {"short_allin_between_is_no_call",
        six_max()
-           .raise("UTG", 3).fold("MP").allin("CO", 2).raise("BTN", 12).fold("SB").fold("BB")
+           .raise("UTG", 3)
+           .fold("MP")
+           .allin("CO", 2)
+           .raise("BTN", 12)
+           .fold("SB")
+           .fold("BB")
            .fold("UTG")
            .build(),
-       {{"BTN", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet",
-                 "opener_position=UTG"}},
+       {{"BTN",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "opener_position=UTG"}},
         {"SB", folds_to_3bet},
         {"BB", folds_to_3bet},
-        {"UTG", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
-                 "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
-                 "three_bettor_position=BTN"}},
+        {"UTG",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
+          "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
+          "three_bettor_position=BTN"}},
         {"MP", {"vpip_pfr_opp", "three_bet_opp", "folded_vs_open", "opener_position=UTG"}},
         {"CO", {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=UTG"}}}},
       {"allin_lifting_by_epsilon_is_a_call",
        HandBuilder()
            .table({"BTN", "SB", "BB", "CO"})
            .post_blinds("SB", "BB")
-           .raise("CO", 3).allin("BTN", 3.0 + RAISE_EPSILON).fold("SB").fold("BB")
+           .raise("CO", 3)
+           .allin("BTN", 3.0 + RAISE_EPSILON)
+           .fold("SB")
+           .fold("BB")
            .build(),
        {{"BTN", {"vpip_pfr_opp", "vpip", "three_bet_opp", "opener_position=CO"}},
         {"SB", {"vpip_pfr_opp", "three_bet_opp", "folded_vs_open", "opener_position=CO"}},
@@ -183,38 +224,52 @@ std::vector<PreflopCase> preflop_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB", "CO"})
            .post_blinds("SB", "BB")
-           .raise("CO", 3).allin("BTN", 3.0 + 4 * RAISE_EPSILON).fold("SB").fold("BB")
+           .raise("CO", 3)
+           .allin("BTN", 3.0 + 4 * RAISE_EPSILON)
+           .fold("SB")
+           .fold("BB")
            .call("CO", 4 * RAISE_EPSILON)
            .build(),
-       {{"BTN", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet",
-                 "opener_position=CO"}},
+       {{"BTN",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "opener_position=CO"}},
         {"SB", folds_to_3bet},
         {"BB", folds_to_3bet},
-        {"CO", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "four_bet_opp",
-                "faced_3bet_as_raiser_opp", "three_bettor_position=BTN"}}}},
+        {"CO",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "four_bet_opp",
+          "faced_3bet_as_raiser_opp", "three_bettor_position=BTN"}}}},
       {"heads_up_labels",
        HandBuilder()
            .table({"BTN/SB", "BB"})
            .post_blinds("BTN/SB", "BB")
-           .raise("BTN/SB", 3).raise("BB", 9).fold("BTN/SB")
+           .raise("BTN/SB", 3)
+           .raise("BB", 9)
+           .fold("BTN/SB")
            .build(),
-       {{"BTN/SB", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp",
-                    "folded_to_3bet", "four_bet_opp", "faced_3bet_as_raiser_opp",
-                    "folded_to_3bet_as_raiser", "three_bettor_position=BB"}},
-        {"BB", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet",
-                "opener_position=BTN/SB"}}}},
+       {{"BTN/SB",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
+          "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser",
+          "three_bettor_position=BB"}},
+        {"BB",
+         {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet", "opener_position=BTN/SB"}}}},
       {"seven_seats_have_no_positions",
        HandBuilder()
            .table({"P1", "P2", "P3", "P4", "P5", "P6", "P7"})
            .post_blinds("P2", "P3")
-           .raise("P4", 3).raise("P5", 9).fold("P6").fold("P7").fold("P1").fold("P2")
-           .fold("P3").fold("P4")
+           .raise("P4", 3)
+           .raise("P5", 9)
+           .fold("P6")
+           .fold("P7")
+           .fold("P1")
+           .fold("P2")
+           .fold("P3")
+           .fold("P4")
            .build(),
        {{"P1", folds_to_3bet},
         {"P2", folds_to_3bet},
         {"P3", folds_to_3bet},
-        {"P4", {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
-                "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser"}},
+        {"P4",
+         {"vpip_pfr_opp", "vpip", "pfr", "limp_opp", "faced_3bet_opp", "folded_to_3bet",
+          "four_bet_opp", "faced_3bet_as_raiser_opp", "folded_to_3bet_as_raiser"}},
         {"P5", {"vpip_pfr_opp", "vpip", "pfr", "three_bet_opp", "three_bet"}},
         {"P6", folds_to_3bet},
         {"P7", folds_to_3bet}}},
@@ -222,7 +277,10 @@ std::vector<PreflopCase> preflop_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .call("ghost", 1).fold("BTN").fold("SB").check("BB")
+           .call("ghost", 1)
+           .fold("BTN")
+           .fold("SB")
+           .check("BB")
            .build(),
        {{"BTN", FOLD_FIRST},
         {"SB", FOLD_FIRST},

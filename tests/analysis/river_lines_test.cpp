@@ -19,8 +19,14 @@ using Street = std::function<void(HandBuilder&)>;
 Hand co_vs_bb(const Street& flop, const Street& turn, const Street& river,
               std::vector<std::string> board = {"K♣", "9♥", "5♦", "3♠", "2♣"}) {
   HandBuilder b;
-  b.table({"BTN", "SB", "BB", "UTG", "MP", "CO"}).post_blinds("SB", "BB")
-      .fold("UTG").fold("MP").raise("CO", 3).fold("BTN").fold("SB").call("BB", 2)
+  b.table({"BTN", "SB", "BB", "UTG", "MP", "CO"})
+      .post_blinds("SB", "BB")
+      .fold("UTG")
+      .fold("MP")
+      .raise("CO", 3)
+      .fold("BTN")
+      .fold("SB")
+      .call("BB", 2)
       .flop({board[0], board[1], board[2]});
   flop(b);
   b.turn(board[3]);
@@ -166,43 +172,55 @@ Hand preflop_then_river(const Street& preflop) {
   HandBuilder b;
   b.table({"BTN", "SB", "BB", "UTG", "MP", "CO"}).post_blinds("SB", "BB");
   preflop(b);
-  b.flop({"K♣", "9♥", "5♦"}).check("BB").check("CO").turn("3♠").check("BB").check("CO")
-      .river("2♣").bet("BB", 5).call("CO", 5);
+  b.flop({"K♣", "9♥", "5♦"})
+      .check("BB")
+      .check("CO")
+      .turn("3♠")
+      .check("BB")
+      .check("CO")
+      .river("2♣")
+      .bet("BB", 5)
+      .call("CO", 5);
   return b.build();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RiverNoLine,
     ::testing::Values(
-        NoLineCase{"three_bet_pot", preflop_then_river([](HandBuilder& b) {
-                     b.fold("UTG").fold("MP").raise("CO", 3).fold("BTN").fold("SB")
-                         .raise("BB", 10).call("CO", 7);
-                   })},
+        NoLineCase{
+            "three_bet_pot", preflop_then_river([](HandBuilder& b) {
+              b.fold("UTG").fold("MP").raise("CO", 3).fold("BTN").fold("SB").raise("BB", 10).call(
+                  "CO", 7);
+            })},
         NoLineCase{"multiway", preflop_then_river([](HandBuilder& b) {
-                     b.fold("UTG").fold("MP").raise("CO", 3).call("BTN", 3).fold("SB")
-                         .call("BB", 2);
+                     b.fold("UTG").fold("MP").raise("CO", 3).call("BTN", 3).fold("SB").call("BB",
+                                                                                            2);
                    })},
-        NoLineCase{"limp_then_call", preflop_then_river([](HandBuilder& b) {
-                     b.fold("UTG").fold("MP").call("CO", 1).fold("BTN").fold("SB")
-                         .raise("BB", 4).call("CO", 3);
-                   })},
+        NoLineCase{
+            "limp_then_call", preflop_then_river([](HandBuilder& b) {
+              b.fold("UTG").fold("MP").call("CO", 1).fold("BTN").fold("SB").raise("BB", 4).call(
+                  "CO", 3);
+            })},
         NoLineCase{"unopened", preflop_then_river([](HandBuilder& b) {
                      b.fold("UTG").fold("MP").call("CO", 1).fold("BTN").fold("SB");
                    })},
-        NoLineCase{"flop_raise", co_vs_bb([](HandBuilder& b) {
-                     b.bet("BB", 2).raise("CO", 6).call("BB", 4);
-                   }, checks, bb_bets_co_calls)},
-        NoLineCase{"turn_bet_folded", co_vs_bb(checks, [](HandBuilder& b) {
-                     b.check("BB").bet("CO", 3).fold("BB");
-                   }, bb_bets_co_calls)},
+        NoLineCase{"flop_raise",
+                   co_vs_bb([](HandBuilder& b) { b.bet("BB", 2).raise("CO", 6).call("BB", 4); },
+                            checks, bb_bets_co_calls)},
+        NoLineCase{"turn_bet_folded",
+                   co_vs_bb(
+                       checks, [](HandBuilder& b) { b.check("BB").bet("CO", 3).fold("BB"); },
+                       bb_bets_co_calls)},
         NoLineCase{"river_checked_through", co_vs_bb(bb_xbc, checks, checks)},
-        NoLineCase{"river_raised", co_vs_bb(bb_xbc, checks, [](HandBuilder& b) {
-                     b.bet("BB", 5).raise("CO", 15).fold("BB");
-                   })},
-        NoLineCase{"river_bet_without_amount", co_vs_bb(bb_xbc, checks, [](HandBuilder& b) {
-                     b.act("BB", "Bet", std::nullopt).call("CO", 5);
-                   })},
-        NoLineCase{"no_positions", [] {
+        NoLineCase{"river_raised",
+                   co_vs_bb(bb_xbc, checks,
+                            [](HandBuilder& b) { b.bet("BB", 5).raise("CO", 15).fold("BB"); })},
+        NoLineCase{
+            "river_bet_without_amount",
+            co_vs_bb(bb_xbc, checks,
+                     [](HandBuilder& b) { b.act("BB", "Bet", std::nullopt).call("CO", 5); })},
+        NoLineCase{"no_positions",
+                   [] {
                      Hand h = co_vs_bb(bb_xbc, checks, bb_bets_co_calls);
                      h.button_seat.reset();
                      return h;

@@ -29,9 +29,7 @@ void expect_split(const Split& got, const Split& want) {
 
 TEST(Settlement, WinnerSplitsByLossesLosersOweTheWinner) {
   // Nets: A +30, B -10, C -20.
-  models::Hand h = HandBuilder()
-                       .call("A", 20).call("B", 10).call("C", 20)
-                       .win("A", 50).build();
+  models::Hand h = HandBuilder().call("A", 20).call("B", 10).call("C", 20).win("A", 50).build();
   expect_split(settle(h, "A"), {{"B", 10.0}, {"C", 20.0}});
   expect_split(settle(h, "B"), {{"A", -10.0}});
   expect_split(settle(h, "C"), {{"A", -20.0}});
@@ -39,9 +37,8 @@ TEST(Settlement, WinnerSplitsByLossesLosersOweTheWinner) {
 
 TEST(Settlement, LoserSplitsByGains) {
   // Nets: A +20, B +10, C -30.
-  models::Hand h = HandBuilder()
-                       .call("A", 30).call("B", 30).call("C", 30)
-                       .win("A", 50).win("B", 40).build();
+  models::Hand h =
+      HandBuilder().call("A", 30).call("B", 30).call("C", 30).win("A", 50).win("B", 40).build();
   expect_split(settle(h, "C"), {{"A", -20.0}, {"B", -10.0}});
   expect_split(settle(h, "A"), {{"C", 20.0}});
   expect_split(settle(h, "B"), {{"C", 10.0}});
@@ -62,16 +59,15 @@ TEST(Settlement, MoneyInFollowsTheChipAccounting) {
 
 TEST(Settlement, NothingToSettle) {
   // D broke even: an empty map of its own and absent from everyone else's.
-  models::Hand h = HandBuilder()
-                       .call("A", 10).call("B", 10).call("D", 10)
-                       .win("A", 20).win("D", 10).build();
+  models::Hand h =
+      HandBuilder().call("A", 10).call("B", 10).call("D", 10).win("A", 20).win("D", 10).build();
   EXPECT_TRUE(settle(h, "D").empty());
   expect_split(settle(h, "A"), {{"B", 10.0}});
   expect_split(settle(h, "B"), {{"A", -10.0}});
   EXPECT_TRUE(settle(h, "Nobody").empty());
 
-  models::Hand nearly_even = HandBuilder().call("A", 10).call("B", 10)
-                                 .win("A", 10 + 1e-10).win("B", 10 - 1e-10).build();
+  models::Hand nearly_even =
+      HandBuilder().call("A", 10).call("B", 10).win("A", 10 + 1e-10).win("B", 10 - 1e-10).build();
   EXPECT_TRUE(settle(nearly_even, "A").empty());
 
   // Winnings that no recorded loss covers.

@@ -28,7 +28,10 @@ std::vector<ShowdownCase> showdown_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .raise("BTN", 3).fold("SB").fold("BB").uncalled("BTN", 2)
+           .raise("BTN", 3)
+           .fold("SB")
+           .fold("BB")
+           .uncalled("BTN", 2)
            .win("BTN", 2.5)
            .build(),
        {{"BTN", false, false, true}, {"SB", false, false, false}, {"BB", false, false, false}}},
@@ -36,7 +39,9 @@ std::vector<ShowdownCase> showdown_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB"})
            .post_blinds("SB", "BB")
-           .allin("BTN", 50).fold("SB").call("BB", 49)
+           .allin("BTN", 50)
+           .fold("SB")
+           .call("BB", 49)
            .deal({"2♣", "7♦", "9♥", "J♠", "K♣"})
            .win("BB", 100.5)
            .build(),
@@ -45,10 +50,18 @@ std::vector<ShowdownCase> showdown_cases() {
        HandBuilder()
            .table({"SB", "BB"})
            .post_blinds("SB", "BB")
-           .call("SB", 0.5).check("BB")
-           .flop({"2♣", "7♦", "9♥"}).check("BB").check("SB")
-           .turn("J♠").check("BB").check("SB")
-           .river("K♣").bet("BB", 1).fold("SB").uncalled("BB", 1)
+           .call("SB", 0.5)
+           .check("BB")
+           .flop({"2♣", "7♦", "9♥"})
+           .check("BB")
+           .check("SB")
+           .turn("J♠")
+           .check("BB")
+           .check("SB")
+           .river("K♣")
+           .bet("BB", 1)
+           .fold("SB")
+           .uncalled("BB", 1)
            .win("BB", 2)
            .build(),
        {{"SB", true, false, false}, {"BB", true, false, true}}},
@@ -57,9 +70,12 @@ std::vector<ShowdownCase> showdown_cases() {
        HandBuilder()
            .table({"A", "B", "C"})
            .post_blinds("B", "C")
-           .allin("A", 10).call("B", 29.5).call("C", 29)
+           .allin("A", 10)
+           .call("B", 29.5)
+           .call("C", 29)
            .deal({"2♣", "7♦", "9♥", "J♠", "K♣"})
-           .win("A", 30).win("B", 40)
+           .win("A", 30)
+           .win("B", 40)
            .build(),
        {{"A", true, true, true}, {"B", true, true, true}, {"C", true, true, false}}},
       // A seat listed with no entry at all (sitting out) is not in the hand: the heads-up pot
@@ -68,8 +84,13 @@ std::vector<ShowdownCase> showdown_cases() {
        HandBuilder()
            .table({"BTN", "SB", "BB", "AWAY"})
            .post_blinds("SB", "BB")
-           .fold("BTN").call("SB", 0.5).check("BB")
-           .flop({"2♣", "7♦", "9♥"}).bet("SB", 1).fold("BB").uncalled("SB", 1)
+           .fold("BTN")
+           .call("SB", 0.5)
+           .check("BB")
+           .flop({"2♣", "7♦", "9♥"})
+           .bet("SB", 1)
+           .fold("BB")
+           .uncalled("SB", 1)
            .win("SB", 2)
            .build(),
        {{"BTN", false, false, false},
@@ -95,8 +116,7 @@ TEST_P(Showdown, FlagsPerSeatedPlayer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Showdown, ::testing::ValuesIn(showdown_cases()),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Showdown, ::testing::ValuesIn(showdown_cases()), test::CaseName());
 
 TEST(Showdown, UnseatedActorsGetNoRecord) {
   const Hand h = HandBuilder().table({"A", "B"}).bet("ghost", 1).call("A", 1).build();
@@ -109,9 +129,9 @@ TEST(Aggression, CountsPerStreetAndPlayer) {
   const Hand h = HandBuilder()
                      .table({"BTN", "SB", "BB", "CO"})
                      .post_blinds("SB", "BB")
-                     .raise("CO", 3)         // raise: bet_raise
-                     .allin("BTN", 2.5)      // all-in for less than the bet: call
-                     .allin("SB", 4)         // 4.5 total lifts 3 by 1.5: raise
+                     .raise("CO", 3)     // raise: bet_raise
+                     .allin("BTN", 2.5)  // all-in for less than the bet: call
+                     .allin("SB", 4)     // 4.5 total lifts 3 by 1.5: raise
                      .fold("BB")
                      .call("CO", 1.5)
                      .uncalled("SB", 0)
@@ -130,8 +150,8 @@ TEST(Aggression, CountsPerStreetAndPlayer) {
   EXPECT_EQ(pre.at("SB"), (Counts{1, 0, 0}));
   EXPECT_EQ(pre.at("BB"), (Counts{0, 0, 1}));
   const auto& flop = got.at("FLOP");
-  EXPECT_EQ(flop.at("SB"), (Counts{1, 0, 0}));   // the check counts nowhere
-  EXPECT_EQ(flop.at("CO"), (Counts{1, 0, 1}));   // bet, then fold to the raise
+  EXPECT_EQ(flop.at("SB"), (Counts{1, 0, 0}));  // the check counts nowhere
+  EXPECT_EQ(flop.at("CO"), (Counts{1, 0, 1}));  // bet, then fold to the raise
   EXPECT_TRUE(got.at("TURN").empty());
   EXPECT_TRUE(got.at("RIVER").empty());
 }
@@ -140,8 +160,12 @@ TEST(Aggression, PostsAndChecksGiveZeroRecords) {
   const Hand h = HandBuilder()
                      .table({"SB", "BB"})
                      .post_blinds("SB", "BB")
-                     .call("SB", 0.5).check("BB")
-                     .flop({"2♣", "7♦", "9♥"}).check("BB").bet("SB", 1).call("BB", 1)
+                     .call("SB", 0.5)
+                     .check("BB")
+                     .flop({"2♣", "7♦", "9♥"})
+                     .check("BB")
+                     .bet("SB", 1)
+                     .call("BB", 1)
                      .build();
   const auto got = analyze_aggression(h);
   EXPECT_EQ(got.at("PREFLOP").at("BB"), (Counts{0, 0, 0}));

@@ -21,16 +21,50 @@ HandBuilder six_max() {
 /// and one hand where "BTN" is not seated.
 std::vector<Hand> sample_hands() {
   return {
-      six_max().fold("UTG").fold("MP").fold("CO").raise("BTN", 2.5).fold("SB").fold("BB")
-          .uncalled("BTN", 1.5).win("BTN", 2.5).build(),
-      six_max().fold("UTG").fold("MP").fold("CO").raise("BTN", 3).fold("SB").call("BB", 2)
-          .flop({"2♣", "7♦", "9♥"}).check("BB").bet("BTN", 4).call("BB", 4)
-          .turn("J♠").check("BB").check("BTN")
-          .river("K♣").bet("BB", 6).fold("BTN").uncalled("BB", 6)
-          .win("BB", 14.5).build(),
-      six_max().fold("UTG").fold("MP").fold("CO").call("BTN", 1).fold("SB").check("BB")
-          .flop({"2♣", "7♦", "9♥"}).check("BB").bet("BTN", 1).fold("BB").uncalled("BTN", 1)
-          .win("BTN", 2.5).build(),
+      six_max()
+          .fold("UTG")
+          .fold("MP")
+          .fold("CO")
+          .raise("BTN", 2.5)
+          .fold("SB")
+          .fold("BB")
+          .uncalled("BTN", 1.5)
+          .win("BTN", 2.5)
+          .build(),
+      six_max()
+          .fold("UTG")
+          .fold("MP")
+          .fold("CO")
+          .raise("BTN", 3)
+          .fold("SB")
+          .call("BB", 2)
+          .flop({"2♣", "7♦", "9♥"})
+          .check("BB")
+          .bet("BTN", 4)
+          .call("BB", 4)
+          .turn("J♠")
+          .check("BB")
+          .check("BTN")
+          .river("K♣")
+          .bet("BB", 6)
+          .fold("BTN")
+          .uncalled("BB", 6)
+          .win("BB", 14.5)
+          .build(),
+      six_max()
+          .fold("UTG")
+          .fold("MP")
+          .fold("CO")
+          .call("BTN", 1)
+          .fold("SB")
+          .check("BB")
+          .flop({"2♣", "7♦", "9♥"})
+          .check("BB")
+          .bet("BTN", 1)
+          .fold("BB")
+          .uncalled("BTN", 1)
+          .win("BTN", 2.5)
+          .build(),
       HandBuilder().table({"X", "Y"}).post_blinds("X", "Y").raise("X", 3).fold("Y").build(),
   };
 }
@@ -66,8 +100,7 @@ TEST(StatAggregation, HandsWithoutBigBlindStayOutOfBb100) {
 
 TEST(StatAggregation, AggressionTotalLeavesPreflopOut) {
   const auto agg = aggregate_aggression_stats(sample_hands(), "BTN");
-  EXPECT_EQ(agg.names(),
-            (std::vector<std::string>{"PREFLOP", "FLOP", "TURN", "RIVER", "TOTAL"}));
+  EXPECT_EQ(agg.names(), (std::vector<std::string>{"PREFLOP", "FLOP", "TURN", "RIVER", "TOTAL"}));
   EXPECT_EQ(agg.at("PREFLOP"), (AggressionCounts{2, 1, 0}));
   EXPECT_EQ(agg.at("FLOP"), (AggressionCounts{2, 0, 0}));
   EXPECT_EQ(agg.at("RIVER"), (AggressionCounts{0, 0, 1}));
@@ -76,14 +109,27 @@ TEST(StatAggregation, AggressionTotalLeavesPreflopOut) {
 
 TEST(StatAggregation, VsOpenGroupedByOpenerPosition) {
   const std::vector<Hand> hands = {
-      six_max().raise("UTG", 3).fold("MP").fold("CO").raise("BTN", 9).fold("SB").fold("BB")
-          .fold("UTG").build(),
-      six_max().fold("UTG").fold("MP").raise("CO", 3).fold("BTN").fold("SB").fold("BB").build(),
-      six_max().fold("UTG").fold("MP").raise("CO", 3).call("BTN", 3).fold("SB").fold("BB")
+      six_max()
+          .raise("UTG", 3)
+          .fold("MP")
+          .fold("CO")
+          .raise("BTN", 9)
+          .fold("SB")
+          .fold("BB")
+          .fold("UTG")
           .build(),
+      six_max().fold("UTG").fold("MP").raise("CO", 3).fold("BTN").fold("SB").fold("BB").build(),
+      six_max().fold("UTG").fold("MP").raise("CO", 3).call("BTN", 3).fold("SB").fold("BB").build(),
       // Seven seats: positions unknown, left out.
-      HandBuilder().table({"BTN", "P2", "P3", "P4", "P5", "P6", "P7"}).post_blinds("P2", "P3")
-          .raise("P4", 3).fold("P5").fold("P6").fold("P7").fold("BTN").build(),
+      HandBuilder()
+          .table({"BTN", "P2", "P3", "P4", "P5", "P6", "P7"})
+          .post_blinds("P2", "P3")
+          .raise("P4", 3)
+          .fold("P5")
+          .fold("P6")
+          .fold("P7")
+          .fold("BTN")
+          .build(),
   };
   const auto by = aggregate_3bet_and_fold_vs_open_by_position(hands, "BTN");
   EXPECT_EQ(by.names(), (std::vector<std::string>{"UTG", "CO"}));
@@ -95,10 +141,21 @@ TEST(StatAggregation, VsOpenGroupedByOpenerPosition) {
 }
 
 TEST(StatAggregation, FloatsNeedAPositionFunction) {
-  const std::vector<Hand> hands = {
-      six_max().fold("UTG").fold("MP").raise("CO", 3).call("BTN", 3).fold("SB").fold("BB")
-          .flop({"2♣", "7♦", "9♥"}).bet("CO", 4).call("BTN", 4)
-          .turn("J♠").check("CO").bet("BTN", 9).fold("CO").build()};
+  const std::vector<Hand> hands = {six_max()
+                                       .fold("UTG")
+                                       .fold("MP")
+                                       .raise("CO", 3)
+                                       .call("BTN", 3)
+                                       .fold("SB")
+                                       .fold("BB")
+                                       .flop({"2♣", "7♦", "9♥"})
+                                       .bet("CO", 4)
+                                       .call("BTN", 4)
+                                       .turn("J♠")
+                                       .check("CO")
+                                       .bet("BTN", 9)
+                                       .fold("CO")
+                                       .build()};
   const StreetAggregate without = aggregate_postflop_stats(hands, "BTN", "TURN");
   EXPECT_EQ(without.float_opp, 0);
   EXPECT_EQ(without.reached, 1);
@@ -114,15 +171,30 @@ TEST(StatAggregation, FloatsNeedAPositionFunction) {
 
 TEST(StatAggregation, AllStatsKeysAndValues) {
   const AllStats all = compute_all_stats(sample_hands(), "BTN");
-  std::vector<std::string> keys = {"bb100", "wtsd", "wsd", "wwsf", "ev_bb100", "total_af",
-                                   "total_afq", "preflop_af", "preflop_afq", "vpip", "pfr",
-                                   "three_bet", "fold_3bet", "four_bet", "fold_4bet", "squeeze",
-                                   "raise_vs_squeeze", "fold_to_squeeze", "steal_att",
-                                   "steal_success", "fold_to_steal"};
+  std::vector<std::string> keys = {"bb100",
+                                   "wtsd",
+                                   "wsd",
+                                   "wwsf",
+                                   "ev_bb100",
+                                   "total_af",
+                                   "total_afq",
+                                   "preflop_af",
+                                   "preflop_afq",
+                                   "vpip",
+                                   "pfr",
+                                   "three_bet",
+                                   "fold_3bet",
+                                   "four_bet",
+                                   "fold_4bet",
+                                   "squeeze",
+                                   "raise_vs_squeeze",
+                                   "fold_to_squeeze",
+                                   "steal_att",
+                                   "steal_success",
+                                   "fold_to_steal"};
   for (std::string street : {"flop_", "turn_", "river_"})
-    for (const char* stat : {"cbet", "fold_cbet", "xr", "fold_xr", "donk", "fold_donk",
-                             "fold_bet", "fold_2bet", "fold_3bet_street", "float", "fold_float",
-                             "af", "afq"})
+    for (const char* stat : {"cbet", "fold_cbet", "xr", "fold_xr", "donk", "fold_donk", "fold_bet",
+                             "fold_2bet", "fold_3bet_street", "float", "fold_float", "af", "afq"})
       keys.push_back(street + stat);
   for (const char* k : {"turn_probe", "turn_fold_probe", "river_probe", "river_fold_probe"})
     keys.emplace_back(k);
@@ -131,9 +203,9 @@ TEST(StatAggregation, AllStatsKeysAndValues) {
   EXPECT_EQ(all.hands, 3);
   EXPECT_EQ(*all.stats.find("bb100"), -133.33);
   EXPECT_EQ(*all.stats.find("ev_bb100"), -133.33);  // no EV function: profit
-  EXPECT_EQ(*all.stats.find("steal_att"), 66.67);    // two opens, one limp
+  EXPECT_EQ(*all.stats.find("steal_att"), 66.67);   // two opens, one limp
   EXPECT_EQ(*all.stats.find("steal_success"), 50.0);
-  EXPECT_EQ(*all.stats.find("flop_cbet"), 100.0);   // only the raised hand has a c-bet chance
+  EXPECT_EQ(*all.stats.find("flop_cbet"), 100.0);  // only the raised hand has a c-bet chance
   EXPECT_EQ(*all.stats.find("turn_cbet"), 0.0);
   EXPECT_EQ(*all.stats.find("river_cbet"), std::nullopt);  // the turn checked through
   EXPECT_EQ(*all.stats.find("total_af"), std::nullopt);

@@ -29,11 +29,10 @@ TEST(StatRegistry, CountsByCategoryAndKind) {
     }
   }
   EXPECT_EQ(ids.size(), 66u);
-  EXPECT_EQ(by_category, (std::map<std::string_view, int>{
-                             {"Overall", 7}, {"Preflop", 16}, {"Flop", 13}, {"Turn", 15},
-                             {"River", 15}}));
-  EXPECT_EQ(by_kind,
-            (std::map<std::string_view, int>{{"pct", 59}, {"plain", 5}, {"signed", 2}}));
+  EXPECT_EQ(by_category,
+            (std::map<std::string_view, int>{
+                {"Overall", 7}, {"Preflop", 16}, {"Flop", 13}, {"Turn", 15}, {"River", 15}}));
+  EXPECT_EQ(by_kind, (std::map<std::string_view, int>{{"pct", 59}, {"plain", 5}, {"signed", 2}}));
   EXPECT_EQ(banded, 17);
 }
 
@@ -89,22 +88,22 @@ TEST_P(StatTones, ByKindAndBand) {
   EXPECT_EQ(stat_value_tone(STAT_REGISTRY_BY_ID.at(c.id), c.value), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatTones,
-    ::testing::Values(
-        // VPIP band 22 to 26, half width 2: orange from 20 to 28.
-        ToneCase{"vpip_low_edge", "vpip", 22.0, StatTone::Green},
-        ToneCase{"vpip_high_edge", "vpip", 26.0, StatTone::Green},
-        ToneCase{"vpip_orange", "vpip", 27.5, StatTone::Orange},
-        ToneCase{"vpip_orange_edge", "vpip", 28.0, StatTone::Orange},
-        ToneCase{"vpip_red", "vpip", 28.1, StatTone::Red},
-        ToneCase{"vpip_orange_below", "vpip", 20.0, StatTone::Orange},
-        ToneCase{"vpip_red_below", "vpip", 19.99, StatTone::Red},
-        ToneCase{"river_cbet_no_band", "river_cbet", 99.0, StatTone::NeutralLight},
-        ToneCase{"signed_zero", "bb100", 0.0, StatTone::Green},
-        ToneCase{"signed_negative", "bb100", -0.01, StatTone::Red},
-        ToneCase{"plain", "flop_af", -3.0, StatTone::Neutral}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, StatTones,
+                         ::testing::Values(
+                             // VPIP band 22 to 26, half width 2: orange from 20 to 28.
+                             ToneCase{"vpip_low_edge", "vpip", 22.0, StatTone::Green},
+                             ToneCase{"vpip_high_edge", "vpip", 26.0, StatTone::Green},
+                             ToneCase{"vpip_orange", "vpip", 27.5, StatTone::Orange},
+                             ToneCase{"vpip_orange_edge", "vpip", 28.0, StatTone::Orange},
+                             ToneCase{"vpip_red", "vpip", 28.1, StatTone::Red},
+                             ToneCase{"vpip_orange_below", "vpip", 20.0, StatTone::Orange},
+                             ToneCase{"vpip_red_below", "vpip", 19.99, StatTone::Red},
+                             ToneCase{"river_cbet_no_band", "river_cbet", 99.0,
+                                      StatTone::NeutralLight},
+                             ToneCase{"signed_zero", "bb100", 0.0, StatTone::Green},
+                             ToneCase{"signed_negative", "bb100", -0.01, StatTone::Red},
+                             ToneCase{"plain", "flop_af", -3.0, StatTone::Neutral}),
+                         test::CaseName{});
 
 TEST(StatRegistry, ValueTextsByKind) {
   EXPECT_EQ(stat_value_text(StatKind::PCT, std::nullopt), "—");

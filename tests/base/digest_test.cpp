@@ -1,6 +1,7 @@
+#include "base/digest.h"
+
 #include <gtest/gtest.h>
 
-#include "base/digest.h"
 #include "base/errors.h"
 #include "base/stats_math.h"
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/iso_datetime.h"
+
+#include <gtest/gtest.h>
 
 namespace quillrake::base {
 namespace {
@@ -18,8 +18,8 @@ TEST(IsoDateTime, ParsesOnlyValidForms) {
   EXPECT_EQ(parse_iso("2024-02-29 10:00")->minute, 0);
   EXPECT_EQ(parse_iso("2024-01-01T00:00:00.5")->microsecond, 500000);
   EXPECT_EQ(parse_iso("2024-01-01")->hour, 0);
-  for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01", "2024-01-01T24:00:00",
-                          "2024-1-01", "2024-01-01T00:00:00Z", "2024-01-01X00:00", ""}) {
+  for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01", "2024-01-01T24:00:00", "2024-1-01",
+                          "2024-01-01T00:00:00Z", "2024-01-01X00:00", ""}) {
     EXPECT_FALSE(parse_iso(bad)) << bad;
   }
 }

@@ -1,10 +1,11 @@
-#include <cmath>
-#include <limits>
+#include "base/json_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "base/errors.h"
-#include "base/json_writer.h"
 
 namespace quillrake::base {
 namespace {
@@ -12,7 +13,8 @@ namespace {
 TEST(JsonWriter, DatabaseLayoutEscapesLikePython) {
   // json.dumps(["José £", "\u007f", "😀", None])
   Json v = Json::array({"José £", "\x7f", "😀", nullptr});
-  EXPECT_EQ(write_json(v, JSON_DATABASE), R"(["Jos\u00e9 \u00a3", "\u007f", "\ud83d\ude00", null])");
+  EXPECT_EQ(write_json(v, JSON_DATABASE),
+            R"(["Jos\u00e9 \u00a3", "\u007f", "\ud83d\ude00", null])");
 }
 
 TEST(JsonWriter, LayoutsKeepKeyOrder) {
@@ -41,7 +43,8 @@ TEST(JsonWriter, FloatsAreShortestRoundTrip) {
 }
 
 TEST(JsonWriter, RefusesNonFiniteNumbers) {
-  EXPECT_THROW(write_json(Json(std::numeric_limits<double>::quiet_NaN()), JSON_DATABASE), ValueError);
+  EXPECT_THROW(write_json(Json(std::numeric_limits<double>::quiet_NaN()), JSON_DATABASE),
+               ValueError);
   EXPECT_THROW(write_json(Json::array({std::numeric_limits<double>::infinity()}), JSON_INDENTED),
                ValueError);
 }

@@ -1,3 +1,7 @@
+#include "base/number_text.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -6,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
-#include "base/number_text.h"
 #include "base/rounding.h"
 
 namespace quillrake::base {
@@ -133,12 +134,25 @@ TEST(NumberText, ParseNumberAcceptsPlainDecimalsOnly) {
 TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
   // Amounts as hand histories write them, and the edges of the exact short cut (15 significant
   // digits, 22 decimals) on both sides; every one must read as strtod reads it.
-  std::vector<std::string> texts = {"0", "0.0", "000.000", "0.1", "0.3", "1.", ".5", "007.50",
-                                    "999999999999999", "9999999999999999", "123456789012345.",
-                                    "1234567890123456", "0.000000000000000000001",
-                                    "0.0000000000000000000001", "0.00000000000000000000001",
-                                    "1.000000000000000000000", "0.9999999999999999999999",
-                                    "9007199254740993", "179769313486231570000000000000000000000"};
+  std::vector<std::string> texts = {"0",
+                                    "0.0",
+                                    "000.000",
+                                    "0.1",
+                                    "0.3",
+                                    "1.",
+                                    ".5",
+                                    "007.50",
+                                    "999999999999999",
+                                    "9999999999999999",
+                                    "123456789012345.",
+                                    "1234567890123456",
+                                    "0.000000000000000000001",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "1.000000000000000000000",
+                                    "0.9999999999999999999999",
+                                    "9007199254740993",
+                                    "179769313486231570000000000000000000000"};
   std::uint64_t state = 0x9E3779B97F4A7C15ULL;
   auto next = [&] {
     state ^= state << 13;

@@ -1,12 +1,12 @@
 #include "core/coaching/gto_action_mix.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/analysis/hand_notation.h"
 #include "core/coaching/gto_data_quality.h"

@@ -1,12 +1,12 @@
 #include "core/coaching/gto_ranges.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <numeric>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "core/coaching/gto_data_quality.h"
@@ -35,7 +35,7 @@ TEST(ShippedRanges, HoldTheQuotedRows) {
   for (const char* pair : {"AA", "KK", "QQ", "JJ", "TT", "99", "88", "77", "66"})
     EXPECT_EQ(*utg->find(pair), 1.0) << pair;
   const std::vector<std::pair<const char*, double>> utg_rows{
-      {"55", 0.5}, {"44", 0.2},  {"33", 0.2},  {"22", 0.2},  {"KJo", 0.8}, {"QJo", 0.4},
+      {"55", 0.5},   {"44", 0.2},  {"33", 0.2},  {"22", 0.2},  {"KJo", 0.8}, {"QJo", 0.4},
       {"K7s", 0.67}, {"A2s", 0.5}, {"98s", 0.1}, {"87s", 0.1}, {"76s", 0.1}};
   for (const auto& [hand, f] : utg_rows) {
     ASSERT_NE(utg->find(hand), nullptr) << hand;
@@ -60,9 +60,11 @@ TEST(ShippedRanges, HoldTheQuotedRows) {
   const auto& threebet = THREEBET_RANGES();
   EXPECT_EQ(entry(threebet, bb_btn, "AA"), RangeEntry(actions({{"3bet", 1.0}})));
   EXPECT_EQ(entry(threebet, bb_btn, "QJs"), RangeEntry(actions({{"call", 1.0}})));
-  EXPECT_EQ(entry(threebet, bb_btn, "T9s"), RangeEntry(actions({{"3bet", 0.605}, {"call", 0.395}})));
+  EXPECT_EQ(entry(threebet, bb_btn, "T9s"),
+            RangeEntry(actions({{"3bet", 0.605}, {"call", 0.395}})));
   EXPECT_EQ(entry(threebet, bb_btn, "77"), RangeEntry(actions({{"3bet", 0.07}, {"call", 0.93}})));
-  EXPECT_EQ(entry(threebet, bb_btn, "K9o"), RangeEntry(actions({{"3bet", 0.525}, {"call", 0.475}})));
+  EXPECT_EQ(entry(threebet, bb_btn, "K9o"),
+            RangeEntry(actions({{"3bet", 0.525}, {"call", 0.475}})));
   EXPECT_EQ(threebet.find(bb_btn)->find("72o"), nullptr);
   EXPECT_EQ(std::get<ActionFrequencies>(entry(threebet, {"BTN", "CO", 2.3}, "22")).get("call"),
             0.08);
@@ -72,13 +74,14 @@ TEST(ShippedRanges, HoldTheQuotedRows) {
   const HeadsUpKey mp_utg{"MP", "UTG", 2.0};
   const std::vector<std::pair<const char*, double>> bare{
       {"AA", 1.0}, {"QJs", 0.194}, {"77", 0.26}, {"22", 0.09}};
-  for (const auto& [hand, f] : bare) EXPECT_EQ(entry(threebet, mp_utg, hand), RangeEntry(f)) << hand;
+  for (const auto& [hand, f] : bare)
+    EXPECT_EQ(entry(threebet, mp_utg, hand), RangeEntry(f)) << hand;
   // Exactly two charts hold bare 3-bet fractions, and nothing else.
   for (const auto& [key, chart] : threebet) {
     const bool bare_chart = key.opener == "UTG" && (key.seat == "MP" || key.seat == "CO");
     for (const auto& [hand, e] : chart)
-      EXPECT_EQ(std::holds_alternative<double>(e), bare_chart) << key.seat << "/" << key.opener
-                                                               << " " << hand;
+      EXPECT_EQ(std::holds_alternative<double>(e), bare_chart)
+          << key.seat << "/" << key.opener << " " << hand;
   }
   EXPECT_TRUE(threebet.contains(HeadsUpKey{"CO", "UTG", 2.0}));
 
@@ -359,10 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"HeadsUpSeat",
                 document("THREEBET_RANGES", R"({"key": ["BB", "BTN/SB", 2.5], "hands": {}})"),
                 "not a seat"},
-        BadFile{"SumAboveOne",
-                document("THREEBET_RANGES",
-                         R"({"key": ["BB", "BTN", 2.5], "hands": {"AA": {"3bet": 0.6, "call": 0.5}}})"),
-                "sum above 1"},
+        BadFile{
+            "SumAboveOne",
+            document("THREEBET_RANGES",
+                     R"({"key": ["BB", "BTN", 2.5], "hands": {"AA": {"3bet": 0.6, "call": 0.5}}})"),
+            "sum above 1"},
         BadFile{"ForeignAction",
                 document("THREEBET_RANGES",
                          R"({"key": ["BB", "BTN", 2.5], "hands": {"AA": {"raise": 1}}})"),
@@ -370,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BareWhereMapsBelong",
                 document("FIVEBET_RANGES", R"({"key": ["MP", "UTG", 2], "hands": {"AA": 1}})"),
                 "bare numbers"},
-        BadFile{"ChartTwice",
-                document("FOURBET_RANGES", R"({"key": ["BB", "SB", 3], "hands": {}},
+        BadFile{"ChartTwice", document("FOURBET_RANGES", R"({"key": ["BB", "SB", 3], "hands": {}},
                                                {"key": ["BB", "SB", 3], "hands": {}})"),
                 "listed twice"},
         BadFile{"ExtraField",
@@ -395,10 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
                 document("SQUEEZE_VS_CALLER_RANGES",
                          R"({"key": ["SB", "UTG", "MP", 2, "5bet"], "hands": {}})"),
                 "unexpected branch"},
-        BadFile{"SecondCallerBranch4bet",
-                document("SQUEEZE_VS_SECOND_CALLER_RANGES",
-                         R"({"key": ["BB", "UTG", ["CO", "BTN"], 2, "4bet", "fold"], "hands": {}})"),
-                "unexpected branch"}),
+        BadFile{
+            "SecondCallerBranch4bet",
+            document("SQUEEZE_VS_SECOND_CALLER_RANGES",
+                     R"({"key": ["BB", "UTG", ["CO", "BTN"], 2, "4bet", "fold"], "hands": {}})"),
+            "unexpected branch"}),
     [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include "database/backup.h"
+
+#include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include "base/iso_datetime.h"
 #include "core/parsers/demo_hands.h"
-#include "database/backup.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -191,7 +191,8 @@ TEST_F(BackupTest, LeanBackupTakenWhileAnotherConnectionCommitsHoldsWholeCommits
     const std::string padding(500, 'x');
     for (int batch = 0; !stop && batch < 300; ++batch) {
       Transaction tx(conn, Transaction::Mode::Immediate);
-      Statement st = conn.prepare("INSERT INTO hands (hand_id, source, raw_text) VALUES (?, 'x', ?)");
+      Statement st =
+          conn.prepare("INSERT INTO hands (hand_id, source, raw_text) VALUES (?, 'x', ?)");
       for (int i = 0; i < BATCH; ++i) {
         st.bind(1, "w" + std::to_string(batch) + "_" + std::to_string(i)).bind(2, padding);
         st.run();
@@ -236,9 +237,10 @@ TEST_F(BackupTest, DailyBackupRunsOncePerDayAndKeepsTheThreeNewest) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names, (std::set<std::string>{"auto_backup_2024-05-02.zip", "auto_backup_2024-05-03.zip",
-                                          "auto_backup_2024-05-04.zip", "notes.txt",
-                                          "my_auto_backup_2020-01-01.zip"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"auto_backup_2024-05-02.zip", "auto_backup_2024-05-03.zip",
+                                   "auto_backup_2024-05-04.zip", "notes.txt",
+                                   "my_auto_backup_2020-01-01.zip"}));
 
   const fs::path chosen = profile_ / "chosen" / "p2";
   EXPECT_EQ(create_auto_backup_if_due(db_path_, profile_, "2024-05-05", "2024-05-04", chosen),
@@ -280,8 +282,7 @@ struct RefusedCase {
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class RefusedRestoreTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {
-};
+class RefusedRestoreTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
   const fs::path zip = fs::path(tmp_.path().toStdString()) / "in.zip";
@@ -335,14 +336,12 @@ TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
   EXPECT_EQ(read_bytes(profile_ / "settings.json"), "{\"hero_name\": \"Before\"}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedRestoreTest,
-                         ::testing::Values(RefusedCase{"no_database", 0},
-                                           RefusedCase{"not_sqlite", 1},
-                                           RefusedCase{"truncated", 2},
-                                           RefusedCase{"overwritten_pages", 3},
-                                           RefusedCase{"no_hands_table", 4},
-                                           RefusedCase{"not_a_zip", 5}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedRestoreTest,
+    ::testing::Values(RefusedCase{"no_database", 0}, RefusedCase{"not_sqlite", 1},
+                      RefusedCase{"truncated", 2}, RefusedCase{"overwritten_pages", 3},
+                      RefusedCase{"no_hands_table", 4}, RefusedCase{"not_a_zip", 5}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RestoreTest, ReplacesDatabaseAndSettingsAndKeepsTheOldDatabase) {
   const fs::path other_profile = fs::path(tmp_.path().toStdString()) / "source profile";

@@ -1,11 +1,12 @@
+#include "database/drilldown_queries.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "database/drilldown_queries.h"
 #include "database/query_fixture.h"
 
 namespace quillrake::database {
@@ -30,22 +31,38 @@ class DrilldownTest : public test::QueryFixture {
   DrilldownTest() {
     // The player "P" over two days, two stakes, two sites and both game types.
     stats_row("h1", "P", "2024-01-01T10:00:00",
-              {{"position", text("SB")}, {"vpip", flag(1)}, {"vpip_pfr_opp", flag(1)},
-               {"stakes_label", text("$0.5/$1")}, {"source", text("ipoker")},
-               {"profit", num(2.5)}, {"ev", num(1.5)}, {"pf_role", text("opener")}});
+              {{"position", text("SB")},
+               {"vpip", flag(1)},
+               {"vpip_pfr_opp", flag(1)},
+               {"stakes_label", text("$0.5/$1")},
+               {"source", text("ipoker")},
+               {"profit", num(2.5)},
+               {"ev", num(1.5)},
+               {"pf_role", text("opener")}});
     stats_row("h2", "P", "2024-01-01T11:00:00",
-              {{"position", text("BTN/SB")}, {"vpip", flag(1)}, {"vpip_pfr_opp", flag(1)},
-               {"stakes_label", text("$0.5/$1")}, {"source", text("ipoker")},
+              {{"position", text("BTN/SB")},
+               {"vpip", flag(1)},
+               {"vpip_pfr_opp", flag(1)},
+               {"stakes_label", text("$0.5/$1")},
+               {"source", text("ipoker")},
                {"pf_role", text("caller")}});
     stats_row("h3", "P", "2024-01-02T23:59:59",
-              {{"position", text("BTN")}, {"vpip", flag(1)}, {"vpip_pfr_opp", flag(1)},
-               {"stakes_label", text("$1/$2")}, {"source", text("ggpoker")},
+              {{"position", text("BTN")},
+               {"vpip", flag(1)},
+               {"vpip_pfr_opp", flag(1)},
+               {"stakes_label", text("$1/$2")},
+               {"source", text("ggpoker")},
                {"pf_role", text("opener")}});
     stats_row("h4", "P", "2024-01-03T00:00:00",
-              {{"position", text("SB")}, {"vpip", flag(0)}, {"vpip_pfr_opp", flag(1)},
-               {"stakes_label", text("$0.5/$1")}, {"source", text("ipoker")}});
+              {{"position", text("SB")},
+               {"vpip", flag(0)},
+               {"vpip_pfr_opp", flag(1)},
+               {"stakes_label", text("$0.5/$1")},
+               {"source", text("ipoker")}});
     stats_row("h5", "P", "2024-01-02T09:00:00",
-              {{"position", text("BB")}, {"vpip", flag(0)}, {"vpip_pfr_opp", flag(0)},
+              {{"position", text("BB")},
+               {"vpip", flag(0)},
+               {"vpip_pfr_opp", flag(0)},
                {"session_type", text("tournament")}});
     // Another player's rows never leak into P's lists.
     stats_row("h1", "Q", "2024-01-01T10:00:00", {{"position", text("BTN")}, {"vpip", flag(1)}});
@@ -106,9 +123,9 @@ TEST_F(DrilldownTest, PositionListWithoutPositionListsEveryHandInScope) {
             (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5"}));
   EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, "P", "SB"))),
             (std::vector<std::string>{"h1", "h2", "h4"}));
-  EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, "P", std::nullopt, JAN1, JAN2, {}, {},
-                                                   "cash"))),
-            (std::vector<std::string>{"h1", "h2", "h3"}));
+  EXPECT_EQ(
+      sorted(ids_of(hands_for_position_query(db_, "P", std::nullopt, JAN1, JAN2, {}, {}, "cash"))),
+      (std::vector<std::string>{"h1", "h2", "h3"}));
 }
 
 TEST_F(DrilldownTest, PostflopChanceListsEveryFacedSpotWhateverThePlayerDid) {
@@ -169,12 +186,17 @@ class MatchupDrilldownTest : public test::QueryFixture {
  protected:
   void line(const std::string& hand_id, const std::string& hero_pos, const std::string& opp_pos,
             const std::string& played_at, const std::string& type = "vs_open") {
-    insert("preflop_matchup_lines",
-           {{"hand_id", text(hand_id)}, {"player_name", text("P")}, {"played_at", text(played_at)},
-            {"stakes_label", text("$0.5/$1")}, {"source", text("ipoker")},
-            {"big_blind", num(1.0)}, {"decision_type", text(type)},
-            {"hero_position", text(hero_pos)}, {"opponent_position", text(opp_pos)},
-            {"action", text("fold")}, {"profit", num(-0.5)}});
+    insert("preflop_matchup_lines", {{"hand_id", text(hand_id)},
+                                     {"player_name", text("P")},
+                                     {"played_at", text(played_at)},
+                                     {"stakes_label", text("$0.5/$1")},
+                                     {"source", text("ipoker")},
+                                     {"big_blind", num(1.0)},
+                                     {"decision_type", text(type)},
+                                     {"hero_position", text(hero_pos)},
+                                     {"opponent_position", text(opp_pos)},
+                                     {"action", text("fold")},
+                                     {"profit", num(-0.5)}});
   }
 
   MatchupDrilldownTest() {
@@ -204,8 +226,8 @@ class MatchupSpotTest : public MatchupDrilldownTest,
 
 TEST_P(MatchupSpotTest, ListsTheSpotsLinesNewestFirst) {
   const MatchupCase& c = GetParam();
-  auto rows = hands_for_preflop_matchup_query(db_, "P", "vs_open", c.hero_position,
-                                              c.opponent_position);
+  auto rows =
+      hands_for_preflop_matchup_query(db_, "P", "vs_open", c.hero_position, c.opponent_position);
   EXPECT_EQ(ids_of(rows), c.expected);
 }
 

@@ -1,16 +1,17 @@
+#include "database/focus_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
 #include "base/iso_datetime.h"
 #include "base/json_writer.h"
 #include "database/engine_store.h"
-#include "database/focus_store.h"
 #include "database/poker_database.h"
 
 namespace quillrake::database {
@@ -311,8 +312,8 @@ TEST_F(FocusStoreTest, HistoryListsTheNewestResolutionFirst) {
   const FocusModel model = focus_model(db_.conn, HERO, std::nullopt);
   std::vector<std::string> order;
   for (const auto& entry : model.history) order.push_back(entry.track.key());
-  EXPECT_EQ(order, (std::vector<std::string>{key_of(leaks[2]), key_of(leaks[0]),
-                                             key_of(leaks[3]), key_of(leaks[1])}));
+  EXPECT_EQ(order, (std::vector<std::string>{key_of(leaks[2]), key_of(leaks[0]), key_of(leaks[3]),
+                                             key_of(leaks[1])}));
   EXPECT_EQ(model.just_resolved.size(), 2u);
   EXPECT_EQ(model.returned.size(), 1u);
 }
@@ -348,8 +349,9 @@ TEST_P(TamperedConditionsTest, AreNeverRun) {
   sync_engine_result(db_.conn, HERO, result_of({a}), "v1");
   start_focus(db_.conn, HERO, key_of(a));
   ASSERT_TRUE(conditions_match(row(key_of(a))));
-  db_.conn.execute(std::string("UPDATE leak_tracks SET ") + GetParam().column + " = ? WHERE key = ?",
-                   GetParam().value, key_of(a));
+  db_.conn.execute(
+      std::string("UPDATE leak_tracks SET ") + GetParam().column + " = ? WHERE key = ?",
+      GetParam().value, key_of(a));
   db_.conn.commit();
   const RowMap tampered = row(key_of(a));
   EXPECT_FALSE(conditions_match(tampered));
@@ -383,9 +385,10 @@ class FocusPublishTest : public FocusStoreTest {
  protected:
   std::string signature() { return database::signature(HERO, {}, {}, {}, {}); }
   long long written() {
-    return count("SELECT (SELECT COUNT(*) FROM leak_engine_cache) + "
-                 "(SELECT COUNT(*) FROM leak_tracks) + (SELECT COUNT(*) FROM leak_events) + "
-                 "(SELECT COUNT(*) FROM derived_state WHERE key = 'improvement_synced_version')");
+    return count(
+        "SELECT (SELECT COUNT(*) FROM leak_engine_cache) + "
+        "(SELECT COUNT(*) FROM leak_tracks) + (SELECT COUNT(*) FROM leak_events) + "
+        "(SELECT COUNT(*) FROM derived_state WHERE key = 'improvement_synced_version')");
   }
 };
 
@@ -393,16 +396,15 @@ TEST_F(FocusPublishTest, PublishesOnceAndLoadingTheSameResultCountsItOnce) {
   add_nodes(20, "2024-02-01", "CO", 5);
   const auto a = rfi_leak("CO");
   const auto b = rfi_leak("BTN");
-  const auto published = publish_focus_result(db_, HERO, signature(), data_version(db_.conn),
-                                              result_of({a, b}));
+  const auto published =
+      publish_focus_result(db_, HERO, signature(), data_version(db_.conn), result_of({a, b}));
   ASSERT_TRUE(published);
   ASSERT_EQ(published->suggestions.size(), 1u);  // one per family
   EXPECT_EQ(published->found_other.size(), 1u);
 
   // A later result without b, cached by a publish, then loaded twice.
   add_node("2024-02-03T10:00:00", "CO", false);
-  ASSERT_TRUE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn),
-                                   result_of({a})));
+  ASSERT_TRUE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn), result_of({a})));
   EXPECT_EQ(row_int(row(key_of(b)), "missed_runs"), 1);
   for (int i = 0; i < 2; ++i) {
     const FocusState state = load_focus_state(db_, HERO, signature());
@@ -424,8 +426,9 @@ TEST_F(FocusPublishTest, StaleVersionOrStopLeavesNoTrace) {
   // Another connection commits an import after the result was computed.
   {
     Connection other(path());
-    other.execute("INSERT INTO hands (hand_id, played_at, session_type) VALUES ('X', "
-                  "'2024-02-01T00:00:00', 'cash')");
+    other.execute(
+        "INSERT INTO hands (hand_id, played_at, session_type) VALUES ('X', "
+        "'2024-02-01T00:00:00', 'cash')");
     other.commit();
   }
   EXPECT_FALSE(publish_focus_result(db_, HERO, signature(), version, result_of({a})));
@@ -433,8 +436,8 @@ TEST_F(FocusPublishTest, StaleVersionOrStopLeavesNoTrace) {
 
   // A stop asked at the last check, after every write, rolls everything back.
   int calls = 0;
-  EXPECT_FALSE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn),
-                                    result_of({a}), [&] { return ++calls == 2; }));
+  EXPECT_FALSE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn), result_of({a}),
+                                    [&] { return ++calls == 2; }));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(written(), 0);
   EXPECT_FALSE(db_.conn.in_transaction());
@@ -449,8 +452,9 @@ TEST_F(FocusPublishTest, NoImportCommitsWhilePublishingAndABusyFileAnswersAbsent
   bool blocked = false;
   auto try_import = [&] {
     try {
-      other.execute("INSERT INTO hands (hand_id, played_at, session_type) VALUES ('Y', "
-                    "'2024-02-01T00:00:00', 'cash')");
+      other.execute(
+          "INSERT INTO hands (hand_id, played_at, session_type) VALUES ('Y', "
+          "'2024-02-01T00:00:00', 'cash')");
       other.commit();
     } catch (const SqliteError&) {
       blocked = true;
@@ -458,8 +462,8 @@ TEST_F(FocusPublishTest, NoImportCommitsWhilePublishingAndABusyFileAnswersAbsent
     }
     return false;
   };
-  ASSERT_TRUE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn),
-                                   result_of({a}), try_import));
+  ASSERT_TRUE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn), result_of({a}),
+                                   try_import));
   EXPECT_TRUE(blocked);
   EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM leak_engine_cache"), 1);

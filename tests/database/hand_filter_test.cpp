@@ -1,3 +1,8 @@
+#include "database/hand_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -5,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
-#include "database/hand_filter.h"
 #include "database/poker_database.h"
 
 namespace quillrake::database {
@@ -28,49 +29,107 @@ struct Row {
 // Seven hands of the hero plus one opponent's row, chosen so that each key separates them.
 const std::vector<Row>& fixture_rows() {
   static const std::vector<Row> rows = {
-      {"h1", "Hero", {{"position", "BTN"}, {"vpip", 1}, {"saw_flop", 1}, {"turn_reached", 1},
-                      {"river_reached", 0}, {"reached_showdown", 0}, {"flop_is_ip", 1},
-                      {"pot_type", "srp"}, {"pf_role", "opener"}, {"flop_players", 2},
-                      {"flop_line", "B"}, {"flop_suits", "rainbow"}, {"flop_paired", 0},
-                      {"flop_high", "A"}, {"hole_notation", "AKs"}, {"pot_bb", 6.5},
-                      {"eff_bb", 100.0}, {"flop_spr", 15.0}, {"profit", 1.5},
-                      {"stakes_label", "$0.25/$0.50"}, {"source", "ipoker"},
-                      {"played_at", "2024-03-04T22:30:00"}}},
-      {"h2", "Hero", {{"position", "SB"}, {"vpip", 0}, {"saw_flop", 1}, {"turn_reached", 1},
-                      {"river_reached", 1}, {"reached_showdown", 1}, {"flop_is_ip", 0},
-                      {"pot_type", "limped"}, {"pf_role", "blind"}, {"flop_players", 3},
-                      {"flop_line", "XC"}, {"flop_suits", "twotone"}, {"flop_paired", 1},
-                      {"flop_high", "K"}, {"hole_notation", "72o"}, {"pot_bb", 3.0},
-                      {"eff_bb", 50.0}, {"flop_spr", 16.0}, {"profit", -2.0},
-                      {"stakes_label", "$0.50/$1.00"}, {"source", "pokerstars"},
-                      {"played_at", "2024-03-10T09:15:00"}}},
-      {"h3", "Hero", {{"position", "BTN/SB"}, {"vpip", 1}, {"saw_flop", 1}, {"flop_is_ip", 0},
-                      {"pot_type", "3bet"}, {"pf_role", "3bettor"}, {"flop_players", 2},
-                      {"flop_line", "XR"}, {"flop_suits", "mono"}, {"flop_paired", 0},
-                      {"flop_high", "Q"}, {"hole_notation", "QQ"}, {"pot_bb", 20.0},
-                      {"eff_bb", 40.0}, {"flop_spr", 2.0}, {"profit", 0.002},
-                      {"stakes_label", "$0.25/$0.50"}, {"source", "ggpoker"},
-                      {"played_at", "2024-03-05T23:59:00"}}},
-      {"h4", "Hero", {{"position", "BB"}, {"vpip", 0}, {"saw_flop", 0}, {"pot_type", "srp"},
-                      {"pf_role", "folded"}, {"pot_bb", 2.5}, {"profit", 0.0},
-                      {"stakes_label", "$0.25/$0.50"}, {"source", "ipoker"},
-                      {"played_at", "2024-03-06T00:05:00"}}},
-      {"h5", "Hero", {{"position", "CO"}, {"vpip", 1}, {"saw_flop", 1}, {"flop_is_ip", 1},
-                      {"pot_type", "4bet"}, {"pf_role", "4bettor"}, {"flop_players", 5},
-                      {"flop_line", "CF"}, {"flop_suits", "rainbow"}, {"flop_paired", 1},
-                      {"flop_high", "low"}, {"hole_notation", "88"}, {"pot_bb", 50.0},
-                      {"eff_bb", 200.0}, {"flop_spr", 1.0}, {"profit", -50.0},
-                      {"stakes_label", "$0.50/$1.00"}, {"source", "ipoker"},
-                      {"played_at", "2024-03-07T12:00:00"}}},
+      {"h1", "Hero", {{"position", "BTN"},      {"vpip", 1},
+                      {"saw_flop", 1},          {"turn_reached", 1},
+                      {"river_reached", 0},     {"reached_showdown", 0},
+                      {"flop_is_ip", 1},        {"pot_type", "srp"},
+                      {"pf_role", "opener"},    {"flop_players", 2},
+                      {"flop_line", "B"},       {"flop_suits", "rainbow"},
+                      {"flop_paired", 0},       {"flop_high", "A"},
+                      {"hole_notation", "AKs"}, {"pot_bb", 6.5},
+                      {"eff_bb", 100.0},        {"flop_spr", 15.0},
+                      {"profit", 1.5},          {"stakes_label", "$0.25/$0.50"},
+                      {"source", "ipoker"},     {"played_at", "2024-03-04T22:30:00"}}},
+      {"h2", "Hero", {{"position", "SB"},       {"vpip", 0},
+                      {"saw_flop", 1},          {"turn_reached", 1},
+                      {"river_reached", 1},     {"reached_showdown", 1},
+                      {"flop_is_ip", 0},        {"pot_type", "limped"},
+                      {"pf_role", "blind"},     {"flop_players", 3},
+                      {"flop_line", "XC"},      {"flop_suits", "twotone"},
+                      {"flop_paired", 1},       {"flop_high", "K"},
+                      {"hole_notation", "72o"}, {"pot_bb", 3.0},
+                      {"eff_bb", 50.0},         {"flop_spr", 16.0},
+                      {"profit", -2.0},         {"stakes_label", "$0.50/$1.00"},
+                      {"source", "pokerstars"}, {"played_at", "2024-03-10T09:15:00"}}},
+      {"h3",
+       "Hero",
+       {{"position", "BTN/SB"},
+        {"vpip", 1},
+        {"saw_flop", 1},
+        {"flop_is_ip", 0},
+        {"pot_type", "3bet"},
+        {"pf_role", "3bettor"},
+        {"flop_players", 2},
+        {"flop_line", "XR"},
+        {"flop_suits", "mono"},
+        {"flop_paired", 0},
+        {"flop_high", "Q"},
+        {"hole_notation", "QQ"},
+        {"pot_bb", 20.0},
+        {"eff_bb", 40.0},
+        {"flop_spr", 2.0},
+        {"profit", 0.002},
+        {"stakes_label", "$0.25/$0.50"},
+        {"source", "ggpoker"},
+        {"played_at", "2024-03-05T23:59:00"}}},
+      {"h4",
+       "Hero",
+       {{"position", "BB"},
+        {"vpip", 0},
+        {"saw_flop", 0},
+        {"pot_type", "srp"},
+        {"pf_role", "folded"},
+        {"pot_bb", 2.5},
+        {"profit", 0.0},
+        {"stakes_label", "$0.25/$0.50"},
+        {"source", "ipoker"},
+        {"played_at", "2024-03-06T00:05:00"}}},
+      {"h5",
+       "Hero",
+       {{"position", "CO"},
+        {"vpip", 1},
+        {"saw_flop", 1},
+        {"flop_is_ip", 1},
+        {"pot_type", "4bet"},
+        {"pf_role", "4bettor"},
+        {"flop_players", 5},
+        {"flop_line", "CF"},
+        {"flop_suits", "rainbow"},
+        {"flop_paired", 1},
+        {"flop_high", "low"},
+        {"hole_notation", "88"},
+        {"pot_bb", 50.0},
+        {"eff_bb", 200.0},
+        {"flop_spr", 1.0},
+        {"profit", -50.0},
+        {"stakes_label", "$0.50/$1.00"},
+        {"source", "ipoker"},
+        {"played_at", "2024-03-07T12:00:00"}}},
       // Stored before the filter facts existed; a tournament hand without profit.
-      {"h6", "Hero", {{"position", "UTG"}, {"vpip", 0}, {"saw_flop", 0},
-                      {"played_at", "2024-03-08T15:00:00"}}},
-      {"h7", "Hero", {{"position", "BTN"}, {"vpip", 1}, {"saw_flop", 0}, {"pot_type", "3bet"},
-                      {"pf_role", "opener"}, {"pot_bb", 9.0}, {"eff_bb", 100.0},
-                      {"profit", -1.25}, {"stakes_label", "$0.25/$0.50"}, {"source", "ipoker"},
-                      {"played_at", "2024-03-09T18:00:00"}}},
-      {"h1", "Villain1", {{"position", "CO"}, {"vpip", 1}, {"saw_flop", 1}, {"pf_role", "caller"},
-                          {"profit", -1.5}, {"played_at", "2024-03-04T22:30:00"}}},
+      {"h6",
+       "Hero",
+       {{"position", "UTG"}, {"vpip", 0}, {"saw_flop", 0}, {"played_at", "2024-03-08T15:00:00"}}},
+      {"h7",
+       "Hero",
+       {{"position", "BTN"},
+        {"vpip", 1},
+        {"saw_flop", 0},
+        {"pot_type", "3bet"},
+        {"pf_role", "opener"},
+        {"pot_bb", 9.0},
+        {"eff_bb", 100.0},
+        {"profit", -1.25},
+        {"stakes_label", "$0.25/$0.50"},
+        {"source", "ipoker"},
+        {"played_at", "2024-03-09T18:00:00"}}},
+      {"h1",
+       "Villain1",
+       {{"position", "CO"},
+        {"vpip", 1},
+        {"saw_flop", 1},
+        {"pf_role", "caller"},
+        {"profit", -1.5},
+        {"played_at", "2024-03-04T22:30:00"}}},
   };
   return rows;
 }
@@ -108,14 +167,17 @@ class HandFilterDb : public ::testing::Test {
         columns += ", " + column;
         marks += ", ?";
       }
-      Statement st = db_->conn.prepare("INSERT INTO hand_player_stats (" + columns +
-                                       ") VALUES (" + marks + ")");
+      Statement st = db_->conn.prepare("INSERT INTO hand_player_stats (" + columns + ") VALUES (" +
+                                       marks + ")");
       st.bind(1, row.hand_id).bind(2, row.player);
       int index = 3;
       for (const auto& [column, value] : row.facts.items()) {
-        if (value.is_string()) st.bind(index++, value.get<std::string>());
-        else if (value.is_number_integer()) st.bind(index++, value.get<std::int64_t>());
-        else st.bind(index++, value.get<double>());
+        if (value.is_string())
+          st.bind(index++, value.get<std::string>());
+        else if (value.is_number_integer())
+          st.bind(index++, value.get<std::int64_t>());
+        else
+          st.bind(index++, value.get<double>());
       }
       st.run();
     }
@@ -205,11 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"days", R"({"days": ["Sun", "Wed", "Someday"]})", {"h2", "h4"}},
         FilterCase{"days_unrecognised", R"({"days": ["Someday"]})", ALL},
         FilterCase{"hours_late", R"({"hours": [22, 24]})", {"h1", "h3"}},
-        FilterCase{"hours_upper_excluded", R"({"hours": [0, 22]})",
-                   {"h2", "h4", "h5", "h6", "h7"}},
+        FilterCase{"hours_upper_excluded", R"({"hours": [0, 22]})", {"h2", "h4", "h5", "h6", "h7"}},
         FilterCase{"hours_no_wrap", R"({"hours": [23, 1]})", {}},
-        FilterCase{"combined", R"({"pos": ["BTN"], "result": ["lost"], "sites": ["ipoker"]})",
-                   {"h7"}},
+        FilterCase{
+            "combined", R"({"pos": ["BTN"], "result": ["lost"], "sites": ["ipoker"]})", {"h7"}},
         FilterCase{"no_filter_values",
                    R"({"played": false, "pos": [], "street": "", "role": "any", "eff": null,
                        "flop_players": 0, "spr": [null, null], "unknown_key": ["x"]})",
@@ -264,17 +325,18 @@ TEST_F(HandFilterDb, OptionCountsApplyEveryOtherKey) {
   EXPECT_EQ(counts.options["flop_paired"], (Counts{{"paired", 2}, {"unpaired", 2}}));
   EXPECT_EQ(counts.options["flop_line"],
             (Counts{{"B", 1}, {"C", 2}, {"F", 1}, {"R", 1}, {"X", 2}}));
-  EXPECT_EQ(counts.options["days"], (Counts{{"Fri", 1}, {"Mon", 1}, {"Sat", 1}, {"Sun", 1},
-                                            {"Thu", 1}, {"Tue", 1}, {"Wed", 1}}));
-  EXPECT_EQ(counts.options["vpos"], (Counts{{"BB", 1}, {"BTN", 2}, {"CO", 2}, {"SB", 1},
-                                            {"UTG", 1}}));
+  EXPECT_EQ(
+      counts.options["days"],
+      (Counts{{"Fri", 1}, {"Mon", 1}, {"Sat", 1}, {"Sun", 1}, {"Thu", 1}, {"Tue", 1}, {"Wed", 1}}));
+  EXPECT_EQ(counts.options["vpos"],
+            (Counts{{"BB", 1}, {"BTN", 2}, {"CO", 2}, {"SB", 1}, {"UTG", 1}}));
   EXPECT_EQ(counts.options["holes"].size(), 4u);  // null notations left out
   EXPECT_EQ(counts.played, 5);
 
   // A key's own counts ignore its choices; the other keys' counts follow them.
   auto one = option_counts(db_->conn, SCOPE, SCOPE_PARAMS, Json::parse(R"({"pos": ["BTN"]})"));
-  auto two = option_counts(db_->conn, SCOPE, SCOPE_PARAMS,
-                           Json::parse(R"({"pos": ["BTN", "SB"]})"));
+  auto two =
+      option_counts(db_->conn, SCOPE, SCOPE_PARAMS, Json::parse(R"({"pos": ["BTN", "SB"]})"));
   EXPECT_EQ(one.options["pos"], counts.options["pos"]);
   EXPECT_EQ(two.options["pos"], counts.options["pos"]);
   EXPECT_EQ(one.options["result"], (Counts{{"even", 0}, {"lost", 1}, {"won", 1}}));
@@ -285,7 +347,8 @@ TEST_F(HandFilterDb, OptionCountsApplyEveryOtherKey) {
   auto by_action =
       option_counts(db_->conn, SCOPE, SCOPE_PARAMS, Json::parse(R"({"vact": ["3bet"]})"));
   EXPECT_EQ(by_action.options["vpos"], (Counts{{"BB", 1}, {"BTN", 1}, {"CO", 1}, {"SB", 1}}));
-  EXPECT_EQ(by_action.options["vact"], (Counts{{"3bet", 4}, {"call", 1}, {"limp", 1}, {"open", 1}}));
+  EXPECT_EQ(by_action.options["vact"],
+            (Counts{{"3bet", 4}, {"call", 1}, {"limp", 1}, {"open", 1}}));
 }
 
 TEST_F(HandFilterDb, FactsMissingCountsRowsWithoutRole) {

@@ -1,14 +1,15 @@
+#include "database/hand_import.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include "analysis/hand_builder.h"
 #include "core/analysis/decision_nodes.h"
 #include "core/parsers/demo_hands.h"
-#include "database/hand_import.h"
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
@@ -80,11 +81,28 @@ TEST_F(HandImportTest, BatchesCommitEveryFiveHundredHandsAndDuplicatesAreStoredO
 }
 
 models::Hand heads_up_flop_hand(const std::string& id) {
-  return HandBuilder().id(id).table({"BTN", "SB", "BB", "UTG", "MP", "CO"})
-      .post_blinds("SB", "BB").fold("UTG").fold("MP").raise("CO", 2.5).fold("BTN").fold("SB")
-      .call("BB", 1.5).flop({"A♠", "7♦", "2♣"}).check("BB").bet("CO", 2).call("BB", 2)
-      .turn("K♥").check("BB").check("CO").river("3♠").check("BB").check("CO")
-      .win("BB", 9.0).build();
+  return HandBuilder()
+      .id(id)
+      .table({"BTN", "SB", "BB", "UTG", "MP", "CO"})
+      .post_blinds("SB", "BB")
+      .fold("UTG")
+      .fold("MP")
+      .raise("CO", 2.5)
+      .fold("BTN")
+      .fold("SB")
+      .call("BB", 1.5)
+      .flop({"A♠", "7♦", "2♣"})
+      .check("BB")
+      .bet("CO", 2)
+      .call("BB", 2)
+      .turn("K♥")
+      .check("BB")
+      .check("CO")
+      .river("3♠")
+      .check("BB")
+      .check("CO")
+      .win("BB", 9.0)
+      .build();
 }
 
 TEST_F(HandImportTest, TrimKeepsHeroAndFamilyNodesOnly) {
@@ -214,15 +232,20 @@ std::vector<std::string> table_rows(Connection& conn, const std::string& table) 
     std::string row;
     for (int c = 0; c < st.column_count(); ++c) {
       switch (sqlite3_column_type(st.raw(), c)) {
-        case SQLITE_NULL: row += "N|"; break;
-        case SQLITE_INTEGER: row += "I" + std::to_string(st.column_int64(c)) + "|"; break;
+        case SQLITE_NULL:
+          row += "N|";
+          break;
+        case SQLITE_INTEGER:
+          row += "I" + std::to_string(st.column_int64(c)) + "|";
+          break;
         case SQLITE_FLOAT: {
           char buf[40];
           std::snprintf(buf, sizeof buf, "R%a|", st.column_double(c));
           row += buf;
           break;
         }
-        default: row += "T" + st.column_text(c) + "|";
+        default:
+          row += "T" + st.column_text(c) + "|";
       }
     }
     out.push_back(std::move(row));
@@ -239,9 +262,14 @@ std::vector<std::string> index_sql(Connection& conn) {
   return out;
 }
 
-const char* const ALL_TABLES[] = {"hands", "hand_players", "actions", "hand_player_stats",
-                                  "population_exploit_lines", "preflop_matchup_lines",
-                                  "preflop_actors", "decision_nodes"};
+const char* const ALL_TABLES[] = {"hands",
+                                  "hand_players",
+                                  "actions",
+                                  "hand_player_stats",
+                                  "population_exploit_lines",
+                                  "preflop_matchup_lines",
+                                  "preflop_actors",
+                                  "decision_nodes"};
 
 // The batch writer (grouped inserts, nodes filtered as written) against the plain way: one
 // insert per row, then the trim. Batches of 97 hands leave partial groups in every table.
@@ -259,8 +287,9 @@ TEST_F(HandImportTest, BatchWriterStoresWhatRowByRowInsertsAndTheTrimStore) {
     {
       HandRowWriter writer(batched.conn, hero);
       for (size_t begin = 0; begin < sets.size(); begin += 97) {
-        std::vector<HandRowSet> part(sets.begin() + static_cast<long>(begin),
-                                     sets.begin() + static_cast<long>(std::min(sets.size(), begin + 97)));
+        std::vector<HandRowSet> part(
+            sets.begin() + static_cast<long>(begin),
+            sets.begin() + static_cast<long>(std::min(sets.size(), begin + 97)));
         writer.write_batch(part, true);
       }
     }
@@ -344,8 +373,8 @@ TEST_F(HandImportTest, RebuildKeepsEveryIndexAndAnInterruptedOneGetsThemBackAtOp
   const long long players_before = count("SELECT COUNT(*) FROM hand_players");
   PokerDatabase reopened(db_.db_path());
   EXPECT_EQ(index_sql(reopened.conn), indexes);
-  Statement left = reopened.conn.prepare(
-      "SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
+  Statement left =
+      reopened.conn.prepare("SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
   left.step();
   EXPECT_EQ(left.column_int64(0), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), hands_before);

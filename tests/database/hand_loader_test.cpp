@@ -1,9 +1,10 @@
-#include <filesystem>
+#include "database/hand_loader.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "database/hand_loader.h"
+#include <QTemporaryDir>
+#include <filesystem>
+
 #include "database/poker_database.h"
 
 namespace quillrake::database {
@@ -15,8 +16,7 @@ class HandLoaderTest : public ::testing::Test {
     conn_.exec_script(schema_sql());
   }
 
-  void add_hand(const std::string& id, const char* board = "[]",
-                const char* session = "cash") {
+  void add_hand(const std::string& id, const char* board = "[]", const char* session = "cash") {
     conn_.execute(
         "INSERT INTO hands (hand_id, source, game_type, currency, small_blind, big_blind, "
         "played_at, board, session_type) VALUES (?, 'pokerstars', 'Texas Hold''em', '$', 0.01, "
@@ -39,8 +39,9 @@ class HandLoaderTest : public ::testing::Test {
 
 TEST_F(HandLoaderTest, LoadsOneHandFieldForField) {
   add_hand("h1", "[\"2\\u2663\", \"T\\u2666\", \"J\\u2660\"]");
-  conn_.execute("UPDATE hands SET session_type = 'tournament', tournament_id = 't9', "
-                   "buy_in = 10.0, fee = 1.0 WHERE hand_id = 'h1'");
+  conn_.execute(
+      "UPDATE hands SET session_type = 'tournament', tournament_id = 't9', "
+      "buy_in = 10.0, fee = 1.0 WHERE hand_id = 'h1'");
   conn_.commit();
   auto hand = load_hand(conn_, "h1");
   ASSERT_TRUE(hand);

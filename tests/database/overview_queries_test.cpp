@@ -1,11 +1,12 @@
-#include <string>
-#include <vector>
+#include "database/overview_queries.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/parsers/demo_hands.h"
 #include "database/hand_import.h"
-#include "database/overview_queries.h"
 #include "database/query_fixture.h"
 #include "database/stats_queries.h"
 
@@ -37,8 +38,8 @@ TEST_F(OverviewQueries, PeriodWithoutCashHandsGivesZerosAndEmptyLines) {
   EXPECT_EQ(r.values.at("hands"), 0.0);
   EXPECT_EQ(r.values.at("profit"), 0.0);
   EXPECT_EQ(r.values.at("rake"), 0.0);
-  for (const char* id : {"bb100", "ev_bb100", "vpip", "pfr", "three_bet", "fold_3bet",
-                         "four_bet", "fold_4bet", "wtsd", "wwsf", "wsd"})
+  for (const char* id : {"bb100", "ev_bb100", "vpip", "pfr", "three_bet", "fold_3bet", "four_bet",
+                         "fold_4bet", "wtsd", "wwsf", "wsd"})
     EXPECT_FALSE(r.values.at(id).has_value()) << id;
   EXPECT_EQ(r.graph, HeroOverviewGraph{});
 }
@@ -47,16 +48,26 @@ TEST_F(OverviewQueries, RunningSumsInStartTimeOrder) {
   // Stored out of order; a tournament row, another player's row and a row after the period
   // stay out.
   stats_row("h3", "Hero", "2026-03-03T10:00:00",
-            {{"big_blind", num(2.0)}, {"profit", num(-4.0)}, {"ev", num(-2.0)},
-             {"reached_showdown", flag(0)}, {"rake", null()}});
+            {{"big_blind", num(2.0)},
+             {"profit", num(-4.0)},
+             {"ev", num(-2.0)},
+             {"reached_showdown", flag(0)},
+             {"rake", null()}});
   stats_row("h1", "Hero", "2026-03-01T10:00:00",
-            {{"big_blind", num(1.0)}, {"profit", num(2.0)}, {"ev", null()},
-             {"reached_showdown", flag(1)}, {"won_hand", flag(1)}, {"saw_flop", flag(1)},
+            {{"big_blind", num(1.0)},
+             {"profit", num(2.0)},
+             {"ev", null()},
+             {"reached_showdown", flag(1)},
+             {"won_hand", flag(1)},
+             {"saw_flop", flag(1)},
              {"rake", num(0.1)}});
   // A big blind of 0 adds money but no big blinds, and stays out of the bb/100 count.
   stats_row("h2", "Hero", "2026-03-02T10:00:00",
-            {{"big_blind", num(0.0)}, {"profit", num(3.0)}, {"ev", num(1.0)},
-             {"reached_showdown", flag(0)}, {"rake", num(0.2)}});
+            {{"big_blind", num(0.0)},
+             {"profit", num(3.0)},
+             {"ev", num(1.0)},
+             {"reached_showdown", flag(0)},
+             {"rake", num(0.2)}});
   stats_row("t1", "Hero", "2026-03-02T11:00:00",
             {{"session_type", text("tournament")}, {"big_blind", num(100.0)}});
   stats_row("h1", "Villain", "2026-03-01T10:00:00", {{"profit", num(-2.0)}});
@@ -132,22 +143,25 @@ TEST_F(OverviewQueries, TrendSlicesCutAtTheLastDay) {
   EXPECT_EQ(t.values.at("no_such_stat"),
             (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
 
-  const TrendSeries cash = pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 10}, {"vpip"},
-                                           {}, {}, 7, "cash");
+  const TrendSeries cash =
+      pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 10}, {"vpip"}, {}, {}, 7, "cash");
   EXPECT_EQ(cash.hand_counts, (std::vector<long long>{2, 1}));
 
   const TrendSeries one_day = pct_trend_query(db_, "Hero", march1, march1, {"vpip"});
   EXPECT_EQ(one_day.starts, (std::vector<std::string>{"2026-03-01"}));
   EXPECT_TRUE(pct_trend_query(db_, "Hero", march31, march1, {"vpip"}).starts.empty());
   // An interval below 1 is read as one day rather than looping for ever.
-  EXPECT_EQ(pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 3}, {}, {}, {}, 0)
-                .starts.size(),
-            3u);
+  EXPECT_EQ(
+      pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 3}, {}, {}, {}, 0).starts.size(),
+      3u);
 }
 
 TEST_F(OverviewQueries, VpipSequenceIsTheCashRowsInOrder) {
   stats_row("h2", "Hero", "2026-03-02T10:00:00",
-            {{"profit", num(-1.0)}, {"big_blind", num(0.5)}, {"vpip", flag(1)}, {"vpip_pfr_opp", flag(1)}});
+            {{"profit", num(-1.0)},
+             {"big_blind", num(0.5)},
+             {"vpip", flag(1)},
+             {"vpip_pfr_opp", flag(1)}});
   stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"profit", num(2.0)}, {"vpip", null()}});
   stats_row("t1", "Hero", "2026-03-01T11:00:00", {{"session_type", text("tournament")}});
   const auto rows = hero_vpip_sequence_query(db_, "Hero", march1, march31);

@@ -1,10 +1,11 @@
-#include <filesystem>
+#include "database/poker_database.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+
 #include "core/analysis/decision_nodes.h"
-#include "database/poker_database.h"
 
 namespace quillrake::database {
 namespace {
@@ -19,9 +20,7 @@ class PokerDatabaseTest : public ::testing::Test {
     st.step();
     return st.column_int(0);
   }
-  static std::string current_version() {
-    return std::to_string(core::analysis::NODES_VERSION);
-  }
+  static std::string current_version() { return std::to_string(core::analysis::NODES_VERSION); }
   QTemporaryDir dir_;
 };
 
@@ -35,8 +34,8 @@ TEST_F(PokerDatabaseTest, NewDatabaseInMissingFolderIsCompleteAndEmpty) {
         "study_completions", "hand_player_stats", "decision_nodes", "preflop_actors",
         "preflop_matchup_lines", "population_exploit_lines", "leak_tracks", "leak_events",
         "training_sessions", "training_answers", "leak_engine_cache", "derived_state"}) {
-    EXPECT_EQ(count(db.conn, std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") +
-                                 table + "'"),
+    EXPECT_EQ(count(db.conn,
+                    std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + table + "'"),
               1)
         << table;
   }
@@ -80,33 +79,39 @@ TEST_F(PokerDatabaseTest, OldSchemaGainsColumnsAndSourceIsFilled) {
     Connection old(path("old.db"));
     old.exec_script(
         "CREATE TABLE hands (hand_id TEXT PRIMARY KEY, source TEXT, played_at TEXT);"
-        "CREATE TABLE hand_player_stats (hand_id TEXT, player_name TEXT, played_at TEXT, vpip INTEGER,"
+        "CREATE TABLE hand_player_stats (hand_id TEXT, player_name TEXT, played_at TEXT, vpip "
+        "INTEGER,"
         " PRIMARY KEY (hand_id, player_name));"
-        "CREATE TABLE preflop_matchup_lines (hand_id TEXT, player_name TEXT, played_at TEXT, decision_type TEXT);"
+        "CREATE TABLE preflop_matchup_lines (hand_id TEXT, player_name TEXT, played_at TEXT, "
+        "decision_type TEXT);"
         "CREATE INDEX idx_decision_nodes_player_street ON hands(source);"
         "INSERT INTO hands VALUES ('h1', 'pokerstars', '2024-01-01T10:00:00');"
         "INSERT INTO hand_player_stats VALUES ('h1', 'alice', NULL, 1);");
   }
   PokerDatabase db(path("old.db"));
-  Statement st = db.conn.prepare(
-      "SELECT source, vpip_pfr_opp, session_type, rake FROM hand_player_stats");
+  Statement st =
+      db.conn.prepare("SELECT source, vpip_pfr_opp, session_type, rake FROM hand_player_stats");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.column_text(0), "pokerstars");
   EXPECT_EQ(st.column_int(1), 1);
   EXPECT_EQ(st.column_text(2), "cash");
   EXPECT_TRUE(st.is_null(3));
   EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM hands WHERE session_type = 'cash'"), 1);
-  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM pragma_table_info('hands') WHERE name IN "
-                           "('tournament_id', 'buy_in', 'fee')"),
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM pragma_table_info('hands') WHERE name IN "
+                  "('tournament_id', 'buy_in', 'fee')"),
             3);
-  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM pragma_table_info('preflop_matchup_lines') "
-                           "WHERE name IN ('hole_card1', 'hole_card2')"),
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM pragma_table_info('preflop_matchup_lines') "
+                  "WHERE name IN ('hole_card1', 'hole_card2')"),
             2);
-  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                           "'idx_decision_nodes_player_street'"),
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                  "'idx_decision_nodes_player_street'"),
             0);
-  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                           "'idx_hands_session_type'"),
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                  "'idx_hands_session_type'"),
             1);
   // Hands exist and no node version was stored: the nodes are missing, not complete.
   EXPECT_EQ(db.decision_nodes_status(), "missing");
@@ -130,8 +135,9 @@ TEST_F(PokerDatabaseTest, FingerprintsAndTournamentResultsReplace) {
 
 TEST_F(PokerDatabaseTest, HandCountBySessionType) {
   PokerDatabase db(":memory:");
-  db.conn.execute("INSERT INTO hands (hand_id, session_type) VALUES ('a', 'cash'), "
-                  "('b', 'tournament'), ('c', 'cash')");
+  db.conn.execute(
+      "INSERT INTO hands (hand_id, session_type) VALUES ('a', 'cash'), "
+      "('b', 'tournament'), ('c', 'cash')");
   db.conn.commit();
   EXPECT_EQ(db.hand_count(), 3);
   EXPECT_EQ(db.hand_count(std::string("tournament")), 1);

@@ -1,11 +1,12 @@
+#include "database/population_queries.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "database/population_queries.h"
 #include "database/query_fixture.h"
 
 namespace quillrake::database {
@@ -25,11 +26,18 @@ class PopulationTest : public test::QueryFixture {};
 TEST_F(PopulationTest, SummarySumsEachOpponentAndDropsAnonymousSeats) {
   for (const std::string name : {"Hero", "Player 12", "Player 12a", "Villain"})
     stats_row("h1", name, "2024-01-01T10:00:00",
-              {{"vpip", flag(1)}, {"vpip_pfr_opp", flag(1)}, {"saw_flop", flag(1)},
-               {"won_hand", flag(1)}, {"profit", num(1.5)}});
+              {{"vpip", flag(1)},
+               {"vpip_pfr_opp", flag(1)},
+               {"saw_flop", flag(1)},
+               {"won_hand", flag(1)},
+               {"profit", num(1.5)}});
   stats_row("h2", "Villain", "2024-01-02T23:00:00",
-            {{"vpip", flag(0)}, {"saw_flop", flag(1)}, {"won_hand", flag(0)},
-             {"reached_showdown", flag(1)}, {"three_bet_opp", flag(1)}, {"profit", null()}});
+            {{"vpip", flag(0)},
+             {"saw_flop", flag(1)},
+             {"won_hand", flag(0)},
+             {"reached_showdown", flag(1)},
+             {"three_bet_opp", flag(1)},
+             {"profit", null()}});
   stats_row("h3", "Villain", "2024-01-03T00:00:00", {{"vpip", flag(1)}});
   stats_row("h4", "Villain", "2024-01-02T12:00:00",
             {{"vpip", flag(1)}, {"session_type", text("tournament")}});
@@ -86,8 +94,10 @@ TEST_F(PopulationTest, StakesListedOnceSmallestBigBlindFirst) {
   stats_row("h4", "Hero", "2024-01-01T13:00:00",
             {{"stakes_label", text("odd")}, {"big_blind", null()}, {"source", text("ipoker")}});
   stats_row("h5", "Hero", "2024-01-01T14:00:00",
-            {{"stakes_label", null()}, {"big_blind", num(100)},
-             {"session_type", text("tournament")}, {"source", text("ipoker")}});
+            {{"stakes_label", null()},
+             {"big_blind", num(100)},
+             {"session_type", text("tournament")},
+             {"source", text("ipoker")}});
 
   EXPECT_EQ(available_stakes_query(db_, "Hero", JAN1, JAN1),
             (std::vector<std::string>{"odd", "$0.5/$1", "$1/$2"}));
@@ -130,7 +140,7 @@ TEST_F(PopulationTest, FilterContextCountsTheScopeAndTheFilteredRows) {
             {{"pot_bb", num(12)}, {"pf_role", text("opener")}, {"position", text("BTN")}});
   stats_row("h2", "Hero", "2024-01-01T11:00:00",
             {{"pot_bb", num(41)}, {"pf_role", text("caller")}, {"position", text("BB")}});
-  stats_row("h3", "Hero", "2024-01-01T12:00:00", {{"pot_bb", num(5)}});  // no filter facts
+  stats_row("h3", "Hero", "2024-01-01T12:00:00", {{"pot_bb", num(5)}});   // no filter facts
   stats_row("h4", "Hero", "2024-01-05T12:00:00", {{"pot_bb", num(90)}});  // out of the period
   stats_row("h1", "Other", "2024-01-01T10:00:00", {{"pf_role", text("opener")}});
 
@@ -163,14 +173,19 @@ class MatchupQueryTest : public test::QueryFixture {
             std::optional<double> big_blind, std::optional<std::string> c1 = std::nullopt,
             std::optional<std::string> c2 = std::nullopt,
             const std::string& played_at = "2024-01-01T10:00:00") {
-    insert("preflop_matchup_lines",
-           {{"hand_id", text(hand_id)}, {"player_name", text(player)},
-            {"played_at", text(played_at)}, {"stakes_label", text("$0.5/$1")},
-            {"source", text("ipoker")}, {"big_blind", big_blind ? num(*big_blind) : null()},
-            {"decision_type", text("vs_open")}, {"hero_position", text(hero_pos)},
-            {"opponent_position", text(opp_pos)}, {"action", text(action)},
-            {"profit", profit ? num(*profit) : null()}, {"hole_card1", c1 ? text(*c1) : null()},
-            {"hole_card2", c2 ? text(*c2) : null()}});
+    insert("preflop_matchup_lines", {{"hand_id", text(hand_id)},
+                                     {"player_name", text(player)},
+                                     {"played_at", text(played_at)},
+                                     {"stakes_label", text("$0.5/$1")},
+                                     {"source", text("ipoker")},
+                                     {"big_blind", big_blind ? num(*big_blind) : null()},
+                                     {"decision_type", text("vs_open")},
+                                     {"hero_position", text(hero_pos)},
+                                     {"opponent_position", text(opp_pos)},
+                                     {"action", text(action)},
+                                     {"profit", profit ? num(*profit) : null()},
+                                     {"hole_card1", c1 ? text(*c1) : null()},
+                                     {"hole_card2", c2 ? text(*c2) : null()}});
   }
 };
 
@@ -207,7 +222,8 @@ TEST_F(MatchupQueryTest, SolverRowsAndUngradedCountDescribeTheSameLines) {
   line("e", "Villain", "BB", "CO", "fold", -1.0, 1.0, "7♦", "2♣");
 
   auto rows = gto_matchup_rows_query(db_, "Hero", JAN1, JAN2);
-  std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.hand_id < y.hand_id; });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& x, const auto& y) { return x.hand_id < y.hand_id; });
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].hero_position, "SB");
   EXPECT_EQ(rows[0].opponent_position, "BB");

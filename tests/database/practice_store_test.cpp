@@ -1,13 +1,14 @@
-#include <filesystem>
-#include <ostream>
+#include "database/practice_store.h"
+
+#include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <ostream>
 
 #include "core/coaching/practice_spots.h"
 #include "database/engine_store.h"
 #include "database/poker_database.h"
-#include "database/practice_store.h"
 
 namespace quillrake::database {
 namespace {
@@ -34,8 +35,8 @@ using Actions = std::vector<std::pair<std::string, std::string>>;
 const Actions PLAIN_OPEN{{"sb", "Post SB"}, {"Hero", "Post BB"}, {"utg", "Fold"},
                          {"mp", "Fold"},    {"co", "Fold"},      {"btn", "Raise"},
                          {"sb", "Fold"},    {"Hero", "Call"},    {"btn", "Raise"}};
-const std::map<std::string, std::optional<double>> DEEP{{"Hero", 100.0}, {"btn", 100.0},
-                                                        {"sb", 100.0}};
+const std::map<std::string, std::optional<double>> DEEP{
+    {"Hero", 100.0}, {"btn", 100.0}, {"sb", 100.0}};
 
 ContextCase base_case(const char* name) {
   ContextCase c;
@@ -62,14 +63,20 @@ std::vector<ContextCase> context_cases() {
   }
   {
     auto c = base_case("after_a_limp");
-    c.actions = {{"sb", "Post SB"}, {"Hero", "Post BB"}, {"utg", "Call"}, {"btn", "Raise"},
+    c.actions = {{"sb", "Post SB"},
+                 {"Hero", "Post BB"},
+                 {"utg", "Call"},
+                 {"btn", "Raise"},
                  {"Hero", "Call"}};
     c.ok = false;
     out.push_back(c);
   }
   {
     auto c = base_case("after_two_raises");
-    c.actions = {{"sb", "Post SB"}, {"Hero", "Post BB"}, {"co", "Raise"}, {"btn", "Raise"},
+    c.actions = {{"sb", "Post SB"},
+                 {"Hero", "Post BB"},
+                 {"co", "Raise"},
+                 {"btn", "Raise"},
                  {"Hero", "Fold"}};
     c.ok = false;
     out.push_back(c);
@@ -88,7 +95,10 @@ std::vector<ContextCase> context_cases() {
   }
   {
     auto c = base_case("call_after_hero_ignored");
-    c.actions = {{"sb", "Post SB"}, {"Hero", "Post BB"}, {"btn", "Raise"}, {"Hero", "Raise"},
+    c.actions = {{"sb", "Post SB"},
+                 {"Hero", "Post BB"},
+                 {"btn", "Raise"},
+                 {"Hero", "Raise"},
                  {"btn", "Call"}};
     out.push_back(c);
   }
@@ -220,8 +230,13 @@ class PracticeStoreTest : public ::testing::Test {
                 n.hand_id, others[static_cast<size_t>(i)]);
     }
     const std::vector<std::pair<std::string, std::string>> actions{
-        {"sb", "Post SB"}, {n.player, "Post BB"}, {"btn", "Raise"}, {"sb", "Fold"},
-        {n.player, n.action == "F" ? "Fold" : n.action == "R" ? "Raise" : "Call"}};
+        {"sb", "Post SB"},
+        {n.player, "Post BB"},
+        {"btn", "Raise"},
+        {"sb", "Fold"},
+        {n.player, n.action == "F"   ? "Fold"
+                   : n.action == "R" ? "Raise"
+                                     : "Call"}};
     int seq = 0;
     for (const auto& [player, action] : actions) {
       c.execute(
@@ -233,8 +248,8 @@ class PracticeStoreTest : public ::testing::Test {
         "INSERT INTO decision_nodes (hand_id, node_order, player_name, played_at, session_type, "
         "big_blind, street, position, action, pf_type, pf_raiser_pos, open_size_bb, hole) "
         "VALUES (?, 0, ?, ?, ?, 1.0, 'PREFLOP', ?, ?, ?, ?, ?, ?)",
-        n.hand_id, n.player, n.played_at, n.session_type, n.position, n.action, n.pf_type,
-        n.raiser, n.open_bb, n.hole);
+        n.hand_id, n.player, n.played_at, n.session_type, n.position, n.action, n.pf_type, n.raiser,
+        n.open_bb, n.hole);
     c.commit();
   }
 
@@ -269,7 +284,11 @@ TEST_F(PracticeStoreTest, RecordsKeepOnlyEligibleDecisions) {
     change(n);
     refused.push_back(n);
   };
-  variant("unverified", [](StoredNode& n) { n.position = "MP"; n.raiser = "UTG"; n.open_bb = 2.0; });
+  variant("unverified", [](StoredNode& n) {
+    n.position = "MP";
+    n.raiser = "UTG";
+    n.open_bb = 2.0;
+  });
   variant("heads_up", [](StoredNode& n) { n.position = "BTN/SB"; });
   variant("hu_raiser", [](StoredNode& n) { n.raiser = "BTN/SB"; });
   variant("tournament", [](StoredNode& n) { n.session_type = "tournament"; });
@@ -297,8 +316,8 @@ TEST_F(PracticeStoreTest, ASpotMetThirtyTimesKeepsTheTwentyFiveNewestHands) {
   for (int i = 0; i < 30; ++i) {
     StoredNode n;
     n.hand_id = "h" + std::to_string(100 + i);
-    n.played_at = "2024-03-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) +
-                  "T10:00:00";
+    n.played_at =
+        "2024-03-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "T10:00:00";
     n.action = i % 3 == 0 ? "F" : "C";
     add_hand(n);
   }
@@ -346,8 +365,7 @@ TEST_F(PracticeStoreTest, CachedRecordsAreReturnedOnlyForTheCurrentVersions) {
   store_records(db_.conn, "Hero", data_version(db_.conn), chart_version(), {});
   EXPECT_FALSE(db_.conn.in_transaction());
   EXPECT_EQ(db_.derived_state("training_records|Hero"),
-            "{\"version\": \"4:0:0:0\", \"chart\": \"" + chart_version() +
-                "\", \"records\": {}}");
+            "{\"version\": \"4:0:0:0\", \"chart\": \"" + chart_version() + "\", \"records\": {}}");
   EXPECT_EQ(cached_records(db_.conn, "Hero"), TrainingRecordMap{});
   EXPECT_FALSE(cached_records(db_.conn, "Other"));
 
@@ -365,8 +383,8 @@ TEST_F(PracticeStoreTest, CachedRecordsAreReturnedOnlyForTheCurrentVersions) {
   // Another chart version, or a row that does not read, counts as missing.
   store_records(db_.conn, "Hero", data_version(db_.conn), "000000000000", fresh);
   EXPECT_FALSE(cached_records(db_.conn, "Hero"));
-  for (const char* bad : {"not json", "[1, 2]", "{\"version\": 4}",
-                          "{\"version\": \"x\", \"chart\": \"y\"}"}) {
+  for (const char* bad :
+       {"not json", "[1, 2]", "{\"version\": 4}", "{\"version\": \"x\", \"chart\": \"y\"}"}) {
     db_.set_derived_state("training_records|Hero", bad);
     db_.conn.commit();
     EXPECT_FALSE(cached_records(db_.conn, "Hero")) << bad;
@@ -443,7 +461,8 @@ TEST_F(PracticeStoreTest, TrackRowsGiveStatusCycleAndFrozenCoverage) {
   EXPECT_EQ(pool_for(track, coaching::Scope{}, records).size(), 2u);
 
   const long long id = start_session(db_.conn, track, 12, "2024-05-01T10:00:00");
-  Statement st = db_.conn.prepare("SELECT track_key, track_cycle FROM training_sessions WHERE id = ?");
+  Statement st =
+      db_.conn.prepare("SELECT track_key, track_cycle FROM training_sessions WHERE id = ?");
   st.bind_all(id);
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.column_text(0), "fold_vs_open:all=all:high@0123abcd");
@@ -619,18 +638,48 @@ std::vector<TrainCase> train_cases() {
     change(c);
     out.push_back(c);
   };
-  auto hidden = [](TrainCase& c) { c.ok = false; c.show = false; };
+  auto hidden = [](TrainCase& c) {
+    c.ok = false;
+    c.show = false;
+  };
   add("matchup_trainable", [](TrainCase&) {});
-  add("no_finding", [&](TrainCase& c) { c.has_finding = false; hidden(c); });
-  add("no_track", [&](TrainCase& c) { c.status = std::nullopt; hidden(c); });
-  add("other_family", [&](TrainCase& c) { c.family = "threebet"; hidden(c); });
-  add("not_prescriptive", [&](TrainCase& c) { c.prescriptive = false; hidden(c); });
-  add("pool_comparison", [&](TrainCase& c) { c.comparison = "pool"; hidden(c); });
-  add("level_two", [&](TrainCase& c) { c.level = 2; hidden(c); });
-  add("low_confidence", [&](TrainCase& c) { c.confidence = "Low"; hidden(c); });
+  add("no_finding", [&](TrainCase& c) {
+    c.has_finding = false;
+    hidden(c);
+  });
+  add("no_track", [&](TrainCase& c) {
+    c.status = std::nullopt;
+    hidden(c);
+  });
+  add("other_family", [&](TrainCase& c) {
+    c.family = "threebet";
+    hidden(c);
+  });
+  add("not_prescriptive", [&](TrainCase& c) {
+    c.prescriptive = false;
+    hidden(c);
+  });
+  add("pool_comparison", [&](TrainCase& c) {
+    c.comparison = "pool";
+    hidden(c);
+  });
+  add("level_two", [&](TrainCase& c) {
+    c.level = 2;
+    hidden(c);
+  });
+  add("low_confidence", [&](TrainCase& c) {
+    c.confidence = "Low";
+    hidden(c);
+  });
   add("medium_confidence", [](TrainCase& c) { c.confidence = "Medium"; });
-  add("watching_track", [&](TrainCase& c) { c.status = "watching"; hidden(c); });
-  add("resolved_track", [&](TrainCase& c) { c.status = "resolved"; hidden(c); });
+  add("watching_track", [&](TrainCase& c) {
+    c.status = "watching";
+    hidden(c);
+  });
+  add("resolved_track", [&](TrainCase& c) {
+    c.status = "resolved";
+    hidden(c);
+  });
   add("paused_track", [](TrainCase& c) { c.status = "paused"; });
   add("whole_family", [](TrainCase& c) { c.leak_id = "fold_vs_open:all=all"; });
   add("hand_group", [](TrainCase& c) { c.leak_id = "fold_vs_open:hands=suited aces"; });

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "database/poker_database.h"
 #include "database/sql_value.h"
@@ -47,8 +47,8 @@ class QueryFixture : public ::testing::Test {
       columns += name;
       marks += "?";
     }
-    Statement st = db_.conn.prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" +
-                                    marks + ")");
+    Statement st =
+        db_.conn.prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
     int index = 1;
     for (const auto& [name, value] : cells) bind_value(st, index++, value);
     st.run();
@@ -57,9 +57,8 @@ class QueryFixture : public ::testing::Test {
   /// A stats row of `player` in hand `hand_id` started at `played_at`, plus `extra` columns.
   void stats_row(const std::string& hand_id, const std::string& player,
                  const std::string& played_at, std::vector<Cell> extra = {}) {
-    std::vector<Cell> cells{{"hand_id", text(hand_id)},
-                            {"player_name", text(player)},
-                            {"played_at", text(played_at)}};
+    std::vector<Cell> cells{
+        {"hand_id", text(hand_id)}, {"player_name", text(player)}, {"played_at", text(played_at)}};
     for (auto& c : extra) {
       bool replaced = false;
       for (auto& existing : cells)

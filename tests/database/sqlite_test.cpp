@@ -1,10 +1,10 @@
-#include <atomic>
-#include <filesystem>
+#include "database/sqlite.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "database/sqlite.h"
+#include <QTemporaryDir>
+#include <atomic>
+#include <filesystem>
 
 namespace quillrake::database {
 namespace {

@@ -1,15 +1,16 @@
+#include "database/stats_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "core/analysis/stat_aggregation.h"
 #include "core/parsers/demo_hands.h"
 #include "database/hand_import.h"
 #include "database/query_fixture.h"
-#include "database/stats_queries.h"
 #include "models/positions.h"
 
 namespace quillrake::database {
@@ -94,20 +95,30 @@ TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
   // a null in-position flag puts a c-bet chance in neither side.
   stats_row("h1", "Hero", "2026-03-01T10:00:00",
             {{"big_blind", num(0.0)}, {"profit", num(5.0)}, {"ev", num(1.0)}});
-  stats_row("h2", "Hero", "2026-03-01T11:00:00",
-            {{"big_blind", null()}, {"profit", num(-2.0)}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00", {{"big_blind", null()}, {"profit", num(-2.0)}});
   EXPECT_FALSE(villain_stats_query(db_, "Hero").values.at("bb100").has_value());
   EXPECT_EQ(villain_stats_query(db_, "Hero").values.at("profit"), 3.0);
 
   stats_row("h3", "Hero", "2026-03-01T12:00:00",
-            {{"big_blind", num(2.0)}, {"profit", num(4.0)}, {"ev", null()},
-             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}, {"flop_is_ip", flag(1)}});
+            {{"big_blind", num(2.0)},
+             {"profit", num(4.0)},
+             {"ev", null()},
+             {"flop_cbet_opp", flag(1)},
+             {"flop_cbet", flag(1)},
+             {"flop_is_ip", flag(1)}});
   stats_row("h4", "Hero", "2026-03-01T13:00:00",
-            {{"big_blind", num(2.0)}, {"profit", num(-2.0)}, {"ev", num(1.0)},
-             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"flop_is_ip", null()}});
+            {{"big_blind", num(2.0)},
+             {"profit", num(-2.0)},
+             {"ev", num(1.0)},
+             {"flop_cbet_opp", flag(1)},
+             {"flop_cbet", flag(0)},
+             {"flop_is_ip", null()}});
   stats_row("h5", "Hero", "2026-03-01T14:00:00",
-            {{"big_blind", num(2.0)}, {"profit", num(0.0)},
-             {"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"flop_is_ip", flag(0)}});
+            {{"big_blind", num(2.0)},
+             {"profit", num(0.0)},
+             {"flop_cbet_opp", flag(1)},
+             {"flop_cbet", flag(0)},
+             {"flop_is_ip", flag(0)}});
   const StatsQueryResult r = villain_stats_query(db_, "Hero");
   EXPECT_EQ(r.hand_count, 5);
   EXPECT_EQ(r.values.at("bb100"), 33.33);     // (2 - 1 + 0) / 3 hands
@@ -256,7 +267,8 @@ TEST_F(StatsQueries, ScopeConditionsAndThePeriodNeedsBothDays) {
 }
 
 TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {
-  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"position", text("SB")}, {"vpip_pfr_opp", flag(1)}});
+  stats_row("h1", "Hero", "2026-03-01T10:00:00",
+            {{"position", text("SB")}, {"vpip_pfr_opp", flag(1)}});
   stats_row("h2", "Hero", "2026-03-01T11:00:00",
             {{"position", text("BTN/SB")}, {"vpip_pfr_opp", flag(1)}, {"vpip", flag(1)}});
   stats_row("h3", "Hero", "2026-03-01T12:00:00", {{"position", text("BB")}});
@@ -298,11 +310,16 @@ TEST_F(StatsQueries, GroupOfOneMatchesThePlayerAndAnEmptyGroupIsEmpty) {
 }
 
 TEST_F(StatsQueries, HandFilterNarrowsTheScope) {
-  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"pot_type", text("srp")}, {"position", text("BTN")}});
-  stats_row("h2", "Hero", "2026-03-01T11:00:00", {{"pot_type", text("3bet")}, {"position", text("BTN")}});
-  stats_row("h3", "Hero", "2026-03-01T12:00:00", {{"pot_type", text("srp")}, {"position", text("CO")}});
-  insert("preflop_actors", {{"hand_id", text("h3")}, {"player_name", text("V")},
-                            {"position", text("BTN")}, {"action", text("3bet")}});
+  stats_row("h1", "Hero", "2026-03-01T10:00:00",
+            {{"pot_type", text("srp")}, {"position", text("BTN")}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00",
+            {{"pot_type", text("3bet")}, {"position", text("BTN")}});
+  stats_row("h3", "Hero", "2026-03-01T12:00:00",
+            {{"pot_type", text("srp")}, {"position", text("CO")}});
+  insert("preflop_actors", {{"hand_id", text("h3")},
+                            {"player_name", text("V")},
+                            {"position", text("BTN")},
+                            {"action", text("3bet")}});
   const auto spec = [](const char* json) { return std::optional(HandFilterSpec::parse(json)); };
   EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"))
                 .hand_count,
@@ -312,8 +329,8 @@ TEST_F(StatsQueries, HandFilterNarrowsTheScope) {
                 .hand_count,
             1);
   EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec("{}")).hand_count, 3);
-  const PositionBreakdown by_pos = position_breakdown_query(
-      db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"));
+  const PositionBreakdown by_pos =
+      position_breakdown_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"));
   ASSERT_EQ(by_pos.size(), 2u);
   EXPECT_EQ(by_pos.at("BTN").hand_count, 1);
   EXPECT_EQ(by_pos.at("CO").hand_count, 1);
@@ -321,16 +338,19 @@ TEST_F(StatsQueries, HandFilterNarrowsTheScope) {
 
 TEST_F(StatsQueries, PoolPostflopLeavesOutHeroAndVillainAndCachesThePoolSums) {
   clear_pool_postflop_cache();
-  stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h1", "Hero", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
   stats_row("h1", "V1", "2026-03-01T10:00:00",
             {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}, {"turn_cbet_opp", flag(1)}});
-  stats_row("h1", "V2", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
-  stats_row("h2", "V3", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h1", "V2", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h2", "V3", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
 
   std::map<std::string, std::optional<double>> v1;
   EXPECT_EQ(statements_run([&] { v1 = pool_postflop_values_query(db_, "Hero", "V1"); }), 2);
   EXPECT_EQ(v1.size(), 37u);
-  EXPECT_EQ(v1.at("flop_cbet"), 100.0);  // V2 and V3
+  EXPECT_EQ(v1.at("flop_cbet"), 100.0);          // V2 and V3
   EXPECT_FALSE(v1.at("turn_cbet").has_value());  // V1 holds every turn chance of the pool
 
   std::map<std::string, std::optional<double>> v2;
@@ -339,7 +359,8 @@ TEST_F(StatsQueries, PoolPostflopLeavesOutHeroAndVillainAndCachesThePoolSums) {
   EXPECT_EQ(v2.at("turn_cbet"), 0.0);
 
   // Rows added later are not seen until the cache is cleared.
-  stats_row("h3", "V4", "2026-03-01T10:00:00", {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}});
+  stats_row("h3", "V4", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}});
   EXPECT_EQ(pool_postflop_values_query(db_, "Hero", "V2").at("flop_cbet"), 50.0);
   clear_pool_postflop_cache();
   EXPECT_EQ(statements_run([&] { v2 = pool_postflop_values_query(db_, "Hero", "V2"); }), 2);

@@ -1,9 +1,10 @@
+#include "database/stats_rows.h"
+
 #include <gtest/gtest.h>
 
 #include "analysis/hand_builder.h"
-#include "database/sqlite.h"
 #include "database/poker_database.h"
-#include "database/stats_rows.h"
+#include "database/sqlite.h"
 
 namespace quillrake::database {
 namespace {
@@ -38,9 +39,18 @@ TEST(StatsRows, ColumnsMatchTheSchemaOrder) {
 }
 
 TEST(StatsRows, HeroOnlySitesKeepTheHeroRow) {
-  auto hand = HandBuilder().table({"BTN", "SB", "BB", "UTG", "MP", "Hero"}).post_blinds("SB", "BB")
-                  .fold("UTG").fold("MP").raise("Hero", 3).fold("BTN").fold("SB").fold("BB")
-                  .uncalled("Hero", 2).win("Hero", 2.5).build();
+  auto hand = HandBuilder()
+                  .table({"BTN", "SB", "BB", "UTG", "MP", "Hero"})
+                  .post_blinds("SB", "BB")
+                  .fold("UTG")
+                  .fold("MP")
+                  .raise("Hero", 3)
+                  .fold("BTN")
+                  .fold("SB")
+                  .fold("BB")
+                  .uncalled("Hero", 2)
+                  .win("Hero", 2.5)
+                  .build();
   hand.source = "ggpoker";
   auto rows = build_player_stat_rows(hand, 10);
   ASSERT_EQ(rows.size(), 1u);
@@ -52,22 +62,37 @@ TEST(StatsRows, HeroOnlySitesKeepTheHeroRow) {
 }
 
 TEST(StatsRows, TournamentRowsCarryNoMoney) {
-  auto hand = HandBuilder().table({"BTN", "SB", "BB"}).post_blinds("SB", "BB").fold("BTN")
-                  .fold("SB").win("BB", 1.5).build();
+  auto hand = HandBuilder()
+                  .table({"BTN", "SB", "BB"})
+                  .post_blinds("SB", "BB")
+                  .fold("BTN")
+                  .fold("SB")
+                  .win("BB", 1.5)
+                  .build();
   hand.session_type = "tournament";
   hand.tournament_id = "T77";
   hand.rake = 0.1;
   for (const auto& row : build_player_stat_rows(hand, 10)) {
-    for (auto name : {"profit", "ev", "rake", "stakes_label"}) EXPECT_TRUE(is_null(row, name)) << name;
+    for (auto name : {"profit", "ev", "rake", "stakes_label"})
+      EXPECT_TRUE(is_null(row, name)) << name;
     EXPECT_EQ(std::get<std::string>(cell(row, "tournament_id")), "T77");
   }
 }
 
 TEST(StatsRows, RakeIsSharedByFlopSeersAndWalkClosesTheBigBlindsOpportunity) {
-  auto hand = HandBuilder().table({"BTN", "SB", "BB", "UTG"}).post_blinds("SB", "BB")
-                  .fold("UTG").call("BTN", 1).call("SB", 0.5).check("BB")
-                  .flop({"A♠", "7♦", "2♣"}).check("SB").check("BB").check("BTN")
-                  .win("BB", 2.25).build();
+  auto hand = HandBuilder()
+                  .table({"BTN", "SB", "BB", "UTG"})
+                  .post_blinds("SB", "BB")
+                  .fold("UTG")
+                  .call("BTN", 1)
+                  .call("SB", 0.5)
+                  .check("BB")
+                  .flop({"A♠", "7♦", "2♣"})
+                  .check("SB")
+                  .check("BB")
+                  .check("BTN")
+                  .win("BB", 2.25)
+                  .build();
   hand.rake = 0.75;
   auto rows = build_player_stat_rows(hand, 10);
   ASSERT_EQ(rows.size(), 4u);
@@ -79,8 +104,13 @@ TEST(StatsRows, RakeIsSharedByFlopSeersAndWalkClosesTheBigBlindsOpportunity) {
   hand.rake.reset();
   for (const auto& row : build_player_stat_rows(hand, 10)) EXPECT_TRUE(is_null(row, "rake"));
 
-  auto walk = HandBuilder().table({"BTN", "SB", "BB"}).post_blinds("SB", "BB").fold("BTN")
-                  .fold("SB").win("BB", 1.5).build();
+  auto walk = HandBuilder()
+                  .table({"BTN", "SB", "BB"})
+                  .post_blinds("SB", "BB")
+                  .fold("BTN")
+                  .fold("SB")
+                  .win("BB", 1.5)
+                  .build();
   for (const auto& row : build_player_stat_rows(walk, 10)) {
     std::string name = std::get<std::string>(cell(row, "player_name"));
     EXPECT_EQ(std::get<std::int64_t>(cell(row, "vpip_pfr_opp")), name == "BB" ? 0 : 1) << name;

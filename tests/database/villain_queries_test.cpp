@@ -1,11 +1,12 @@
+#include "database/villain_queries.h"
+
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "database/query_fixture.h"
-#include "database/villain_queries.h"
 
 namespace quillrake::database {
 namespace {
@@ -29,11 +30,14 @@ class VillainGraphTest : public test::QueryFixture {
     insert("hands", {{"hand_id", text(hand_id)}});
     int seq = 0;
     for (const auto& m : money) {
-      insert("hand_players", {{"hand_id", text(hand_id)}, {"player_name", text(m.player)},
+      insert("hand_players", {{"hand_id", text(hand_id)},
+                              {"player_name", text(m.player)},
                               {"winnings", num(m.collected)}});
-      insert("actions", {{"hand_id", text(hand_id)}, {"street", text("PREFLOP")},
+      insert("actions", {{"hand_id", text(hand_id)},
+                         {"street", text("PREFLOP")},
                          {"player_name", text(m.player)},
-                         {"action", text(seq == 0 ? "Bet" : "Call")}, {"amount", num(m.put_in)},
+                         {"action", text(seq == 0 ? "Bet" : "Call")},
+                         {"amount", num(m.put_in)},
                          {"sequence_no", flag(seq)}});
       ++seq;
     }
@@ -42,9 +46,9 @@ class VillainGraphTest : public test::QueryFixture {
   VillainGraphTest() {
     // a: the hero loses 10, V wins 6 and T wins 4.
     hand("a", {{"Hero", 10, 0}, {"V", 10, 16}, {"T", 10, 14}});
-    stats_row("a", "V", "2024-01-01T10:00:00",
-              {{"profit", num(6)}, {"big_blind", num(2)}, {"reached_showdown", flag(1)},
-               {"ev", num(4)}});
+    stats_row(
+        "a", "V", "2024-01-01T10:00:00",
+        {{"profit", num(6)}, {"big_blind", num(2)}, {"reached_showdown", flag(1)}, {"ev", num(4)}});
     // b: the hero wins 9, V loses 3 and T loses 6; a big blind of 0 moves no big-blind line.
     hand("b", {{"Hero", 6, 15}, {"T", 6, 0}, {"V", 3, 0}});
     stats_row("b", "V", "2024-01-02T10:00:00",
@@ -126,10 +130,14 @@ class TournamentListTest : public test::QueryFixture {
   void tournament_hand(const std::string& hand_id, const std::string& tid,
                        const std::string& played_at, bool with_hand_row = true) {
     if (with_hand_row)
-      insert("hands", {{"hand_id", text(hand_id)}, {"session_type", text("tournament")},
-                       {"tournament_id", text(tid)}, {"buy_in", num(10)}, {"fee", num(1)}});
+      insert("hands", {{"hand_id", text(hand_id)},
+                       {"session_type", text("tournament")},
+                       {"tournament_id", text(tid)},
+                       {"buy_in", num(10)},
+                       {"fee", num(1)}});
     stats_row(hand_id, "Hero", played_at,
-              {{"session_type", text("tournament")}, {"tournament_id", text(tid)},
+              {{"session_type", text("tournament")},
+               {"tournament_id", text(tid)},
                {"source", text("ipoker")}});
   }
 };
@@ -156,24 +164,30 @@ TEST_F(TournamentListTest, JoinsBuyInsAndLoggedResultsLatestFirst) {
   EXPECT_EQ(rows[2], (TournamentRow{"T1", "ipoker", 10.0, 1.0, 2, "2024-01-01T10:00:00",
                                     "2024-01-01T12:00:00", 3, 90, 25.5, "EUR"}));
 
-  EXPECT_EQ(tournament_list_query(db_, "Hero", base::Date{2024, 1, 2}, base::Date{2024, 1, 3})
-                .size(),
-            2u);
+  EXPECT_EQ(
+      tournament_list_query(db_, "Hero", base::Date{2024, 1, 2}, base::Date{2024, 1, 3}).size(),
+      2u);
   EXPECT_TRUE(tournament_list_query(db_, "Hero", {}, {}, "ggpoker").empty());
 }
 
 class ExploitQueryTest : public test::QueryFixture {
  protected:
-  void exploit_line(const std::string& hand_id, const std::string& line,
-                    const std::string& bucket, long long called, std::optional<std::string> held,
-                    double s_ratio, const std::string& played_at = "2024-01-01T10:00:00",
+  void exploit_line(const std::string& hand_id, const std::string& line, const std::string& bucket,
+                    long long called, std::optional<std::string> held, double s_ratio,
+                    const std::string& played_at = "2024-01-01T10:00:00",
                     const std::string& stake = "$0.5/$1") {
-    insert("population_exploit_lines",
-           {{"hand_id", text(hand_id)}, {"player_name", text("V")}, {"played_at", text(played_at)},
-            {"stakes_label", text(stake)}, {"source", text("ipoker")}, {"position", text("IP")},
-            {"role", text("PFA")}, {"line", text(line)}, {"size_bucket", text(bucket)},
-            {"s_ratio", num(s_ratio)}, {"called", flag(called)},
-            {"held", held ? text(*held) : null()}});
+    insert("population_exploit_lines", {{"hand_id", text(hand_id)},
+                                        {"player_name", text("V")},
+                                        {"played_at", text(played_at)},
+                                        {"stakes_label", text(stake)},
+                                        {"source", text("ipoker")},
+                                        {"position", text("IP")},
+                                        {"role", text("PFA")},
+                                        {"line", text(line)},
+                                        {"size_bucket", text(bucket)},
+                                        {"s_ratio", num(s_ratio)},
+                                        {"called", flag(called)},
+                                        {"held", held ? text(*held) : null()}});
   }
 
   ExploitQueryTest() {
@@ -208,8 +222,8 @@ TEST_F(ExploitQueryTest, GroupsCountCalledHoldingsAndEveryLine) {
   EXPECT_EQ(groups[2].first.size_bucket, "over");
 
   EXPECT_EQ(population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 3}, "$1/$2").size(), 1u);
-  EXPECT_TRUE(population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 3}, {}, "ggpoker")
-                  .empty());
+  EXPECT_TRUE(
+      population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 3}, {}, "ggpoker").empty());
 }
 
 TEST_F(ExploitQueryTest, HandListHoldsTheCalledLinesOfEverySizeNewestFirst) {
@@ -217,8 +231,8 @@ TEST_F(ExploitQueryTest, HandListHoldsTheCalledLinesOfEverySizeNewestFirst) {
   EXPECT_EQ(ids_of(rows), (std::vector<std::string>{"e6", "e5", "e4", "e2", "e1"}));
   EXPECT_EQ(rows[0], (ExploitHandRow{"e6", "V", "2024-01-03T10:00:00", "$1/$2", true, "bluff"}));
   EXPECT_EQ(rows[2].held, std::nullopt);
-  EXPECT_EQ(ids_of(hands_for_population_exploit_query(db_, "IP", "PFA", "XB", base::Date{2024, 1, 2},
-                                                      base::Date{2024, 1, 3}, "$0.5/$1")),
+  EXPECT_EQ(ids_of(hands_for_population_exploit_query(
+                db_, "IP", "PFA", "XB", base::Date{2024, 1, 2}, base::Date{2024, 1, 3}, "$0.5/$1")),
             (std::vector<std::string>{"e5"}));
   EXPECT_TRUE(hands_for_population_exploit_query(db_, "IP", "PFA", "B").empty());
   EXPECT_TRUE(hands_for_population_exploit_query(db_, "OOP", "PFA", "XB").empty());

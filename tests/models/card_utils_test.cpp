@@ -1,10 +1,11 @@
-#include <string>
-#include <vector>
+#include "models/card_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/errors.h"
-#include "models/card_utils.h"
 
 namespace quillrake::models {
 namespace {
@@ -43,14 +44,13 @@ TEST_P(HhCardToDisplayFails, WithItsMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, HhCardToDisplayFails,
-    ::testing::Values(BadCardCase{"s8", "Unknown suit in card: s8"},
-                      BadCardCase{"X", "Unknown suit in card: X"},
-                      BadCardCase{"S1", "Unknown rank in card: S1"},
-                      BadCardCase{"D", "Unknown rank in card: D"},
-                      BadCardCase{"H100", "Unknown rank in card: H100"},
-                      BadCardCase{"Ht", "Unknown rank in card: Ht"}));
+INSTANTIATE_TEST_SUITE_P(Codes, HhCardToDisplayFails,
+                         ::testing::Values(BadCardCase{"s8", "Unknown suit in card: s8"},
+                                           BadCardCase{"X", "Unknown suit in card: X"},
+                                           BadCardCase{"S1", "Unknown rank in card: S1"},
+                                           BadCardCase{"D", "Unknown rank in card: D"},
+                                           BadCardCase{"H100", "Unknown rank in card: H100"},
+                                           BadCardCase{"Ht", "Unknown rank in card: Ht"}));
 
 TEST(HhCardToDisplay, EmptyCodeIsAbsent) { EXPECT_EQ(hh_card_to_display(""), std::nullopt); }
 

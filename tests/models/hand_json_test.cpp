@@ -1,10 +1,11 @@
-#include <string>
+#include "models/hand_json.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/errors.h"
 #include "base/json_writer.h"
-#include "models/hand_json.h"
 
 namespace quillrake::models {
 namespace {
@@ -48,13 +49,32 @@ TEST(HandJson, KeysInRecordOrder) {
   const base::Json j = hand_to_json(Hand{});
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  const std::vector<std::string> expected = {
-      "hand_id",       "game_type",   "currency",      "small_blind",        "big_blind",
-      "native_currency", "native_small_blind", "native_big_blind", "played_at", "table_name",
-      "table_size",    "button_seat", "players",       "board",              "actions",
-      "total_pot",     "rake",        "winnings",      "invested",           "raw_text",
-      "source",        "unmatched_lines", "session_type", "tournament_id",   "buy_in",
-      "fee"};
+  const std::vector<std::string> expected = {"hand_id",
+                                             "game_type",
+                                             "currency",
+                                             "small_blind",
+                                             "big_blind",
+                                             "native_currency",
+                                             "native_small_blind",
+                                             "native_big_blind",
+                                             "played_at",
+                                             "table_name",
+                                             "table_size",
+                                             "button_seat",
+                                             "players",
+                                             "board",
+                                             "actions",
+                                             "total_pot",
+                                             "rake",
+                                             "winnings",
+                                             "invested",
+                                             "raw_text",
+                                             "source",
+                                             "unmatched_lines",
+                                             "session_type",
+                                             "tournament_id",
+                                             "buy_in",
+                                             "fee"};
   EXPECT_EQ(keys, expected);
 }
 
@@ -92,10 +112,10 @@ TEST(HandJson, NestedRecordsAndDatesAreWrittenAsDocumented) {
 }
 
 TEST(HandJson, ReaderRefusesWrongTypesAndBadDates) {
-  for (const char* text : {R"({"hand_id": 5})", R"({"played_at": "2024-02-30T10:00:00"})",
-                           R"({"players": [{"seat": "one"}]})", R"({"table_size": 2.5})",
-                           R"({"winnings": {"a": "1"}})", R"([1])",
-                           R"({"button_seat": 99999999999})"}) {
+  for (const char* text :
+       {R"({"hand_id": 5})", R"({"played_at": "2024-02-30T10:00:00"})",
+        R"({"players": [{"seat": "one"}]})", R"({"table_size": 2.5})",
+        R"({"winnings": {"a": "1"}})", R"([1])", R"({"button_seat": 99999999999})"}) {
     EXPECT_THROW((void)hand_from_json(base::read_json(text)), base::ValueError) << text;
   }
 }

@@ -1,12 +1,13 @@
+#include "core/parsers/coinpoker_parser.h"
+
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
 #include "base/text.h"
-#include "core/parsers/coinpoker_parser.h"
 #include "fixture_support.h"
 
 namespace quillrake::core::parsers {
@@ -57,35 +58,35 @@ TEST_P(CoinPokerPlayLine, ReadsAsItsForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CoinPokerPlayLine,
-    ::testing::Values(
-        LineCase{"Bob: ALLIN ₮2.50", A{"PREFLOP", "Bob", "Allin", 2.50}},
-        LineCase{"Bob: raises ₮0.40 to ₮0.60", A{"PREFLOP", "Bob", "Raise", 0.60}},
-        LineCase{"Bob: raises to ₮0.60", A{"PREFLOP", "Bob", "Raise", 0.60}},
-        LineCase{"Bob: raises ₮0.40", A{"PREFLOP", "Bob", "Raise", std::nullopt}},
-        LineCase{"Bob: calls ₮0.10", A{"PREFLOP", "Bob", "Call", 0.10}},
-        LineCase{"Bob: bets ₮1", A{"PREFLOP", "Bob", "Bet", 1.0}},
-        LineCase{"Bob: folds", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
-        LineCase{"Bob: checks", A{"PREFLOP", "Bob", "Check", std::nullopt}},
-        LineCase{"A: B: calls ₮1", A{"PREFLOP", "A: B", "Call", 1.0}},
-        LineCase{"Bob: RETURN ₮0.60", A{"PREFLOP", "Bob", "Uncalled Return", 0.60}},
-        LineCase{"Bob: posts small blind ₮0.02", A{"PREFLOP", "Bob", "Post SB", 0.02}},
-        LineCase{"Amy: posts big blind ₮0.10", A{"PREFLOP", "Amy", "Post BB", 0.10}},
-        LineCase{"Bob: posts ante ₮0.01", std::nullopt, false},
-        LineCase{"Bob: STRADDLE ₮0.20", std::nullopt, false},
-        LineCase{"*** HOLE CARDS ***", std::nullopt, false},
-        LineCase{"Dealt to Bob", std::nullopt, false},
-        // Every amount needs "₮" right before it; nothing may follow an action.
-        LineCase{"Bob: calls 0.10", std::nullopt, true},
-        LineCase{"Bob: calls $0.10", std::nullopt, true},
-        LineCase{"Bob: calls ₮0.10 and is all-in", std::nullopt, true},
-        LineCase{"Bob: raises ₮0.40 to 0.60", std::nullopt, true},
-        LineCase{"Bob: posts small blind 0.02", std::nullopt, true},
-        LineCase{"Bob: allin ₮2.50", std::nullopt, true},
-        LineCase{"Uncalled bet (₮0.60) returned to Bob", std::nullopt, true},
-        LineCase{"Bob: shows [Ah Kd]", std::nullopt, true},
-        LineCase{"Bob collected ₮1.00 from pot", std::nullopt, true},
-        LineCase{"Seat 3: Cy (₮5.00 in chips) is sitting out", std::nullopt, true},
-        LineCase{"Seat 3: Cy (5.00 in chips)", std::nullopt, true}));
+    ::testing::Values(LineCase{"Bob: ALLIN ₮2.50", A{"PREFLOP", "Bob", "Allin", 2.50}},
+                      LineCase{"Bob: raises ₮0.40 to ₮0.60", A{"PREFLOP", "Bob", "Raise", 0.60}},
+                      LineCase{"Bob: raises to ₮0.60", A{"PREFLOP", "Bob", "Raise", 0.60}},
+                      LineCase{"Bob: raises ₮0.40", A{"PREFLOP", "Bob", "Raise", std::nullopt}},
+                      LineCase{"Bob: calls ₮0.10", A{"PREFLOP", "Bob", "Call", 0.10}},
+                      LineCase{"Bob: bets ₮1", A{"PREFLOP", "Bob", "Bet", 1.0}},
+                      LineCase{"Bob: folds", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
+                      LineCase{"Bob: checks", A{"PREFLOP", "Bob", "Check", std::nullopt}},
+                      LineCase{"A: B: calls ₮1", A{"PREFLOP", "A: B", "Call", 1.0}},
+                      LineCase{"Bob: RETURN ₮0.60", A{"PREFLOP", "Bob", "Uncalled Return", 0.60}},
+                      LineCase{"Bob: posts small blind ₮0.02",
+                               A{"PREFLOP", "Bob", "Post SB", 0.02}},
+                      LineCase{"Amy: posts big blind ₮0.10", A{"PREFLOP", "Amy", "Post BB", 0.10}},
+                      LineCase{"Bob: posts ante ₮0.01", std::nullopt, false},
+                      LineCase{"Bob: STRADDLE ₮0.20", std::nullopt, false},
+                      LineCase{"*** HOLE CARDS ***", std::nullopt, false},
+                      LineCase{"Dealt to Bob", std::nullopt, false},
+                      // Every amount needs "₮" right before it; nothing may follow an action.
+                      LineCase{"Bob: calls 0.10", std::nullopt, true},
+                      LineCase{"Bob: calls $0.10", std::nullopt, true},
+                      LineCase{"Bob: calls ₮0.10 and is all-in", std::nullopt, true},
+                      LineCase{"Bob: raises ₮0.40 to 0.60", std::nullopt, true},
+                      LineCase{"Bob: posts small blind 0.02", std::nullopt, true},
+                      LineCase{"Bob: allin ₮2.50", std::nullopt, true},
+                      LineCase{"Uncalled bet (₮0.60) returned to Bob", std::nullopt, true},
+                      LineCase{"Bob: shows [Ah Kd]", std::nullopt, true},
+                      LineCase{"Bob collected ₮1.00 from pot", std::nullopt, true},
+                      LineCase{"Seat 3: Cy (₮5.00 in chips) is sitting out", std::nullopt, true},
+                      LineCase{"Seat 3: Cy (5.00 in chips)", std::nullopt, true}));
 
 TEST(CoinPokerHeader, ReadsStakesDateAndTable) {
   const auto h = parse_coinpoker_hand_history(
@@ -120,7 +121,8 @@ TEST(CoinPokerHeader, FailuresAndTheirMessages) {
            Bad{"Hand #42: NLH (€0.05/€0.10) 2024/03/15 20:15:33 GMT", "Hand header not recognised"},
            Bad{"Hand #42: NLH (₮0.05/0.10) 2024/03/15 20:15:33 GMT", "Hand header not recognised"},
            Bad{"Hand #42: NLH (₮0.05/₮0.10) 2024-03-15 20:15:33 GMT", "Hand header not recognised"},
-           Bad{"Hand #4x2: NLH (₮0.05/₮0.10) 2024/03/15 20:15:33 GMT", "Hand header not recognised"},
+           Bad{"Hand #4x2: NLH (₮0.05/₮0.10) 2024/03/15 20:15:33 GMT",
+               "Hand header not recognised"},
            Bad{"Hand #42:NLH (₮0.05/₮0.10) 2024/03/15 20:15:33 GMT", "Hand header not recognised"},
            Bad{"Tournament #42: NLH (₮0.05/₮0.10) 2024/03/15 20:15:33 GMT",
                "Hand header not recognised"},
@@ -185,9 +187,9 @@ TEST(CoinPokerShowdown, ShowsAndPayoutsCountOnlyAfterTheMarker) {
   EXPECT_EQ(h.players[1].hole_cards, (Cards{"Q♣", "Q♦"}));
   EXPECT_EQ(h.winnings.entries(),
             (std::vector<models::NameAmounts::Entry>{{"Amy", 1.5}, {"Bob", 0.5}, {"Cy", 0.25}}));
-  EXPECT_EQ(h.unmatched_lines, (std::vector<std::string>{"Amy: shows [Kc Kd]",
-                                                         "Amy collected ₮1.00 from pot",
-                                                         "Bob: folds"}));
+  EXPECT_EQ(h.unmatched_lines,
+            (std::vector<std::string>{"Amy: shows [Kc Kd]", "Amy collected ₮1.00 from pot",
+                                      "Bob: folds"}));
 }
 
 TEST(CoinPokerSummary, PotNeedsTetherAmountsAndRecapsAreIgnored) {

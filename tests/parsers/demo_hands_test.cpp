@@ -1,12 +1,12 @@
 #include "core/parsers/demo_hands.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/iso_datetime.h"
 #include "base/rounding.h"
@@ -147,7 +147,8 @@ TEST(DemoHands, RaisesCarryTheStreetTotal) {
       if (a.street == "FLOP") {
         // The first flop raise doubles the bettor's whole commitment; the action records only
         // the raiser's part on this street (everyone left has the same preflop commitment).
-        std::vector<models::Action> before(h.actions.begin(), h.actions.begin() + static_cast<long>(i));
+        std::vector<models::Action> before(h.actions.begin(),
+                                           h.actions.begin() + static_cast<long>(i));
         const auto bet = std::find_if(before.begin(), before.end(), [](const models::Action& x) {
           return x.street == "FLOP" && x.action == "Bet";
         });
@@ -156,9 +157,11 @@ TEST(DemoHands, RaisesCarryTheStreetTotal) {
         });
         if (first && bet != before.end()) {
           models::Hand preflop = h;
-          std::erase_if(preflop.actions, [](const models::Action& x) { return x.street != "PREFLOP"; });
+          std::erase_if(preflop.actions,
+                        [](const models::Action& x) { return x.street != "PREFLOP"; });
           const double pre = commitments(preflop)[a.player];
-          EXPECT_NEAR(*a.amount, base::round_to(2 * (pre + *bet->amount), 2) - pre, 1e-9) << h.hand_id;
+          EXPECT_NEAR(*a.amount, base::round_to(2 * (pre + *bet->amount), 2) - pre, 1e-9)
+              << h.hand_id;
           flop_raise_after_call = true;
         }
       }

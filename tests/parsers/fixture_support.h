@@ -5,14 +5,14 @@
 // QUILLRAKE_REGEN_FIXTURES=1 to rewrite the expected files from the current output (then read
 // every diff before keeping it).
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/json_writer.h"
 #include "core/parsers/parser_contract.h"

@@ -1,8 +1,9 @@
-#include <string>
+#include "core/parsers/grosvenor_xml_parser.h"
 
 #include <gtest/gtest.h>
 
-#include "core/parsers/grosvenor_xml_parser.h"
+#include <string>
+
 #include "fixture_support.h"
 
 namespace quillrake::core::parsers {
@@ -47,7 +48,8 @@ TEST(GrosvenorXmlFile, FailsAsAWholeWithItsMessage) {
 
 TEST(GrosvenorXmlFile, LoadsNoDoctypeOrExternalEntity) {
   const std::string xml =
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE session [<!ENTITY leak SYSTEM \"file:///etc/hostname\">]>\n" +
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE session [<!ENTITY leak SYSTEM "
+      "\"file:///etc/hostname\">]>\n" +
       session("<tablename>&leak;</tablename>",
               "<game gamecode=\"5\"><general><players/></general></game>");
   const auto result = parse_session_text(xml, "s.xml");
@@ -66,14 +68,15 @@ TEST(GrosvenorXmlGame, RoundNumbersSortAsIntegersAndEmptyTextsAreAbsent) {
               "<action no=\"10\" type=\"0\" player=\"a\"/></round>"
               "<round no=\"1\"><action no=\"1\" player=\"b\" sum=\"0\"/></round></game>"),
       "s.xml");
-  EXPECT_EQ(result.errors, (std::vector<ParseErrorEntry>{
-                               {"7", "Unknown round number -1 in game 7"},
-                               {"8", "Unknown action type '' in game 8"}}));
+  EXPECT_EQ(result.errors,
+            (std::vector<ParseErrorEntry>{{"7", "Unknown round number -1 in game 7"},
+                                          {"8", "Unknown action type '' in game 8"}}));
   const auto ok = parse_session_text(
-      session("", "<game gamecode=\"9\"><general><players>"
-                  "<player name=\"a\" seat=\"1\" chips=\"\"/></players></general>"
-                  "<round no=\"04\"><action no=\"10\" type=\"0\" player=\"a\"/>"
-                  "<action no=\"9\" type=\"4\" player=\"b\" sum=\"\"/></round></game>"),
+      session("",
+              "<game gamecode=\"9\"><general><players>"
+              "<player name=\"a\" seat=\"1\" chips=\"\"/></players></general>"
+              "<round no=\"04\"><action no=\"10\" type=\"0\" player=\"a\"/>"
+              "<action no=\"9\" type=\"4\" player=\"b\" sum=\"\"/></round></game>"),
       "s.xml");
   ASSERT_EQ(ok.hands.size(), 1u);
   const auto& h = ok.hands[0];

@@ -1,5 +1,6 @@
 #include "core/parsers/hand_history_scanner.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <zip.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "config/logging.h"
 #include "config/paths.h"
@@ -33,7 +32,8 @@ fs::path scanner_data() { return data_dir() / "scanner"; }
 /// One complete iPoker hand with the given id.
 std::string ipoker_hand(long long id) {
   const std::string n = std::to_string(id);
-  return "GAME #" + n + ": Texas Hold'em NL £0.02/£0.04 2024-04-02 18:00:00/GMT\n"
+  return "GAME #" + n +
+         ": Texas Hold'em NL £0.02/£0.04 2024-04-02 18:00:00/GMT\n"
          "Seat 1: ash (£4.00 in chips) DEALER\n"
          "Seat 2: birch (£4.00 in chips)\n"
          "ash: Post SB £0.02\n"
@@ -82,7 +82,8 @@ std::vector<std::string> ids(const std::vector<models::Hand>& hands) {
 }
 
 /// Writes a zip holding the given (member name, bytes) entries, names stored as given.
-void write_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+void write_zip(const fs::path& path,
+               const std::vector<std::pair<std::string, std::string>>& members) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(archive, nullptr);
@@ -110,8 +111,9 @@ class LogCapture {
     }
   }
   std::string text() const {
-    std::ifstream in(fs::path(home_.path().toStdString()) / config::DATA_FOLDER_NAME / "qv_poker.log",
-                     std::ios::binary);
+    std::ifstream in(
+        fs::path(home_.path().toStdString()) / config::DATA_FOLDER_NAME / "qv_poker.log",
+        std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
   size_t count(std::string_view needle) const {
@@ -287,7 +289,8 @@ TEST_F(ScannerTest, BrokenHandsAreEntriesUnderThePathAndLogged) {
   auto result = scan_and_record({root().string()});
   EXPECT_EQ(ids(result.hands), std::vector<std::string>{"1"});
   ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0], (ParseErrorEntry{file.string() + "#2", "Hand header not recognised"}));
+  EXPECT_EQ(result.errors[0],
+            (ParseErrorEntry{file.string() + "#2", "Hand header not recognised"}));
   // A hand that fails does not fail its file: the file is recorded.
   EXPECT_EQ(result.new_fingerprints.size(), 1u);
   EXPECT_EQ(log.count("Failed to parse " + file.string() + "#2: Hand header not recognised"), 1u);
@@ -357,7 +360,8 @@ TEST(TextDispatch, EachFormatReachesItsParser) {
 }
 
 TEST_F(ScannerTest, ByteOrderMarkAndBlankLinesBeforeTheMarkerStillGoToPokerStars) {
-  const auto result = parse_selected_files({(scanner_data() / "bom_blank_lines_pokerstars.txt").string()});
+  const auto result =
+      parse_selected_files({(scanner_data() / "bom_blank_lines_pokerstars.txt").string()});
   EXPECT_TRUE(result.errors.empty());
   ASSERT_EQ(result.hands.size(), 1u);
   EXPECT_EQ(result.hands[0].source, "pokerstars");
@@ -403,7 +407,8 @@ TEST_F(PickedFilesTest, ZipMembersAreLabelledByZipPathAndNestedZipsIgnored) {
                   {"hands/nested.zip", read_file(inner)},
                   {"readme.pdf", "%PDF"}});
   std::vector<std::pair<int, int>> calls;
-  const auto result = parse_selected_files({zip.string()}, [&](int d, int t) { calls.emplace_back(d, t); });
+  const auto result =
+      parse_selected_files({zip.string()}, [&](int d, int t) { calls.emplace_back(d, t); });
   EXPECT_EQ(result.files_read, 1);
   EXPECT_EQ(ids(result.hands), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
@@ -449,7 +454,8 @@ TEST_F(PickedFilesTest, DamagedOrMissingZipIsOneEntryAndTheRestGoesOn) {
   const fs::path corrupt = root() / "corrupt.zip";
   write(corrupt, flipped);
   const fs::path missing = root() / "missing.zip";
-  const auto result = parse_selected_files({damaged.string(), corrupt.string(), missing.string(), text.string()});
+  const auto result =
+      parse_selected_files({damaged.string(), corrupt.string(), missing.string(), text.string()});
   EXPECT_EQ(ids(result.hands), std::vector<std::string>{"50"});
   ASSERT_EQ(result.errors.size(), 3u);
   const std::vector<std::string> where = {damaged.string(), corrupt.string(), missing.string()};
@@ -470,7 +476,8 @@ TEST_F(PickedFilesTest, FoldersGiveHandFilesOfAnyLetterCaseAndOtherFilesAreIgnor
   write(folder / "dupe.txt", ipoker_hand(2));
   write(root() / "report.pdf", ipoker_hand(4));
   const std::string missing = (root() / "missing.txt").string();
-  const auto result = parse_selected_files({folder.string(), (root() / "report.pdf").string(), missing});
+  const auto result =
+      parse_selected_files({folder.string(), (root() / "report.pdf").string(), missing});
   EXPECT_EQ(ids(result.hands), (std::vector<std::string>{"2", "5510001", "5510002"}));
   EXPECT_EQ(result.files_read, 4);
   ASSERT_EQ(result.errors.size(), 1u);

@@ -1,9 +1,9 @@
 #include "core/parsers/hero_detection.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace quillrake::core::parsers {
 namespace {

@@ -1,11 +1,12 @@
-#include <optional>
-#include <string>
+#include "core/parsers/ipoker_parser.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "base/errors.h"
 #include "base/text.h"
-#include "core/parsers/ipoker_parser.h"
 #include "fixture_support.h"
 
 namespace quillrake::core::parsers {
@@ -22,7 +23,8 @@ TEST(IPokerFixtures, EveryCaseMatchesItsExpectedHands) {
 }
 
 std::string hand_with(std::string_view header, std::string_view body) {
-  return std::string(header) + "\nSeat 1: Bob (£1.00 in chips) DEALER\nSeat 2: Amy (£1.00 in chips)\n" +
+  return std::string(header) +
+         "\nSeat 1: Bob (£1.00 in chips) DEALER\nSeat 2: Amy (£1.00 in chips)\n" +
          std::string(body) + "\n*** SUMMARY ***\n";
 }
 constexpr std::string_view HEADER =
@@ -52,27 +54,26 @@ TEST_P(IPokerLine, ReadsAsItsForm) {
 using A = models::Action;
 INSTANTIATE_TEST_SUITE_P(
     Forms, IPokerLine,
-    ::testing::Values(
-        LineCase{"Bob: Raise (NF) £0.40", A{"PREFLOP", "Bob", "Raise", 0.40}},
-        LineCase{"Bob: Allin £2.10", A{"PREFLOP", "Bob", "Allin", 2.10}},
-        LineCase{"Bob: Fold", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
-        LineCase{"Bob: Check", A{"PREFLOP", "Bob", "Check", std::nullopt}},
-        LineCase{"Bob: Call €1", A{"PREFLOP", "Bob", "Call", 1.0}},
-        LineCase{"Bob: Bet£.5", A{"PREFLOP", "Bob", "Bet", 0.5}},
-        LineCase{"A: B: Bet £1.00", A{"PREFLOP", "A: B", "Bet", 1.0}},
-        LineCase{"Bob: Post SB £0.02", A{"PREFLOP", "Bob", "Post SB", 0.02}},
-        LineCase{"Amy: Post BB £0.04", A{"PREFLOP", "Amy", "Post BB", 0.04}},
-        LineCase{"Uncalled bet (£0.60) returned to Bob: x",
-                 A{"PREFLOP", "Bob: x", "Uncalled Return", 0.60}},
-        LineCase{"Bob: Bets £1", std::nullopt, true},
-        LineCase{"Bob: Call £1 more", std::nullopt, true},
-        LineCase{"Bob: Post ante £0.02", std::nullopt, true},
-        LineCase{"Bob:Call £1", std::nullopt, true},
-        LineCase{"Bob: Call $1", std::nullopt, true},
-        LineCase{"Dealt to Bob [H10 SA SK]", std::nullopt, true},
-        LineCase{"*** FLOP *** [H2 H3] [H4]", std::nullopt, true},
-        LineCase{"Table closed soon", std::nullopt, false},
-        LineCase{"*** HOLE CARDS ***", std::nullopt, false}));
+    ::testing::Values(LineCase{"Bob: Raise (NF) £0.40", A{"PREFLOP", "Bob", "Raise", 0.40}},
+                      LineCase{"Bob: Allin £2.10", A{"PREFLOP", "Bob", "Allin", 2.10}},
+                      LineCase{"Bob: Fold", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
+                      LineCase{"Bob: Check", A{"PREFLOP", "Bob", "Check", std::nullopt}},
+                      LineCase{"Bob: Call €1", A{"PREFLOP", "Bob", "Call", 1.0}},
+                      LineCase{"Bob: Bet£.5", A{"PREFLOP", "Bob", "Bet", 0.5}},
+                      LineCase{"A: B: Bet £1.00", A{"PREFLOP", "A: B", "Bet", 1.0}},
+                      LineCase{"Bob: Post SB £0.02", A{"PREFLOP", "Bob", "Post SB", 0.02}},
+                      LineCase{"Amy: Post BB £0.04", A{"PREFLOP", "Amy", "Post BB", 0.04}},
+                      LineCase{"Uncalled bet (£0.60) returned to Bob: x",
+                               A{"PREFLOP", "Bob: x", "Uncalled Return", 0.60}},
+                      LineCase{"Bob: Bets £1", std::nullopt, true},
+                      LineCase{"Bob: Call £1 more", std::nullopt, true},
+                      LineCase{"Bob: Post ante £0.02", std::nullopt, true},
+                      LineCase{"Bob:Call £1", std::nullopt, true},
+                      LineCase{"Bob: Call $1", std::nullopt, true},
+                      LineCase{"Dealt to Bob [H10 SA SK]", std::nullopt, true},
+                      LineCase{"*** FLOP *** [H2 H3] [H4]", std::nullopt, true},
+                      LineCase{"Table closed soon", std::nullopt, false},
+                      LineCase{"*** HOLE CARDS ***", std::nullopt, false}));
 
 TEST(IPokerHeader, BothDateOrdersGiveTheSameTime) {
   const auto ymd = parse_hand_history(hand_with(HEADER, ""));

@@ -197,8 +197,8 @@ TEST(KnownCards, HandedOverToEverySeatWithTheName) {
   known.set("Bo", {"2♣", "3♣"});
   known.set("Ann", {"Q♠", "Q♥"});  // a later line replaces the earlier one
   known.set("Cy", {"4♦", "5♦"});   // not seated: dropped
-  std::vector<models::Player> players = {{"Ann", 1, 10.0, {}}, {"Bo", 2, 10.0, {}},
-                                         {"Ann", 3, 10.0, {}}, {"Di", 4, 10.0, {}}};
+  std::vector<models::Player> players = {
+      {"Ann", 1, 10.0, {}}, {"Bo", 2, 10.0, {}}, {"Ann", 3, 10.0, {}}, {"Di", 4, 10.0, {}}};
   known.give_to(players);
   const std::vector<std::vector<models::DisplayCard>> expected = {
       {"Q♠", "Q♥"}, {"2♣", "3♣"}, {"Q♠", "Q♥"}, {}};

@@ -1,12 +1,13 @@
+#include "core/parsers/parser_contract.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/parsers/grosvenor_xml_parser.h"
 #include "core/parsers/ipoker_parser.h"
-#include "core/parsers/parser_contract.h"
 
 namespace quillrake::core::parsers {
 namespace {
@@ -69,8 +70,8 @@ TEST(ParseTextFile, FailuresBecomeEntriesAndAnUnfinishedLastPieceIsSkipped) {
       parse);
   ASSERT_EQ(result.hands.size(), 3u);
   EXPECT_EQ(result.hands[2].hand_id, "5");
-  EXPECT_EQ(result.errors, (std::vector<ParseErrorEntry>{{"2", "bad hand"},
-                                                         {"chunk#2", "unknown error"}}));
+  EXPECT_EQ(result.errors,
+            (std::vector<ParseErrorEntry>{{"2", "bad hand"}, {"chunk#2", "unknown error"}}));
 }
 
 TEST(PrepareLines, TrimsEveryLineAndDropsBlankOnes) {

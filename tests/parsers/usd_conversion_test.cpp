@@ -1,8 +1,8 @@
 #include "core/parsers/usd_conversion.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "models/stakes.h"
 

@@ -1,12 +1,13 @@
+#include "core/parsers/winning_network_parser.h"
+
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
 #include "base/text.h"
-#include "core/parsers/winning_network_parser.h"
 #include "fixture_support.h"
 
 namespace quillrake::core::parsers {
@@ -62,39 +63,39 @@ TEST_P(WinningNetworkPlayLine, ReadsAsItsForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, WinningNetworkPlayLine,
-    ::testing::Values(
-        LineCase{"Bob raises ($0.20) to $0.30", A{"PREFLOP", "Bob", "Raise", 0.30}},
-        LineCase{"Bob raises to 300", A{"PREFLOP", "Bob", "Raise", 300.0}},
-        LineCase{"Bob raises ($0.20)", A{"PREFLOP", "Bob", "Raise", std::nullopt}},
-        LineCase{"Bob calls ($0.10)", A{"PREFLOP", "Bob", "Call", 0.10}},
-        LineCase{"Bob calls $0.10  ", A{"PREFLOP", "Bob", "Call", 0.10}},
-        LineCase{"Bob bets (250", A{"PREFLOP", "Bob", "Bet", 250.0}},
-        LineCase{"Bob folds", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
-        LineCase{"Bob checks", A{"PREFLOP", "Bob", "Check", std::nullopt}},
-        LineCase{"Player 5 calls ($1)", A{"PREFLOP", "Player 5", "Call", 1.0}},
-        LineCase{"Bob posts small blind ($0.05)", A{"PREFLOP", "Bob", "Post SB", 0.05}},
-        LineCase{"Amy posts big blind (100)", A{"PREFLOP", "Amy", "Post BB", 100.0}},
-        // Notices that move no chips of the log.
-        LineCase{"Bob posts ante ($0.01)", std::nullopt, false},
-        LineCase{"Bob is all-In.", std::nullopt, false},
-        LineCase{"Bob is all-in.", std::nullopt, false},
-        LineCase{"** Dealing down cards **", std::nullopt, false},
-        LineCase{"Creating Main Pot with $1.00 with Bob, Amy", std::nullopt, false},
-        LineCase{"Creating Side Pot 2 with $1.00 with Bob, Amy", std::nullopt, false},
-        LineCase{"Bob could not respond in time.(disconnected)", std::nullopt, false},
-        LineCase{"Bob Cash-out Premium % is 3", std::nullopt, false},
-        LineCase{"Bob opted for cash-out", std::nullopt, false},
-        LineCase{"Bob probabilty is 75.1", std::nullopt, false},
-        LineCase{"Bob Cashout Amount is $4.10", std::nullopt, false},
-        LineCase{"Total number of players : 2/6", std::nullopt, false},
-        LineCase{"Dealt to Amy", std::nullopt, false},
-        // No uncalled-bet lines, no all-in verb, no colon after names.
-        LineCase{"Uncalled bet ($0.60) returned to Bob", std::nullopt, true},
-        LineCase{"Bob allin ($2.50)", std::nullopt, true},
-        LineCase{"Bob: calls ($0.10)", A{"PREFLOP", "Bob:", "Call", 0.10}},
-        LineCase{"Bob calls ($0.10) more", std::nullopt, true},
-        LineCase{"Bob is all-in", std::nullopt, true},
-        LineCase{"Creating Side Pot with $1", std::nullopt, true}));
+    ::testing::Values(LineCase{"Bob raises ($0.20) to $0.30", A{"PREFLOP", "Bob", "Raise", 0.30}},
+                      LineCase{"Bob raises to 300", A{"PREFLOP", "Bob", "Raise", 300.0}},
+                      LineCase{"Bob raises ($0.20)", A{"PREFLOP", "Bob", "Raise", std::nullopt}},
+                      LineCase{"Bob calls ($0.10)", A{"PREFLOP", "Bob", "Call", 0.10}},
+                      LineCase{"Bob calls $0.10  ", A{"PREFLOP", "Bob", "Call", 0.10}},
+                      LineCase{"Bob bets (250", A{"PREFLOP", "Bob", "Bet", 250.0}},
+                      LineCase{"Bob folds", A{"PREFLOP", "Bob", "Fold", std::nullopt}},
+                      LineCase{"Bob checks", A{"PREFLOP", "Bob", "Check", std::nullopt}},
+                      LineCase{"Player 5 calls ($1)", A{"PREFLOP", "Player 5", "Call", 1.0}},
+                      LineCase{"Bob posts small blind ($0.05)",
+                               A{"PREFLOP", "Bob", "Post SB", 0.05}},
+                      LineCase{"Amy posts big blind (100)", A{"PREFLOP", "Amy", "Post BB", 100.0}},
+                      // Notices that move no chips of the log.
+                      LineCase{"Bob posts ante ($0.01)", std::nullopt, false},
+                      LineCase{"Bob is all-In.", std::nullopt, false},
+                      LineCase{"Bob is all-in.", std::nullopt, false},
+                      LineCase{"** Dealing down cards **", std::nullopt, false},
+                      LineCase{"Creating Main Pot with $1.00 with Bob, Amy", std::nullopt, false},
+                      LineCase{"Creating Side Pot 2 with $1.00 with Bob, Amy", std::nullopt, false},
+                      LineCase{"Bob could not respond in time.(disconnected)", std::nullopt, false},
+                      LineCase{"Bob Cash-out Premium % is 3", std::nullopt, false},
+                      LineCase{"Bob opted for cash-out", std::nullopt, false},
+                      LineCase{"Bob probabilty is 75.1", std::nullopt, false},
+                      LineCase{"Bob Cashout Amount is $4.10", std::nullopt, false},
+                      LineCase{"Total number of players : 2/6", std::nullopt, false},
+                      LineCase{"Dealt to Amy", std::nullopt, false},
+                      // No uncalled-bet lines, no all-in verb, no colon after names.
+                      LineCase{"Uncalled bet ($0.60) returned to Bob", std::nullopt, true},
+                      LineCase{"Bob allin ($2.50)", std::nullopt, true},
+                      LineCase{"Bob: calls ($0.10)", A{"PREFLOP", "Bob:", "Call", 0.10}},
+                      LineCase{"Bob calls ($0.10) more", std::nullopt, true},
+                      LineCase{"Bob is all-in", std::nullopt, true},
+                      LineCase{"Creating Side Pot with $1", std::nullopt, true}));
 
 TEST(WinningNetworkHeader, CashAndTournamentStakesLines) {
   const auto cash = parse(hand_with(""));
@@ -198,9 +199,9 @@ TEST(WinningNetworkDealt, NameIsTheShortestTextBeforeAWholeCardBracket) {
 }
 
 TEST(WinningNetworkStreets, BoardComesFromStreetLinesElseFromTheSummary) {
-  const auto streets = parse(hand_with(
-      "** Dealing Flop ** : [ Ah, Kd, 2c ]\n** Dealing Turn **:[ 3s ]\nBob bets ($1)",
-      "Board: [ 9h, 9d, 9c, 9s, 8h ]"));
+  const auto streets = parse(
+      hand_with("** Dealing Flop ** : [ Ah, Kd, 2c ]\n** Dealing Turn **:[ 3s ]\nBob bets ($1)",
+                "Board: [ 9h, 9d, 9c, 9s, 8h ]"));
   EXPECT_EQ(streets.board, (Cards{"A♥", "K♦", "2♣", "3♠"}));
   EXPECT_EQ(streets.actions.back(), (A{"TURN", "Bob", "Bet", 1.0}));
 
@@ -252,8 +253,9 @@ TEST(WinningNetworkSummary, BalanceLinesPayCollectedAmountsAndShowCards) {
 TEST(WinningNetworkFile, FailedHandsAreNamedByTheirGameId) {
   const auto result = parse_winning_network_hand_history_file(
       "***** Hand History For Game g1 *****\nnot a stakes line\n** Summary **\n"
-      "***** Hand History For Game G2 *****\n" + std::string(STAKES) + "** Summary **\n" +
-      std::string(FIRST_LINE) + std::string(STAKES) + "** Summary **\n");
+      "***** Hand History For Game G2 *****\n" +
+      std::string(STAKES) + "** Summary **\n" + std::string(FIRST_LINE) + std::string(STAKES) +
+      "** Summary **\n");
   ASSERT_EQ(result.errors.size(), 2u);
   EXPECT_EQ(result.errors[0], (ParseErrorEntry{"g1", "Stakes/date header line not recognised"}));
   EXPECT_EQ(result.errors[1], (ParseErrorEntry{"chunk#1", "Hand header not recognised"}));

@@ -1,8 +1,8 @@
 // The one main of every test executable: owns the single QApplication the Qt-using tests need.
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 #include <QApplication>
-#include <gtest/gtest.h>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   // Discovery and direct runs happen without the test environment, so pick a headless platform.

@@ -22,7 +22,8 @@ int run(const std::vector<std::string>& paths) {
   out["hands"] = base::Json::array();
   for (const auto& hand : result.hands) out["hands"].push_back(models::hand_to_json(hand));
   out["problems"] = base::Json::array();
-  for (const auto& e : result.errors) out["problems"].push_back(base::Json::array({e.where, e.message}));
+  for (const auto& e : result.errors)
+    out["problems"].push_back(base::Json::array({e.where, e.message}));
   std::cout << base::write_json(out, base::JSON_INDENTED) << "\n";
   return 0;
 }

@@ -23,8 +23,8 @@ inline constexpr int NODES_VERSION = 2;
 /// or negative, or no positions can be assigned. With `players`, only their nodes are returned,
 /// their `order` values staying those of the whole walk.
 std::vector<models::DecisionNode> extract_nodes(
-    const models::Hand& hand, const std::optional<std::set<std::string, std::less<>>>& players =
-                                  std::nullopt);
+    const models::Hand& hand,
+    const std::optional<std::set<std::string, std::less<>>>& players = std::nullopt);
 
 /// Raises among one street's actions that lift the bet: a "Raise" or "Allin" whose new total
 /// exceeds the current bet by more than 1e-9 (a Raise's absent or zero amount keeps the player's

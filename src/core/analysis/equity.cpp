@@ -92,8 +92,8 @@ class Mt64 {
   std::uint64_t x_[N + 1];
   std::uint64_t out_[CHUNK] = {};
   size_t seeded_ = 1;  // words of x_ seeded so far
-  size_t p_ = 0;  // first word of the next chunk
-  size_t q_ = CHUNK;  // next output of out_
+  size_t p_ = 0;       // first word of the next chunk
+  size_t q_ = CHUNK;   // next output of out_
 };
 
 __extension__ using Wide = unsigned __int128;
@@ -202,7 +202,8 @@ std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* b
   if (board_count > 5)
     throw base::ValueError("a board has at most five cards, got " + std::to_string(board_count));
   if (iterations < 1)
-    throw base::ValueError("equity needs at least one iteration, got " + std::to_string(iterations));
+    throw base::ValueError("equity needs at least one iteration, got " +
+                           std::to_string(iterations));
   std::uint64_t used = 0;
   auto take = [&](int id) {
     if (id < 0 || id >= DECK_SIZE) throw base::ValueError("Unknown card id: " + std::to_string(id));
@@ -240,11 +241,21 @@ std::pair<double, double> equity_of_ids(const int* a, const int* b, const int* b
 
   std::pair<long, long> wins;
   switch (to_come) {
-    case 1: wins = sample_runouts<1>(key_a, key_b, deck, left, iterations, seed); break;
-    case 2: wins = sample_runouts<2>(key_a, key_b, deck, left, iterations, seed); break;
-    case 3: wins = sample_runouts<3>(key_a, key_b, deck, left, iterations, seed); break;
-    case 4: wins = sample_runouts<4>(key_a, key_b, deck, left, iterations, seed); break;
-    default: wins = sample_runouts<5>(key_a, key_b, deck, left, iterations, seed); break;
+    case 1:
+      wins = sample_runouts<1>(key_a, key_b, deck, left, iterations, seed);
+      break;
+    case 2:
+      wins = sample_runouts<2>(key_a, key_b, deck, left, iterations, seed);
+      break;
+    case 3:
+      wins = sample_runouts<3>(key_a, key_b, deck, left, iterations, seed);
+      break;
+    case 4:
+      wins = sample_runouts<4>(key_a, key_b, deck, left, iterations, seed);
+      break;
+    default:
+      wins = sample_runouts<5>(key_a, key_b, deck, left, iterations, seed);
+      break;
   }
   const long wins_a = wins.first;
   const long wins_b = wins.second;

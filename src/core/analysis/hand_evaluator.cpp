@@ -72,8 +72,11 @@ HandRank rank_five(const Card* cards) {
     int first;
     int second;
   };
-  const Group groups[5] = {{gcount[0], gvalue[0]}, {gcount[1], gvalue[1]}, {gcount[2], gvalue[2]},
-                           {gcount[3], gvalue[3]}, {gcount[4], gvalue[4]}};
+  const Group groups[5] = {{gcount[0], gvalue[0]},
+                           {gcount[1], gvalue[1]},
+                           {gcount[2], gvalue[2]},
+                           {gcount[3], gvalue[3]},
+                           {gcount[4], gvalue[4]}};
 
   if (straight_high && flush) return {8, straight_high};
   if (groups[0].first == 4) return {7, groups[0].second, groups[1].second};
@@ -175,8 +178,7 @@ HandRank best_flush(unsigned mask) {
 
 std::uint32_t rank_sum(const Counts& c) {
   std::uint32_t s = 0;
-  for (size_t r = 0; r < 13; ++r)
-    s += static_cast<std::uint32_t>(c[r]) * detail::RANK_WEIGHTS[r];
+  for (size_t r = 0; r < 13; ++r) s += static_cast<std::uint32_t>(c[r]) * detail::RANK_WEIGHTS[r];
   return s;
 }
 

@@ -55,9 +55,7 @@ struct HandRank {
     for (int x : v) values[static_cast<size_t>(size++)] = x;
   }
   int category() const { return values[0]; }
-  std::vector<int> as_vector() const {
-    return {values.begin(), values.begin() + size};
-  }
+  std::vector<int> as_vector() const { return {values.begin(), values.begin() + size}; }
   auto operator<=>(const HandRank& o) const { return values <=> o.values; }
   bool operator==(const HandRank& o) const { return values == o.values; }
 };
@@ -132,7 +130,7 @@ struct EvalTables {
   // The 49,205 seven-card multisets alone, in half the space: seven cards is what the equity loop
   // and enumerations evaluate, and the smaller table keeps more of itself in cache.
   RankHash<16> seven;
-  std::array<std::uint16_t, 8192> flush_value{};  // by 13-bit rank mask of the flush suit
+  std::array<std::uint16_t, 8192> flush_value{};         // by 13-bit rank mask of the flush suit
   std::array<HandRank, HAND_VALUE_COUNT + 1> rank_of{};  // HandValue -> tuple
 };
 // Built once during static initialisation, before any thread starts.

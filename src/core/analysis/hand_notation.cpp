@@ -64,8 +64,8 @@ std::vector<std::pair<std::string, int>> tally_hands(const std::vector<CardPair>
   std::vector<std::pair<std::string, int>> counts;
   for (const auto& [c1, c2] : pairs) {
     const std::string key = hand_notation(c1, c2);
-    const auto it = std::find_if(counts.begin(), counts.end(),
-                                 [&](const auto& e) { return e.first == key; });
+    const auto it =
+        std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == key; });
     if (it == counts.end())
       counts.emplace_back(key, 1);
     else
@@ -79,8 +79,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> group_hand_ids_by_
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const auto& [hand_id, cards] : entries) {
     const std::string key = hand_notation(cards.first, cards.second);
-    auto it = std::find_if(groups.begin(), groups.end(),
-                           [&](const auto& e) { return e.first == key; });
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
     if (it == groups.end()) {
       groups.emplace_back(key, std::vector<std::string>{});
       it = std::prev(groups.end());

@@ -8,8 +8,7 @@ namespace {
 
 std::optional<double> percent(long long made, long long divisor, int decimals) {
   if (divisor == 0) return std::nullopt;
-  return base::round_to(static_cast<double>(made) / static_cast<double>(divisor) * 100.0,
-                        decimals);
+  return base::round_to(static_cast<double>(made) / static_cast<double>(divisor) * 100.0, decimals);
 }
 
 }  // namespace

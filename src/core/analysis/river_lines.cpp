@@ -40,8 +40,7 @@ std::optional<StreetRead> read_middle_street(const std::vector<const Action*>& a
     return StreetRead{"CC", nullptr, false};
   if (acts.size() == 2 && is_bet(*acts[0]) && is(*acts[1], kind::CALL))
     return StreetRead{"BC", acts[0], true};
-  if (acts.size() == 3 && is(*acts[0], kind::CHECK) && is_bet(*acts[1]) &&
-      is(*acts[2], kind::CALL))
+  if (acts.size() == 3 && is(*acts[0], kind::CHECK) && is_bet(*acts[1]) && is(*acts[2], kind::CALL))
     return StreetRead{"XBC", acts[1], true};
   return std::nullopt;
 }

@@ -57,8 +57,7 @@ std::optional<ActionMix> facing_3bet(std::string_view opener, std::string_view t
 }  // namespace
 
 std::optional<ActionMix> gto_action_mix(std::string_view decision_type, std::string_view position,
-                                        std::string_view opponent_position,
-                                        std::string_view hand) {
+                                        std::string_view opponent_position, std::string_view hand) {
   if (decision_type == DECISION_VS_OPEN) return vs_open(position, opponent_position, hand);
   if (decision_type == DECISION_FACING_3BET_AFTER_OPEN)
     return facing_3bet(position, opponent_position, hand);

@@ -37,8 +37,7 @@ const KeyedTable<DatasetKey, GapReasons>& KNOWN_GAPS() {
       {rfi("MP"), {{"KQo", "absent while KJo opens 100%"}}},
       {rfi("CO"), {{"KQo", "absent while KJo opens 100%"}}},
       {rfi("BTN"), {{"KQo", "absent while KJo opens 100%"}}},
-      {rfi("SB"),
-       {{"KQo", "absent while KJo opens 100%"}, {"T9s", "absent while T8s opens 100%"}}},
+      {rfi("SB"), {{"KQo", "absent while KJo opens 100%"}, {"T9s", "absent while T8s opens 100%"}}},
   });
   return table;
 }
@@ -54,10 +53,20 @@ const KeyedTable<DatasetKey, std::string>& UNSUPPORTED_SPOTS() {
 const KeyedTable<DatasetKey, std::string>& SOURCE_VERIFIED() {
   static const KeyedTable<DatasetKey, std::string> table = [] {
     std::vector<std::pair<DatasetKey, std::string>> rows;
-    for (const auto& [seat, opener] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"BTN", "UTG"}, {"SB", "UTG"}, {"BB", "UTG"}, {"CO", "MP"},  {"BTN", "MP"},
-             {"SB", "MP"},   {"BB", "MP"},  {"BTN", "CO"}, {"SB", "CO"},  {"BB", "CO"},
-             {"SB", "BTN"},  {"BB", "BTN"}, {"BB", "SB"}})
+    for (const auto& [seat, opener] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"BTN", "UTG"},
+                                                                    {"SB", "UTG"},
+                                                                    {"BB", "UTG"},
+                                                                    {"CO", "MP"},
+                                                                    {"BTN", "MP"},
+                                                                    {"SB", "MP"},
+                                                                    {"BB", "MP"},
+                                                                    {"BTN", "CO"},
+                                                                    {"SB", "CO"},
+                                                                    {"BB", "CO"},
+                                                                    {"SB", "BTN"},
+                                                                    {"BB", "BTN"},
+                                                                    {"BB", "SB"}})
       rows.emplace_back(threebet(seat, opener), std::string(CHECK_DATE));
     return KeyedTable<DatasetKey, std::string>(std::move(rows));
   }();
@@ -70,8 +79,7 @@ const KeyedTable<DatasetKey, std::vector<std::string>>& REVIEWED_INVERSIONS() {
   // calls are not recorded; elsewhere the mixes are close. No look-up reads it.
   static const KeyedTable<DatasetKey, std::vector<std::string>> table({
       {rfi("UTG"), {"A6s<A5s", "A4s<A2s", "A3s<A2s"}},
-      {threebet("MP", "UTG"),
-       {"QQ<TT", "JJ<TT", "TT<99", "66<22", "55<22", "44<22", "33<22"}},
+      {threebet("MP", "UTG"), {"QQ<TT", "JJ<TT", "TT<99", "66<22", "55<22", "44<22", "33<22"}},
       {threebet("CO", "UTG"), {"KK<TT", "QQ<TT", "JJ<TT", "TT<99", "AKs<AQs"}},
       {threebet("BTN", "MP"), {"JJ<TT", "A6s<A5s"}},
       {threebet("BTN", "CO"), {"33<22"}},
@@ -87,8 +95,8 @@ bool spot_supported(std::string_view dataset, const ChartKey& key) {
 
 bool is_gap(std::string_view dataset, const ChartKey& key, std::string_view hand) {
   const GapReasons* gaps = find_in(KNOWN_GAPS(), dataset, key);
-  return gaps && std::any_of(gaps->begin(), gaps->end(),
-                             [&](const auto& g) { return g.first == hand; });
+  return gaps &&
+         std::any_of(gaps->begin(), gaps->end(), [&](const auto& g) { return g.first == hand; });
 }
 
 bool is_source_verified(std::string_view dataset, const ChartKey& key) {

@@ -64,7 +64,8 @@ class Reader {
     const std::optional<double> expected = open_size_bb(opener);
     if (!expected) error(opener + " never opens");
     if (!v.is_number() || v.get<double>() != *expected)
-      error("open size must be the opener's " + base::write_json(Json(*expected), base::JSON_TIGHT));
+      error("open size must be the opener's " +
+            base::write_json(Json(*expected), base::JSON_TIGHT));
     return *expected;
   }
 
@@ -86,7 +87,8 @@ class Reader {
 
   // The first four elements of every squeeze-family key.
   SqueezeKey squeeze_key(size_t expected_size, std::string_view layout) const {
-    if (!key_.is_array() || key_.size() != expected_size) error("key must be " + std::string(layout));
+    if (!key_.is_array() || key_.size() != expected_size)
+      error("key must be " + std::string(layout));
     SqueezeKey k{seat(key_[0]), seat(key_[1]), {}, 0.0};
     const Json& callers = key_[2];
     if (callers.is_array()) {
@@ -298,11 +300,10 @@ RangeTables parse_range_tables(std::string_view json_text) {
 
   RangeTables t;
   t.rfi_ranges = read_list<std::string, OpenChart>(
-      root, "RFI_RANGES", "hands",
-      [](const Reader& r) { return r.opener_key(); },
+      root, "RFI_RANGES", "hands", [](const Reader& r) { return r.opener_key(); },
       [](const Reader& r, const Json& v) { return r.open_chart(v); });
-  t.threebet_ranges = read_list<HeadsUpKey, RangeChart>(root, THREEBET.name, "hands", heads_up,
-                                                        chart(THREEBET));
+  t.threebet_ranges =
+      read_list<HeadsUpKey, RangeChart>(root, THREEBET.name, "hands", heads_up, chart(THREEBET));
   t.fourbet_ranges =
       read_list<HeadsUpKey, RangeChart>(root, FOURBET.name, "hands", heads_up, chart(FOURBET));
   t.fivebet_ranges =
@@ -350,22 +351,42 @@ const KeyedTable<SqueezeVsSecondCallerKey, RangeChart>& SQUEEZE_VS_SECOND_CALLER
 
 const KeyedTable<HeadsUpKey, double>& THREEBET_SIZES_BB() {
   static const auto table = size_table({
-      {"MP", "UTG", 2.0, 6.5},    {"CO", "UTG", 2.0, 6.5},   {"BTN", "UTG", 2.0, 7.5},
-      {"SB", "UTG", 2.0, 10.0},   {"BB", "UTG", 2.0, 12.0},  {"CO", "MP", 2.0, 6.5},
-      {"BTN", "MP", 2.0, 7.5},    {"SB", "MP", 2.0, 11.0},   {"BB", "MP", 2.0, 12.3},
-      {"BTN", "CO", 2.3, 7.5},    {"SB", "CO", 2.3, 11.5},   {"BB", "CO", 2.3, 13.5},
-      {"SB", "BTN", 2.5, 12.0},   {"BB", "BTN", 2.5, 13.0},  {"BB", "SB", 3.0, 10.0},
+      {"MP", "UTG", 2.0, 6.5},
+      {"CO", "UTG", 2.0, 6.5},
+      {"BTN", "UTG", 2.0, 7.5},
+      {"SB", "UTG", 2.0, 10.0},
+      {"BB", "UTG", 2.0, 12.0},
+      {"CO", "MP", 2.0, 6.5},
+      {"BTN", "MP", 2.0, 7.5},
+      {"SB", "MP", 2.0, 11.0},
+      {"BB", "MP", 2.0, 12.3},
+      {"BTN", "CO", 2.3, 7.5},
+      {"SB", "CO", 2.3, 11.5},
+      {"BB", "CO", 2.3, 13.5},
+      {"SB", "BTN", 2.5, 12.0},
+      {"BB", "BTN", 2.5, 13.0},
+      {"BB", "SB", 3.0, 10.0},
   });
   return table;
 }
 
 const KeyedTable<HeadsUpKey, double>& FOURBET_SIZES_BB() {
   static const auto table = size_table({
-      {"MP", "UTG", 2.0, 19.0},   {"CO", "UTG", 2.0, 18.0},  {"BTN", "UTG", 2.0, 20.0},
-      {"SB", "UTG", 2.0, 19.0},   {"BB", "UTG", 2.0, 22.0},  {"CO", "MP", 2.0, 19.0},
-      {"BTN", "MP", 2.0, 20.0},   {"SB", "MP", 2.0, 22.0},   {"BB", "MP", 2.0, 24.9},
-      {"BTN", "CO", 2.3, 21.0},   {"SB", "CO", 2.3, 25.0},   {"BB", "CO", 2.3, 28.0},
-      {"SB", "BTN", 2.5, 26.0},   {"BB", "BTN", 2.5, 27.0},  {"BB", "SB", 3.0, 21.0},
+      {"MP", "UTG", 2.0, 19.0},
+      {"CO", "UTG", 2.0, 18.0},
+      {"BTN", "UTG", 2.0, 20.0},
+      {"SB", "UTG", 2.0, 19.0},
+      {"BB", "UTG", 2.0, 22.0},
+      {"CO", "MP", 2.0, 19.0},
+      {"BTN", "MP", 2.0, 20.0},
+      {"SB", "MP", 2.0, 22.0},
+      {"BB", "MP", 2.0, 24.9},
+      {"BTN", "CO", 2.3, 21.0},
+      {"SB", "CO", 2.3, 25.0},
+      {"BB", "CO", 2.3, 28.0},
+      {"SB", "BTN", 2.5, 26.0},
+      {"BB", "BTN", 2.5, 27.0},
+      {"BB", "SB", 3.0, 21.0},
   });
   return table;
 }

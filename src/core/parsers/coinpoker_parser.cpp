@@ -283,14 +283,14 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
       hand.table_size = to_int(table->size);
       hand.button_seat = to_int(table->button);
     } else if (auto seat = match_seat(line)) {
-      hand.players.push_back({std::string(seat->name), to_int(seat->seat),
-                              to_amount(seat->stack), {}});
+      hand.players.push_back(
+          {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
     } else if (auto post = match_post(line)) {
       if (post->what != "ante")
-        add_action(post->name,
-                   post->what == "small blind" ? models::ActionKind::POST_SB
-                                               : models::ActionKind::POST_BB,
-                   post->amount);
+        add_action(
+            post->name,
+            post->what == "small blind" ? models::ActionKind::POST_SB : models::ActionKind::POST_BB,
+            post->amount);
     } else if (auto dealt = first == 'D' ? stars::match_dealt(line) : std::nullopt) {
       if (dealt->cards)
         known.set(dealt->name, {_card(dealt->cards->first), _card(dealt->cards->second)});
@@ -332,9 +332,8 @@ FileParseResult parse_coinpoker_hand_history_file(std::string_view text) {
         if (const auto id = hand_id_of(piece)) return std::string(*id);
         return std::nullopt;
       }};
-  return parse_text_file(text, format, [](std::string_view piece) {
-    return parse_coinpoker_hand_history(piece);
-  });
+  return parse_text_file(
+      text, format, [](std::string_view piece) { return parse_coinpoker_hand_history(piece); });
 }
 
 }  // namespace quillrake::core::parsers

@@ -13,10 +13,11 @@ namespace quillrake::core::parsers {
 namespace {
 
 constexpr std::array<std::string_view, 10> _VILLAIN_NAMES = {
-    "TightTom", "LooseLucy", "ManiacMike",  "NitNancy", "RegularRay",
-    "FishFrank", "SharkSam", "CallingCarl", "AggroAmy", "PassivePat"};
+    "TightTom",  "LooseLucy", "ManiacMike",  "NitNancy", "RegularRay",
+    "FishFrank", "SharkSam",  "CallingCarl", "AggroAmy", "PassivePat"};
 constexpr std::array<int, 6> _SEATS = {1, 3, 5, 6, 8, 10};
-constexpr std::array<std::pair<double, double>, 3> _STAKES = {{{0.05, 0.10}, {0.10, 0.20}, {0.25, 0.50}}};
+constexpr std::array<std::pair<double, double>, 3> _STAKES = {
+    {{0.05, 0.10}, {0.10, 0.20}, {0.25, 0.50}}};
 constexpr std::array<double, 3> OPEN_MULTIPLES = {2.0, 2.2, 2.5};
 constexpr std::string_view RANKS = "23456789TJQKA";
 constexpr std::array<std::string_view, 4> SUITS = {"♠", "♥", "♦", "♣"};
@@ -62,7 +63,8 @@ class Draws {
   std::vector<typename Container::value_type> sample(const Container& items, size_t k) {
     std::vector<typename Container::value_type> pool(items.begin(), items.end());
     for (size_t i = 0; i < k; ++i) {
-      const auto j = static_cast<size_t>(integer(static_cast<int>(i), static_cast<int>(pool.size()) - 1));
+      const auto j =
+          static_cast<size_t>(integer(static_cast<int>(i), static_cast<int>(pool.size()) - 1));
       std::swap(pool[i], pool[j]);
     }
     pool.resize(k);
@@ -80,7 +82,9 @@ struct Table {
   std::vector<bool> folded;
   std::vector<models::Action> actions;
 
-  size_t in_count() const { return static_cast<size_t>(std::count(folded.begin(), folded.end(), false)); }
+  size_t in_count() const {
+    return static_cast<size_t>(std::count(folded.begin(), folded.end(), false));
+  }
 };
 
 /// Plays one betting round; true when two or more players remain.
@@ -175,12 +179,14 @@ models::Hand _generate_one_hand(Draws& draws, int index, const base::DateTime& t
 
   const int button = draws.pick(_SEATS);
   hand.button_seat = button;
-  const auto button_at = static_cast<size_t>(std::find(_SEATS.begin(), _SEATS.end(), button) - _SEATS.begin());
+  const auto button_at =
+      static_cast<size_t>(std::find(_SEATS.begin(), _SEATS.end(), button) - _SEATS.begin());
   // Button, small blind, big blind, then the others; preflop starts with the fourth.
   std::vector<size_t> from_button;
   for (size_t k = 0; k < _SEATS.size(); ++k) from_button.push_back((button_at + k) % _SEATS.size());
   Table table;
-  for (size_t k : {3u, 4u, 5u, 0u, 1u, 2u}) table.order.push_back(hand.players[from_button[k]].name);
+  for (size_t k : {3u, 4u, 5u, 0u, 1u, 2u})
+    table.order.push_back(hand.players[from_button[k]].name);
   const size_t n = table.order.size();
   table.committed.assign(n, 0.0);
   table.folded.assign(n, false);
@@ -208,8 +214,8 @@ models::Hand _generate_one_hand(Draws& draws, int index, const base::DateTime& t
 
   std::vector<std::string> remaining;
   for (const auto& player : hand.players) {
-    const auto at = static_cast<size_t>(std::find(table.order.begin(), table.order.end(), player.name) -
-                                        table.order.begin());
+    const auto at = static_cast<size_t>(
+        std::find(table.order.begin(), table.order.end(), player.name) - table.order.begin());
     if (!table.folded[at]) remaining.push_back(player.name);
   }
   const std::string& winner = draws.pick(remaining);

@@ -4,11 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "base/errors.h"
 #include "base/iso_datetime.h"
@@ -31,10 +30,10 @@ constexpr std::string_view ROUND_STREET[] = {PREFLOP, PREFLOP, FLOP, TURN, RIVER
 
 // The client's numeric action codes; nothing else is accepted.
 constexpr std::pair<std::string_view, std::string_view> ACTION_TYPE[] = {
-    {"0", models::ActionKind::FOLD},   {"1", models::ActionKind::POST_SB},
+    {"0", models::ActionKind::FOLD},    {"1", models::ActionKind::POST_SB},
     {"2", models::ActionKind::POST_BB}, {"3", models::ActionKind::CALL},
-    {"4", models::ActionKind::CHECK},  {"5", models::ActionKind::BET},
-    {"7", models::ActionKind::ALLIN},  {"23", models::ActionKind::RAISE},
+    {"4", models::ActionKind::CHECK},   {"5", models::ActionKind::BET},
+    {"7", models::ActionKind::ALLIN},   {"23", models::ActionKind::RAISE},
 };
 
 // Money is printed in pounds, with or without "£"; empty or missing is absent.
@@ -111,7 +110,8 @@ template <class Elements>
 std::vector<pugi::xml_node> sorted_by_number(Elements range, const char* attribute,
                                              std::vector<long long>& numbers) {
   std::vector<std::pair<long long, pugi::xml_node>> keyed;
-  for (pugi::xml_node n : range) keyed.emplace_back(whole_number(n.attribute(attribute).value()), n);
+  for (pugi::xml_node n : range)
+    keyed.emplace_back(whole_number(n.attribute(attribute).value()), n);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<pugi::xml_node> nodes;
@@ -193,9 +193,8 @@ models::Hand parse_game(pugi::xml_node game, const std::string& code, const Sess
         if (c == type) kind = k;
       if (kind.empty())
         throw XmlParseError("Unknown action type '" + std::string(type) + "' in game " + code);
-      hand.actions.push_back(
-          {street, text_of(a.attribute("player").value()), std::string(kind),
-           money(a.attribute("sum").value())});
+      hand.actions.push_back({street, text_of(a.attribute("player").value()), std::string(kind),
+                              money(a.attribute("sum").value())});
     }
   }
 

@@ -1,5 +1,9 @@
 #include "core/parsers/hand_history_scanner.h"
 
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,11 +17,6 @@
 #include <system_error>
 #include <unordered_set>
 #include <utility>
-
-#include <sys/stat.h>
-#include <zip.h>
-
-#include <QTemporaryDir>
 
 #include "base/text.h"
 #include "config/logging.h"
@@ -71,7 +70,9 @@ double now_seconds() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string lower_suffix(const fs::path& path) { return base::ascii_lower(path.extension().string()); }
+std::string lower_suffix(const fs::path& path) {
+  return base::ascii_lower(path.extension().string());
+}
 
 bool is_hand_suffix(const fs::path& path) {
   const std::string suffix = lower_suffix(path);
@@ -87,11 +88,10 @@ bool is_regular_file(const fs::directory_entry& entry) {
 /// Paths sort by their components in order; on Windows without regard to letter case.
 bool path_less(const fs::path& a, const fs::path& b) {
 #if defined(_WIN32)
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](const fs::path& x, const fs::path& y) {
-                                        return base::ascii_lower(x.string()) <
-                                               base::ascii_lower(y.string());
-                                      });
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](const fs::path& x, const fs::path& y) {
+        return base::ascii_lower(x.string()) < base::ascii_lower(y.string());
+      });
 #else
   return a < b;
 #endif
@@ -270,13 +270,15 @@ FileParseResult parse_txt_hands(std::string_view text) {
   const std::string_view format = text_format_of(text);
   if (format == models::SiteKey::POKERSTARS) return parse_pokerstars_hand_history_file(text);
   if (format == models::SiteKey::GGPOKER) return parse_ggpoker_hand_history_file(text);
-  if (format == models::SiteKey::WINNING_NETWORK) return parse_winning_network_hand_history_file(text);
+  if (format == models::SiteKey::WINNING_NETWORK)
+    return parse_winning_network_hand_history_file(text);
   if (format == models::SiteKey::COINPOKER) return parse_coinpoker_hand_history_file(text);
   return parse_hand_history_file(text);
 }
 
 std::string read_hand_text(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
   if (!file) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
   std::string bytes;
   char buffer[1 << 16];
@@ -332,8 +334,8 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
           result.errors.push_back({key, e.what()});
           return;
         }
-        if (auto it = known.find(key); it != known.end() && it->second.first == st.mtime &&
-                                       it->second.second == st.size) {
+        if (auto it = known.find(key);
+            it != known.end() && it->second.first == st.mtime && it->second.second == st.size) {
           ++result.files_skipped;
           return;
         }

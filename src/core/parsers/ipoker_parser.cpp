@@ -181,9 +181,8 @@ bool eat_two_codes(std::string_view& r, TwoCards& out) {
 std::optional<TwoCards> match_dealt(std::string_view line) {
   TwoCards dealt;
   if (!eat(line, "Dealt to ")) return std::nullopt;
-  const auto name = shortest_name(line, " [", [&](std::string_view r) {
-    return eat_two_codes(r, dealt) && r.empty();
-  });
+  const auto name = shortest_name(
+      line, " [", [&](std::string_view r) { return eat_two_codes(r, dealt) && r.empty(); });
   if (!name) return std::nullopt;
   dealt.name = *name;
   return dealt;
@@ -234,7 +233,8 @@ bool eat_optional_amount(std::string_view r, std::optional<std::string_view>& am
 std::optional<NamedAmount> match_action(std::string_view line) {
   NamedAmount out;
   const auto name = shortest_name(line, ": ", [&](std::string_view r) {
-    const auto word = eat_one_of(r, {"Fold", "Check", "Call", "Bet", "Raise (NF)", "Raise", "Allin"});
+    const auto word =
+        eat_one_of(r, {"Fold", "Check", "Call", "Bet", "Raise (NF)", "Raise", "Allin"});
     if (!word) return false;
     std::optional<std::string_view> amount;
     if (!eat_optional_amount(r, amount)) return false;
@@ -349,8 +349,8 @@ base::DateTime played_at(std::string_view date, std::string_view time) {
     dt.day = num(8, 2);
   }
   if (!split_time(time, dt.hour, dt.minute, dt.second) || !base::is_valid_datetime(dt))
-    throw base::ValueError("invalid date or time: '" + std::string(date) + " " +
-                           std::string(time) + "'");
+    throw base::ValueError("invalid date or time: '" + std::string(date) + " " + std::string(time) +
+                           "'");
   return dt;
 }
 
@@ -442,9 +442,8 @@ FileParseResult parse_hand_history_file(std::string_view text) {
   static const TextFormat format{
       starts_with_marker(std::string(HAND_MARKER)), std::string(SUMMARY_MARKER),
       [](std::string_view piece) { return digits_after(piece, HAND_MARKER); }};
-  return parse_text_file(text, format, [](std::string_view piece) {
-    return parse_hand_history(piece);
-  });
+  return parse_text_file(text, format,
+                         [](std::string_view piece) { return parse_hand_history(piece); });
 }
 
 }  // namespace quillrake::core::parsers

@@ -8,8 +8,10 @@
 //
 //   FileParseResult parse_foo_file(std::string_view text) {
 //     static const TextFormat format{starts_with_marker("Foo Hand #"), "*** SUMMARY ***",
-//                                    [](std::string_view p) { return digits_after(p, "Foo Hand #"); }};
-//     return parse_text_file(text, format, [](std::string_view piece) { return parse_foo(piece); });
+//                                    [](std::string_view p) { return digits_after(p, "Foo Hand #");
+//                                    }};
+//     return parse_text_file(text, format, [](std::string_view piece) { return parse_foo(piece);
+//     });
 //   }
 //
 // The per-hand parse throws its own error kind (derived from HandParseError) or any other
@@ -62,9 +64,9 @@ class HandStartTest {
 
   HandStartTest() = default;
   template <class F>
-    requires(std::is_invocable_r_v<bool, const F&, std::string_view> &&
-             !std::is_same_v<std::decay_t<F>, HandStartTest>)
-  HandStartTest(F test) : test_(std::move(test)) {}  // NOLINT: any test converts implicitly
+  requires(std::is_invocable_r_v<bool, const F&, std::string_view> &&
+           !std::is_same_v<std::decay_t<F>, HandStartTest>) HandStartTest(F test)
+      : test_(std::move(test)) {}  // NOLINT: any test converts implicitly
   /// Lines starting with `marker` for which `test` (when given) also holds.
   HandStartTest(std::string marker, Test test)
       : marker_(std::move(marker)), test_(std::move(test)) {}

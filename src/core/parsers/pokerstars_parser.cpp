@@ -119,16 +119,15 @@ std::optional<Header> match_header(std::string_view line) {
 }
 
 // Seat changes and connection notices: they change nothing in the hand.
-constexpr std::string_view TABLE_EVENT_SUFFIXES[] = {
-    ": sits out",
-    ": is sitting out",
-    " is connected",
-    " is disconnected",
-    " has timed out",
-    " has timed out while disconnected",
-    " has timed out while being disconnected",
-    " leaves the table",
-    " will be allowed to play after the button"};
+constexpr std::string_view TABLE_EVENT_SUFFIXES[] = {": sits out",
+                                                     ": is sitting out",
+                                                     " is connected",
+                                                     " is disconnected",
+                                                     " has timed out",
+                                                     " has timed out while disconnected",
+                                                     " has timed out while being disconnected",
+                                                     " leaves the table",
+                                                     " will be allowed to play after the button"};
 
 bool is_table_event(std::string_view line) {
   if (line.empty()) return false;
@@ -139,11 +138,16 @@ bool is_table_event(std::string_view line) {
     return false;
   };
   switch (line.back()) {
-    case 't': return ends_in({0, 1, 4});
-    case 'd': return ends_in({2, 3, 5, 6});
-    case 'e': return ends_in({7});
-    case 'n': return ends_in({8});
-    default: break;
+    case 't':
+      return ends_in({0, 1, 4});
+    case 'd':
+      return ends_in({2, 3, 5, 6});
+    case 'e':
+      return ends_in({7});
+    case 'n':
+      return ends_in({8});
+    default:
+      break;
   }
   if (!is_ascii_digit(line.back())) return false;
   // "<name> joins the table at seat #<digits>": the digits run to the end, so the marker can only
@@ -183,7 +187,8 @@ constexpr std::string_view COLLECTED = " collected ";
 bool may_hold(std::string_view line, const NameColon& colon, std::string_view sep, bool acts) {
   if (colon.pos == std::string_view::npos) return true;
   const std::string_view before = line.substr(0, colon.pos);
-  if (before.size() > sep.size() && find_text(before, sep, 1) != std::string_view::npos) return true;
+  if (before.size() > sep.size() && find_text(before, sep, 1) != std::string_view::npos)
+    return true;
   if (acts) return false;
   const std::string_view after = line.substr(colon.pos + 1);
   return find_text(after, sep, 0) != std::string_view::npos;
@@ -385,8 +390,8 @@ models::Hand PokerStarsParser::parse(std::string_view text) const {
       // Reserved at the first street line: a hand folded before the flop allocates no board.
       if (hand.board.capacity() == 0) hand.board.reserve(5);
       st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
-    } else if (auto uncalled = first == 'U' ? stars::match_uncalled(line, CURRENCIES)
-                                            : std::nullopt) {
+    } else if (auto uncalled =
+                   first == 'U' ? stars::match_uncalled(line, CURRENCIES) : std::nullopt) {
       add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
     } else {
       if (!may_post) colon = find_name_colon(line);

@@ -345,8 +345,8 @@ base::DateTime read_date_hms(std::string_view date, std::string_view time) {
     if (!digits || digits->size() > 2 || (i < 2 && !eat(t, ":")))
       throw base::ValueError(date_time_error(date, time));
     // One or two digits.
-    *fields[i] = digits->size() == 1 ? digit((*digits)[0])
-                                     : digit((*digits)[0]) * 10 + digit((*digits)[1]);
+    *fields[i] =
+        digits->size() == 1 ? digit((*digits)[0]) : digit((*digits)[0]) * 10 + digit((*digits)[1]);
   }
   if (!t.empty() || !base::is_valid_datetime(dt))
     throw base::ValueError(date_time_error(date, time));

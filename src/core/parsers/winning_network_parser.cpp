@@ -145,23 +145,24 @@ bool match_when(std::string_view s, Stakes& out) {
 // " (<text> Tournament #<id>) (Buyin $<buy-in>[ + $<fee>])" and the date part.
 bool match_tournament(std::string_view s, Stakes& out) {
   if (!eat(s, " (")) return false;
-  return shortest_name(s, " Tournament #", [&](std::string_view r) {
-           const auto id = eat_digits(r);
-           if (!id || !eat(r, ") (Buyin ")) return false;
-           const auto buy_in = eat_dollars(r);
-           if (!buy_in) return false;
-           std::optional<std::string_view> fee;
-           {
-             std::string_view t = r;
-             if (eat(t, " + ") && (fee = eat_dollars(t))) r = t;
-           }
-           if (!eat(r, ")") || !match_when(r, out)) return false;
-           out.tournament = true;
-           out.tournament_id = *id;
-           out.buy_in = *buy_in;
-           out.fee = fee;
-           return true;
-         })
+  return shortest_name(s, " Tournament #",
+                       [&](std::string_view r) {
+                         const auto id = eat_digits(r);
+                         if (!id || !eat(r, ") (Buyin ")) return false;
+                         const auto buy_in = eat_dollars(r);
+                         if (!buy_in) return false;
+                         std::optional<std::string_view> fee;
+                         {
+                           std::string_view t = r;
+                           if (eat(t, " + ") && (fee = eat_dollars(t))) r = t;
+                         }
+                         if (!eat(r, ")") || !match_when(r, out)) return false;
+                         out.tournament = true;
+                         out.tournament_id = *id;
+                         out.buy_in = *buy_in;
+                         out.fee = fee;
+                         return true;
+                       })
       .has_value();
 }
 
@@ -225,8 +226,8 @@ bool is_pot_creation(std::string_view line) {
 bool is_disconnect_or_cashout(std::string_view line) {
   constexpr std::string_view DISCONNECTED = " could not respond in time.(disconnected)";
   if (line.size() > DISCONNECTED.size() && line.ends_with(DISCONNECTED)) return true;
-  for (std::string_view phrase : {" Cash-out Premium % is", " opted for cash-out",
-                                  " probabilty is", " Cashout Amount is"}) {
+  for (std::string_view phrase :
+       {" Cash-out Premium % is", " opted for cash-out", " probabilty is", " Cashout Amount is"}) {
     const size_t at = line.find(phrase, 1);
     if (at != std::string_view::npos) return true;
   }
@@ -337,8 +338,8 @@ std::optional<Street> match_street(std::string_view line) {
 }
 
 constexpr std::pair<std::string_view, std::string_view> VERBS[] = {
-    {"folds", models::ActionKind::FOLD}, {"checks", models::ActionKind::CHECK},
-    {"calls", models::ActionKind::CALL}, {"bets", models::ActionKind::BET},
+    {"folds", models::ActionKind::FOLD},   {"checks", models::ActionKind::CHECK},
+    {"calls", models::ActionKind::CALL},   {"bets", models::ActionKind::BET},
     {"raises", models::ActionKind::RAISE},
 };
 
@@ -425,15 +426,16 @@ std::optional<std::string_view> match_balance(std::string_view line, RestFits&& 
 }
 
 bool is_folded_or_sitting_out(std::string_view line) {
-  return match_balance(line, [](std::string_view r) {
-           if (r == "sits out") return true;
-           if (eat(r, "lost ")) {
-             if (!eat_money(r)) return false;
-           } else if (!eat(r, "didn't bet")) {
-             return false;
-           }
-           return r == " (folded)";
-         })
+  return match_balance(line,
+                       [](std::string_view r) {
+                         if (r == "sits out") return true;
+                         if (eat(r, "lost ")) {
+                           if (!eat_money(r)) return false;
+                         } else if (!eat(r, "didn't bet")) {
+                           return false;
+                         }
+                         return r == " (folded)";
+                       })
       .has_value();
 }
 
@@ -537,16 +539,16 @@ models::Hand WinningNetworkParser::parse(std::string_view text) const {
       hand.table_name = std::string(table->name);
       hand.button_seat = to_int(table->button);
     } else if (auto seat = match_seat(line)) {
-      hand.players.push_back({std::string(seat->name), to_int(seat->word),
-                              to_amount(seat->amount), {}});
+      hand.players.push_back(
+          {std::string(seat->name), to_int(seat->word), to_amount(seat->amount), {}});
     } else if (line.starts_with("Total number of players")) {
       // The count is not used.
     } else if (auto post = match_post(line)) {
       if (post->word != "ante")
-        add_action(post->name,
-                   post->word == "small blind" ? models::ActionKind::POST_SB
-                                               : models::ActionKind::POST_BB,
-                   post->amount);
+        add_action(
+            post->name,
+            post->word == "small blind" ? models::ActionKind::POST_SB : models::ActionKind::POST_BB,
+            post->amount);
     } else if (auto dealt = match_dealt(line)) {
       if (dealt->cards) known.set(dealt->name, _cards(*dealt->cards));
     } else if (auto st = match_street(line)) {
@@ -582,12 +584,12 @@ models::Hand parse_winning_network_hand_history(std::string_view text) {
 }
 
 FileParseResult parse_winning_network_hand_history_file(std::string_view text) {
-  static const TextFormat format{
-      starts_with_marker(std::string(HAND_MARKER)), std::string(SUMMARY_MARKER),
-      [](std::string_view piece) -> std::optional<std::string> {
-        if (const auto id = eat_game_id(piece)) return std::string(*id);
-        return std::nullopt;
-      }};
+  static const TextFormat format{starts_with_marker(std::string(HAND_MARKER)),
+                                 std::string(SUMMARY_MARKER),
+                                 [](std::string_view piece) -> std::optional<std::string> {
+                                   if (const auto id = eat_game_id(piece)) return std::string(*id);
+                                   return std::nullopt;
+                                 }};
   return parse_text_file(text, format, [](std::string_view piece) {
     return parse_winning_network_hand_history(piece);
   });

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-webengine-dev libqt6webchannel6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webchannel-dev
   libgl-dev libxkbcommon-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libsqlite3-dev sqlite3

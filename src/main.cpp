@@ -18,8 +18,8 @@
 #include "config/logging.h"
 #include "config/single_instance.h"
 #include "config/version.h"
-#include "ui/crash_box.h"
-#include "ui/main_window.h"
+#include "ui/app/main_window.h"
+#include "ui/kit/crash_box.h"
 #include "ui/web/gto_range_grid_web.h"
 #include "ui/web/hand_list_web.h"
 #include "ui/web/hand_replayer_web.h"
@@ -66,14 +66,14 @@ int run_application(int argc, char** argv) {
   const config::Logger& log = config::get_logger("qv_poker.main");
   log.info("Starting Quillrake " + std::string(config::APP_VERSION));
   QApplication app(argc, argv);
-  quillrake::ui::install_crash_box();
+  quillrake::ui::kit::install_crash_box();
   if (config::acquire_single_instance_lock() == nullptr) {
     log.info("Another instance is running; this one exits.");
     QMessageBox::information(nullptr, QStringLiteral("Quillrake"),
                              QStringLiteral("Quillrake is already running."));
     return 0;
   }
-  quillrake::ui::MainWindow window;
+  quillrake::ui::app::MainWindow window;
   window.show();
   return QApplication::exec();
 }

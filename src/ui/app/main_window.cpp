@@ -1,10 +1,10 @@
-#include "ui/main_window.h"
+#include "ui/app/main_window.h"
 
-namespace quillrake::ui {
+namespace quillrake::ui::app {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Quillrake"));
   resize(1200, 800);
 }
 
-}  // namespace quillrake::ui
+}  // namespace quillrake::ui::app

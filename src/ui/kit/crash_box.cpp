@@ -1,4 +1,4 @@
-#include "ui/crash_box.h"
+#include "ui/kit/crash_box.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,7 +7,7 @@
 
 #include "config/crash_handler.h"
 
-namespace quillrake::ui {
+namespace quillrake::ui::kit {
 
 void show_crash_box() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -22,4 +22,4 @@ void show_crash_box() {
 
 void install_crash_box() { config::set_crash_notifier(&show_crash_box); }
 
-}  // namespace quillrake::ui
+}  // namespace quillrake::ui::kit

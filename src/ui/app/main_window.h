@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-namespace quillrake::ui {
+namespace quillrake::ui::app {
 
 /// The application's main window; holds the pages once they exist.
 class MainWindow : public QMainWindow {
@@ -11,4 +11,4 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
 };
 
-}  // namespace quillrake::ui
+}  // namespace quillrake::ui::app

@@ -229,6 +229,44 @@ TEST(DecisionNodes, RefusedHands) {
   EXPECT_TRUE(extract_nodes(seven).empty());
 }
 
+// Four seats, CO sitting out (seated, never in the log): BTN folds, SB and BB see a heads-up
+// flop and get it all in there. Without CO's seat the other three keep their labels.
+HandBuilder heads_up_flop_beside(bool with_sitting_out_seat) {
+  HandBuilder b;
+  if (with_sitting_out_seat) {
+    b.table({"BTN", "SB", "BB", "CO"});
+  } else {
+    b.table({"BTN", "SB", "BB"});
+  }
+  return b.hole("SB", {"A♠", "K♠"})
+      .hole("BB", {"Q♦", "Q♣"})
+      .post_blinds("SB", "BB")
+      .fold("BTN")
+      .raise("SB", 3)
+      .call("BB", 2)
+      .flop({"2♠", "7♠", "9♦"})
+      .bet("SB", 4)
+      .raise("BB", 97)
+      .call("SB", 93)
+      .deal({"J♣", "4♥"});
+}
+
+TEST(DecisionNodes, SittingOutSeatIsNeverLive) {
+  const auto nodes = extract_nodes(heads_up_flop_beside(true).build());
+  ASSERT_EQ(nodes.size(), 6u);
+  const std::vector<int> live = {3, 2, 2, 2, 2, 2};
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i].n_live, live[i]) << i;
+  // BB acts last against SB alone once CO's seat no longer counts as live behind it.
+  EXPECT_EQ(nodes[3].street, "FLOP");
+  EXPECT_EQ(nodes[3].player, "SB");
+  EXPECT_EQ(nodes[3].is_ip, false);
+  EXPECT_EQ(nodes[4].player, "BB");
+  EXPECT_EQ(nodes[4].is_ip, true);
+  EXPECT_EQ(nodes[5].is_ip, false);
+
+  EXPECT_EQ(nodes, extract_nodes(heads_up_flop_beside(false).build()));
+}
+
 TEST(DecisionNodes, RaiseCountOnlyLiftingRaises) {
   const models::Hand h = HandBuilder()
                              .table({"BTN", "SB", "BB"})
@@ -238,7 +276,7 @@ TEST(DecisionNodes, RaiseCountOnlyLiftingRaises) {
                              .raise("BB", 3)  // a Raise to the same total: not counted here
                              .build();
   EXPECT_EQ(preflop_raises_from(h.actions), 1);
-  EXPECT_EQ(NODES_VERSION, 2);
+  EXPECT_EQ(NODES_VERSION, 3);
 }
 
 }  // namespace

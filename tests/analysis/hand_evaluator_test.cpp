@@ -389,6 +389,43 @@ TEST(AllInEv, EachCallMatchesAFreshEquity) {
   }
 }
 
+// A seat that never appears in the log sat the hand out: the two players who got it in on the
+// flop are the contestants, and the EV is the one of the same hand without that seat.
+TEST(AllInEv, SittingOutSeatIsNoContestant) {
+  auto build = [](bool with_sitting_out_seat) {
+    HandBuilder b;
+    if (with_sitting_out_seat) {
+      b.table({"BTN", "SB", "BB", "CO"});
+    } else {
+      b.table({"BTN", "SB", "BB"});
+    }
+    return b.hole("SB", {"A♠", "K♠"})
+        .hole("BB", {"Q♦", "Q♣"})
+        .post_blinds("SB", "BB")
+        .fold("BTN")
+        .raise("SB", 3)
+        .call("BB", 2)
+        .flop({"2♠", "7♠", "9♦"})
+        .bet("SB", 4)
+        .raise("BB", 97)
+        .call("SB", 93)
+        .deal({"J♣", "4♥"})
+        .build();
+  };
+  const models::Hand with_seat = build(true);
+  const models::Hand without_seat = build(false);
+  const double eq =
+      hand_equity(Cards{"A♠", "K♠"}, Cards{"Q♦", "Q♣"}, Cards{"2♠", "7♠", "9♦"}, 500).first;
+  for (const char* player : {"SB", "BB"}) {
+    const auto ev = compute_hand_ev(with_seat, player, 500);
+    ASSERT_TRUE(ev.has_value()) << player;
+    EXPECT_EQ(ev, compute_hand_ev(without_seat, player, 500)) << player;
+  }
+  // Both put in 100; the pot is 200.
+  EXPECT_DOUBLE_EQ(*compute_hand_ev(with_seat, "SB", 500), eq * 200 - 100);
+  EXPECT_FALSE(compute_hand_ev(with_seat, "CO", 500).has_value());
+}
+
 TEST(AllInEv, UnqualifiedHandsHaveNone) {
   // Last action on the river.
   models::Hand river =

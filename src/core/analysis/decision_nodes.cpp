@@ -8,6 +8,7 @@
 #include "core/analysis/chip_accounting.h"
 #include "core/analysis/hand_facts.h"
 #include "core/analysis/name_map.h"
+#include "core/analysis/showdown_flags.h"
 #include "models/positions.h"
 
 namespace quillrake::core::analysis {
@@ -172,9 +173,11 @@ std::vector<DecisionNode> extract_nodes(
     std::optional<double> open_size;
     std::optional<std::string> street_aggressor;
     NameMap<std::string> letters;
+    // A seat with no entry in the log is sitting out: it holds a position but is never live.
     std::vector<std::string> live;
     for (const models::Player& p : hand.players)
-      if (positions.count(p.name) && !is_folded(p.name)) live.push_back(p.name);
+      if (positions.count(p.name) && !is_folded(p.name) && has_log_entry(hand, p.name))
+        live.push_back(p.name);
     const size_t shown = std::min(board_count(street), hand.board.size());
     const std::span<const models::DisplayCard> board_now(hand.board.data(), shown);
     const std::optional<std::string> prev_aggr = preflop ? std::nullopt : aggressor[si - 1];

@@ -17,7 +17,7 @@ namespace quillrake::core::analysis {
 
 /// Version of the node walk and the board and hand classifiers; stored nodes of another version
 /// are stale and rebuilt.
-inline constexpr int NODES_VERSION = 2;
+inline constexpr int NODES_VERSION = 3;
 
 /// The hand's nodes in action order, street by street; empty when the big blind is absent, zero
 /// or negative, or no positions can be assigned. With `players`, only their nodes are returned,

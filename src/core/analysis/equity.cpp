@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "core/analysis/chip_accounting.h"
 #include "core/analysis/hand_evaluator.h"
+#include "core/analysis/showdown_flags.h"
 
 namespace quillrake::core::analysis {
 
@@ -360,9 +361,11 @@ std::optional<double> compute_hand_ev(const models::Hand& hand, std::string_view
   std::vector<std::string_view> folders;
   for (const Action& act : hand.actions)
     if (act.action == ActionKind::FOLD) folders.push_back(act.player);
+  // A seat with no entry in the log sat the hand out and contests nothing.
   std::vector<const Player*> contestants;
   for (const Player& p : hand.players)
-    if (std::find(folders.begin(), folders.end(), p.name) == folders.end())
+    if (std::find(folders.begin(), folders.end(), p.name) == folders.end() &&
+        has_log_entry(hand, p.name))
       contestants.push_back(&p);
   if (contestants.size() != 2) return std::nullopt;
   const Player* self = nullptr;

@@ -39,7 +39,8 @@ std::uint64_t equity_seed(std::span<const models::DisplayCard> a,
 /// All-in EV of `player`, in the hand's money: the player's equity against the one other
 /// contestant on the board as it stood at the last action (folds, posts and uncalled returns
 /// aside), times all the money put in (folders' included), less the player's own money in.
-/// nullopt unless exactly two seated players never folded, the player is one of them, both
+/// nullopt unless exactly two seated players in the hand (a seat with no log entry sits out)
+/// never folded, the player is one of them, both
 /// holdings are two known valid cards and that last action came before the river. Sampled with
 /// `iterations` runouts and the seed taken from the cards.
 std::optional<double> compute_hand_ev(const models::Hand& hand, std::string_view player,

@@ -26,7 +26,7 @@ run: build-release
 	fi
 
 test: format-check build-dev
-	cd build/dev && TZ=Pacific/Auckland ctest --output-on-failure -j $(JOBS)
+	cd build/dev && TZ=Pacific/Auckland LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build

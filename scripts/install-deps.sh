@@ -16,7 +16,11 @@ PACKAGES=(
   libboost-math-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  locales
 )
+
+# The tests also run under a decimal-comma locale: numbers must not follow the desktop's language.
+TEST_LOCALE="de_DE.UTF-8"
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,12 +28,27 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+locale_present() {
+  locale -a 2>/dev/null | grep -qix "de_DE.utf8\|de_DE.UTF-8"
+}
+
+[ ${#missing[@]} -eq 0 ] && locale_present && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another apt run instead of failing on its lock.
 APT=(apt-get -o DPkg::Lock::Timeout=600)
-$SUDO "${APT[@]}" update
-$SUDO "${APT[@]}" install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  $SUDO "${APT[@]}" update
+  $SUDO "${APT[@]}" install -y --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale_present; then
+  # Enable the locale in locale.gen (once) and generate it.
+  if ! grep -q "^${TEST_LOCALE} UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "${TEST_LOCALE} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
+fi

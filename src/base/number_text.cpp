@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "base/errors.h"
@@ -63,9 +64,11 @@ std::string money(std::string_view symbol, double x, bool with_plus, int decimal
 std::string format_g(double x, int precision) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*g", precision, x);
-  return buf;
+  // The same digits as printf's %g in the "C" locale, whatever locale the process runs under.
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general,
+                           precision < 0 ? 6 : precision);
+  return std::string(buf, res.ptr);
 }
 
 std::string repr_float(double x) {
@@ -118,7 +121,7 @@ std::string repr_float(double x) {
 double parse_number(std::string_view text) {
   // Clinger's fast path for the usual short amount: digits, an optional dot, digits. With at most
   // 19 digits the whole number cannot overflow; below 10^15 (so 15 significant digits) it is an
-  // exact double, as is a power of ten up to 1e22, so one division rounds correctly, as strtod.
+  // exact double, as is a power of ten up to 1e22, so one division rounds correctly.
   static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -156,16 +159,19 @@ double parse_number(std::string_view text) {
   if (digits == 0 || dots > 1) {
     throw ValueError("could not convert to a number: '" + std::string(text) + "'");
   }
+  // from_chars reads "1." and ".5" too and, unlike strtod, never looks at the C locale.
   double value = 0.0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
-    // from_chars does not take "1." or ".5" on every library; fall back to strtod on a copy.
-    std::string copy(text);
-    char* end = nullptr;
-    value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) {
-      throw ValueError("could not convert to a number: '" + std::string(text) + "'");
-    }
+  if (res.ptr != text.data() + text.size() ||
+      (res.ec != std::errc() && res.ec != std::errc::result_out_of_range)) {
+    throw ValueError("could not convert to a number: '" + std::string(text) + "'");
+  }
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large is infinite and too small is zero, as Python's float() reads such text.
+    const size_t dot = text.find('.');
+    const std::string_view whole_part = text.substr(0, dot);
+    const bool large = whole_part.find_first_not_of('0') != std::string_view::npos;
+    return large ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return value;
 }

@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "base/errors.h"
@@ -17,9 +16,10 @@ double round_to(double x, int ndigits) {
     // Correctly rounded decimal text of the exact binary value, read back: the same result as
     // Python's round(x, n), where naive scaling by 10^n drifts on values such as 2.675.
     char buf[512];
+    // Both conversions ignore the C locale, which the desktop may set to a decimal comma.
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, ndigits);
-    *res.ptr = '\0';
-    double r = std::strtod(buf, nullptr);
+    double r = 0.0;
+    std::from_chars(buf, res.ptr, r);
     if (r == 0.0) return std::copysign(0.0, x);
     return r;
   }

@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTo,
                                            RoundCase{0.15, 1, 0.1}, RoundCase{0.25, 1, 0.2},
                                            RoundCase{1250.0, -2, 1200.0},
                                            RoundCase{1350.0, -2, 1400.0}));
+
+// Switches the C library to a decimal-comma locale for its lifetime, as Qt does at start-up on a
+// German desktop; the previous locale comes back afterwards.
+class CommaLocale {
+ public:
+  CommaLocale() : saved_(setlocale(LC_ALL, nullptr)) {
+    active_ = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+              std::string(localeconv()->decimal_point) == ",";
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+  ~CommaLocale() { setlocale(LC_ALL, saved_.c_str()); }
+  bool active() const { return active_; }
+
+ private:
+  std::string saved_;
+  bool active_ = false;
+};
+
+struct LocaleCase {
+  const char* name;
+  std::string (*convert)();
+  const char* expected;
+};
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class UnderCommaLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(UnderCommaLocale, GivesTheSameBytesAsUnderC) {
+  const auto& c = GetParam();
+  EXPECT_EQ(c.convert(), c.expected) << "C locale";
+  CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "the de_DE.UTF-8 locale is not installed";
+  EXPECT_EQ(c.convert(), c.expected) << "decimal-comma locale";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, UnderCommaLocale,
+    ::testing::Values(
+        LocaleCase{"round_to", [] { return repr_float(round_to(42.857142857, 2)); }, "42.86"},
+        LocaleCase{"round_to_tie", [] { return repr_float(round_to(2.675, 2)); }, "2.67"},
+        LocaleCase{"round_to_one_decimal", [] { return repr_float(round_to(0.15, 1)); }, "0.1"},
+        LocaleCase{"format_g", [] { return format_g(2.5); }, "2.5"},
+        LocaleCase{"format_g_exponent", [] { return format_g(1234567.0); }, "1.23457e+06"},
+        LocaleCase{"format_g_small", [] { return format_g(0.00001); }, "1e-05"},
+        LocaleCase{"format_g_precision", [] { return format_g(3.14159265, 3); }, "3.14"},
+        LocaleCase{"fixed", [] { return fixed(1234.5, 2); }, "1234.50"},
+        LocaleCase{"grouped", [] { return grouped(1234567.891, 2); }, "1,234,567.89"},
+        LocaleCase{"money", [] { return money("$", -1234.5, true); }, "$-1,234.50"},
+        LocaleCase{"repr_float", [] { return repr_float(0.1); }, "0.1"},
+        LocaleCase{"parse_number", [] { return repr_float(parse_number("1234.50")); }, "1234.5"},
+        LocaleCase{"parse_number_long",
+                   [] { return repr_float(parse_number("1234567890123456.5")); },
+                   "1234567890123456.5"},
+        LocaleCase{"parse_number_bare_dot", [] { return repr_float(parse_number("7.")); }, "7.0"},
+        LocaleCase{"parse_amount", [] { return repr_float(parse_amount("0.25")); }, "0.25"},
+        LocaleCase{"comma_is_no_decimal_point",
+                   [] {
+                     try {
+                       return repr_float(parse_number("1,5"));
+                     } catch (const ValueError& e) {
+                       return std::string(e.what());
+                     }
+                   },
+                   "could not convert to a number: '1,5'"}),
+    [](const ::testing::TestParamInfo<LocaleCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(RoundToInt, TiesGoToEven) {
   EXPECT_EQ(round_to_int(72.5), 72);
@@ -180,8 +249,11 @@ TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
   for (int cents = 0; cents < 100000; ++cents)
     texts.push_back(std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
                     std::to_string(cents % 10));
+  // The reference reads in the "C" locale whatever the process's locale is.
+  const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  ASSERT_NE(c_locale, static_cast<locale_t>(nullptr));
   for (const std::string& t : texts) {
-    const double expected = std::strtod(t.c_str(), nullptr);
+    const double expected = strtod_l(t.c_str(), nullptr, c_locale);
     const double got = parse_number(t);
     ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
         << t << ": " << got << " != " << expected;
@@ -190,6 +262,7 @@ TEST(NumberText, ParseNumberMatchesStrtodBitForBit) {
     ASSERT_EQ(std::memcmp(&inline_got, &expected, sizeof inline_got), 0)
         << t << ": parse_amount " << inline_got << " != " << expected;
   }
+  freelocale(c_locale);
 }
 
 }  // namespace

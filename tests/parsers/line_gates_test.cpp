@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "base/iso_datetime.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "core/parsers/line_match.h"
 #include "core/parsers/parser_contract.h"
@@ -131,10 +132,10 @@ std::string outcome(const models::Hand& h) {
   for (const auto& a : h.actions) {
     if (a.action == models::ActionKind::POST_SB || a.action == models::ActionKind::POST_BB)
       continue;
-    out += "A[" + a.player + "|" + a.action + "|" + (a.amount ? std::to_string(*a.amount) : "-") +
+    out += "A[" + a.player + "|" + a.action + "|" + (a.amount ? base::fixed(*a.amount, 6) : "-") +
            "] ";
   }
-  for (const auto& [name, won] : h.winnings) out += "W[" + name + "|" + std::to_string(won) + "] ";
+  for (const auto& [name, won] : h.winnings) out += "W[" + name + "|" + base::fixed(won, 6) + "] ";
   for (const auto& u : h.unmatched_lines) out += "U[" + u + "] ";
   for (const auto& p : h.players)
     if (!p.hole_cards.empty()) out += "C[" + p.name + "|" + p.hole_cards[0] + "] ";

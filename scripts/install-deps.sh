@@ -29,11 +29,12 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The fonts below come through npm; a machine with its own Node.js keeps its npm.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 locale_present() {
   locale -a 2>/dev/null | grep -qix "de_DE.utf8\|de_DE.UTF-8"
 }
-
-[ ${#missing[@]} -eq 0 ] && locale_present && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -51,4 +52,48 @@ if ! locale_present; then
     echo "${TEST_LOCALE} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
   fi
   $SUDO locale-gen
+fi
+
+# IBM Plex Sans and Mono, embedded into the program at build time and never committed: pinned
+# versions, each tarball checked against its pinned integrity hash before anything is unpacked.
+FONT_DIR="$(cd "$(dirname "$0")/.." && pwd)/.deps/fonts"
+FONT_PINS=(
+  "@ibm/plex-sans@1.1.0 sha512-WPgvO6Yfj2w5YbhyAr1tv95RUz4LRJlqN+CmYvBglabXteufP1D1E9BABMde+ZIKdRbFJDoKF5eQzfhpnbgZcQ== IBMPlexSans-Regular IBMPlexSans-Italic IBMPlexSans-Medium IBMPlexSans-SemiBold IBMPlexSans-Bold"
+  "@ibm/plex-mono@2.5.0 sha512-STBJIPxPomOYPmBMO7z5TKPJUotAF9u3gAUumTqVgwgrAO+K4FRNh0MlhsoJjKhJKsMbBJR10/bk4inkj/wc1w== IBMPlexMono-Regular IBMPlexMono-Medium IBMPlexMono-SemiBold IBMPlexMono-Bold"
+)
+fonts_present() {
+  [ "$(cat "$FONT_DIR/.pins" 2>/dev/null)" = "$(printf '%s\n' "${FONT_PINS[@]}")" ] || return 1
+  local pin face
+  for pin in "${FONT_PINS[@]}"; do
+    for face in $(echo "$pin" | cut -d' ' -f3-); do
+      [ -s "$FONT_DIR/$face.woff2" ] || return 1
+    done
+  done
+}
+if ! fonts_present; then
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/out"
+  for pin in "${FONT_PINS[@]}"; do
+    read -r spec integrity faces <<<"$pin"
+    tarball="$(cd "$work" && npm pack --silent --prefer-offline "$spec" | tail -n 1)"
+    want="$(printf '%s' "${integrity#sha512-}" | base64 -d | od -An -v -tx1 | tr -d ' \n')"
+    got="$(sha512sum "$work/$tarball" | cut -d' ' -f1)"
+    if [ "$want" != "$got" ]; then
+      echo "install-deps: $spec does not match its pinned integrity hash" >&2
+      exit 1
+    fi
+    mkdir -p "$work/unpacked"
+    tar -xzf "$work/$tarball" -C "$work/unpacked" package/LICENSE.txt package/fonts/complete/woff2
+    family="${spec%@*}"
+    cp "$work/unpacked/package/LICENSE.txt" "$work/out/LICENSE-${family#@ibm/}.txt"
+    for face in $faces; do
+      cp "$work/unpacked/package/fonts/complete/woff2/$face.woff2" "$work/out/"
+    done
+    rm -rf "$work/unpacked"
+  done
+  printf '%s\n' "${FONT_PINS[@]}" >"$work/out/.pins"
+  rm -rf "$FONT_DIR"
+  mkdir -p "$(dirname "$FONT_DIR")"
+  mv "$work/out" "$FONT_DIR"
 fi

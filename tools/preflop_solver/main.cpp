@@ -44,7 +44,9 @@ struct Args {
   std::string command_line;
 };
 
-std::string source_dir() { return fs::path(__FILE__).parent_path().string(); }
+// Set by the build: __FILE__ is relative to the build folder under Ninja, so it names no folder
+// once the tool runs from anywhere else.
+std::string source_dir() { return QUILLRAKE_SOLVER_SOURCE_DIR; }
 
 std::string run_text(const std::string& command) {
   std::string text;
@@ -188,6 +190,15 @@ int main(int argc, char** argv) {
   if (args.dump_tree) dump(tree, 0, 0);
   if (args.tree_only) return 0;
 
+  // The sources are described before the long solve, so edits made while it runs cannot make
+  // the provenance name code that did not produce the tables.
+  const std::string repo = fs::path(source_dir()).parent_path().parent_path().string();
+  const std::string commit = run_text("git -C '" + repo + "' rev-parse HEAD 2>/dev/null");
+  const bool sources_dirty =
+      !run_text("git -C '" + repo + "' status --porcelain -- tools/preflop_solver 2>/dev/null")
+           .empty();
+  const std::string sources_sha256 = sources_digest();
+
   ThreadPool pool(args.threads);
   EquityTable equity;
   fs::create_directories(args.cache_dir);
@@ -268,13 +279,9 @@ int main(int argc, char** argv) {
 
   base::Json prov;
   prov["tool"] = "tools/preflop_solver";
-  const std::string repo = fs::path(source_dir()).parent_path().parent_path().string();
-  const std::string commit = run_text("git -C '" + repo + "' rev-parse HEAD 2>/dev/null");
   prov["tool_commit"] = commit.empty() ? base::Json(nullptr) : base::Json(commit);
-  prov["tool_sources_dirty"] =
-      !run_text("git -C '" + repo + "' status --porcelain -- tools/preflop_solver 2>/dev/null")
-           .empty();
-  prov["tool_sources_sha256"] = sources_digest();
+  prov["tool_sources_dirty"] = sources_dirty;
+  prov["tool_sources_sha256"] = sources_sha256;
   prov["command_line"] = args.command_line;
   prov["method"] =
       "discounted CFR (alpha 1.5, beta 0, gamma 2), full-width traversal with one strategy per "

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "config/logging.h"
 #include "config/paths.h"
 #include "core/parsers/known_folders.h"
@@ -376,6 +377,86 @@ TEST_F(ScannerTest, ByteOrderMarkAndBlankLinesBeforeTheMarkerStillGoToPokerStars
   ASSERT_EQ(text.hands.size(), 1u);
   EXPECT_EQ(text.hands[0].raw_text->find('\r'), std::string::npos);
 }
+
+// The same two PokerStars hands, one priced in euros and one in pounds, as an older client wrote
+// them (Windows-1252, CR LF) and as UTF-8 text with LF line ends; the second file was made from
+// the first by a codec of its own, not by ours.
+TEST_F(ScannerTest, AFileThatIsNotUtf8IsReadAsWindows1252AndLoggedOnce) {
+  LogCapture log;
+  const fs::path file = root() / "2009" / "old_client.txt";
+  write(file, read_file(scanner_data() / "euro_pound_pokerstars.windows_1252.txt"));
+  const auto expected =
+      detail::parse_txt_hands(read_file(scanner_data() / "euro_pound_pokerstars.utf8.txt"));
+  ASSERT_EQ(expected.hands.size(), 2u);
+  ASSERT_TRUE(expected.errors.empty());
+
+  const auto scanned = scan_and_record({root().string()});
+  EXPECT_TRUE(scanned.errors.empty());
+  EXPECT_EQ(scanned.hands, expected.hands);
+  ASSERT_EQ(scanned.hands.size(), 2u);
+  EXPECT_EQ(scanned.hands[0].currency, "€");
+  EXPECT_EQ(scanned.hands[0].big_blind, 0.10);
+  EXPECT_EQ(scanned.hands[0].players[0].name, "Josélito");
+  EXPECT_EQ(scanned.hands[0].winnings.get("Josélito"), 0.57);
+  EXPECT_EQ(scanned.hands[1].currency, "£");
+  EXPECT_EQ(scanned.hands[1].big_blind, 0.25);
+  for (const auto& h : scanned.hands) EXPECT_TRUE(h.unmatched_lines.empty()) << h.hand_id;
+  EXPECT_EQ(scanned.new_fingerprints.size(), 1u);
+  EXPECT_EQ(log.count("Read " + file.string() + " as Windows-1252 (not valid UTF-8)"), 1u);
+  EXPECT_EQ(log.count("Windows-1252"), 1u);
+
+  // Picked by hand it reads the same.
+  EXPECT_EQ(parse_selected_files({file.string()}).hands, expected.hands);
+  EXPECT_EQ(log.count("Windows-1252"), 2u);
+}
+
+struct Utf8FileCase {
+  std::string name;
+  std::string bytes;
+  std::string raw_text;  // the first hand's raw_text, written out
+};
+void PrintTo(const Utf8FileCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidUtf8Files : public ScannerTest, public ::testing::WithParamInterface<Utf8FileCase> {};
+
+// Valid UTF-8 reads as it always did: the byte-order mark dropped, CR LF as LF, and a file that
+// begins with the mark stays UTF-8 even when a bad byte follows.
+TEST_P(ValidUtf8Files, ReadAsUtf8WithTheRecordsOfBefore) {
+  LogCapture log;
+  const Utf8FileCase& c = GetParam();
+  const fs::path file = root() / "hands.txt";
+  write(file, c.bytes);
+  const auto read = parse_selected_files({file.string()});
+  ASSERT_EQ(read.hands.size(), 1u);
+  EXPECT_EQ(read.hands, detail::parse_txt_hands(base::decode_text(c.bytes)).hands);
+  EXPECT_EQ(read.hands[0].raw_text, c.raw_text);
+  EXPECT_EQ(log.count("Windows-1252"), 0u);
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+/// The euro hand of the UTF-8 twin file, with the given line ends and first player's name.
+std::string euro_hand_lines(std::string_view newline, std::string_view name = "Josélito") {
+  std::string text = read_file(scanner_data() / "euro_pound_pokerstars.utf8.txt");
+  text = text.substr(0, text.find("\n\n\n") + 1);
+  return replace_all(replace_all(text, "Josélito", name), "\n", newline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidUtf8Files,
+    ::testing::Values(Utf8FileCase{"plain", euro_hand_lines("\n"), euro_hand_lines("\n")},
+                      Utf8FileCase{"byte_order_mark", "\xEF\xBB\xBF" + euro_hand_lines("\n"),
+                                   euro_hand_lines("\n")},
+                      Utf8FileCase{"byte_order_mark_crlf", "\xEF\xBB\xBF" + euro_hand_lines("\r\n"),
+                                   euro_hand_lines("\n")},
+                      Utf8FileCase{"byte_order_mark_then_bad_byte",
+                                   "\xEF\xBB\xBF" + euro_hand_lines("\n", "Jos\xE9lito"),
+                                   euro_hand_lines("\n", "Jos\xEF\xBF\xBDlito")}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 /// Points QTemporaryDir at a folder of our own, so a test can see what the import leaves behind.
 class PickedFilesTest : public ScannerTest {

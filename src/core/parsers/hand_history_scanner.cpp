@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "base/windows_1252.h"
 #include "config/logging.h"
 #include "core/parsers/coinpoker_parser.h"
 #include "core/parsers/ggpoker_parser.h"
@@ -289,7 +290,21 @@ std::string read_hand_text(const std::string& path) {
   }
   if (std::ferror(file.get()))
     throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
-  return base::decode_text(bytes);
+  DecodedText decoded = decode_hand_bytes(bytes);
+  if (decoded.encoding == TextEncoding::windows_1252) {
+    logger().info("Read " + path + " as Windows-1252 (not valid UTF-8)");
+  } else {
+    logger().debug("Read " + path + " as UTF-8");
+  }
+  return std::move(decoded.text);
+}
+
+DecodedText decode_hand_bytes(std::string_view bytes) {
+  constexpr std::string_view BOM = "\xEF\xBB\xBF";
+  // A byte-order mark declares UTF-8: stray bad bytes after it are damage, not another code page.
+  if (!bytes.starts_with(BOM) && !base::is_valid_utf8(bytes))
+    return {base::normalize_newlines(base::decode_windows_1252(bytes)), TextEncoding::windows_1252};
+  return {base::decode_text(bytes), TextEncoding::utf8};
 }
 
 }  // namespace detail

@@ -80,8 +80,22 @@ std::string_view text_format_of(std::string_view text);
 /// the whole text.
 FileParseResult parse_txt_hands(std::string_view text);
 
-/// A hand-history text file as UTF-8: byte-order mark dropped, undecodable bytes as U+FFFD,
-/// CR LF and CR as LF. Throws std::runtime_error when the file cannot be read.
+/// How the bytes of a text file were read.
+enum class TextEncoding { utf8, windows_1252 };
+
+struct DecodedText {
+  std::string text;
+  TextEncoding encoding = TextEncoding::utf8;
+};
+
+/// The bytes of a hand-history text file as UTF-8 text with LF line ends. Valid UTF-8, and any
+/// file that begins with a byte-order mark, is read as UTF-8 (the mark dropped, undecodable bytes
+/// as U+FFFD); any other file as Windows-1252, the code page older clients wrote.
+DecodedText decode_hand_bytes(std::string_view bytes);
+
+/// A hand-history text file read by decode_hand_bytes, logging which decoding it used (debug
+/// level for UTF-8, information level for Windows-1252). Throws std::runtime_error when the file
+/// cannot be read.
 std::string read_hand_text(const std::string& path);
 }  // namespace detail
 

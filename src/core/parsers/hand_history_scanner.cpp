@@ -301,10 +301,17 @@ std::string read_hand_text(const std::string& path) {
 
 DecodedText decode_hand_bytes(std::string_view bytes) {
   constexpr std::string_view BOM = "\xEF\xBB\xBF";
+  const bool marked = bytes.starts_with(BOM);
+  const std::string_view body = marked ? bytes.substr(BOM.size()) : bytes;
+  // Valid text needs no replacing: only the line ends may change (decode_text's result, cheaper).
+  if (base::is_valid_utf8(body)) {
+    return {body.find('\r') == std::string_view::npos ? std::string(body)
+                                                      : base::normalize_newlines(body),
+            TextEncoding::utf8};
+  }
   // A byte-order mark declares UTF-8: stray bad bytes after it are damage, not another code page.
-  if (!bytes.starts_with(BOM) && !base::is_valid_utf8(bytes))
-    return {base::normalize_newlines(base::decode_windows_1252(bytes)), TextEncoding::windows_1252};
-  return {base::decode_text(bytes), TextEncoding::utf8};
+  if (marked) return {base::decode_text(bytes), TextEncoding::utf8};
+  return {base::normalize_newlines(base::decode_windows_1252(bytes)), TextEncoding::windows_1252};
 }
 
 }  // namespace detail

@@ -133,6 +133,168 @@ TEST(GGPokerHeader, CashAndTournamentFields) {
   EXPECT_EQ(base::format_iso(*t.played_at), "2024-03-15T20:15:00");
 }
 
+struct TournamentHeaderCase {
+  std::string name;
+  std::string header;
+  std::string tournament_id;
+  double small_blind, big_blind;
+  std::string played_at;
+  std::optional<double> buy_in, fee;
+  std::string game_type = "Texas Hold'em";
+};
+void PrintTo(const TournamentHeaderCase& c, std::ostream* os) { *os << c.header; }
+
+class GGPokerTournamentHeader : public ::testing::TestWithParam<TournamentHeaderCase> {};
+
+TEST_P(GGPokerTournamentHeader, GivesTheTournamentLevelAndTime) {
+  const auto& c = GetParam();
+  const auto h = parse_ggpoker_hand_history(c.header + "\n*** SUMMARY ***");
+  EXPECT_EQ(h.hand_id, "TM1");
+  EXPECT_EQ(h.session_type, "tournament");
+  EXPECT_EQ(h.currency, "$");
+  EXPECT_EQ(h.tournament_id, c.tournament_id);
+  EXPECT_EQ(h.small_blind, c.small_blind);
+  EXPECT_EQ(h.big_blind, c.big_blind);
+  ASSERT_TRUE(h.played_at.has_value());
+  EXPECT_EQ(base::format_iso(*h.played_at), c.played_at);
+  EXPECT_EQ(h.buy_in, c.buy_in);
+  EXPECT_EQ(h.fee, c.fee);
+  EXPECT_EQ(h.game_type, c.game_type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, GGPokerTournamentHeader,
+    ::testing::Values(
+        // As the site writes them: a tournament name and no buy-in.
+        TournamentHeaderCase{"named_with_blank_before_blinds",
+                             "Poker Hand #TM1: Tournament #9876543, Sunday Special $55 [Turbo], "
+                             "$100K GTD Hold'em No Limit - Level12 (1,250/2,500) - 2024/03/15 "
+                             "20:05:11",
+                             "9876543", 1250, 2500, "2024-03-15T20:05:11", std::nullopt,
+                             std::nullopt},
+        TournamentHeaderCase{"name_with_dollar_comma_brackets",
+                             "Poker Hand #TM1: Tournament #555, Bounty Hunters $21 [6-Max], Turbo "
+                             "Hold'em No Limit - Level7 (150/300) - 2024/01/02 03:04:05",
+                             "555", 150, 300, "2024-01-02T03:04:05", std::nullopt, std::nullopt},
+        TournamentHeaderCase{"level_glued_to_blinds",
+                             "Poker Hand #TM1: Tournament #556, Daily Hyper #3: Final Hold'em No "
+                             "Limit - Level14(300/600) - 2024/01/02 23:59:59",
+                             "556", 300, 600, "2024-01-02T23:59:59", std::nullopt, std::nullopt},
+        TournamentHeaderCase{"grouped_blinds",
+                             "Poker Hand #TM1: Tournament #557, Main Event, Day 1 Hold'em No Limit "
+                             "- Level20(1,000/2,000) - 2024/07/04 12:00:00",
+                             "557", 1000, 2000, "2024-07-04T12:00:00", std::nullopt, std::nullopt},
+        // The game is the last game text: a name may hold one too, and " - Level" as well.
+        TournamentHeaderCase{"name_holding_a_game_word",
+                             "Poker Hand #TM1: Tournament #558, Hold'em Heroes $10 Omaha Pot Limit "
+                             "- Level3(50/100) - 2024/01/02 03:04:05",
+                             "558", 50, 100, "2024-01-02T03:04:05", std::nullopt, std::nullopt,
+                             "Omaha"},
+        TournamentHeaderCase{"name_holding_level_text",
+                             "Poker Hand #TM1: Tournament #559, Road to Glory - Level Up Hold'em "
+                             "No Limit - Level2(20/40) - 2024/01/02 03:04:05",
+                             "559", 20, 40, "2024-01-02T03:04:05", std::nullopt, std::nullopt},
+        // With a buy-in right after the id, read as always.
+        TournamentHeaderCase{"buy_in_and_fee",
+                             "Poker Hand #TM1: Tournament #150000001, $9.20+$0.80 Hold'em No Limit "
+                             "- Level7(100/200) - 2024/03/16 21:05:09",
+                             "150000001", 100, 200, "2024-03-16T21:05:09", 9.20, 0.80},
+        TournamentHeaderCase{"buy_in_without_fee",
+                             "Poker Hand #TM1: Tournament #150000002, €5 Hold'em No Limit - "
+                             "Level1(10/20) - 2024/03/16 21:07:00",
+                             "150000002", 10, 20, "2024-03-16T21:07:00", 5.0, 0.0},
+        TournamentHeaderCase{"buy_in_with_grouped_blinds",
+                             "Poker Hand #TM1: Tournament #150000003, $10+$1 Hold'em No Limit - "
+                             "Level9 (1,000/2,000) - 2024/03/16 22:00:00",
+                             "150000003", 1000, 2000, "2024-03-16T22:00:00", 10.0, 1.0}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(GGPokerTournamentHeader, HeadersThatFitNeitherFormAreRefused) {
+  for (const std::string header : {
+           "Poker Hand #TM1: Tournament #1, Sunday Hold'em No Limit - Level(10/20) - 2024/01/02 "
+           "03:04:05",
+           "Poker Hand #TM1: Tournament #x1, Sunday Hold'em No Limit - Level1(10/20) - 2024/01/02 "
+           "03:04:05",
+           "Poker Hand #TM1: Tournament #1 Sunday Hold'em No Limit - Level1(10/20) - 2024/01/02 "
+           "03:04:05",
+           "Poker Hand #TM1: Tournament #1, Sunday Hold'em No Limit - Level1  (10/20) - 2024/01/02 "
+           "03:04:05",
+           "Poker Hand #TM1: Tournament #1, Sunday Hold'em No Limit - Level1(1,0000/2,000) - "
+           "2024/01/02 03:04:05",
+           "Poker Hand #TM1: Tournament #1, Sunday Hold'em No Limit - Level1(10/$20) - 2024/01/02 "
+           "03:04:05",
+           "Poker Hand #TM1: Tournament #1, Sunday Hold'em No Limit - Level1(10/20) 2024/01/02 "
+           "03:04:05",
+       }) {
+    try {
+      (void)parse_ggpoker_hand_history(header + "\n*** SUMMARY ***");
+      ADD_FAILURE() << header;
+    } catch (const GGParseError& e) {
+      EXPECT_EQ(std::string(e.what()), "Hand header not recognised") << header;
+    }
+  }
+}
+
+// Every chip amount of a tournament hand may group its digits; a cash hand's may not, and a
+// comma that does not start a group of three ends the amount.
+TEST(GGPokerTournamentChips, GroupedAmountsReadInTournamentHandsOnly) {
+  const std::string tournament =
+      "Poker Hand #TM1: Tournament #7, Daily Hold'em No Limit - Level9(1,000/2,000) - 2024/01/02 "
+      "03:04:05\nTable '1' 6-max Seat #1 is the button\nSeat 1: Hero (45,152 in chips)\n"
+      "Seat 2: a1 (1,204,500 in chips)\nHero: posts the ante 1,000\nHero: posts small blind "
+      "1,000\na1: posts big blind 2,000\nHero: raises 2,000 to 4,000\na1: raises 8,000 to 12,000 "
+      "and is all-in\nHero: calls 8,000\nHero: bets 1,250.5\nHero: bets 12,50\n"
+      "Uncalled bet (1,250.5) returned to Hero\n*** SHOWDOWN ***\na1 collected 26,000 from pot\n"
+      "*** SUMMARY ***\nTotal pot 26,000 | Rake 0";
+  const auto t = parse_ggpoker_hand_history(tournament);
+  ASSERT_EQ(t.players.size(), 2u);
+  EXPECT_EQ(t.players[0].stack, 45152.0);
+  EXPECT_EQ(t.players[1].stack, 1204500.0);
+  EXPECT_EQ(t.actions, (std::vector<A>{{"PREFLOP", "Hero", "Post SB", 1000.0},
+                                       {"PREFLOP", "a1", "Post BB", 2000.0},
+                                       {"PREFLOP", "Hero", "Raise", 4000.0},
+                                       {"PREFLOP", "a1", "Raise", 12000.0},
+                                       {"PREFLOP", "Hero", "Call", 8000.0},
+                                       {"PREFLOP", "Hero", "Bet", 1250.5},
+                                       {"PREFLOP", "Hero", "Uncalled Return", 1250.5}}));
+  EXPECT_EQ(t.unmatched_lines, std::vector<std::string>{"Hero: bets 12,50"});
+  EXPECT_EQ(t.winnings.get("a1"), 26000.0);
+  EXPECT_EQ(t.total_pot, 26000.0);
+
+  const auto cash = parse_ggpoker_hand_history(hand_with("Hero: calls $1,000", "", ""));
+  EXPECT_TRUE(cash.actions.empty());
+  EXPECT_EQ(cash.unmatched_lines, std::vector<std::string>{"Hero: calls $1,000"});
+}
+
+// A whole tournament hand as the site writes it adds up: what is collected plus the rake is the
+// printed pot, and the pot is the antes plus everyone's matched chips.
+TEST(GGPokerTournamentChips, WholeHandsSumUp) {
+  const auto result = parse_ggpoker_hand_history_file(quillrake::test::read_file(
+      quillrake::test::data_dir() / "hands" / "ggpoker" / "tournament_named_grouped_chips.txt"));
+  ASSERT_TRUE(result.errors.empty());
+  ASSERT_EQ(result.hands.size(), 2u);
+  // Antes 4 x 250; SB all-in for 18,500, called by Hero; the big blind's 2,500 folded.
+  const std::vector<double> pots = {4 * 250 + 18500 + 18500 + 2500,
+                                    // Antes 3 x 300; SB 1,500 folded; 6,600 + 15,000 each.
+                                    3 * 300 + 1500 + 2 * (6600 + 15000)};
+  for (size_t i = 0; i < result.hands.size(); ++i) {
+    const auto& h = result.hands[i];
+    SCOPED_TRACE(h.hand_id);
+    EXPECT_TRUE(h.unmatched_lines.empty());
+    EXPECT_EQ(h.tournament_id, "9876543");
+    EXPECT_FALSE(h.buy_in.has_value());
+    EXPECT_FALSE(h.fee.has_value());
+    double collected = 0;
+    for (const auto& [name, amount] : h.winnings) collected += amount;
+    ASSERT_TRUE(h.total_pot && h.rake);
+    EXPECT_EQ(collected + *h.rake, *h.total_pot);
+    EXPECT_EQ(*h.total_pot, pots[i]);
+  }
+  EXPECT_EQ(result.hands[0].players[0].stack, 45152.0);
+  EXPECT_EQ(result.hands[0].big_blind, 2500.0);
+  EXPECT_EQ(result.hands[1].big_blind, 3000.0);
+}
+
 TEST(GGPokerCards, BadCodesFailWithTheFormatsError) {
   for (const auto& [line, message] : std::vector<std::pair<std::string, std::string>>{
            {"Dealt to Hero [10h As]", "Unknown rank in card: 10h"},

@@ -20,7 +20,12 @@
 //   each run under "*** FIRST SHOWDOWN ***", "*** SECOND SHOWDOWN ***".
 // - An early cash-out pays the insured player through "Receives Cashout ($x)"; the other
 //   cash-out notices move no money.
-// - The tournament level is glued to its word and its blinds: "Level10(250/500)".
+// - The tournament level is glued to its word, and mostly to its blinds too: "Level10(250/500)",
+//   also "Level10 (250/500)".
+// - Real tournament headers name the tournament where a buy-in might stand, and print no buy-in:
+//   "Tournament #9876543, Sunday Special $55 [Turbo], $100K GTD Hold'em No Limit - Level12 ...".
+//   The name can hold "$", ",", "#", ":", brackets and digits; the game is the last game text.
+// - Tournament chips group their digits: "(45,152 in chips)", "raises 2,000 to 4,000".
 
 namespace quillrake::core::parsers {
 namespace {
@@ -31,7 +36,11 @@ constexpr std::string_view HAND_MARKER = "Poker Hand #";
 constexpr std::string_view SUMMARY_MARKER = "*** SUMMARY ***";
 constexpr std::string_view HOLE_CARDS_MARKER = "*** HOLE CARDS ***";
 constexpr std::array<std::string_view, 2> CURRENCY_SYMBOLS = {"$", "€"};
-constexpr stars::Currencies CURRENCIES{CURRENCY_SYMBOLS};
+constexpr stars::MoneyForm CURRENCIES{CURRENCY_SYMBOLS};
+// Tournament hands print chips with their digits grouped.
+constexpr stars::MoneyForm TOURNAMENT_MONEY{CURRENCY_SYMBOLS, true};
+// Where the game text of a named tournament's header begins: its last occurrence of one of these.
+constexpr std::array<std::string_view, 2> GAME_WORDS = {"Hold'em", "Omaha"};
 
 models::DisplayCard _card(std::string_view code) { return stars_card<GGParseError>(code); }
 
@@ -69,22 +78,59 @@ bool match_cash_rest(std::string_view s, Header& h) {
   return true;
 }
 
-// ": Tournament #<id>, <cur><buy-in>[+<cur><fee>] <game> - Level<n>(<sb>/<bb>) - <date> ...".
-bool match_tournament_rest(std::string_view s, Header& h) {
+// "<n>[ ](<sb>/<bb>) - <date> <time>..." after " - Level": the level's blinds and the time.
+bool level_rest_fits(std::string_view r, Header& h) {
+  if (!eat_digits(r)) return false;
+  eat(r, " ");
+  if (!eat(r, "(")) return false;
+  const auto sb = eat_grouped_amount(r);
+  if (!sb || !eat(r, "/")) return false;
+  const auto bb = eat_grouped_amount(r);
+  if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
+  h.small_blind = *sb;
+  h.big_blind = *bb;
+  return true;
+}
+
+// ": Tournament #<id>, <cur><buy-in>[+<cur><fee>] <game> - Level<n>[ ](<sb>/<bb>) - <date> ..."
+// after the hand id: the header with its buy-in.
+bool match_buy_in_rest(std::string_view s, Header& h) {
   if (!stars::eat_tournament_buy_in(s, CURRENCIES, h)) return false;
   if (!eat(s, " ")) return false;
-  const auto game = shortest_name(s, " - Level", [&](std::string_view r) {
-    if (!eat_digits(r) || !eat(r, "(")) return false;
-    const auto sb = eat_amount(r);
-    if (!sb || !eat(r, "/")) return false;
-    const auto bb = eat_amount(r);
-    if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
-    h.small_blind = *sb;
-    h.big_blind = *bb;
-    return true;
-  });
+  const auto game =
+      shortest_name(s, " - Level", [&](std::string_view r) { return level_rest_fits(r, h); });
   if (!game) return false;
   h.game = *game;
+  return true;
+}
+
+// The game text at the end of "<tournament name> <game>": from the last game word on (after a
+// blank, or the whole text). Without a game word the whole text is taken as the game's.
+std::string_view game_after_name(std::string_view name_and_game) {
+  size_t start = std::string_view::npos;
+  for (std::string_view word : GAME_WORDS) {
+    for (size_t at = name_and_game.rfind(word); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : name_and_game.rfind(word, at - 1)) {
+      if (at == 0 || name_and_game[at - 1] == ' ') {
+        if (start == std::string_view::npos || at > start) start = at;
+        break;
+      }
+    }
+  }
+  return start == std::string_view::npos ? name_and_game : name_and_game.substr(start);
+}
+
+// ": Tournament #<id>, <name> <game> - Level<n>[ ](<sb>/<bb>) - <date> ..." after the hand id: the
+// header as the site writes it, with the tournament's name and no buy-in.
+bool match_named_rest(std::string_view s, Header& h) {
+  if (!eat(s, ": Tournament #")) return false;
+  const auto tid = eat_digits(s);
+  if (!tid || !eat(s, ", ")) return false;
+  const auto name_and_game =
+      shortest_name(s, " - Level", [&](std::string_view r) { return level_rest_fits(r, h); });
+  if (!name_and_game) return false;
+  h.tournament_id = *tid;
+  h.game = game_after_name(*name_and_game);
   return true;
 }
 
@@ -97,7 +143,11 @@ std::optional<Header> match_header(std::string_view line) {
   h = Header{};
   h.hand_id = *id;
   h.tournament = true;
-  if (match_tournament_rest(line, h)) return h;
+  if (match_buy_in_rest(line, h)) return h;
+  h = Header{};
+  h.hand_id = *id;
+  h.tournament = true;
+  if (match_named_rest(line, h)) return h;
   return std::nullopt;
 }
 
@@ -108,11 +158,12 @@ bool is_showdown_marker(std::string_view line) {
 }
 
 // "<name>: Receives Cashout (<cur><amount>)".
-std::optional<stars::NamedAmount> match_receives_cashout(std::string_view line) {
+std::optional<stars::NamedAmount> match_receives_cashout(std::string_view line,
+                                                         const stars::MoneyForm& money) {
   stars::NamedAmount out;
   const auto name = shortest_name(line, ": Receives Cashout (", [&](std::string_view r) {
-    if (!stars::eat_currency(r, CURRENCIES)) return false;
-    const auto amount = eat_amount(r);
+    if (!stars::eat_currency(r, money)) return false;
+    const auto amount = stars::eat_money(r, money);
     if (!amount || r != ")") return false;
     out.amount = *amount;
     return true;
@@ -139,11 +190,12 @@ bool is_ante_or_straddle(std::string_view line) {
 }
 
 // "<name> collected <cur?><amount> from pot".
-std::optional<stars::NamedAmount> match_collected(std::string_view line) {
+std::optional<stars::NamedAmount> match_collected(std::string_view line,
+                                                  const stars::MoneyForm& money) {
   stars::NamedAmount out;
   const auto name = shortest_name(line, " collected ", [&](std::string_view r) {
-    stars::eat_currency(r, CURRENCIES);
-    const auto amount = eat_amount(r);
+    stars::eat_currency(r, money);
+    const auto amount = stars::eat_money(r, money);
     if (!amount || r != " from pot") return false;
     out.amount = *amount;
     return true;
@@ -158,14 +210,14 @@ struct Pot {
 };
 
 // "Total pot <cur?><total> | Rake <cur?><rake>" then anything (jackpot and other fees).
-std::optional<Pot> match_pot(std::string_view line) {
+std::optional<Pot> match_pot(std::string_view line, const stars::MoneyForm& money) {
   Pot out;
   if (!eat(line, "Total pot ")) return std::nullopt;
-  stars::eat_currency(line, CURRENCIES);
-  const auto total = eat_amount(line);
+  stars::eat_currency(line, money);
+  const auto total = stars::eat_money(line, money);
   if (!total || !eat(line, " | Rake ")) return std::nullopt;
-  stars::eat_currency(line, CURRENCIES);
-  const auto rake = eat_amount(line);
+  stars::eat_currency(line, money);
+  const auto rake = stars::eat_money(line, money);
   if (!rake) return std::nullopt;
   out.total = *total;
   out.rake = *rake;
@@ -192,6 +244,7 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
   if (!lines.next(first_line)) throw GGParseError("Empty hand text");
   const auto header = match_header(first_line);
   if (!header) throw GGParseError("Hand header not recognised");
+  const stars::MoneyForm& money = header->tournament ? TOURNAMENT_MONEY : CURRENCIES;
 
   models::Hand hand;
   // About one action per 64 bytes of hand text; a huge piece of text grows the list instead.
@@ -219,17 +272,17 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
     }
 
     if (phase == Phase::showdown) {
-      if (auto collected = match_collected(line)) {
-        hand.winnings.add(collected->name, to_amount(collected->amount));
+      if (auto collected = match_collected(line, money)) {
+        hand.winnings.add(collected->name, stars::to_money(collected->amount));
       } else {
         hand.unmatched_lines.emplace_back(line);
       }
       continue;
     }
     if (phase == Phase::summary) {
-      if (auto pot = match_pot(line)) {
-        hand.total_pot = to_amount(pot->total);
-        hand.rake = to_amount(pot->rake);
+      if (auto pot = match_pot(line, money)) {
+        hand.total_pot = stars::to_money(pot->total);
+        hand.rake = stars::to_money(pot->rake);
       } else if (!stars::is_summary_recap(line)) {
         hand.unmatched_lines.emplace_back(line);
       }
@@ -244,11 +297,10 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
       hand.table_name = std::string(table->name);
       hand.table_size = to_int(table->size);
       hand.button_seat = to_int(table->button);
-    } else if (auto seat =
-                   first == 'S' ? stars::match_seat(line, CURRENCIES, {""}) : std::nullopt) {
+    } else if (auto seat = first == 'S' ? stars::match_seat(line, money, {""}) : std::nullopt) {
       hand.players.push_back(
-          {std::string(seat->name), to_int(seat->seat), to_amount(seat->stack), {}});
-    } else if (auto post = stars::match_post(line, CURRENCIES, {""}, colon)) {
+          {std::string(seat->name), to_int(seat->seat), stars::to_money(seat->stack), {}});
+    } else if (auto post = stars::match_post(line, money, {""}, colon)) {
       add_action(post->name,
                  post->big_blind ? models::ActionKind::POST_BB : models::ActionKind::POST_SB,
                  post->amount);
@@ -257,16 +309,15 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
     } else if (auto st = first == '*' ? stars::match_street(line) : std::nullopt) {
       street = std::string(st->street);
       st->each_added_code([&](std::string_view code) { hand.board.push_back(_card(code)); });
-    } else if (auto uncalled =
-                   first == 'U' ? stars::match_uncalled(line, CURRENCIES) : std::nullopt) {
+    } else if (auto uncalled = first == 'U' ? stars::match_uncalled(line, money) : std::nullopt) {
       add_action(uncalled->name, models::ActionKind::UNCALLED_RETURN, uncalled->amount);
-    } else if (auto cashout = match_receives_cashout(line)) {
-      hand.winnings.add(cashout->name, to_amount(cashout->amount));
+    } else if (auto cashout = match_receives_cashout(line, money)) {
+      hand.winnings.add(cashout->name, stars::to_money(cashout->amount));
     } else if (is_cashout_notice(line)) {
       // Moves no money.
     } else if (auto shows = stars::match_shows(line, colon)) {
       known_cards.set(shows->name, pair_cards(shows->cards));
-    } else if (auto action = stars::match_action(line, CURRENCIES, colon)) {
+    } else if (auto action = stars::match_action(line, money, colon)) {
       add_action(action->name, action->kind, action->amount);
     } else if (line.starts_with("Cash Drop to Pot") || is_ante_or_straddle(line)) {
       // Money the site or the players add outside the action: not actions.

@@ -116,6 +116,25 @@ inline std::optional<std::string_view> eat_amount(std::string_view& s) {
   return amount;
 }
 
+/// Consumes an amount whose whole part may group its digits in threes with commas ("45,152",
+/// "1,250.50"), as tournament chips are printed; without a comma the same as eat_amount. A comma
+/// that does not start a group of exactly three digits ends the amount before it.
+inline std::optional<std::string_view> eat_grouped_amount(std::string_view& s) {
+  const size_t lead = run_length(s, is_ascii_digit);
+  size_t n = lead;
+  if (lead >= 1 && lead <= 3) {
+    const auto digit_at = [&](size_t i) { return i < s.size() && is_ascii_digit(s[i]); };
+    while (n < s.size() && s[n] == ',' && digit_at(n + 1) && digit_at(n + 2) && digit_at(n + 3) &&
+           !digit_at(n + 4))
+      n += 4;
+  }
+  if (n == lead) return eat_amount(s);
+  n += run_length(s.substr(n), [](char c) { return is_ascii_digit(c) || c == '.'; });
+  const auto amount = s.substr(0, n);
+  s.remove_prefix(n);
+  return amount;
+}
+
 /// Consumes zero or more white-space characters (str.isspace()); returns how many bytes.
 inline size_t skip_space(std::string_view& s) {
   size_t pos = 0;
@@ -193,6 +212,16 @@ std::optional<std::string_view> shortest_name(std::string_view s, std::string_vi
 
 /// Reads amount text as a number; throws base::ValueError "could not convert to a number: ...".
 inline double to_amount(std::string_view text) { return base::parse_amount(text); }
+
+/// Reads amount text that eat_grouped_amount took: the commas dropped, then as to_amount.
+inline double to_grouped_amount(std::string_view text) {
+  if (text.find(',') == std::string_view::npos) return to_amount(text);
+  std::string digits;
+  digits.reserve(text.size());
+  for (const char c : text)
+    if (c != ',') digits += c;
+  return to_amount(digits);
+}
 
 /// Reads digits as an int; throws base::ValueError "could not convert to a whole number: ..."
 /// also when the value does not fit.

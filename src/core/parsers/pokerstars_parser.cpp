@@ -30,7 +30,7 @@ constexpr std::string_view HAND_MARKER = "PokerStars";
 constexpr std::string_view SUMMARY_MARKER = "*** SUMMARY ***";
 constexpr std::string_view HOLE_CARDS_MARKER = "*** HOLE CARDS ***";
 constexpr std::array<std::string_view, 3> CURRENCY_SYMBOLS = {"$", "€", "£"};
-constexpr stars::Currencies CURRENCIES{CURRENCY_SYMBOLS};
+constexpr stars::MoneyForm CURRENCIES{CURRENCY_SYMBOLS};
 
 models::DisplayCard _card(std::string_view code) { return stars_card<PokerStarsParseError>(code); }
 

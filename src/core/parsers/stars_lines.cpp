@@ -19,8 +19,8 @@ std::optional<CodePair> eat_code_pair_close(std::string_view& s) {
   return CodePair{*a, *b};
 }
 
-bool eat_optional_currency(std::string_view& s, Currencies currencies) {
-  return eat_currency(s, currencies).has_value();
+bool eat_optional_currency(std::string_view& s, const MoneyForm& money) {
+  return eat_currency(s, money).has_value();
 }
 
 bool eat_exact_digits(std::string_view& s, size_t n) {
@@ -66,7 +66,7 @@ std::optional<TableLine> match_table(std::string_view line) {
   return out;
 }
 
-std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
+std::optional<SeatLine> match_seat(std::string_view line, const MoneyForm& money,
                                    std::initializer_list<std::string_view> endings) {
   SeatLine out;
   if (!eat(line, "Seat ")) return std::nullopt;
@@ -74,8 +74,8 @@ std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
   if (!seat || !eat(line, ": ")) return std::nullopt;
   out.seat = *seat;
   const auto name = shortest_name(line, " (", [&](std::string_view r) {
-    eat_optional_currency(r, currencies);
-    const auto stack = eat_amount(r);
+    eat_optional_currency(r, money);
+    const auto stack = eat_money(r, money);
     if (!stack || !eat(r, " in chips)")) return false;
     const auto ending = ending_of(r, endings);
     if (!ending) return false;
@@ -88,15 +88,15 @@ std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
   return out;
 }
 
-std::optional<PostLine> match_post(std::string_view line, Currencies currencies,
+std::optional<PostLine> match_post(std::string_view line, const MoneyForm& money,
                                    std::initializer_list<std::string_view> endings,
                                    const NameColon& colon) {
   PostLine out;
   const auto name = shortest_name(line, ": posts ", colon, [&](std::string_view r) {
     const auto blind = eat_one_of(r, {"small blind", "big blind"});
     if (!blind || !eat(r, " ")) return false;
-    eat_optional_currency(r, currencies);
-    const auto amount = eat_amount(r);
+    eat_optional_currency(r, money);
+    const auto amount = eat_money(r, money);
     if (!amount) return false;
     const auto ending = ending_of(r, endings);
     if (!ending) return false;
@@ -147,11 +147,11 @@ std::optional<StreetLine> match_street(std::string_view line) {
   return out;
 }
 
-std::optional<NamedAmount> match_uncalled(std::string_view line, Currencies currencies) {
+std::optional<NamedAmount> match_uncalled(std::string_view line, const MoneyForm& money) {
   NamedAmount out;
   if (!eat(line, "Uncalled bet (")) return std::nullopt;
-  eat_optional_currency(line, currencies);
-  const auto amount = eat_amount(line);
+  eat_optional_currency(line, money);
+  const auto amount = eat_money(line, money);
   if (!amount || !eat(line, ") returned to ") || line.empty()) return std::nullopt;
   out.amount = *amount;
   out.name = line;
@@ -178,7 +178,7 @@ namespace {
 
 // The text after "<name>: " of an action line, read into `out` (all but the name); false when it
 // does not fit.
-bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
+bool read_action(std::string_view r, const MoneyForm& money, ActionLine& out) {
   std::string_view kind;
   bool raise = false;
   // The verbs in their order of trial; only "checks" and "calls" share a first letter.
@@ -213,8 +213,8 @@ bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
   {
     std::string_view t = r;
     eat(t, " ");
-    eat_optional_currency(t, currencies);
-    if (const auto a = eat_amount(t)) {
+    eat_optional_currency(t, money);
+    if (const auto a = eat_money(t, money)) {
       first = *a;
       r = t;
     }
@@ -222,8 +222,8 @@ bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
   {
     std::string_view t = r;
     if (eat(t, " to ")) {
-      eat_optional_currency(t, currencies);
-      if (const auto a = eat_amount(t)) {
+      eat_optional_currency(t, money);
+      if (const auto a = eat_money(t, money)) {
         second = *a;
         r = t;
       }
@@ -238,17 +238,17 @@ bool read_action(std::string_view r, Currencies currencies, ActionLine& out) {
 
 }  // namespace
 
-std::optional<ActionLine> match_action(std::string_view line, Currencies currencies,
+std::optional<ActionLine> match_action(std::string_view line, const MoneyForm& money,
                                        const NameColon& colon) {
   ActionLine out;
   if (colon.pos != std::string_view::npos) {
     // The usual line: its only ": " is where the name ends.
-    if (!read_action(line.substr(colon.pos + 2), currencies, out)) return std::nullopt;
+    if (!read_action(line.substr(colon.pos + 2), money, out)) return std::nullopt;
     out.name = line.substr(0, colon.pos);
     return out;
   }
-  const auto name = shortest_name(
-      line, ": ", colon, [&](std::string_view r) { return read_action(r, currencies, out); });
+  const auto name = shortest_name(line, ": ", colon,
+                                  [&](std::string_view r) { return read_action(r, money, out); });
   if (!name) return std::nullopt;
   out.name = *name;
   return out;
@@ -282,17 +282,17 @@ std::optional<DateTimeText> eat_date_time(std::string_view& s) {
   return DateTimeText{date, *time};
 }
 
-bool eat_tournament_buy_in(std::string_view& s, Currencies currencies, HeaderText& h) {
+bool eat_tournament_buy_in(std::string_view& s, const MoneyForm& money, HeaderText& h) {
   if (!eat(s, ": Tournament #")) return false;
   const auto tid = eat_digits(s);
-  if (!tid || !eat(s, ", ") || !eat_currency(s, currencies)) return false;
+  if (!tid || !eat(s, ", ") || !eat_currency(s, money)) return false;
   const auto buy_in = eat_amount(s);
   if (!buy_in) return false;
   h.tournament_id = *tid;
   h.buy_in = *buy_in;
   // The fee is optional: keep the text after the buy-in when "+<cur><fee>" does not fit.
   std::string_view t = s;
-  if (eat(t, "+") && eat_currency(t, currencies)) {
+  if (eat(t, "+") && eat_currency(t, money)) {
     if (const auto fee = eat_amount(t)) {
       h.fee = *fee;
       s = t;
@@ -394,7 +394,7 @@ struct ActionText {
 void add_action(models::Hand& hand, std::string_view street, std::string_view name,
                 std::string_view kind, std::optional<std::string_view> amount) {
   std::optional<double> value;
-  if (amount) value = to_amount(*amount);
+  if (amount) value = to_money(*amount);
   hand.actions.emplace_back(ActionText{street, name, kind, value});
 }
 
@@ -404,8 +404,8 @@ void fill_from_header(models::Hand& hand, const HeaderText& header,
   hand.hand_id.assign(header.hand_id);
   hand.game_type.assign(game_type_of(header.game));
   hand.played_at = played_at;
-  hand.small_blind = to_amount(header.small_blind);
-  hand.big_blind = to_amount(header.big_blind);
+  hand.small_blind = to_money(header.small_blind);
+  hand.big_blind = to_money(header.big_blind);
   bool sb_seen = false, bb_seen = false;
   for (const models::Action& a : hand.actions) {
     if (!sb_seen && a.action == models::ActionKind::POST_SB) {
@@ -421,8 +421,10 @@ void fill_from_header(models::Hand& hand, const HeaderText& header,
     hand.currency = "$";
     hand.session_type = "tournament";
     hand.tournament_id = std::string(header.tournament_id);
-    hand.buy_in = to_amount(header.buy_in);
-    hand.fee = header.fee ? to_amount(*header.fee) : 0.0;
+    if (header.buy_in) {
+      hand.buy_in = to_amount(*header.buy_in);
+      hand.fee = header.fee ? to_amount(*header.fee) : 0.0;
+    }
   } else {
     hand.currency.assign(header.currency);
     hand.session_type = "cash";

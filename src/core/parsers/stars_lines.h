@@ -21,15 +21,28 @@
 
 namespace quillrake::core::parsers::stars {
 
-/// The currency symbols a format accepts, tried in order.
-using Currencies = std::span<const std::string_view>;
+/// How a format prints money: the currency symbols it accepts, tried in order, and whether the
+/// digits of an amount may be grouped in threes with commas (tournament chips: "45,152").
+struct MoneyForm {
+  std::span<const std::string_view> symbols;
+  bool grouped_digits = false;
+};
 
 /// Consumes one of the format's currency symbols.
-inline std::optional<std::string_view> eat_currency(std::string_view& s, Currencies currencies) {
-  for (std::string_view c : currencies)
+inline std::optional<std::string_view> eat_currency(std::string_view& s, const MoneyForm& money) {
+  for (std::string_view c : money.symbols)
     if (eat(s, c)) return c;
   return std::nullopt;
 }
+
+/// Consumes an amount as the format prints it (eat_amount, or eat_grouped_amount when its digits
+/// may be grouped).
+inline std::optional<std::string_view> eat_money(std::string_view& s, const MoneyForm& money) {
+  return money.grouped_digits ? eat_grouped_amount(s) : eat_amount(s);
+}
+
+/// Reads amount text that eat_money took; throws base::ValueError as to_amount does.
+inline double to_money(std::string_view text) { return to_grouped_amount(text); }
 
 /// Consumes a card code as printed: a run without blanks or brackets ("Ah", also "1h" or "Xx",
 /// which fail only when converted).
@@ -49,7 +62,7 @@ std::optional<TableLine> match_table(std::string_view line);
 struct SeatLine {
   std::string_view seat, name, stack, ending;
 };
-std::optional<SeatLine> match_seat(std::string_view line, Currencies currencies,
+std::optional<SeatLine> match_seat(std::string_view line, const MoneyForm& money,
                                    std::initializer_list<std::string_view> endings);
 
 /// "<name>: posts small blind|big blind <currency?><amount>" followed by one of `endings`.
@@ -59,7 +72,7 @@ struct PostLine {
   std::string_view amount, ending;
 };
 /// `colon`, when given, is the line's find_name_colon and spares the name search.
-std::optional<PostLine> match_post(std::string_view line, Currencies currencies,
+std::optional<PostLine> match_post(std::string_view line, const MoneyForm& money,
                                    std::initializer_list<std::string_view> endings,
                                    const NameColon& colon = {});
 
@@ -121,7 +134,7 @@ struct NamedAmount {
 };
 
 /// "Uncalled bet (<currency?><amount>) returned to <name>".
-std::optional<NamedAmount> match_uncalled(std::string_view line, Currencies currencies);
+std::optional<NamedAmount> match_uncalled(std::string_view line, const MoneyForm& money);
 
 /// "<name>: shows [<card> <card>]", optionally white space and "(<text>)".
 struct ShowsLine {
@@ -138,7 +151,7 @@ struct ActionLine {
   std::string_view name, kind;
   std::optional<std::string_view> amount;
 };
-std::optional<ActionLine> match_action(std::string_view line, Currencies currencies,
+std::optional<ActionLine> match_action(std::string_view line, const MoneyForm& money,
                                        const NameColon& colon = {});
 
 /// True when the line is a name (one or more characters) followed by exactly `suffix`.
@@ -165,13 +178,14 @@ std::optional<std::string_view> eat_id_to_colon(std::string_view& s);
 struct HeaderText {
   bool tournament = false;
   std::string_view hand_id, game, currency, small_blind, big_blind, date, time;
-  std::string_view tournament_id, buy_in;
-  std::optional<std::string_view> fee;
+  std::string_view tournament_id;
+  /// Absent when a tournament header prints no buy-in; the fee only with a buy-in.
+  std::optional<std::string_view> buy_in, fee;
 };
 
 /// Consumes ": Tournament #<id>, <cur><buy-in>[+<cur><fee>]" into `h`; false when it does not
 /// fit.
-bool eat_tournament_buy_in(std::string_view& s, Currencies currencies, HeaderText& h);
+bool eat_tournament_buy_in(std::string_view& s, const MoneyForm& money, HeaderText& h);
 
 /// Consumes " - <YYYY/MM/DD> <digits and colons>", the end of every header, into `h`.
 bool eat_when(std::string_view& s, HeaderText& h);
@@ -206,8 +220,9 @@ void add_action(models::Hand& hand, std::string_view street, std::string_view na
 
 /// Fills the fields a header decides: id, game type, `played_at`, blinds (the first "Post SB" and
 /// "Post BB" amounts when posted, so a short all-in post sets its blind, else the header's),
-/// currency ("$" for every tournament), session type and the tournament's id, buy-in and fee (0
-/// without one). Call after the actions are read.
+/// currency ("$" for every tournament), session type and the tournament's id, buy-in and fee (a
+/// fee of 0 when only the buy-in is printed; both absent when the header prints no buy-in).
+/// Amounts may group their digits with commas. Call after the actions are read.
 void fill_from_header(models::Hand& hand, const HeaderText& header,
                       const base::DateTime& played_at);
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -24,6 +25,7 @@
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
+#include "database/table_columns.h"
 #include "database/work_pool.h"
 #include "models/positions.h"
 #include "models/stakes.h"
@@ -58,13 +60,14 @@ constexpr long long WRITE_CACHE_KIB = 64 * 1024;
 // hot page once instead of once per batch.
 constexpr long long WRITE_AUTOCHECKPOINT_PAGES = 10000;
 
-// One table's insert, prepared once per writer and reused for every group of rows. With a
+// One table's insert, prepared once per writer and reused for every group of rows. It names its
+// columns, so each value lands in its own column whatever order the file's table has. With a
 // `keep` condition (SQL on the table's column names, with one parameter, bound to `keep_value`)
 // only the rows for which it is true are stored, in the order given.
 class TableWriter {
  public:
-  TableWriter(const char* verb, const char* table, size_t columns)
-      : verb_(verb), table_(table), columns_(columns) {}
+  TableWriter(const char* verb, const char* table, std::span<const std::string_view> columns)
+      : verb_(verb), table_(table), names_(columns), columns_(columns.size()) {}
 
   void keep_only(std::string condition, std::string value) {
     keep_ = std::move(condition);
@@ -82,32 +85,36 @@ class TableWriter {
     }
     size_t i = 0;
     if (per_statement_ > 1 && rows.size() >= per_statement_) {
-      if (!many_) many_.emplace(conn.prepare(insert_sql(conn, per_statement_)));
+      if (!many_) many_.emplace(conn.prepare(insert_sql(per_statement_)));
       for (; i + per_statement_ <= rows.size(); i += per_statement_) {
         run(conn, *many_, rows, i, per_statement_);
       }
     }
-    if (i < rows.size() && !one_) one_.emplace(conn.prepare(insert_sql(conn, 1)));
+    if (i < rows.size() && !one_) one_.emplace(conn.prepare(insert_sql(1)));
     for (; i < rows.size(); ++i) run(conn, *one_, rows, i, 1);
   }
 
  private:
-  std::string insert_sql(Connection& conn, size_t row_count) const {
+  std::string insert_sql(size_t row_count) const {
     std::string values = "VALUES ";
     for (size_t r = 0; r < row_count; ++r) {
       values += r ? ", (" : "(";
       for (size_t c = 0; c < columns_; ++c) values += c ? ", ?" : "?";
       values += ")";
     }
-    const std::string head = std::string(verb_) + " INTO " + table_ + " ";
+    std::string head = std::string(verb_) + " INTO " + table_ + " (";
+    for (size_t c = 0; c < columns_; ++c) {
+      if (c) head += ", ";
+      head += names_[c];
+    }
+    head += ") ";
     if (!keep_) return head + values;
-    // The values get the table's column names so the condition reads as it would on the table.
+    // The values get the column names so the condition reads as it would on the table.
     std::string select = "SELECT ";
-    Statement names = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-    names.bind(1, table_);
-    for (size_t c = 0; c < columns_ && names.step(); ++c) {
-      select += (c ? ", column" : "column") + std::to_string(c + 1) + " AS \"" +
-                names.column_text(0) + "\"";
+    for (size_t c = 0; c < columns_; ++c) {
+      select += (c ? ", column" : "column") + std::to_string(c + 1) + " AS \"";
+      select += names_[c];
+      select += "\"";
     }
     return head + "SELECT * FROM (" + select + " FROM (" + values + ")) WHERE " + *keep_;
   }
@@ -158,6 +165,7 @@ class TableWriter {
 
   const char* verb_;
   const char* table_;
+  std::span<const std::string_view> names_;
   size_t columns_;
   size_t per_statement_ = 0;
   std::optional<std::string> keep_;
@@ -228,14 +236,14 @@ struct HandRowWriter::Tables {
   // could never fail.
   std::optional<ForeignKeysOff> checks_off;
   std::optional<FileMapOff> map_off;
-  TableWriter hands{"INSERT OR IGNORE", "hands", 21};
-  TableWriter players{"INSERT OR IGNORE", "hand_players", 6};
-  TableWriter actions{"INSERT", "actions", 6};
-  TableWriter stats{"INSERT OR REPLACE", "hand_player_stats", STATS_COLS.size()};
-  TableWriter exploits{"INSERT OR REPLACE", "population_exploit_lines", 13};
-  TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", 13};
-  TableWriter actors{"INSERT OR REPLACE", "preflop_actors", 4};
-  TableWriter nodes{"INSERT", "decision_nodes", 38};
+  TableWriter hands{"INSERT OR IGNORE", "hands", HAND_COLS};
+  TableWriter players{"INSERT OR IGNORE", "hand_players", HAND_PLAYER_COLS};
+  TableWriter actions{"INSERT", "actions", ACTION_COLS};
+  TableWriter stats{"INSERT OR REPLACE", "hand_player_stats", STATS_COLS};
+  TableWriter exploits{"INSERT OR REPLACE", "population_exploit_lines", EXPLOIT_LINE_COLS};
+  TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", MATCHUP_LINE_COLS};
+  TableWriter actors{"INSERT OR REPLACE", "preflop_actors", PREFLOP_ACTOR_COLS};
+  TableWriter nodes{"INSERT", "decision_nodes", DECISION_NODE_COLS};
   std::vector<const SqlRow*> rows;
 
   // Writes one table's rows of every set, in set order.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/comma_locale.h"
 #include "base/errors.h"
 #include "base/rounding.h"
 
@@ -42,24 +43,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTo,
                                            RoundCase{1250.0, -2, 1200.0},
                                            RoundCase{1350.0, -2, 1400.0}));
 
-// Switches the C library to a decimal-comma locale for its lifetime, as Qt does at start-up on a
-// German desktop; the previous locale comes back afterwards.
-class CommaLocale {
- public:
-  CommaLocale() : saved_(setlocale(LC_ALL, nullptr)) {
-    active_ = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
-              std::string(localeconv()->decimal_point) == ",";
-  }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
-  ~CommaLocale() { setlocale(LC_ALL, saved_.c_str()); }
-  bool active() const { return active_; }
-
- private:
-  std::string saved_;
-  bool active_ = false;
-};
-
 struct LocaleCase {
   const char* name;
   std::string (*convert)();
@@ -72,7 +55,7 @@ class UnderCommaLocale : public ::testing::TestWithParam<LocaleCase> {};
 TEST_P(UnderCommaLocale, GivesTheSameBytesAsUnderC) {
   const auto& c = GetParam();
   EXPECT_EQ(c.convert(), c.expected) << "C locale";
-  CommaLocale comma;
+  test::CommaLocale comma;
   ASSERT_TRUE(comma.active()) << "the de_DE.UTF-8 locale is not installed";
   EXPECT_EQ(c.convert(), c.expected) << "decimal-comma locale";
 }

@@ -1,0 +1,81 @@
+#include "ui/app/periods.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+std::optional<base::Date>& today_override() {
+  static std::optional<base::Date> day;
+  return day;
+}
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap(year) ? 29 : DAYS[month - 1];
+}
+
+constexpr base::Date EARLIEST{2000, 1, 1};
+
+}  // namespace
+
+base::Date today() {
+  if (today_override()) return *today_override();
+  return base::now_local().date();
+}
+
+void set_today_for_testing(std::optional<base::Date> day) { today_override() = day; }
+
+namespace detail {
+
+base::Date months_ago(const base::Date& day, int months) {
+  // Months counted from year 0 make the wrap into earlier years plain division.
+  const int index = day.year * 12 + (day.month - 1) - months;
+  const int year = index >= 0 ? index / 12 : (index - 11) / 12;
+  const int month = index - year * 12 + 1;
+  const int last = days_in_month(year, month);
+  return {year, month, day.day < last ? day.day : last};
+}
+
+}  // namespace detail
+
+DayRange date_range(std::string_view period, const base::Date& day) {
+  if (period == "Today") return {day, day};
+  if (period == "Yesterday") {
+    const base::Date yesterday = base::add_days(day, -1);
+    return {yesterday, yesterday};
+  }
+  if (period == "Last Week") return {base::add_days(day, -7), day};
+  if (period == "This Week") {
+    // Weeks start on Sunday; base::weekday counts Monday as 0 and Sunday as 6.
+    const int since_sunday = (base::weekday(day) + 1) % 7;
+    return {base::add_days(day, -since_sunday), day};
+  }
+  if (period == "This Month") return {{day.year, day.month, 1}, day};
+  if (period == "Last Month") {
+    const auto [year, month] = previous_month(day.year, day.month);
+    return month_range(year, month);
+  }
+  if (period == "Last 3 Months") return {detail::months_ago(day, 3), day};
+  if (period == "Last 6 Months") return {detail::months_ago(day, 6), day};
+  if (period == "This Year") return {{day.year, 1, 1}, day};
+  if (period == "Last Year") return {{day.year - 1, 1, 1}, {day.year - 1, 12, 31}};
+  return {EARLIEST, day};
+}
+
+DayRange date_range(std::string_view period) { return date_range(period, today()); }
+
+DayRange month_range(int year, int month) {
+  return {{year, month, 1}, {year, month, days_in_month(year, month)}};
+}
+
+std::pair<int, int> previous_month(int year, int month) {
+  return month == 1 ? std::pair{year - 1, 12} : std::pair{year, month - 1};
+}
+
+std::pair<int, int> next_month(int year, int month) {
+  return month == 12 ? std::pair{year + 1, 1} : std::pair{year, month + 1};
+}
+
+}  // namespace quillrake::ui::app

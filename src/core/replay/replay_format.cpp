@@ -1,0 +1,56 @@
+#include "core/replay/replay_format.h"
+
+#include "base/number_text.h"
+#include "config/settings.h"
+#include "core/display/hand_texts.h"
+#include "models/hand.h"
+
+namespace quillrake::core::replay {
+
+namespace ak = models::ActionKind;
+
+AmountUnit stored_amount_unit() {
+  return config::get_replayer_chips_in_bb() ? AmountUnit::big_blinds : AmountUnit::native;
+}
+
+std::string format_amount(double amount, std::optional<double> big_blind,
+                          const std::optional<std::string>& native_currency, AmountUnit unit) {
+  const bool has_bb = big_blind && *big_blind != 0.0;
+  if (unit == AmountUnit::big_blinds || !has_bb) {
+    if (!has_bb) return base::fixed(amount, 2);
+    return base::fixed(amount / *big_blind, 2) + " BB";
+  }
+  const std::string symbol =
+      native_currency && !native_currency->empty() ? *native_currency : std::string("$");
+  return symbol + base::fixed(display::to_native(amount, native_currency), 2);
+}
+
+std::string fmt_bb(double amount, std::optional<double> big_blind,
+                   const std::optional<std::string>& native_currency) {
+  return format_amount(amount, big_blind, native_currency, stored_amount_unit());
+}
+
+std::string action_label(std::string_view action, std::optional<double> amount,
+                         std::optional<double> big_blind,
+                         const std::optional<std::string>& native_currency, AmountUnit unit) {
+  const auto x = [&] {
+    return amount ? format_amount(*amount, big_blind, native_currency, unit) : std::string();
+  };
+  if (action == ak::POST_SB) return "posts small blind " + x();
+  if (action == ak::POST_BB) return "posts big blind " + x();
+  if (action == ak::FOLD) return "folds";
+  if (action == ak::CHECK) return "checks";
+  if (action == ak::CALL) return "calls " + x();
+  if (action == ak::BET) return "bets " + x();
+  if (action == ak::RAISE) return "raises to " + x();
+  if (action == ak::ALLIN) return "is all-in " + x();
+  return std::string(action);
+}
+
+std::string action_label(std::string_view action, std::optional<double> amount,
+                         std::optional<double> big_blind,
+                         const std::optional<std::string>& native_currency) {
+  return action_label(action, amount, big_blind, native_currency, stored_amount_unit());
+}
+
+}  // namespace quillrake::core::replay

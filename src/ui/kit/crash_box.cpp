@@ -1,11 +1,11 @@
 #include "ui/kit/crash_box.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QString>
 #include <QThread>
 
 #include "config/crash_handler.h"
+#include "ui/kit/asker.h"
 
 namespace quillrake::ui::kit {
 
@@ -15,9 +15,8 @@ void show_crash_box() {
   if (qobject_cast<QApplication*>(app) == nullptr || QThread::currentThread() != app->thread()) {
     return;
   }
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillrake"),
-                  QString::fromStdString(config::crash_message_text()));
-  box.exec();
+  show_critical(nullptr, QStringLiteral("Quillrake"),
+                QString::fromStdString(config::crash_message_text()));
 }
 
 void install_crash_box() { config::set_crash_notifier(&show_crash_box); }

@@ -85,7 +85,7 @@ int run(int total) {
     std::fprintf(stderr, "import: %lld hands in %.2f s\n", inserted, import_s);
 
     const auto start = Clock::now();
-    const long long rebuilt = database::rebuild_hand_player_stats(db, options);
+    const long long rebuilt = database::rebuild_hand_player_stats(db, options).rebuilt;
     const double rebuild_s = seconds_since(start);
     std::fprintf(stderr, "rebuild: %lld hands in %.2f s\n", rebuilt, rebuild_s);
     std::fprintf(stderr, "database file: %.0f MB\n",

@@ -323,12 +323,12 @@ struct Analysed {
   std::string error;
 };
 
-Analysed analyse_one(const models::Hand& hand, int ev_iterations,
-                     const std::optional<std::string>& hero) {
+Analysed analyse_one(const models::Hand& hand, const ImportOptions& options) {
   Analysed out;
   out.hand_id = hand.hand_id;
   try {
-    out.rows = build_hand_data(hand, ev_iterations, hero);
+    out.rows = options.analyse ? options.analyse(hand, options.ev_iterations, options.hero)
+                               : build_hand_data(hand, options.ev_iterations, options.hero);
   } catch (const std::exception& e) {
     out.error = e.what();
   } catch (...) {
@@ -420,7 +420,7 @@ long long analyse_and_write(HandRowWriter& writer, const std::vector<const model
   };
   run_pool<Analysed>(
       hands.size(), options.workers.value_or(default_worker_count()), CHUNK,
-      [&](size_t i) { return analyse_one(*hands[i], options.ev_iterations, options.hero); },
+      [&](size_t i) { return analyse_one(*hands[i], options); },
       [&](Analysed&& result) {
         ++done;
         if (result.rows) {
@@ -461,19 +461,31 @@ std::optional<Connection> open_reader(PokerDatabase& db) {
   }
 }
 
+// One window of stored hands with the hands of it that could not be read back.
+struct StoredWindow {
+  std::vector<models::Hand> hands;
+  LoadProblems damaged;
+};
+
 // Calls `sink` with every stored hand a window at a time, in rowid order. The next window is
 // read and decoded on a second connection and thread while `sink` works on the current one;
 // at most one window waits, so memory stays bounded. An exception from either side stops both.
-void for_each_window_ahead(PokerDatabase& db,
-                           const std::function<void(std::vector<models::Hand>&&)>& sink) {
+void for_each_window_ahead(PokerDatabase& db, const std::function<void(StoredWindow&&)>& sink) {
   std::optional<Connection> reader = open_reader(db);
   if (!reader) {
-    for_each_stored_hand(db.conn, REBUILD_WINDOW, sink);
-    return;
+    long long after = 0;
+    for (;;) {
+      StoredWindow window;
+      auto [hands, last] = load_stored_window(db.conn, after, REBUILD_WINDOW, &window.damaged);
+      if (last == after) return;
+      after = last;
+      window.hands = std::move(hands);
+      sink(std::move(window));
+    }
   }
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<std::vector<models::Hand>> waiting;
+  std::optional<StoredWindow> waiting;
   bool finished = false;
   bool stop = false;
   std::exception_ptr error;
@@ -487,11 +499,13 @@ void for_each_window_ahead(PokerDatabase& db,
           changed.wait(lock, [&] { return stop || !waiting; });
           if (stop) break;
         }
-        auto [hands, last] = load_stored_window(*reader, after, REBUILD_WINDOW);
+        StoredWindow window;
+        auto [hands, last] = load_stored_window(*reader, after, REBUILD_WINDOW, &window.damaged);
         if (last == after) break;
         after = last;
+        window.hands = std::move(hands);
         std::lock_guard<std::mutex> lock(mutex);
-        waiting = std::move(hands);
+        waiting = std::move(window);
         changed.notify_all();
       }
     } catch (...) {
@@ -511,7 +525,7 @@ void for_each_window_ahead(PokerDatabase& db,
   };
   try {
     for (;;) {
-      std::vector<models::Hand> window;
+      StoredWindow window;
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return waiting || finished; });
@@ -840,14 +854,15 @@ ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<mod
   return outcome;
 }
 
-long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options,
-                                    std::vector<std::pair<std::string, std::string>>* problems) {
+RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options) {
   const config::Logger& log = config::get_logger("database.hand_import");
+  RebuildOutcome outcome;
   if (!options.hero || options.hero->empty()) {
     // The hero-only sites keep their rows under the hero's name: rebuilding without it would
     // drop them, so the rebuild waits until a hero is known.
     log.warning("Rebuild postponed: no hero name is configured");
-    return 0;
+    outcome.status = RebuildStatus::postponed_no_hero;
+    return outcome;
   }
   Connection& conn = db.conn;
   try {
@@ -878,16 +893,18 @@ long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& opti
 
   const long long total = db.hand_count();
   long long done = 0;
-  std::vector<std::pair<std::string, std::string>> local_problems;
-  auto& sink = problems ? *problems : local_problems;
   {
     HandRowWriter writer(conn, options.hero);
-    for_each_window_ahead(db, [&](std::vector<models::Hand>&& window) {
+    for_each_window_ahead(db, [&](StoredWindow&& window) {
+      // A hand whose stored data does not decode costs that hand alone: it gets no derived rows.
+      for (auto& problem : window.damaged) outcome.problems.push_back(std::move(problem));
+      done += static_cast<long long>(window.damaged.size());
       std::vector<const models::Hand*> refs;
-      refs.reserve(window.size());
-      for (const auto& h : window) refs.push_back(&h);
-      analyse_and_write(writer, refs, options, false, done, total, sink, nullptr);
-      done += static_cast<long long>(window.size());
+      refs.reserve(window.hands.size());
+      for (const auto& h : window.hands) refs.push_back(&h);
+      outcome.rebuilt +=
+          analyse_and_write(writer, refs, options, false, done, total, outcome.problems, nullptr);
+      done += static_cast<long long>(window.hands.size());
     });
   }
 
@@ -912,7 +929,7 @@ long long rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& opti
     throw;
   }
   if (options.on_progress) options.on_progress(total, total);
-  return total;
+  return outcome;
 }
 
 }  // namespace quillrake::database

@@ -63,17 +63,41 @@ class HandRowWriter {
   long long saved_autocheckpoint_ = 0;
 };
 
+/// Works out every row of one hand; reads no database and shares nothing with other hands.
+HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
+                           const std::optional<std::string>& hero);
+
+/// The per-hand analysis the pool runs: (hand, EV iterations, hero) -> its rows.
+using HandAnalysis =
+    std::function<HandRowSet(const models::Hand&, int, const std::optional<std::string>&)>;
+
 struct ImportOptions {
   int ev_iterations = 3000;
   ImportProgress on_progress;
   size_t batch_size = 500;
   std::optional<int> workers;
   std::optional<std::string> hero;
+  /// build_hand_data unless set; tests put a seam here to make chosen hands fail.
+  HandAnalysis analyse;
 };
 
-/// Works out every row of one hand; reads no database and shares nothing with other hands.
-HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
-                           const std::optional<std::string>& hero);
+/// Whether a full rebuild ran.
+enum class RebuildStatus {
+  /// Every stored hand was gone through.
+  rebuilt,
+  /// Nothing was done: no hero name is configured, and the hero-only sites would lose their rows.
+  postponed_no_hero,
+};
+
+/// What a full rebuild did.
+struct RebuildOutcome {
+  RebuildStatus status = RebuildStatus::rebuilt;
+  /// Stored hands whose derived rows were worked out again.
+  long long rebuilt = 0;
+  /// (hand id, message) of each stored hand left without derived rows: its stored data does not
+  /// decode, or its analysis failed.
+  std::vector<std::pair<std::string, std::string>> problems;
+};
 
 /// The hand's decision_nodes rows, in the table's column order.
 std::vector<SqlRow> node_rows(const models::Hand& hand);
@@ -83,12 +107,10 @@ std::vector<SqlRow> node_rows(const models::Hand& hand);
 ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<models::Hand>& hands,
                                         const ImportOptions& options = {});
 
-/// Recomputes every derived per-hand row from the stored hands, in windows of stored hands.
-/// Returns the number of hands rebuilt; without a hero nothing is done and 0 is returned, since
-/// the hero-only sites would lose their rows.
-long long rebuild_hand_player_stats(
-    PokerDatabase& db, const ImportOptions& options = {},
-    std::vector<std::pair<std::string, std::string>>* problems = nullptr);
+/// Recomputes every derived per-hand row from the stored hands, in windows of stored hands. A
+/// hand that cannot be read back or analysed is skipped and reported; the others are rebuilt.
+/// Without a hero nothing is done and the status says so.
+RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options = {});
 
 /// Recreates the indexes a rebuild dropped and did not live to rebuild; run at every open.
 void restore_dropped_indexes(Connection& conn);

@@ -1,9 +1,13 @@
 #include "database/hand_loader.h"
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 
+#include "base/errors.h"
 #include "base/json_writer.h"
+#include "config/logging.h"
 
 namespace quillrake::database {
 
@@ -15,6 +19,19 @@ constexpr const char* HAND_COLUMNS =
     "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
     "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
     "total_pot, rake, board, raw_text, session_type, tournament_id, buy_in, fee";
+
+// Reads a card list and names the cell in the error of one that does not decode.
+std::vector<models::DisplayCard> decode_cells(std::string_view what,
+                                              const std::optional<std::string>& json) {
+  try {
+    return decode_cards(json);
+  } catch (const base::ValueError& e) {
+    throw base::ValueError("stored " + std::string(what) + " cannot be read: " + e.what());
+  }
+}
+
+// Stored hands that do not decode, by id, with their first damage.
+using Damage = std::unordered_map<std::string, std::string>;
 
 std::string placeholders(size_t n) {
   std::string out;
@@ -44,7 +61,7 @@ models::Hand hand_from_row(const Statement& st) {
   h.button_seat = opt_int(st, 12);
   h.total_pot = st.column_opt_double(13);
   h.rake = st.column_opt_double(14);
-  h.board = decode_cards(st.column_opt_text(15));
+  h.board = decode_cells("board", st.column_opt_text(15));
   h.raw_text = st.column_opt_text(16);
   if (auto v = st.column_opt_text(17)) h.session_type = *v;
   h.tournament_id = st.column_opt_text(18);
@@ -58,26 +75,33 @@ struct Seats {
   models::NameAmounts winnings;
 };
 
-// Reads hand_players rows of the given ids, grouped by hand, in stored order.
+// Reads hand_players rows of the given ids, grouped by hand, in stored order. With players,
+// a seat whose hole cards do not decode marks its hand in `damage`.
 void read_seats(Connection& conn, const std::vector<std::string>& ids,
-                std::unordered_map<std::string, Seats>& out, bool with_players) {
+                std::unordered_map<std::string, Seats>& out, bool with_players,
+                Damage* damage = nullptr) {
   Statement st = conn.prepare(
       "SELECT hand_id, player_name, seat, stack, hole_cards, winnings FROM hand_players "
       "WHERE hand_id IN (" +
       placeholders(ids.size()) + ") ORDER BY rowid");
   for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
   while (st.step()) {
-    Seats& seats = out[st.column_text(0)];
+    std::string hand_id = st.column_text(0);
     std::string name = st.column_text(1);
     if (with_players) {
       models::Player p;
       p.name = name;
       p.seat = opt_int(st, 2);
       p.stack = st.column_opt_double(3);
-      p.hole_cards = decode_cards(st.column_opt_text(4));
-      seats.players.push_back(std::move(p));
+      try {
+        p.hole_cards = decode_cells("hole cards of " + name, st.column_opt_text(4));
+      } catch (const base::ValueError& e) {
+        if (damage) damage->emplace(hand_id, e.what());
+        continue;
+      }
+      out[hand_id].players.push_back(std::move(p));
     }
-    seats.winnings.set(name, st.column_opt_double(5).value_or(0.0));
+    out[hand_id].winnings.set(name, st.column_opt_double(5).value_or(0.0));
   }
 }
 
@@ -105,24 +129,36 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& id
   return out;
 }
 
+// Loads the stored hands among `ids`, in `ids` order. A hand with a cell that does not decode
+// is left out, logged and reported in `problems`.
 void load_batch(Connection& conn, const std::vector<std::string>& ids,
-                std::vector<models::Hand>& hands) {
+                std::vector<models::Hand>& hands, LoadProblems* problems) {
   std::unordered_map<std::string, models::Hand> by_id;
+  Damage damage;
   {
     Statement st = conn.prepare(std::string("SELECT ") + HAND_COLUMNS +
                                 " FROM hands WHERE hand_id IN (" + placeholders(ids.size()) + ")");
     for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
     while (st.step()) {
-      models::Hand h = hand_from_row(st);
-      std::string id = h.hand_id;
-      by_id.emplace(std::move(id), std::move(h));
+      std::string id = st.column_text(0);
+      try {
+        by_id.emplace(id, hand_from_row(st));
+      } catch (const base::ValueError& e) {
+        damage.emplace(std::move(id), e.what());
+      }
     }
   }
   std::unordered_map<std::string, Seats> seats;
-  read_seats(conn, ids, seats, true);
+  read_seats(conn, ids, seats, true, &damage);
   std::unordered_map<std::string, std::vector<models::Action>> actions;
   read_actions(conn, ids, actions);
   for (const auto& id : ids) {
+    if (auto d = damage.find(id); d != damage.end()) {
+      config::get_logger("database.hand_loader")
+          .warning("Skipped stored hand " + id + ": " + d->second);
+      if (problems) problems->emplace_back(id, d->second);
+      continue;
+    }
     auto it = by_id.find(id);
     if (it == by_id.end()) continue;
     models::Hand& h = it->second;
@@ -140,24 +176,35 @@ void load_batch(Connection& conn, const std::vector<std::string>& ids,
 std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json) {
   std::vector<models::DisplayCard> cards;
   if (!json || json->empty()) return cards;
-  base::Json value = base::read_json(*json);
-  for (const auto& item : value) cards.push_back(item.get<std::string>());
+  base::Json value;
+  try {
+    value = base::read_json(*json);
+  } catch (const std::exception&) {
+    value = nullptr;
+  }
+  if (!value.is_array()) throw base::ValueError("not a JSON list of card texts");
+  for (const auto& item : value) {
+    if (!item.is_string()) throw base::ValueError("not a JSON list of card texts");
+    cards.push_back(item.get<std::string>());
+  }
   return cards;
 }
 
-std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id) {
+std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id,
+                                      LoadProblems* problems) {
   std::vector<models::Hand> hands;
-  load_batch(conn, {hand_id}, hands);
+  load_batch(conn, {hand_id}, hands, problems);
   if (hands.empty()) return std::nullopt;
   return std::move(hands.front());
 }
 
 std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
-                                                    const std::vector<std::string>& hand_ids) {
+                                                    const std::vector<std::string>& hand_ids,
+                                                    LoadProblems* problems) {
   std::map<std::string, models::Hand> out;
   for (const auto& batch : batches(hand_ids)) {
     std::vector<models::Hand> hands;
-    load_batch(conn, batch, hands);
+    load_batch(conn, batch, hands, problems);
     for (auto& h : hands) {
       std::string id = h.hand_id;
       out.emplace(std::move(id), std::move(h));
@@ -184,7 +231,8 @@ load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand
 }
 
 std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
-                                                                   long long after, size_t window) {
+                                                                   long long after, size_t window,
+                                                                   LoadProblems* problems) {
   std::vector<std::string> ids;
   long long last = after;
   {
@@ -202,20 +250,54 @@ std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& c
   for (size_t i = 0; i < ids.size(); i += BATCH) {
     std::vector<std::string> part(ids.begin() + static_cast<long>(i),
                                   ids.begin() + static_cast<long>(std::min(ids.size(), i + BATCH)));
-    load_batch(conn, part, hands);
+    load_batch(conn, part, hands, problems);
   }
   return {std::move(hands), last};
 }
 
 void for_each_stored_hand(Connection& conn, size_t window,
-                          const std::function<void(std::vector<models::Hand>&&)>& sink) {
+                          const std::function<void(std::vector<models::Hand>&&)>& sink,
+                          LoadProblems* problems) {
   long long after = 0;
   for (;;) {
-    auto [hands, last] = load_stored_window(conn, after, window);
+    auto [hands, last] = load_stored_window(conn, after, window, problems);
     if (last == after) return;
     sink(std::move(hands));
     after = last;
   }
+}
+
+LoadProblems find_undecodable_hands(Connection& conn) {
+  // The same decoding as the loaders, one pass over each table's JSON cells; the usual empty
+  // list needs no parse.
+  std::map<long long, std::pair<std::string, std::string>> found;
+  {
+    Statement st = conn.prepare("SELECT rowid, hand_id, board FROM hands WHERE board IS NOT '[]'");
+    while (st.step()) {
+      try {
+        decode_cells("board", st.column_opt_text(2));
+      } catch (const base::ValueError& e) {
+        found.emplace(st.column_int64(0), std::pair(st.column_text(1), std::string(e.what())));
+      }
+    }
+  }
+  {
+    Statement st = conn.prepare(
+        "SELECT h.rowid, p.hand_id, p.player_name, p.hole_cards FROM hand_players p "
+        "JOIN hands h ON h.hand_id = p.hand_id WHERE p.hole_cards IS NOT '[]' ORDER BY p.rowid");
+    while (st.step()) {
+      const long long rowid = st.column_int64(0);
+      if (found.count(rowid)) continue;
+      try {
+        decode_cells("hole cards of " + st.column_text(2), st.column_opt_text(3));
+      } catch (const base::ValueError& e) {
+        found.emplace(rowid, std::pair(st.column_text(1), std::string(e.what())));
+      }
+    }
+  }
+  LoadProblems out;
+  for (auto& [rowid, problem] : found) out.push_back(std::move(problem));
+  return out;
 }
 
 }  // namespace quillrake::database

@@ -12,12 +12,20 @@
 
 namespace quillrake::database {
 
-/// The hand stored under `hand_id`, rebuilt from its hands, hand_players and actions rows.
-std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id);
+/// A stored hand that cannot be read back: (hand id, message).
+using LoadProblems = std::vector<std::pair<std::string, std::string>>;
+
+/// The hand stored under `hand_id`, rebuilt from its hands, hand_players and actions rows; none
+/// when no hand has that id. A hand whose stored JSON (board, hole cards) does not decode is
+/// none as well and, when `problems` is given, reported there: one damaged cell costs one hand.
+std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id,
+                                      LoadProblems* problems = nullptr);
 
 /// Hand id -> hand for the stored ones among `hand_ids` (batches of 500 ids per statement).
+/// Hands whose stored JSON does not decode are left out and reported in `problems`.
 std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
-                                                    const std::vector<std::string>& hand_ids);
+                                                    const std::vector<std::string>& hand_ids,
+                                                    LoadProblems* problems = nullptr);
 
 /// Hand id -> (actions in order, name -> winnings) for every requested id; an id with no
 /// stored rows maps to empty values.
@@ -25,16 +33,22 @@ std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts
 load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand_ids);
 
 /// Up to `window` stored hands whose row id is above `after`, in rowid order, with the last row
-/// id read (`after` when there are none).
-std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& conn,
-                                                                   long long after, size_t window);
+/// id read (`after` when there are none). Undecodable hands are left out and reported.
+std::pair<std::vector<models::Hand>, long long> load_stored_window(
+    Connection& conn, long long after, size_t window, LoadProblems* problems = nullptr);
 
 /// Every stored hand in rowid order, read in windows of `window` hands so memory stays bounded;
-/// `sink` is called once per window.
+/// `sink` is called once per window. Undecodable hands are left out and reported.
 void for_each_stored_hand(Connection& conn, size_t window,
-                          const std::function<void(std::vector<models::Hand>&&)>& sink);
+                          const std::function<void(std::vector<models::Hand>&&)>& sink,
+                          LoadProblems* problems = nullptr);
 
-/// Decodes a stored JSON list of card texts ("[]", empty or null give an empty list).
+/// Every stored hand that the loaders leave out because a stored cell does not decode, in
+/// rowid order, with the first damage found.
+LoadProblems find_undecodable_hands(Connection& conn);
+
+/// Decodes a stored JSON list of card texts ("[]", empty or null give an empty list). Throws
+/// base::ValueError "not a JSON list of card texts" for anything else.
 std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json);
 
 }  // namespace quillrake::database

@@ -157,7 +157,9 @@ TEST_F(HandImportTest, RebuildRefillsDerivedRowsAndRaisesTheGeneration) {
   options.hero = std::string(core::parsers::DEMO_HERO);
   std::vector<std::pair<long long, long long>> progress;
   options.on_progress = [&](long long d, long long t) { progress.emplace_back(d, t); };
-  EXPECT_EQ(rebuild_hand_player_stats(db_, options), 0);
+  const RebuildOutcome empty = rebuild_hand_player_stats(db_, options);
+  EXPECT_EQ(empty.status, RebuildStatus::rebuilt);
+  EXPECT_EQ(empty.rebuilt, 0);
   EXPECT_EQ(progress.back(), (std::pair<long long, long long>{0, 0}));
   EXPECT_EQ(db_.derived_state("stats_rebuild_generation"), "1");
 
@@ -171,7 +173,7 @@ TEST_F(HandImportTest, RebuildRefillsDerivedRowsAndRaisesTheGeneration) {
   db_.set_derived_state("training_records|DemoHero", "{}");
   db_.conn.commit();
 
-  EXPECT_EQ(rebuild_hand_player_stats(db_, options), 300);
+  EXPECT_EQ(rebuild_hand_player_stats(db_, options).rebuilt, 300);
   EXPECT_EQ(count("SELECT COUNT(*) FROM hand_player_stats"), stats_before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM decision_nodes"), nodes_before);
   EXPECT_EQ(db_.derived_state("stats_rebuild_generation"), "2");
@@ -181,9 +183,13 @@ TEST_F(HandImportTest, RebuildRefillsDerivedRowsAndRaisesTheGeneration) {
   EXPECT_EQ(db_.derived_state("improvement_synced_version"), "x");
   EXPECT_FALSE(db_.derived_state("training_records|DemoHero"));
 
-  // Without a hero the rebuild waits instead of dropping the hero-only sites' rows.
+  // Without a hero the rebuild waits instead of dropping the hero-only sites' rows, and says so:
+  // the caller tells this apart from a database without hands.
   ImportOptions no_hero;
-  EXPECT_EQ(rebuild_hand_player_stats(db_, no_hero), 0);
+  const RebuildOutcome postponed = rebuild_hand_player_stats(db_, no_hero);
+  EXPECT_EQ(postponed.status, RebuildStatus::postponed_no_hero);
+  EXPECT_EQ(postponed.rebuilt, 0);
+  EXPECT_EQ(db_.derived_state("stats_rebuild_generation"), "2");
   EXPECT_EQ(count("SELECT COUNT(*) FROM hand_player_stats"), stats_before);
 }
 
@@ -202,7 +208,7 @@ TEST_F(HandImportTest, RebuildStoppedMidwayLeavesItsMark) {
   PokerDatabase reopened(db_.db_path());
   EXPECT_TRUE(reopened.rebuild_in_progress());
   options.on_progress = nullptr;
-  EXPECT_EQ(rebuild_hand_player_stats(reopened, options), 600);
+  EXPECT_EQ(rebuild_hand_player_stats(reopened, options).rebuilt, 600);
   EXPECT_FALSE(reopened.rebuild_in_progress());
 }
 
@@ -348,7 +354,7 @@ TEST_F(HandImportTest, RebuildKeepsEveryIndexAndAnInterruptedOneGetsThemBackAtOp
     return count("SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
   };
 
-  EXPECT_EQ(rebuild_hand_player_stats(db_, options), 700);
+  EXPECT_EQ(rebuild_hand_player_stats(db_, options).rebuilt, 700);
   EXPECT_EQ(index_sql(db_.conn), indexes);
   EXPECT_EQ(keys(), 0);
 
@@ -383,9 +389,83 @@ TEST_F(HandImportTest, RebuildKeepsEveryIndexAndAnInterruptedOneGetsThemBackAtOp
   // `left` is still on its row: a statement the caller holds open forbids dropping indexes,
   // and the rebuild completes without.
   options.on_progress = nullptr;
-  EXPECT_EQ(rebuild_hand_player_stats(reopened, options), 700);
+  EXPECT_EQ(rebuild_hand_player_stats(reopened, options).rebuilt, 700);
   EXPECT_EQ(table_rows(reopened.conn, "hand_player_stats").size(), stats.size());
   EXPECT_EQ(index_sql(reopened.conn), indexes);
+}
+
+// The analysis of one chosen hand fails through the seam: that hand is reported and left out
+// entirely, every other hand is stored, on import and on rebuild alike.
+TEST_F(HandImportTest, AChosenHandWhoseAnalysisFailsIsReportedAndTheOthersStored) {
+  const auto hands = core::parsers::generate_demo_hands(60, 12);
+  const std::string chosen = hands[17].hand_id;
+  ImportOptions options;
+  options.ev_iterations = 20;
+  options.hero = std::string(core::parsers::DEMO_HERO);
+  options.analyse = [&](const models::Hand& hand, int iterations,
+                        const std::optional<std::string>& hero) {
+    if (hand.hand_id == chosen) throw std::runtime_error("analysis exploded");
+    return build_hand_data(hand, iterations, hero);
+  };
+  const ImportOutcome outcome = import_hands_with_outcome(db_, hands, options);
+  EXPECT_EQ(outcome.problems,
+            (std::vector<std::pair<std::string, std::string>>{{chosen, "analysis exploded"}}));
+  EXPECT_EQ(outcome.inserted, 59);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), 59);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT hand_id) FROM hand_player_stats"), 59);
+  for (const char* table : {"hands", "hand_players", "actions", "hand_player_stats",
+                            "preflop_actors", "decision_nodes"}) {
+    SCOPED_TRACE(table);
+    Statement st =
+        db_.conn.prepare(std::string("SELECT COUNT(*) FROM ") + table + " WHERE hand_id = ?");
+    st.bind(1, chosen);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.column_int64(0), 0);
+  }
+
+  // On a rebuild the failing hand (stored this time) loses its derived rows, the rest keep theirs.
+  ImportOptions plain = options;
+  plain.analyse = nullptr;
+  import_hands_with_outcome(db_, {hands[17]}, plain);
+  ASSERT_EQ(count("SELECT COUNT(DISTINCT hand_id) FROM hand_player_stats"), 60);
+  const RebuildOutcome rebuilt = rebuild_hand_player_stats(db_, options);
+  EXPECT_EQ(rebuilt.rebuilt, 59);
+  EXPECT_EQ(rebuilt.problems,
+            (std::vector<std::pair<std::string, std::string>>{{chosen, "analysis exploded"}}));
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT hand_id) FROM hand_player_stats"), 59);
+  EXPECT_FALSE(db_.rebuild_in_progress());
+}
+
+// A batch that fails on a database error is rolled back at once: nothing of it is stored, and
+// the next batch's commit does not carry half of it along.
+TEST_F(HandImportTest, ABatchThatFailsInTheDatabaseIsRolledBackAtOnce) {
+  const auto hands = core::parsers::generate_demo_hands(6, 13);
+  std::vector<HandRowSet> failing;
+  for (size_t i = 0; i < 3; ++i) failing.push_back(build_hand_data(hands[i], 20, std::nullopt));
+  // An action row without its hand id breaks a NOT NULL rule after the hands and players of the
+  // batch were inserted.
+  failing[2].actions.back()[0] = SqlValue{};
+  std::vector<HandRowSet> good;
+  for (size_t i = 3; i < 6; ++i) good.push_back(build_hand_data(hands[i], 20, std::nullopt));
+  {
+    HandRowWriter writer(db_.conn);
+    EXPECT_THROW(writer.write_batch(failing, true), SqliteError);
+    EXPECT_FALSE(db_.conn.in_transaction());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), 0);
+    writer.write_batch(good, true);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hands"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hand_players WHERE hand_id IN ('demo-0', 'demo-1', "
+                  "'demo-2')"),
+            0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM actions WHERE hand_id IN ('demo-0', 'demo-1', 'demo-2')"),
+            0);
+  // Reopened, the file holds the good batch alone.
+  PokerDatabase reopened(db_.db_path());
+  Statement st = reopened.conn.prepare(
+      "SELECT group_concat(hand_id) FROM (SELECT hand_id FROM hands ORDER BY rowid)");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.column_text(0), "demo-3,demo-4,demo-5");
 }
 
 TEST(HandImportMemoryTest, RebuildOfAnInMemoryDatabaseReadsOnItsOwnConnection) {
@@ -395,7 +475,7 @@ TEST(HandImportMemoryTest, RebuildOfAnInMemoryDatabaseReadsOnItsOwnConnection) {
   options.hero = std::string(core::parsers::DEMO_HERO);
   import_hands_with_outcome(db, core::parsers::generate_demo_hands(120, 2), options);
   const auto nodes = table_rows(db.conn, "decision_nodes").size();
-  EXPECT_EQ(rebuild_hand_player_stats(db, options), 120);
+  EXPECT_EQ(rebuild_hand_player_stats(db, options).rebuilt, 120);
   EXPECT_EQ(table_rows(db.conn, "decision_nodes").size(), nodes);
   EXPECT_EQ(table_rows(db.conn, "hand_player_stats").size(),
             table_rows(db.conn, "hand_players").size());

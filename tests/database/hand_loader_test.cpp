@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "database/poker_database.h"
 
@@ -107,6 +110,67 @@ TEST_F(HandLoaderTest, StoredWindowsFollowRowIdsAndEndEmpty) {
   auto [none, after_none] = load_stored_window(conn_, after_second, 2);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(after_none, after_second);
+}
+
+// Counts the SELECT statements run on a connection while it lives.
+class SelectCounter {
+ public:
+  explicit SelectCounter(Connection& conn) : conn_(conn) {
+    sqlite3_trace_v2(conn_.raw(), SQLITE_TRACE_STMT, &SelectCounter::on_statement, this);
+  }
+  SelectCounter(const SelectCounter&) = delete;
+  SelectCounter& operator=(const SelectCounter&) = delete;
+  ~SelectCounter() { sqlite3_trace_v2(conn_.raw(), 0, nullptr, nullptr); }
+  // Statements run, by the table each reads.
+  const std::map<std::string, int>& by_table() const { return by_table_; }
+
+ private:
+  static int on_statement(unsigned, void* self, void* statement, void*) {
+    const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    const auto from = sql.find(" FROM ");
+    if (sql.rfind("SELECT", 0) == 0 && from != std::string::npos) {
+      const auto start = from + 6;
+      ++static_cast<SelectCounter*>(self)
+            ->by_table_[sql.substr(start, sql.find(' ', start) - start)];
+    }
+    return 0;
+  }
+
+  Connection& conn_;
+  std::map<std::string, int> by_table_;
+};
+
+TEST_F(HandLoaderTest, ReadsEachTableOncePerBatchOfFiveHundredIds) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1234; ++i) {
+    ids.push_back("h" + std::to_string(i));
+    add_hand(ids.back());
+  }
+  conn_.commit();
+  {
+    SelectCounter counter(conn_);
+    EXPECT_EQ(load_hands_bulk(conn_, ids).size(), 1234u);
+    // Batches of 500, 500 and 234 ids: three statements on each table.
+    EXPECT_EQ(counter.by_table(),
+              (std::map<std::string, int>{{"actions", 3}, {"hand_players", 3}, {"hands", 3}}));
+  }
+  {
+    SelectCounter counter(conn_);
+    EXPECT_EQ(load_actions_and_winnings(conn_, ids).size(), 1234u);
+    EXPECT_EQ(counter.by_table(),
+              (std::map<std::string, int>{{"actions", 3}, {"hand_players", 3}}));
+  }
+  {
+    // Exactly 500 ids are one batch; one more starts a second.
+    SelectCounter counter(conn_);
+    load_hands_bulk(conn_, std::vector<std::string>(ids.begin(), ids.begin() + 500));
+    EXPECT_EQ(counter.by_table().at("hands"), 1);
+  }
+  {
+    SelectCounter counter(conn_);
+    load_hands_bulk(conn_, std::vector<std::string>(ids.begin(), ids.begin() + 501));
+    EXPECT_EQ(counter.by_table().at("hands"), 2);
+  }
 }
 
 }  // namespace

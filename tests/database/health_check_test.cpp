@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/hand_builder.h"
 #include "core/parsers/demo_hands.h"
@@ -121,6 +122,41 @@ TEST_F(HealthCheckTest, DamageTheEngineCanReadIsNamedInTheReport) {
   ASSERT_FALSE(report.issues.empty());
   EXPECT_EQ(report.issues[0], "SQLite integrity check failed: " + report.integrity_check);
   EXPECT_EQ(report.hand_count, 20);
+}
+
+TEST_F(HealthCheckTest, OnlyTheFirstLineOfTheIntegrityTextIsShown) {
+  import_demo(200);
+  Statement root = db_.conn.prepare(
+      "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'actions'");
+  ASSERT_TRUE(root.step());
+  const long long page = root.column_int64(0);
+  Statement size = db_.conn.prepare("PRAGMA page_size");
+  ASSERT_TRUE(size.step());
+  const long long page_size = size.column_int64(0);
+  root = Statement();
+  size = Statement();
+  db_.close();
+  {
+    // Overwrite the cell pointers of the actions table's root page: many lines of damage.
+    std::fstream file(path("h.db"), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.good());
+    file.seekp(static_cast<std::streamoff>((page - 1) * page_size + 12));
+    const std::string garbage(40, '\xff');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  PokerDatabase damaged(path("h.db"));
+  std::string full;
+  {
+    Statement check = damaged.conn.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check.step());
+    full = check.column_text(0);
+  }
+  ASSERT_NE(full.find('\n'), std::string::npos) << full;
+  const std::string first_line = full.substr(0, full.find('\n'));
+  HealthReport report = check_database_health(damaged);
+  EXPECT_EQ(report.integrity_check, first_line);
+  ASSERT_FALSE(report.issues.empty());
+  EXPECT_EQ(report.issues[0], "SQLite integrity check failed: " + first_line);
 }
 
 }  // namespace

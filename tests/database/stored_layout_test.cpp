@@ -175,8 +175,8 @@ TEST_F(StoredLayoutTest, AMigratedFileStoresEveryValueInItsOwnColumnAndARebuildR
   options.ev_iterations = 20;
   options.hero = std::string(core::parsers::DEMO_HERO);
   const long long hands = fresh.hand_count();
-  EXPECT_EQ(rebuild_hand_player_stats(migrated, options), hands);
-  EXPECT_EQ(rebuild_hand_player_stats(fresh, options), hands);
+  EXPECT_EQ(rebuild_hand_player_stats(migrated, options).rebuilt, hands);
+  EXPECT_EQ(rebuild_hand_player_stats(fresh, options).rebuilt, hands);
   expect_same_rows(migrated.conn, fresh.conn);
 }
 

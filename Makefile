@@ -18,12 +18,24 @@ build-dev: deps
 	cmake --preset dev -DQUILLRAKE_WARNINGS_AS_ERRORS=$(WERROR)
 	cmake --build --preset dev -j $(JOBS)
 
+# Without a display the program runs on a virtual one. It is started apart from this recipe and
+# left running (build/xvfb.pid, build/xvfb.display), because a restart of the program (a profile
+# switch, a restore, the Demo profile) ends the first process and starts a new one on the same
+# display; the next `make run` uses it again. Stop it with: kill $(cat build/xvfb.pid)
 run: build-release
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && command -v xvfb-run >/dev/null; then \
-	  xvfb-run -a ./build/release/src/quillrake; \
-	else \
-	  ./build/release/src/quillrake; \
-	fi
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ] || ! command -v Xvfb >/dev/null; then \
+	  exec ./build/release/src/quillrake; \
+	fi; \
+	pid_file=build/xvfb.pid; display_file=build/xvfb.display; \
+	if ! { [ -s $$pid_file ] && [ -s $$display_file ] && kill -0 "$$(cat $$pid_file)" 2>/dev/null; }; then \
+	  rm -f $$display_file; \
+	  setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>$$display_file >/dev/null 2>&1 & \
+	  echo $$! > $$pid_file; \
+	  for i in $$(seq 100); do [ -s $$display_file ] && break; sleep 0.1; done; \
+	  if ! [ -s $$display_file ]; then echo "Xvfb did not start" >&2; exit 1; fi; \
+	fi; \
+	echo "No display: running on the virtual display :$$(cat $$display_file) (Xvfb $$(cat $$pid_file))"; \
+	DISPLAY=":$$(cat $$display_file)" exec ./build/release/src/quillrake
 
 test: format-check build-dev
 	cd build/dev && TZ=Pacific/Auckland LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS)

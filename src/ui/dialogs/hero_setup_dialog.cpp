@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/number_text.h"
 #include "ui/kit/theme.h"
@@ -28,7 +29,6 @@ HeroSetupDialog::HeroSetupDialog(const QString& detected_name, const QString& de
   setWindowTitle(QStringLiteral("Confirm Your Details"));
   setModal(true);
   setStyleSheet(kit::STYLE);
-  resize(420, 220);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(12);
@@ -68,6 +68,8 @@ HeroSetupDialog::HeroSetupDialog(const QString& detected_name, const QString& de
   connect(go, &QPushButton::clicked, this, &QDialog::accept);
   buttons->addWidget(go);
   layout->addLayout(buttons);
+  // The warning wraps; its lines are only counted at a given width.
+  resize(420, std::max(220, layout->totalHeightForWidth(420)));
 }
 
 QString HeroSetupDialog::selected_hero() const { return name_->text().trimmed(); }

@@ -1,0 +1,88 @@
+#include "ui/placeholders/page_scope.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "base/number_text.h"
+#include "database/poker_database.h"
+#include "database/stats_queries.h"
+#include "models/sites.h"
+#include "ui/kit/theme.h"
+
+namespace quillrake::ui::placeholders {
+
+namespace {
+
+std::optional<std::string> to_std(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  return text->toStdString();
+}
+
+}  // namespace
+
+long long count_hero_hands(database::PokerDatabase& db, const PageScope& scope) {
+  const database::detail::Conditions where = database::detail::hero_scope(
+      scope.hero.toStdString(), scope.d_from, scope.d_to, to_std(scope.stake), to_std(scope.site),
+      scope.game_type.toStdString());
+  database::Statement st =
+      db.conn.prepare("SELECT COUNT(*) FROM hand_player_stats s" + where.where());
+  where.bind(st);
+  st.step();
+  return st.column_int64(0);
+}
+
+QString scope_text(const PageScope& scope) {
+  const QString sep = QStringLiteral("  ·  ");
+  const QString stake = scope.stake ? *scope.stake : QStringLiteral("All Stakes");
+  const QString site = scope.site
+                           ? QString::fromStdString(models::site_label(scope.site->toStdString()))
+                           : QStringLiteral("All Sites");
+  const QString game = scope.game_type == QLatin1String("tournament")
+                           ? QStringLiteral("Tournaments")
+                           : QStringLiteral("Cash");
+  return scope.hero + sep + QString::fromStdString(base::format_date(scope.d_from)) +
+         QStringLiteral(" → ") + QString::fromStdString(base::format_date(scope.d_to)) + sep +
+         stake + sep + site + sep + game;
+}
+
+ScopeCard::ScopeCard(const QString& title, QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = new QFrame(this);
+  card->setObjectName(QStringLiteral("card"));
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(8);
+  title_ = kit::lbl(title, 18, kit::TEXT, true);
+  scope_ = kit::lbl(QString(), 13, kit::TEXT, false, true);
+  count_ = kit::lbl(QString(), 15, kit::GREEN, true);
+  layout->addWidget(title_);
+  layout->addWidget(scope_);
+  layout->addWidget(count_);
+  outer->addWidget(card);
+  outer->addStretch(1);
+}
+
+QString ScopeCard::title() const { return title_->text(); }
+QString ScopeCard::scope_line() const { return scope_->text(); }
+QString ScopeCard::count_line() const { return count_->text(); }
+
+void ScopeCard::show_loading(const PageScope& scope) {
+  scope_->setText(scope_text(scope));
+  count_->setText(QStringLiteral("Loading..."));
+}
+
+void ScopeCard::show_count(const PageScope& scope, long long hands) {
+  scope_->setText(scope_text(scope));
+  count_->setText(
+      QString::fromStdString(base::grouped_int(hands)) +
+      (hands == 1 ? QStringLiteral(" hand in scope") : QStringLiteral(" hands in scope")));
+}
+
+void ScopeCard::show_message(const PageScope& scope, const QString& message) {
+  scope_->setText(scope_text(scope));
+  count_->setText(message);
+}
+
+}  // namespace quillrake::ui::placeholders

@@ -40,8 +40,9 @@ MatchupBreakdown _pool_opponent_groups(const MatchupBreakdown& matchups) {
     if (it == pooled.end()) it = pooled.insert(pooled.end(), {group, {}});
     for (const auto& [action, result] : actions) {
       auto& sums = it->second;
-      auto at = std::find_if(sums.begin(), sums.end(),
-                             [&](const auto& entry) { return entry.first == action; });
+      auto at = std::find_if(sums.begin(), sums.end(), [&wanted = action](const auto& entry) {
+        return entry.first == wanted;
+      });
       if (at == sums.end()) at = sums.insert(sums.end(), {action, Pooled{}});
       add_to(at->second, result);
     }

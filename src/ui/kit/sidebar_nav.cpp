@@ -73,7 +73,9 @@ SidebarNav::SidebarNav(QWidget* parent) : QWidget(parent) {
   }
 }
 
-SidebarNav::~SidebarNav() { qApp->removeEventFilter(this); }
+SidebarNav::~SidebarNav() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
 
 QString SidebarNav::sub(const QString& section_id) const {
   const QString id = section_id.isEmpty() ? section_ : section_id;
@@ -388,7 +390,7 @@ void SidebarNav::toggle_flyout(const Item& row) {
 }
 
 void SidebarNav::close_flyout() {
-  qApp->removeEventFilter(this);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   if (flyout_ != nullptr) flyout_->hide();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -25,10 +26,12 @@ void run_guarded(F&& f) noexcept {
 }
 
 /// Wraps a slot so that its failures go to the crash handler instead of the event loop.
+/// Like any slot, it may take fewer arguments than the signal carries.
 template <class F>
 auto guarded(F f) {
-  return [f = std::move(f)](auto&&... args) mutable noexcept {
-    run_guarded([&] { f(std::forward<decltype(args)>(args)...); });
+  return [f = std::move(f)]<class... Args>(
+             Args && ... args) mutable noexcept -> void requires std::invocable<F&, Args&&...> {
+    run_guarded([&] { f(std::forward<Args>(args)...); });
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "test_paths.h"
 #include "ui/kit/activity.h"
 #include "ui/kit/gate.h"
+#include "ui/kit/guarded.h"
 
 namespace quillrake::ui::kit::test {
 namespace {
@@ -335,6 +337,30 @@ TEST_F(AsyncRunnerTest, AThrowingCallbackGoesToTheCrashHandler) {
   const std::string log = log_text();
   EXPECT_NE(log.find("std::runtime_error: callback broke"), std::string::npos) << log;
   EXPECT_NE(log.find("std::logic_error: error callback broke"), std::string::npos) << log;
+}
+
+TEST_F(AsyncRunnerTest, AGuardedSlotThatThrowsGoesToTheCrashHandlerAndTheEmitterCarriesOn) {
+  int notified = 0;
+  config::set_crash_notifier([&] { ++notified; });
+  Activity counter;
+  std::vector<int> seen;
+  QObject::connect(&counter, &Activity::changed, &counter, guarded([&](int n) {
+    seen.push_back(n);
+    if (n == 1) throw std::runtime_error("slot broke");
+  }));
+  counter.begin();  // would throw out of the emit without the guard
+  counter.begin();
+  EXPECT_EQ(seen, std::vector<int>({1, 2}));
+  EXPECT_EQ(notified, 1);
+
+  // A slot taking fewer arguments than the signal carries.
+  QPushButton button;
+  QObject::connect(&button, &QPushButton::clicked, guarded([] { throw std::logic_error("x"); }));
+  button.click();
+  EXPECT_EQ(notified, 2);
+  EXPECT_NE(log_text().find("Unhandled exception\nstd::runtime_error: slot broke"),
+            std::string::npos)
+      << log_text();
 }
 
 TEST_F(AsyncRunnerTest, TheWaitLoopRunsEventsUntilEveryRunnerBelowTheWindowIsIdle) {

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,7 @@ struct BoxSeen {
   bool has_cancel = true;
   Qt::WindowModality modality = Qt::NonModal;
   QWidget* parent = nullptr;
+  bool survived_escape_and_close = false;
 };
 
 // Looks for the busy box from the UI thread's event loop, which the runner keeps turning, and
@@ -48,6 +50,10 @@ class BoxWatch {
         seen.has_cancel = !box->findChildren<QPushButton*>().isEmpty();
         seen.modality = box->windowModality();
         seen.parent = box->parentWidget();
+        // Neither Esc nor the title-bar close takes it down while the work runs.
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        seen.survived_escape_and_close = box->isVisible();
         box_ = box;
       }
       if (seen.found || ++ticks_ > 2000) {
@@ -90,6 +96,7 @@ TEST(BusyDialog, ShowsAWindowModalBusyBoxWhileTheWorkRunsAndReturnsItsResult) {
   EXPECT_FALSE(watch.seen.has_cancel);
   EXPECT_EQ(watch.seen.modality, Qt::WindowModal);
   EXPECT_EQ(watch.seen.parent, &window);
+  EXPECT_TRUE(watch.seen.survived_escape_and_close);
   EXPECT_TRUE(watch.box_gone());
 }
 

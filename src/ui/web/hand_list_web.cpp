@@ -1,15 +1,23 @@
 #include "ui/web/hand_list_web.h"
 
-#include <filesystem>
-#include <system_error>
+#include <stdexcept>
+
+#include "ui/web/web_child.h"
 
 namespace quillrake::ui::web::hand_list_web {
 
-// Stand-in until the window exists: the payload is consumed so no file is left behind.
+// Stand-in until the window exists: the common child steps run (logging, the payload read and
+// deleted) and the window reports that it cannot open yet.
 int run_from_cli(const std::string& payload_path) {
-  std::error_code ec;
-  std::filesystem::remove(payload_path, ec);
-  return 0;
+  WebChildModule module;
+  module.page_prefix = "quillrake_hand_list_";
+  module.logger = "qv_poker.ui.web.hand_list_web";
+  module.failure_message = "Hand list window failed to open";
+  module.icon = true;
+  module.build = [](const base::Json&) -> ChildWindow {
+    throw std::runtime_error("the hand list window is not built yet");
+  };
+  return run_web_child(module, payload_path);
 }
 
 }  // namespace quillrake::ui::web::hand_list_web

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "base/iso_datetime.h"
+#include "base/text.h"
 #include "config/file_io.h"
+#include "database/poker_database.h"
 
 namespace quillrake::database {
 
@@ -165,6 +169,50 @@ void extract_member(zip_t* archive, zip_uint64_t index, const fs::path& dest) {
 
 // ---- restore checks ----
 
+// Schema objects that earlier versions made and the migrations drop again at the next open.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> RETIRED_OBJECTS = {
+    {{"index", "idx_decision_nodes_player_street"}}};
+
+// Every (type, name) that the schema script and the migrations create: what a new file holds.
+const std::set<std::pair<std::string, std::string>>& own_schema_objects() {
+  static const std::set<std::pair<std::string, std::string>> objects = [] {
+    std::set<std::pair<std::string, std::string>> out;
+    PokerDatabase fresh(":memory:");
+    Statement st = fresh.conn.prepare("SELECT type, name FROM sqlite_master");
+    while (st.step()) out.emplace(st.column_text(0), st.column_text(1));
+    for (const auto& [type, name] : RETIRED_OBJECTS) out.emplace(type, name);
+    return out;
+  }();
+  return objects;
+}
+
+// A restored file must hold nothing but our own tables and indexes: a trigger would run on
+// the next write (one that deletes rows on insert would empty tables), a view or a virtual
+// table is nothing this program makes. Returns what does not belong, named by kind and name.
+std::vector<std::string> foreign_schema_objects(Connection& conn) {
+  const auto& own = own_schema_objects();
+  std::vector<std::string> out;
+  Statement st = conn.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY rowid");
+  while (st.step()) {
+    const std::string type = st.column_text(0);
+    const std::string name = st.column_text(1);
+    const std::string sql = st.column_opt_text(2).value_or("");
+    // The engine's own: automatic indexes of keys and the sequence and statistics tables.
+    const bool engine_index = type == "index" && sql.empty() && name.starts_with("sqlite_");
+    const bool engine_table = type == "table" && (name == "sqlite_sequence" ||
+                                                  name == "sqlite_stat1" || name == "sqlite_stat4");
+    if (engine_index || engine_table) continue;
+    // "CREATE VIRTUAL TABLE ...", however it is spaced or spelled.
+    std::istringstream words(base::ascii_lower(sql));
+    std::string create, second;
+    words >> create >> second;
+    const bool is_virtual = second == "virtual";
+    if (!is_virtual && own.count({type, name})) continue;
+    out.push_back((is_virtual ? std::string("virtual table") : type) + " \"" + name + "\"");
+  }
+  return out;
+}
+
 void check_restorable_database(const fs::path& path) {
   auto refuse = [](const std::string& reason) {
     throw std::runtime_error("The backup's qv_poker.db is not a usable database: " + reason);
@@ -190,6 +238,12 @@ void check_restorable_database(const fs::path& path) {
     }
     if (rows != 1 || first != "ok") refuse(first.empty() ? "integrity check failed" : first);
     if (!has_table(conn, "hands")) refuse("no hands table");
+    const std::vector<std::string> foreign = foreign_schema_objects(conn);
+    if (!foreign.empty()) {
+      std::string list;
+      for (const auto& object : foreign) list += (list.empty() ? "" : ", ") + object;
+      refuse("it holds " + list + ", which Quillrake does not create");
+    }
   } catch (const SqliteError& e) {
     refuse(e.what());
   }

@@ -343,6 +343,82 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"no_hands_table", 4}, RefusedCase{"not_a_zip", 5}),
     [](const auto& p) { return std::string(p.param.name); });
 
+struct ForeignSchemaCase {
+  const char* name;
+  const char* sql;  // run on an otherwise sound database of ours
+  const char* found;
+};
+void PrintTo(const ForeignSchemaCase& c, std::ostream* os) { *os << c.name; }
+
+class ForeignSchemaRestoreTest : public RestoreTest,
+                                 public ::testing::WithParamInterface<ForeignSchemaCase> {};
+
+// A backup from elsewhere whose database holds something our schema never creates is refused
+// like any unusable one, naming what was found, and the profile stays byte for byte as it was.
+TEST_P(ForeignSchemaRestoreTest, IsRefusedAndTheProfileUnchanged) {
+  const fs::path source = fs::path(tmp_.path().toStdString()) / "crafted" / "qv_poker.db";
+  fs::create_directories(source.parent_path());
+  make_db(source, 6, 5);
+  {
+    Connection conn(source.string());
+    conn.exec_script(GetParam().sql);
+    conn.commit();
+  }
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "crafted.zip";
+  write_zip(zip, {{"qv_poker.db", read_bytes(source)}, {"settings.json", "{}"}});
+  const auto before = listing();
+  try {
+    restore_backup(zip, profile_);
+    ADD_FAILURE() << "restore did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), std::string("The backup's qv_poker.db is not a usable "
+                                                 "database: it holds ") +
+                                         GetParam().found + ", which Quillrake does not create");
+  }
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(read_bytes(db_path_), db_bytes_);
+  EXPECT_EQ(read_bytes(profile_ / "settings.json"), "{\"hero_name\": \"Before\"}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignSchemaRestoreTest,
+    ::testing::Values(
+        ForeignSchemaCase{
+            "trigger", "CREATE TRIGGER wipe AFTER INSERT ON hands BEGIN DELETE FROM actions; END",
+            "trigger \"wipe\""},
+        ForeignSchemaCase{"view", "CREATE VIEW everything AS SELECT * FROM hands",
+                          "view \"everything\""},
+        ForeignSchemaCase{"extra_table", "CREATE TABLE notes (x TEXT)", "table \"notes\""},
+        ForeignSchemaCase{"extra_index", "CREATE INDEX idx_mine ON hands(table_name)",
+                          "index \"idx_mine\""},
+        ForeignSchemaCase{"trigger_and_view",
+                          "CREATE VIEW v AS SELECT 1; CREATE TRIGGER t BEFORE DELETE ON hands "
+                          "BEGIN SELECT 1; END",
+                          "view \"v\", trigger \"t\""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
+  const fs::path source = fs::path(tmp_.path().toStdString()) / "older" / "qv_poker.db";
+  fs::create_directories(source.parent_path());
+  make_db(source, 6, 5);
+  {
+    Connection conn(source.string());
+    conn.exec_script(
+        "CREATE INDEX idx_decision_nodes_player_street ON decision_nodes(player_name, street); "
+        "ANALYZE;");
+    conn.commit();
+  }
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "older.zip";
+  write_zip(zip, {{"qv_poker.db", read_bytes(source)}});
+  restore_backup(zip, profile_);
+  PokerDatabase db(db_path_.string());
+  EXPECT_EQ(db.hand_count(), 6);
+  Statement st = db.conn.prepare(
+      "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_decision_nodes_player_street'");
+  st.step();
+  EXPECT_EQ(st.column_int64(0), 0);
+}
+
 TEST_F(RestoreTest, ReplacesDatabaseAndSettingsAndKeepsTheOldDatabase) {
   const fs::path other_profile = fs::path(tmp_.path().toStdString()) / "source profile";
   fs::create_directories(other_profile);

@@ -48,9 +48,11 @@ std::string overview_sql(const Conditions& scope) {
       ", SUM(CASE WHEN s.reached_showdown = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
       ", SUM(CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
       ", SUM(s.profit)"
-      ", SUM(CASE WHEN s.big_blind > 0 THEN s.profit / s.big_blind END)"
-      ", SUM(CASE WHEN s.big_blind > 0 THEN 1 ELSE 0 END)"
-      ", SUM(CASE WHEN s.big_blind > 0 THEN COALESCE(s.ev, s.profit) / s.big_blind END)"
+      // Only rows with a profit count towards a rate: a tournament row has none.
+      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN s.profit / s.big_blind END)"
+      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN 1 ELSE 0 END)"
+      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL"
+      " THEN COALESCE(s.ev, s.profit) / s.big_blind END)"
       ", SUM(s.rake)"
       " FROM hand_player_stats s";
   return sql + scope.where();
@@ -158,9 +160,11 @@ std::vector<SessionRow> sessions_query(PokerDatabase& db, const std::string& her
   // Null labels sort first ascending, so last when descending.
   Statement st = db.conn.prepare(
       "SELECT substr(s.played_at, 1, 10) AS day, s.stakes_label, COUNT(*), SUM(s.profit),"
-      " SUM(CASE WHEN s.big_blind > 0 THEN s.profit / s.big_blind END),"
-      " SUM(CASE WHEN s.big_blind > 0 THEN COALESCE(s.ev, s.profit) / s.big_blind END),"
-      " SUM(CASE WHEN s.big_blind > 0 THEN 1 ELSE 0 END), MIN(s.played_at), MAX(s.played_at)"
+      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN s.profit / s.big_blind END),"
+      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL"
+      " THEN COALESCE(s.ev, s.profit) / s.big_blind END),"
+      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN 1 ELSE 0 END),"
+      " MIN(s.played_at), MAX(s.played_at)"
       " FROM hand_player_stats s" +
       scope.where() + " GROUP BY day, s.stakes_label ORDER BY day DESC, s.stakes_label DESC");
   scope.bind(st);

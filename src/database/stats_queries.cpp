@@ -50,9 +50,11 @@ constexpr std::size_t END_COUNTING = 168 - 11;
 // expression (worked out by add_extras):
 //   won_showdown  1 where reached_showdown = 1 AND won_hand = 1, else 0
 //   won_saw_flop  1 where saw_flop = 1 AND won_hand = 1, else 0
-//   bb_sum        profit / big_blind where big_blind > 0
-//   bb_hands      1 where big_blind > 0, else 0
-//   ev_bb_sum     COALESCE(ev, profit) / big_blind where big_blind > 0
+//   bb_sum        profit / big_blind where big_blind > 0 and profit is not null
+//   bb_hands      1 where big_blind > 0 and profit is not null, else 0
+//   ev_bb_sum     COALESCE(ev, profit) / big_blind where big_blind > 0 and profit is not null
+// A tournament row has a big blind but no profit: counted in bb_hands it would dilute the rate
+// of a scope without a game type, and a tournament-only scope would show 0 instead of nothing.
 //   profit_sum    profit
 //   cbet_ip_opp, cbet_ip, cbet_oop_opp, cbet_oop
 //                 flop_cbet_opp and flop_cbet where flop_is_ip = 1, and where it is 0
@@ -207,10 +209,10 @@ void add_extras(MultiSum& sums, sqlite3_value** argv) {
   const bool won = equals(argv[WON], 1);
   c[0].add_int(won && equals(argv[SHOWDOWN], 1) ? 1 : 0);
   c[1].add_int(won && equals(argv[SAW_FLOP], 1) ? 1 : 0);
-  const bool has_big_blind = positive(argv[BIG_BLIND]);
-  if (has_big_blind) add_per_big_blind(c[2], argv[PROFIT], argv[BIG_BLIND]);
-  c[3].add_int(has_big_blind ? 1 : 0);
-  if (has_big_blind) {
+  const bool counted = positive(argv[BIG_BLIND]) && sqlite3_value_type(argv[PROFIT]) != SQLITE_NULL;
+  if (counted) add_per_big_blind(c[2], argv[PROFIT], argv[BIG_BLIND]);
+  c[3].add_int(counted ? 1 : 0);
+  if (counted) {
     sqlite3_value* ev = sqlite3_value_type(argv[EV]) == SQLITE_NULL ? argv[PROFIT] : argv[EV];
     add_per_big_blind(c[4], ev, argv[BIG_BLIND]);
   }
@@ -626,6 +628,9 @@ using PoolKey = std::tuple<std::string, std::string, std::vector<SqlValue>>;
 struct PoolCache {
   std::mutex mutex;
   std::map<PoolKey, ColumnSums> sums;
+  // Raised by every clear: a sum that started before a clear may have read the rows the clear
+  // was for, so it is not stored.
+  unsigned long long generation = 0;
 };
 PoolCache& pool_cache() {
   static PoolCache cache;
@@ -812,10 +817,11 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
       pool_sums = it->second;
     } else {
       // Sum outside the cache's lock: a slow pool sum must not hold up a clear on the UI thread.
+      const unsigned long long started = cache.generation;
       lock.unlock();
       pool_sums = postflop_sums(db.conn, pool);
       lock.lock();
-      cache.sums.emplace(std::move(key), pool_sums);
+      if (cache.generation == started) cache.sums.emplace(std::move(key), pool_sums);
     }
   }
   // The hero is not in the pool, so there is nothing of theirs to take out again.
@@ -836,6 +842,7 @@ void clear_pool_postflop_cache() {
   PoolCache& cache = pool_cache();
   std::lock_guard lock(cache.mutex);
   cache.sums.clear();
+  ++cache.generation;
 }
 
 }  // namespace quillrake::database

@@ -10,6 +10,7 @@
 #include "core/analysis/stat_aggregation.h"
 #include "core/parsers/demo_hands.h"
 #include "database/hand_import.h"
+#include "database/overview_queries.h"
 #include "database/query_fixture.h"
 #include "models/positions.h"
 
@@ -88,6 +89,62 @@ TEST_F(StatsQueries, EmptyScopeHasEveryIdAbsentButProfit) {
   }
   for (const auto& [id, n] : r.opp_counts) EXPECT_EQ(n, 0) << id;
   for (const auto& c : POSTFLOP_STAT_COLUMNS) EXPECT_TRUE(r.values.count(std::string(c.id)));
+}
+
+// Tournament rows have a big blind but no profit: they add nothing to a rate, whatever the game
+// type asked for, and a scope of tournament rows alone has no rate at all.
+TEST_F(StatsQueries, RatesCountOnlyRowsThatCarryAProfit) {
+  // Cash: +6 and -2 big blinds over two hands (+200 bb/100); EV +4 and 0.
+  stats_row("c1", "Hero", "2026-03-01T10:00:00",
+            {{"big_blind", num(0.5)},
+             {"profit", num(3.0)},
+             {"ev", num(2.0)},
+             {"position", text("BTN")},
+             {"session_type", text("cash")}});
+  stats_row("c2", "Hero", "2026-03-01T11:00:00",
+            {{"big_blind", num(0.5)},
+             {"profit", num(-1.0)},
+             {"ev", null()},
+             {"position", text("BTN")},
+             {"session_type", text("cash")}});
+  // Two tournament hands at the same position, without profit or EV.
+  for (const char* id : {"t1", "t2"}) {
+    stats_row(id, "Hero", "2026-03-01T12:00:00",
+              {{"big_blind", num(100.0)},
+               {"profit", null()},
+               {"ev", null()},
+               {"position", text("BTN")},
+               {"session_type", text("tournament")},
+               {"tournament_id", text("T1")}});
+  }
+  const auto all = villain_stats_query(db_, "Hero");
+  const auto cash = villain_stats_query(db_, "Hero", {}, {}, {}, {}, std::string("cash"));
+  EXPECT_EQ(all.hand_count, 4);
+  EXPECT_EQ(cash.values.at("bb100"), 200.0);
+  EXPECT_EQ(all.values.at("bb100"), 200.0);
+  EXPECT_EQ(all.values.at("ev_bb100"), 100.0);  // (4 - 2) / 2 hands
+  EXPECT_EQ(all.values.at("bb_per_hand"), 2.0);
+
+  const auto tournament =
+      villain_stats_query(db_, "Hero", {}, {}, {}, {}, std::string("tournament"));
+  EXPECT_EQ(tournament.hand_count, 2);
+  EXPECT_FALSE(tournament.values.at("bb100").has_value());
+  EXPECT_FALSE(tournament.values.at("ev_bb100").has_value());
+  EXPECT_FALSE(tournament.values.at("bb_per_hand").has_value());
+
+  // The per-position pass and the trend slices share the rule.
+  const PositionBreakdown by_position = position_breakdown_query(db_, "Hero");
+  EXPECT_EQ(by_position.at("BTN").hand_count, 4);
+  EXPECT_EQ(by_position.at("BTN").values.at("bb100"), 200.0);
+  const TrendSeries trend = pct_trend_query(db_, "Hero", base::Date{2026, 3, 1},
+                                            base::Date{2026, 3, 1}, {"bb100"}, {}, {}, 1, {});
+  ASSERT_EQ(trend.values.at("bb100").size(), 1u);
+  EXPECT_EQ(trend.values.at("bb100")[0], 200.0);
+  const TrendSeries tournament_trend =
+      pct_trend_query(db_, "Hero", base::Date{2026, 3, 1}, base::Date{2026, 3, 1}, {"bb100"}, {},
+                      {}, 1, std::string("tournament"));
+  ASSERT_EQ(tournament_trend.values.at("bb100").size(), 1u);
+  EXPECT_FALSE(tournament_trend.values.at("bb100")[0].has_value());
 }
 
 TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
@@ -371,6 +428,38 @@ TEST_F(StatsQueries, PoolPostflopLeavesOutHeroAndVillainAndCachesThePoolSums) {
                                          base::Date{2026, 3, 1});
             }),
             2);
+  clear_pool_postflop_cache();
+}
+
+// A clear that comes while a pool sum runs (an import's cache clear on the UI thread) is not
+// undone when that sum finishes: the sum is used once and not kept.
+TEST_F(StatsQueries, AClearDuringAPoolSumIsNotUndoneByItsInsert) {
+  clear_pool_postflop_cache();
+  stats_row("h1", "V1", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  stats_row("h2", "V2", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}});
+  bool cleared = false;
+  const auto clear_once = [](void* flag) {
+    bool& done = *static_cast<bool*>(flag);
+    if (!done) {
+      done = true;
+      clear_pool_postflop_cache();
+    }
+    return 0;
+  };
+  sqlite3_progress_handler(db_.conn.raw(), 1, clear_once, &cleared);
+  EXPECT_EQ(pool_postflop_values_query(db_, "Hero", "V1").at("flop_cbet"), 0.0);
+  sqlite3_progress_handler(db_.conn.raw(), 0, nullptr, nullptr);
+  ASSERT_TRUE(cleared);
+  // Nothing was kept, so the next query sums the pool again and sees a row added since.
+  stats_row("h3", "V3", "2026-03-01T10:00:00",
+            {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
+  std::map<std::string, std::optional<double>> values;
+  EXPECT_EQ(statements_run([&] { values = pool_postflop_values_query(db_, "Hero", "V1"); }), 2);
+  EXPECT_EQ(values.at("flop_cbet"), 50.0);
+  // Without a clear the sum is kept as before.
+  EXPECT_EQ(statements_run([&] { pool_postflop_values_query(db_, "Hero", "V2"); }), 1);
   clear_pool_postflop_cache();
 }
 

@@ -103,14 +103,15 @@ struct EventRecord {
   std::optional<base::Json> detail;
 };
 
-void add_event(Connection& conn, const std::string& key, long long cycle, const std::string& at,
-               const EventRecord& e) {
+// Events belong to one hero's track: after a rename the same question has a track per name.
+void add_event(Connection& conn, const std::string& hero, const std::string& key, long long cycle,
+               const std::string& at, const EventRecord& e) {
   std::optional<std::string> detail;
   if (e.detail) detail = to_json_text(*e.detail);
   conn.execute(
-      "INSERT INTO leak_events (key, cycle, at, kind, status, verdict, k, n, rate, at_played, "
-      "detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      key, cycle, at, e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail);
+      "INSERT INTO leak_events (key, hero, cycle, at, kind, status, verdict, k, n, rate, "
+      "at_played, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      key, hero, cycle, at, e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail);
 }
 
 std::string text_or_empty(const RowMap& row, std::string_view column) {
@@ -199,9 +200,10 @@ coaching::Track track_of(const RowMap& row) {
 
 std::optional<CheckpointSummary> newest_checkpoint(Connection& conn, const RowMap& row) {
   Statement st = conn.prepare(
-      "SELECT k, n, rate, verdict, at FROM leak_events WHERE key = ? AND cycle = ? AND "
-      "kind = 'checkpoint' ORDER BY id DESC LIMIT 1");
-  st.bind_all(text_or_empty(row, "key"), row_int(row, "cycle").value_or(0));
+      "SELECT k, n, rate, verdict, at FROM leak_events WHERE key = ? AND hero = ? AND cycle = ? "
+      "AND kind = 'checkpoint' ORDER BY id DESC LIMIT 1");
+  st.bind_all(text_or_empty(row, "key"), text_or_empty(row, "hero"),
+              row_int(row, "cycle").value_or(0));
   if (!st.step()) return std::nullopt;
   return CheckpointSummary{st.column_opt_int64(0), st.column_opt_int64(1), st.column_opt_double(2),
                            st.column_opt_text(3), st.column_opt_text(4)};
@@ -295,9 +297,9 @@ bool conditions_match(const RowMap& row) {
          row_text(row, "target_sql") == q->target_sql;
 }
 
-std::optional<RowMap> track_row(Connection& conn, const std::string& key) {
-  Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE key = ?");
-  st.bind(1, key);
+std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const std::string& key) {
+  Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE key = ? AND hero = ?");
+  st.bind_all(key, hero);
   if (!st.step()) return std::nullopt;
   return read_row(st);
 }
@@ -328,7 +330,7 @@ void sync_engine_result(Connection& conn, const std::string& hero,
     const std::string key = q.key();
     seen.insert(key);
     const std::string leak_json = to_json_text(coaching::leak_to_dict(leak));
-    const auto row = track_row(conn, key);
+    const auto row = track_row(conn, hero, key);
     if (!row) {
       const std::string status = opportunity ? "found" : "watching";
       conn.execute(
@@ -341,24 +343,28 @@ void sync_engine_result(Connection& conn, const std::string& hero,
       detail["hero_rate"] = leak.hero_rate;
       detail["sample"] = leak.sample;
       detail["confidence"] = leak.confidence;
-      add_event(conn, key, 0, now, {"status", status, {}, {}, {}, {}, {}, detail});
+      add_event(conn, hero, key, 0, now, {"status", status, {}, {}, {}, {}, {}, detail});
       return;
     }
     const std::string current = text_or_empty(*row, "status");
     if (current == "found" || current == "watching") {
       std::string next = opportunity ? "found" : current;
       if (!opportunity && current == "found" && !leak.prescriptive) next = "watching";
-      conn.execute("UPDATE leak_tracks SET leak_json = ?, level = ?, missed_runs = 0 WHERE key = ?",
-                   leak_json, leak.level, key);
+      conn.execute(
+          "UPDATE leak_tracks SET leak_json = ?, level = ?, missed_runs = 0 WHERE key = ? AND "
+          "hero = ?",
+          leak_json, leak.level, key, hero);
       if (next != current) {
-        conn.execute("UPDATE leak_tracks SET status = ?, status_since = ? WHERE key = ?", next, now,
-                     key);
-        add_event(conn, key, 0, now, {"status", next, {}, {}, {}, {}, {}, {}});
+        conn.execute(
+            "UPDATE leak_tracks SET status = ?, status_since = ? WHERE key = ? AND hero = ?", next,
+            now, key, hero);
+        add_event(conn, hero, key, 0, now, {"status", next, {}, {}, {}, {}, {}, {}});
       }
       return;
     }
     // Work on it, or its outcome, froze the question and the snapshot.
-    conn.execute("UPDATE leak_tracks SET leak_json = ? WHERE key = ?", leak_json, key);
+    conn.execute("UPDATE leak_tracks SET leak_json = ? WHERE key = ? AND hero = ?", leak_json, key,
+                 hero);
   };
   for (const auto& leak : result.opportunities) record(leak, true);
   for (const auto& leak : result.watching) record(leak, false);
@@ -375,13 +381,16 @@ void sync_engine_result(Connection& conn, const std::string& hero,
   }
   st.reset();
   for (const auto& [key, status, runs] : missed) {
-    conn.execute("UPDATE leak_tracks SET missed_runs = ? WHERE key = ?", runs, key);
+    conn.execute("UPDATE leak_tracks SET missed_runs = ? WHERE key = ? AND hero = ?", runs, key,
+                 hero);
     if (status == "found" && runs >= MISSED_RUNS_TO_DEMOTE) {
-      conn.execute("UPDATE leak_tracks SET status = 'watching', status_since = ? WHERE key = ?",
-                   now, key);
+      conn.execute(
+          "UPDATE leak_tracks SET status = 'watching', status_since = ? WHERE key = ? AND hero = ?",
+          now, key, hero);
       base::Json detail = base::Json::object();
       detail["why"] = "not found in the last " + std::to_string(runs) + " analyses";
-      add_event(conn, key, 0, now, {"status", std::string("watching"), {}, {}, {}, {}, {}, detail});
+      add_event(conn, hero, key, 0, now,
+                {"status", std::string("watching"), {}, {}, {}, {}, {}, detail});
     }
   }
 
@@ -482,7 +491,7 @@ long long active_count(Connection& conn, const std::string& hero) {
 }
 
 RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key) {
-  auto row = track_row(conn, key);
+  auto row = track_row(conn, hero, key);
   if (!row) throw FocusKeyError(key);
   const std::string status = text_or_empty(*row, "status");
   if (status != "found" && status != "returned") return *row;
@@ -523,10 +532,10 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
       "required_n = ?, engine_version = ?, coverage = ?, checkpoints_done = 0, "
       "monitor_done = 0, possible_return = 0, resolved_acknowledged = 0, last_verdict = NULL, "
       "resolved_at = NULL, resolved_at_n = NULL, resolved_k = NULL, paused_from = NULL, "
-      "deliberate_at = NULL, deliberate_note = NULL WHERE key = ?",
+      "deliberate_at = NULL, deliberate_note = NULL WHERE key = ? AND hero = ?",
       now, now, cycle, counts.first, *end, counts.k, counts.n, to_json_text(mix), target.source,
       target.value, target.lo, target.hi, required, std::to_string(coaching::ENGINE_VERSION),
-      coverage_text, key);
+      coverage_text, key, hero);
 
   base::Json detail = base::Json::object();
   base::Json target_json = base::Json::array();
@@ -539,7 +548,7 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   detail["baseline_from"] = counts.first ? base::Json(*counts.first) : base::Json();
   detail["baseline_to"] = *end;
   detail["solver_covered_only"] = coverage.has_value();
-  add_event(conn, key, cycle, now,
+  add_event(conn, hero, key, cycle, now,
             {"focus",
              std::string("working"),
              {},
@@ -549,57 +558,62 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
              {},
              detail});
   conn.commit();
-  return *track_row(conn, key);
+  return *track_row(conn, hero, key);
 }
 
-void stop_focus(Connection& conn, const std::string& key) {
-  const auto row = track_row(conn, key);
+void stop_focus(Connection& conn, const std::string& hero, const std::string& key) {
+  const auto row = track_row(conn, hero, key);
   if (!row) return;
   const std::string status = text_or_empty(*row, "status");
   if (status != "working" && status != "improving" && status != "paused") return;
   const std::string now = stamp_of(clock_now());
   conn.execute(
-      "UPDATE leak_tracks SET status = 'found', status_since = ?, paused_from = NULL WHERE key = ?",
-      now, key);
+      "UPDATE leak_tracks SET status = 'found', status_since = ?, paused_from = NULL WHERE key = ? "
+      "AND hero = ?",
+      now, key, hero);
   base::Json detail = base::Json::object();
   detail["why"] = "stopped by the player";
-  add_event(conn, key, row_int(*row, "cycle").value_or(0), now,
+  add_event(conn, hero, key, row_int(*row, "cycle").value_or(0), now,
             {"focus", std::string("found"), {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
 
-void set_deliberate(Connection& conn, const std::string& key,
+void set_deliberate(Connection& conn, const std::string& hero, const std::string& key,
                     const std::optional<std::string>& note) {
-  const auto row = track_row(conn, key);
+  const auto row = track_row(conn, hero, key);
   const std::string now = stamp_of(clock_now());
   std::optional<std::string> stored;
   if (note) {
     const std::string_view trimmed = base::trim(*note);
     if (!trimmed.empty()) stored = std::string(trimmed);
   }
-  conn.execute("UPDATE leak_tracks SET deliberate_at = ?, deliberate_note = ? WHERE key = ?", now,
-               stored, key);
+  conn.execute(
+      "UPDATE leak_tracks SET deliberate_at = ?, deliberate_note = ? WHERE key = ? AND hero = ?",
+      now, stored, key, hero);
   base::Json detail = base::Json::object();
   detail["note"] = note.value_or("");
-  add_event(conn, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+  add_event(conn, hero, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
             {"deliberate", {}, {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
 
-void clear_deliberate(Connection& conn, const std::string& key) {
-  const auto row = track_row(conn, key);
+void clear_deliberate(Connection& conn, const std::string& hero, const std::string& key) {
+  const auto row = track_row(conn, hero, key);
   const std::string now = stamp_of(clock_now());
-  conn.execute("UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ?",
-               key);
+  conn.execute(
+      "UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ? AND "
+      "hero = ?",
+      key, hero);
   base::Json detail = base::Json::object();
   detail["undone"] = true;
-  add_event(conn, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+  add_event(conn, hero, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
             {"deliberate", {}, {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
 
-void acknowledge_resolved(Connection& conn, const std::string& key) {
-  conn.execute("UPDATE leak_tracks SET resolved_acknowledged = 1 WHERE key = ?", key);
+void acknowledge_resolved(Connection& conn, const std::string& hero, const std::string& key) {
+  conn.execute("UPDATE leak_tracks SET resolved_acknowledged = 1 WHERE key = ? AND hero = ?", key,
+               hero);
   conn.commit();
 }
 
@@ -619,7 +633,7 @@ std::vector<std::string> update_progress(Connection& conn, const std::string& he
   list.reset();
 
   for (const auto& key : keys) {
-    const auto row = track_row(conn, key);
+    const auto row = track_row(conn, hero, key);
     if (!row || !conditions_match(*row)) continue;
     coaching::Track track = track_of(*row);
     const std::string before = track.status;
@@ -637,7 +651,7 @@ std::vector<std::string> update_progress(Connection& conn, const std::string& he
     for (const auto& e : events) {
       std::optional<base::Json> detail;
       if (!e.detail.is_null() && !e.detail.empty()) detail = e.detail;
-      add_event(conn, key, cycle, now,
+      add_event(conn, hero, key, cycle, now,
                 {e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail});
     }
     std::optional<std::string> resolved_at = row_text(*row, "resolved_at");
@@ -647,12 +661,13 @@ std::vector<std::string> update_progress(Connection& conn, const std::string& he
     conn.execute(
         "UPDATE leak_tracks SET status = ?, checkpoints_done = ?, last_verdict = ?, "
         "resolved_at = ?, resolved_at_n = ?, resolved_k = ?, monitor_done = ?, "
-        "possible_return = ?, paused_from = ?, returned_at = ? WHERE key = ?",
+        "possible_return = ?, paused_from = ?, returned_at = ? WHERE key = ? AND hero = ?",
         track.status, track.checkpoints_done, track.last_verdict, resolved_at, track.resolved_at_n,
         track.resolved_k, track.monitor_done, track.possible_return, track.paused_from, returned_at,
-        key);
+        key, hero);
     if (track.status != before) {
-      conn.execute("UPDATE leak_tracks SET status_since = ? WHERE key = ?", now, key);
+      conn.execute("UPDATE leak_tracks SET status_since = ? WHERE key = ? AND hero = ?", now, key,
+                   hero);
       changed.push_back(key);
     }
   }
@@ -750,9 +765,9 @@ std::vector<RowMap> tracks(Connection& conn, const std::string& hero) {
   return read_rows(st);
 }
 
-std::vector<RowMap> events_for(Connection& conn, const std::string& key) {
-  Statement st = conn.prepare("SELECT * FROM leak_events WHERE key = ? ORDER BY id");
-  st.bind(1, key);
+std::vector<RowMap> events_for(Connection& conn, const std::string& hero, const std::string& key) {
+  Statement st = conn.prepare("SELECT * FROM leak_events WHERE key = ? AND hero = ? ORDER BY id");
+  st.bind_all(key, hero);
   return read_rows(st);
 }
 

@@ -177,13 +177,13 @@ long long active_count(Connection& conn, const std::string& hero);
 /// page shows after "Couldn't start: ".
 RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key);
 
-/// A working, improving or paused track goes back to 'found'; others are left alone.
-void stop_focus(Connection& conn, const std::string& key);
-/// Marks the finding deliberate with the trimmed note (null when blank).
-void set_deliberate(Connection& conn, const std::string& key,
+/// A working, improving or paused track of the hero goes back to 'found'; others are left alone.
+void stop_focus(Connection& conn, const std::string& hero, const std::string& key);
+/// Marks the hero's finding deliberate with the trimmed note (null when blank).
+void set_deliberate(Connection& conn, const std::string& hero, const std::string& key,
                     const std::optional<std::string>& note = {});
-void clear_deliberate(Connection& conn, const std::string& key);
-void acknowledge_resolved(Connection& conn, const std::string& key);
+void clear_deliberate(Connection& conn, const std::string& hero, const std::string& key);
+void acknowledge_resolved(Connection& conn, const std::string& hero, const std::string& key);
 
 /// Moves the hero's working, improving, resolved and paused tracks over their new opportunities
 /// as of `today` (the clock when absent); answers the keys whose status changed.
@@ -210,8 +210,8 @@ double hands_per_week(Connection& conn, const std::string& hero);
 
 /// The hero's tracks in first_found_at order.
 std::vector<RowMap> tracks(Connection& conn, const std::string& hero);
-/// The key's events in id order.
-std::vector<RowMap> events_for(Connection& conn, const std::string& key);
+/// The events of the hero's track `key`, in id order.
+std::vector<RowMap> events_for(Connection& conn, const std::string& hero, const std::string& key);
 
 /// Progress of a track since its snapshot. Throws base::ValueError for a track whose conditions
 /// do not match.
@@ -226,8 +226,9 @@ std::map<std::string, core::coaching::ActionMix> actual_mix(Connection& conn,
                                                             const std::string& hero,
                                                             const core::coaching::Leak& leak);
 
-/// The track row, or nothing.
-std::optional<RowMap> track_row(Connection& conn, const std::string& key);
+/// The hero's track of question `key`, or nothing. Tracks are kept per (key, hero): after the
+/// hero's name changes the new name starts with no tracks and the old name's stay as they were.
+std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const std::string& key);
 
 /// The frozen coverage of a track, or nothing when it has none. Throws when the text does not
 /// read as an object of texts.

@@ -126,6 +126,15 @@ void PokerDatabase::migrate() {
   if (column_names(conn, "leak_tracks").count("coverage") == 0) {
     add_columns(conn, "leak_tracks", {{"coverage", "TEXT"}});
   }
+  // Events name their track's hero; older events take it from their track, whose key was then
+  // unique.
+  if (column_names(conn, "leak_events").count("hero") == 0) {
+    add_columns(conn, "leak_events", {{"hero", "TEXT"}});
+    conn.execute(
+        "UPDATE leak_events SET hero = (SELECT t.hero FROM leak_tracks t "
+        "WHERE t.key = leak_events.key)");
+  }
+  rekey_leak_tracks();
   if (column_names(conn, "hands").count("session_type") == 0) {
     add_columns(conn, "hands",
                 {{"session_type", "TEXT NOT NULL DEFAULT 'cash'"},
@@ -135,6 +144,40 @@ void PokerDatabase::migrate() {
   }
   conn.exec_script("CREATE INDEX IF NOT EXISTS idx_hands_session_type ON hands(session_type)");
   conn.exec_script("DROP INDEX IF EXISTS idx_decision_nodes_player_street");
+}
+
+// Tracks were once keyed by the question alone, so a renamed hero's findings stayed hidden
+// behind the old name's tracks. The table is rebuilt with the key (question, hero); the engine
+// cannot change a table's key in place.
+void PokerDatabase::rekey_leak_tracks() {
+  {
+    Statement st = conn.prepare("SELECT pk FROM pragma_table_info('leak_tracks') WHERE name = ?");
+    st.bind(1, "hero");
+    if (!st.step() || st.column_int64(0) > 0) return;
+  }
+  std::string create;
+  {
+    // The new file's own definition, from the schema script, under a passing name.
+    const std::string_view script = schema_sql();
+    const size_t start = script.find("CREATE TABLE IF NOT EXISTS leak_tracks (");
+    const size_t end = script.find(");", start);
+    if (start == std::string_view::npos || end == std::string_view::npos) {
+      throw SqliteError(SQLITE_ERROR, "the schema script has no leak_tracks table");
+    }
+    create = std::string(script.substr(start, end + 2 - start));
+    create.replace(0, std::string_view("CREATE TABLE IF NOT EXISTS leak_tracks").size(),
+                   "CREATE TABLE leak_tracks_rekeyed");
+  }
+  std::string columns;
+  {
+    Statement st = conn.prepare("SELECT name FROM pragma_table_info('leak_tracks') ORDER BY cid");
+    while (st.step()) columns += (columns.empty() ? "\"" : ", \"") + st.column_text(0) + "\"";
+  }
+  conn.exec_script(create);
+  conn.exec_script("INSERT INTO leak_tracks_rekeyed (" + columns + ") SELECT " + columns +
+                   " FROM leak_tracks");
+  conn.exec_script("DROP TABLE leak_tracks");
+  conn.exec_script("ALTER TABLE leak_tracks_rekeyed RENAME TO leak_tracks");
 }
 
 std::string PokerDatabase::decision_nodes_status() {

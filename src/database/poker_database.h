@@ -76,6 +76,7 @@ class PokerDatabase : public core::parsers::FingerprintStore {
  private:
   void set_up_schema();
   void migrate();
+  void rekey_leak_tracks();
 
   std::string db_path_;
 };

@@ -321,8 +321,9 @@ CREATE TABLE IF NOT EXISTS population_exploit_lines (
     held TEXT
 );
 
+-- One track per question and hero name: after a rename the new name starts afresh.
 CREATE TABLE IF NOT EXISTS leak_tracks (
-    key TEXT PRIMARY KEY,
+    key TEXT NOT NULL,
     hero TEXT,
     family TEXT,
     dim TEXT,
@@ -365,7 +366,8 @@ CREATE TABLE IF NOT EXISTS leak_tracks (
     deliberate_at TEXT,
     deliberate_note TEXT,
     coverage TEXT,
-    returned_at TEXT
+    returned_at TEXT,
+    PRIMARY KEY (key, hero)
 );
 
 CREATE TABLE IF NOT EXISTS leak_events (
@@ -380,7 +382,8 @@ CREATE TABLE IF NOT EXISTS leak_events (
     n INTEGER,
     rate REAL,
     at_played TEXT,
-    detail TEXT
+    detail TEXT,
+    hero TEXT
 );
 
 CREATE TABLE IF NOT EXISTS training_sessions (

@@ -90,7 +90,7 @@ class FocusStoreTest : public ::testing::Test {
     st.step();
     return st.column_int64(0);
   }
-  RowMap row(const std::string& key) { return *track_row(db_.conn, key); }
+  RowMap row(const std::string& key) { return *track_row(db_.conn, HERO, key); }
   std::string status(const std::string& key) { return row_text(row(key), "status").value_or(""); }
   std::string derived_state_marker() {
     return db_.derived_state("improvement_synced_version").value_or("");
@@ -113,7 +113,7 @@ TEST_F(FocusStoreTest, SyncCountsEachVersionOnceAndDemotesAfterTwoMissedRuns) {
   sync_engine_result(db_.conn, HERO, result_of({a, b}), "v1");
   EXPECT_EQ(status(key_of(b)), "found");
   EXPECT_EQ(row_int(row(key_of(b)), "cycle"), 0);
-  const auto first = events_for(db_.conn, key_of(b));
+  const auto first = events_for(db_.conn, HERO, key_of(b));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(row_text(first[0], "detail"),
             "{\"hero_rate\": 40.0, \"sample\": 300, \"confidence\": \"Medium\"}");
@@ -126,7 +126,7 @@ TEST_F(FocusStoreTest, SyncCountsEachVersionOnceAndDemotesAfterTwoMissedRuns) {
 
   sync_engine_result(db_.conn, HERO, result_of({a}), "v3");
   EXPECT_EQ(status(key_of(b)), "watching");
-  auto events = events_for(db_.conn, key_of(b));
+  auto events = events_for(db_.conn, HERO, key_of(b));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(row_text(events[1], "detail"), "{\"why\": \"not found in the last 2 analyses\"}");
   EXPECT_EQ(row_int(row(key_of(a)), "missed_runs"), 0);
@@ -163,14 +163,14 @@ TEST_F(FocusStoreTest, StartFocusSnapshotsAndIsIdempotentForWorkingTracks) {
   EXPECT_EQ(row_text(started, "stake_mix"), "{\"$0.50/$1\": 200}");
   EXPECT_EQ(row_text(started, "focus_started_at"), "2024-03-01T12:00:00");
   EXPECT_EQ(row_text(started, "target_source"), "pool");
-  auto events = events_for(db_.conn, key_of(a));
+  auto events = events_for(db_.conn, HERO, key_of(a));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(row_text(events[1], "kind"), "focus");
   EXPECT_EQ(row_real(events[1], "rate"), 40.0);
 
   // Already working: unchanged, no event.
   EXPECT_EQ(start_focus(db_.conn, HERO, key_of(a)), started);
-  EXPECT_EQ(events_for(db_.conn, key_of(a)).size(), 2u);
+  EXPECT_EQ(events_for(db_.conn, HERO, key_of(a)).size(), 2u);
   EXPECT_THROW(start_focus(db_.conn, HERO, "rfi:position=XX:high@00000000"), FocusKeyError);
 }
 
@@ -205,7 +205,7 @@ TEST_F(FocusStoreTest, StartFocusFailuresNameTheReasonAndWriteNothing) {
   add_nodes(5, "2024-02-01", "MP", 2);
   EXPECT_EQ(message(), "no opportunities in this situation to compare against");
   EXPECT_EQ(status(key_of(a)), "found");
-  EXPECT_EQ(events_for(db_.conn, key_of(a)).size(), 1u);
+  EXPECT_EQ(events_for(db_.conn, HERO, key_of(a)).size(), 1u);
 }
 
 TEST_F(FocusStoreTest, IdleTrackPausesAfterSixtyDaysAndResumesOnANewOpportunity) {
@@ -220,7 +220,7 @@ TEST_F(FocusStoreTest, IdleTrackPausesAfterSixtyDaysAndResumesOnANewOpportunity)
   EXPECT_EQ(status(key_of(a)), "paused");
   EXPECT_EQ(row_text(row(key_of(a)), "paused_from"), "working");
   EXPECT_EQ(row_text(row(key_of(a)), "status_since"), "2024-04-30T12:00:00");
-  const auto events = events_for(db_.conn, key_of(a));
+  const auto events = events_for(db_.conn, HERO, key_of(a));
   EXPECT_EQ(row_int(events.back(), "cycle"), 1);
 
   add_node("2024-04-29T20:00:00", "CO", true);
@@ -238,7 +238,7 @@ TEST_F(FocusStoreTest, IdleTrackPausesAfterSixtyDaysAndResumesOnANewOpportunity)
   set_clock("2024-08-01T12:00:00");
   update_progress(db_.conn, HERO);
   ASSERT_EQ(status(key_of(a)), "paused");
-  stop_focus(db_.conn, key_of(a));
+  stop_focus(db_.conn, HERO, key_of(a));
   EXPECT_EQ(status(key_of(a)), "found");
   EXPECT_FALSE(row_text(row(key_of(a)), "paused_from"));
 }
@@ -258,36 +258,70 @@ TEST_F(FocusStoreTest, RestartingAReturnedTrackOpensCycleTwo) {
   EXPECT_EQ(row_int(again, "baseline_n"), 201);
   EXPECT_EQ(row_text(again, "returned_at"), "R");
   std::vector<long long> cycles;
-  for (const auto& e : events_for(db_.conn, key_of(a))) cycles.push_back(*row_int(e, "cycle"));
+  for (const auto& e : events_for(db_.conn, HERO, key_of(a)))
+    cycles.push_back(*row_int(e, "cycle"));
   EXPECT_EQ(cycles, (std::vector<long long>{0, 1, 2}));
 }
 
-TEST_F(FocusStoreTest, FindingOfAnEarlierHeroNameIsUpdatedInPlace) {
+// After the hero's name changes, the new name gets its own tracks from a clean start; the old
+// name's tracks and their history stay exactly as they were.
+TEST_F(FocusStoreTest, AFindingOfAnEarlierHeroNameIsTrackedAfreshForTheNewName) {
+  add_nodes(200, "2024-02-01", "CO", 80);
   const auto a = rfi_leak("CO");
+  const std::string key = key_of(a);
   sync_engine_result(db_.conn, "OldName", result_of({a}), "v1");
+  db_.conn.execute(
+      "INSERT INTO leak_events (key, hero, cycle, at, kind, k, n, rate) "
+      "VALUES (?, 'OldName', 1, '2024-02-20T00:00:00', 'checkpoint', 5, 50, 10.0)",
+      key);
+  db_.conn.execute("UPDATE leak_tracks SET status = 'working', cycle = 1 WHERE hero = 'OldName'");
+  db_.conn.commit();
+  const RowMap old_before = *track_row(db_.conn, "OldName", key);
+  const auto old_events = events_for(db_.conn, "OldName", key);
+  ASSERT_EQ(old_events.size(), 2u);
+
   sync_engine_result(db_.conn, HERO, result_of({rfi_leak("CO", 45.0)}), "v1");
-  EXPECT_EQ(row_text(row(key_of(a)), "hero"), "OldName");
-  EXPECT_EQ(leak_from_json(row_text(row(key_of(a)), "leak_json"))->hero_rate, 45.0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM leak_tracks"), 1);
-  EXPECT_TRUE(focus_model(db_.conn, HERO, result_of({a})).found_other.empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM leak_tracks"), 2);
+  EXPECT_EQ(status(key), "found");
+  EXPECT_EQ(row_int(row(key), "cycle"), 0);
+  EXPECT_EQ(leak_from_json(row_text(row(key), "leak_json"))->hero_rate, 45.0);
+  EXPECT_EQ(*track_row(db_.conn, "OldName", key), old_before);
+  EXPECT_EQ(events_for(db_.conn, "OldName", key), old_events);
+  const auto own_events = events_for(db_.conn, HERO, key);
+  ASSERT_EQ(own_events.size(), 1u);
+  EXPECT_EQ(row_text(own_events[0], "status"), "found");
+
+  // The finding shows for the new name, and work on it counts its own cycle and checkpoints.
+  const FocusModel model = focus_model(db_.conn, HERO, result_of({a}));
+  EXPECT_EQ(model.suggestions.size() + model.found_other.size(), 1u);
+  EXPECT_TRUE(model.active.empty());
+  const RowMap started = start_focus(db_.conn, HERO, key);
+  EXPECT_EQ(row_int(started, "cycle"), 1);
+  EXPECT_FALSE(progress_of(db_.conn, started, HERO).last_checkpoint.has_value());
+  EXPECT_EQ(active_count(db_.conn, HERO), 1);
+  EXPECT_EQ(row_text(*track_row(db_.conn, "OldName", key), "status"), "working");
+  // A lifecycle write on the new name's track leaves the old one alone.
+  stop_focus(db_.conn, HERO, key);
+  EXPECT_EQ(status(key), "found");
+  EXPECT_EQ(row_text(*track_row(db_.conn, "OldName", key), "status"), "working");
 }
 
 TEST_F(FocusStoreTest, DeliberateMarksKeepTheNoteAndLogAMissingKeyUnderCycleZero) {
   const auto a = rfi_leak("CO");
   sync_engine_result(db_.conn, HERO, result_of({a}), "v1");
-  set_deliberate(db_.conn, key_of(a), std::string("  on purpose "));
+  set_deliberate(db_.conn, HERO, key_of(a), std::string("  on purpose "));
   EXPECT_EQ(row_text(row(key_of(a)), "deliberate_note"), "on purpose");
-  EXPECT_EQ(row_text(events_for(db_.conn, key_of(a)).back(), "detail"),
+  EXPECT_EQ(row_text(events_for(db_.conn, HERO, key_of(a)).back(), "detail"),
             "{\"note\": \"  on purpose \"}");
   ASSERT_EQ(focus_model(db_.conn, HERO, result_of({a})).deliberate.size(), 1u);
-  set_deliberate(db_.conn, key_of(a), std::string("   "));
+  set_deliberate(db_.conn, HERO, key_of(a), std::string("   "));
   EXPECT_FALSE(row_text(row(key_of(a)), "deliberate_note"));
-  clear_deliberate(db_.conn, key_of(a));
+  clear_deliberate(db_.conn, HERO, key_of(a));
   EXPECT_FALSE(row_text(row(key_of(a)), "deliberate_at"));
   EXPECT_EQ(status(key_of(a)), "found");
 
-  set_deliberate(db_.conn, "missing");
-  const auto events = events_for(db_.conn, "missing");
+  set_deliberate(db_.conn, HERO, "missing");
+  const auto events = events_for(db_.conn, HERO, "missing");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(row_int(events[0], "cycle"), 0);
   EXPECT_EQ(row_text(events[0], "detail"), "{\"note\": \"\"}");
@@ -366,7 +400,7 @@ TEST_P(TamperedConditionsTest, AreNeverRun) {
   EXPECT_FALSE(model.active[0].measurable);
   EXPECT_FALSE(model.active[0].progress);
 
-  stop_focus(db_.conn, key_of(a));
+  stop_focus(db_.conn, HERO, key_of(a));
   EXPECT_THROW(start_focus(db_.conn, HERO, key_of(a)), base::ValueError);
   EXPECT_EQ(status(key_of(a)), "found");
 }

@@ -117,6 +117,51 @@ TEST_F(PokerDatabaseTest, OldSchemaGainsColumnsAndSourceIsFilled) {
   EXPECT_EQ(db.decision_nodes_status(), "missing");
 }
 
+// Focus tracks were keyed by the question alone and events named no hero: the open rekeys the
+// tracks by (question, hero) and gives every event its track's hero, keeping every value.
+TEST_F(PokerDatabaseTest, OldFocusTablesAreKeyedByQuestionAndHero) {
+  {
+    Connection old(path("focus.db"));
+    old.exec_script(
+        "CREATE TABLE leak_tracks (key TEXT PRIMARY KEY, hero TEXT, family TEXT, status TEXT, "
+        "cycle INTEGER NOT NULL DEFAULT 0, missed_runs INTEGER NOT NULL DEFAULT 0, "
+        "checkpoints_done INTEGER NOT NULL DEFAULT 0, monitor_done INTEGER NOT NULL DEFAULT 0, "
+        "possible_return INTEGER NOT NULL DEFAULT 0, resolved_acknowledged INTEGER NOT NULL "
+        "DEFAULT 0, leak_json TEXT);"
+        "CREATE TABLE leak_events (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL, "
+        "cycle INTEGER, at TEXT, kind TEXT, status TEXT, verdict TEXT, k INTEGER, n INTEGER, "
+        "rate REAL, at_played TEXT, detail TEXT);"
+        "INSERT INTO leak_tracks (key, hero, family, status, cycle, leak_json) VALUES "
+        "('rfi:position=CO:high@0a1b2c3d', 'OldName', 'rfi', 'working', 2, '{}'), "
+        "('rfi:position=MP:high@0a1b2c3e', 'OldName', 'rfi', 'found', 0, NULL);"
+        "INSERT INTO leak_events (key, cycle, at, kind, status) VALUES "
+        "('rfi:position=CO:high@0a1b2c3d', 2, '2024-01-01T00:00:00', 'focus', 'working'), "
+        "('rfi:position=MP:high@0a1b2c3e', 0, '2024-01-01T00:00:00', 'status', 'found');");
+  }
+  PokerDatabase db(path("focus.db"));
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM pragma_table_info('leak_tracks') WHERE "
+                  "(name = 'key' AND pk = 1) OR (name = 'hero' AND pk = 2)"),
+            2);
+  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM pragma_table_info('leak_tracks')"), 44);
+  EXPECT_EQ(count(db.conn,
+                  "SELECT COUNT(*) FROM leak_tracks WHERE hero = 'OldName' AND "
+                  "((status = 'working' AND cycle = 2 AND leak_json = '{}') OR "
+                  "(status = 'found' AND cycle = 0 AND leak_json IS NULL))"),
+            2);
+  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM leak_events WHERE hero = 'OldName'"), 2);
+  // The new name's track of the same question stands beside the old one.
+  db.conn.execute(
+      "INSERT INTO leak_tracks (key, hero, status) VALUES ('rfi:position=CO:high@0a1b2c3d', "
+      "'Hero', 'found')");
+  db.conn.commit();
+  EXPECT_EQ(count(db.conn, "SELECT COUNT(*) FROM leak_tracks"), 3);
+  // A second open finds nothing to change.
+  PokerDatabase again(path("focus.db"));
+  EXPECT_EQ(count(again.conn, "SELECT COUNT(*) FROM leak_tracks"), 3);
+  EXPECT_EQ(count(again.conn, "SELECT COUNT(*) FROM leak_events WHERE hero = 'OldName'"), 2);
+}
+
 TEST_F(PokerDatabaseTest, FingerprintsAndTournamentResultsReplace) {
   PokerDatabase db(path("f.db"));
   db.mark_files_imported({{"/h/a.txt", 1.5, 10}});

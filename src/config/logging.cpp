@@ -196,7 +196,7 @@ Outputs& outputs() {
   return *state;
 }
 
-constexpr std::string_view kLoggingLogger = "qv_poker.logging";
+constexpr std::string_view LOGGING_LOGGER = "config.logging";
 
 }  // namespace
 
@@ -249,7 +249,7 @@ void Logger::log(LogLevel level, std::string_view message,
       bool written = false;
       if (out.file_failed) {
         written = out.file->write(
-            format_log_line(LogLevel::warning, kLoggingLogger,
+            format_log_line(LogLevel::warning, LOGGING_LOGGER,
                             "The log file could not be written for a while; records of that "
                             "time went to the console only.") +
             "\n");

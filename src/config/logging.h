@@ -21,8 +21,13 @@ inline constexpr int LOG_BACKUP_COUNT = 3;
 /// qv_poker.log in the per-user data folder; computing it creates nothing.
 std::filesystem::path log_path();
 
-/// A named source of records. Every module logs through the logger named after its dotted
-/// path ("qv_poker.database.importer"); that name stands in each line.
+/// A named source of records; the name stands in each line. Loggers are named
+/// "<layer>.<module>": the layer is the folder right below src/ that holds the module (config,
+/// core, database, ui) and the module is its file name without the extension, or the name the
+/// module is known by where that differs ("database.hand_import", "core.hand_history_scanner",
+/// "ui.app_window", "ui.async_worker" for the async runner, "ui.background_import"). What speaks
+/// for the whole process rather than one module is "qv_poker.<what>": "qv_poker.main" for the
+/// start-up and "qv_poker.crash" for the crash handler.
 class Logger {
  public:
   explicit Logger(std::string name) : name_(std::move(name)) {}
@@ -55,7 +60,7 @@ const Logger& get_logger(std::string_view name);
 /// throws.
 void configure_logging(LogLevel level = LogLevel::info);
 
-/// The file line of a record: "2024-05-01 13:04:05,123 WARNING  qv_poker.x: text".
+/// The file line of a record: "2024-05-01 13:04:05,123 WARNING  database.hand_import: text".
 std::string format_log_line(LogLevel level, std::string_view logger, std::string_view message,
                             std::string_view trace = {});
 

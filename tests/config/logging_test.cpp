@@ -47,8 +47,8 @@ void expect_timestamp(const std::string& line) {
 }
 
 TEST_F(LoggingTest, LineFormatPadsTheLevelToEight) {
-  const Logger& logger = get_logger("qv_poker.config.test");
-  EXPECT_EQ(&logger, &get_logger("qv_poker.config.test"));
+  const Logger& logger = get_logger("config.logging_test");
+  EXPECT_EQ(&logger, &get_logger("config.logging_test"));
   logger.debug("dropped below the INFO threshold");
   logger.info("one");
   logger.warning("two");
@@ -61,9 +61,9 @@ TEST_F(LoggingTest, LineFormatPadsTheLevelToEight) {
     lines.push_back(text.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 4u) << text;
-  const char* tails[] = {"INFO     qv_poker.config.test: one", "WARNING  qv_poker.config.test: two",
-                         "ERROR    qv_poker.config.test: three",
-                         "CRITICAL qv_poker.config.test: four \xc3\xa9"};
+  const char* tails[] = {"INFO     config.logging_test: one", "WARNING  config.logging_test: two",
+                         "ERROR    config.logging_test: three",
+                         "CRITICAL config.logging_test: four \xc3\xa9"};
   for (size_t i = 0; i < 4; ++i) {
     expect_timestamp(lines[i]);
     EXPECT_EQ(lines[i].substr(24), tails[i]);
@@ -75,13 +75,13 @@ TEST_F(LoggingTest, ExceptionTraceFollowsOnTheNextLineAndConsoleGetsTheMessageOn
   try {
     throw std::runtime_error("disk on fire");
   } catch (...) {
-    get_logger("qv_poker.x").exception("Import failed");
+    get_logger("database.hand_import").exception("Import failed");
   }
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console, "Import failed\nstd::runtime_error: disk on fire\n");
   const std::string text = read_file(log());
   EXPECT_EQ(text.substr(24),
-            "ERROR    qv_poker.x: Import failed\nstd::runtime_error: disk on fire\n");
+            "ERROR    database.hand_import: Import failed\nstd::runtime_error: disk on fire\n");
 }
 
 TEST_F(LoggingTest, RollsOverBeforeARecordThatWouldReachTheLimit) {
@@ -140,7 +140,7 @@ TEST_F(LoggingTest, UnusableLogFolderFallsBackToTheConsoleAndSaysSoWhenItWorksAg
   fs::remove(blocker);
   get_logger("t").info("working again");
   const std::string text = read_file(blocker / "share" / "ZUVadiz" / "qv_poker.log");
-  const size_t notice = text.find("WARNING  qv_poker.logging: The log file could not be written");
+  const size_t notice = text.find("WARNING  config.logging: The log file could not be written");
   const size_t record = text.find("INFO     t: working again");
   EXPECT_NE(notice, std::string::npos) << text;
   EXPECT_NE(record, std::string::npos) << text;
@@ -148,7 +148,7 @@ TEST_F(LoggingTest, UnusableLogFolderFallsBackToTheConsoleAndSaysSoWhenItWorksAg
   get_logger("t").info("later");
   // Said once, not at every record after the repair.
   EXPECT_EQ(
-      read_file(blocker / "share" / "ZUVadiz" / "qv_poker.log").find("qv_poker.logging", record),
+      read_file(blocker / "share" / "ZUVadiz" / "qv_poker.log").find("config.logging", record),
       std::string::npos);
 }
 

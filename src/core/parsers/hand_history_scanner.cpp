@@ -35,9 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const config::Logger& logger() {
-  return config::get_logger("qv_poker.core.parsers.hand_history_scanner");
-}
+const config::Logger& logger() { return config::get_logger("core.hand_history_scanner"); }
 
 constexpr std::string_view ZIP_OPEN_FAILED = "Couldn't open this zip file: ";
 

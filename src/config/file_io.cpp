@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLockWaitMs = 10000;
+constexpr int LOCK_WAIT_MS = 10000;
 // A load-change-save takes milliseconds; a lock this old belongs to a hung writer.
-constexpr int kStaleLockMs = 30000;
+constexpr int STALE_LOCK_MS = 30000;
 
 std::recursive_mutex& process_lock() {
   static std::recursive_mutex mutex;
@@ -99,8 +99,8 @@ void with_file_lock(const fs::path& path, const std::function<void()>& change) {
   fs::path lock_path = path;
   lock_path += ".lock";
   QLockFile lock(QString::fromStdString(lock_path.string()));
-  lock.setStaleLockTime(kStaleLockMs);
-  if (!lock.tryLock(kLockWaitMs)) {
+  lock.setStaleLockTime(STALE_LOCK_MS);
+  if (!lock.tryLock(LOCK_WAIT_MS)) {
     throw std::runtime_error("could not lock " + lock_path.string());
   }
   change();

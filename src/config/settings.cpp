@@ -46,9 +46,9 @@ const Json& defaults() {
   return table;
 }
 
-constexpr int kDefaultTrendIntervalDays = 14;
-constexpr int kDefaultMinSample = 100;
-constexpr double kDefaultMaxCi = 0.05;
+constexpr int DEFAULT_TREND_INTERVAL_DAYS = 14;
+constexpr int DEFAULT_MIN_SAMPLE = 100;
+constexpr double DEFAULT_MAX_CI = 0.05;
 
 void write_settings(const Json& settings) {
   if (!settings.is_object()) throw base::ValueError("settings must be a JSON object");
@@ -212,7 +212,7 @@ void set_trend_stat_ids(const std::optional<StringList>& ids) {
 
 int get_trend_interval_days() {
   // A bucket of no days would divide the Trend page's range by zero.
-  return get_int("trend_interval_days", kDefaultTrendIntervalDays, 1);
+  return get_int("trend_interval_days", DEFAULT_TREND_INTERVAL_DAYS, 1);
 }
 void set_trend_interval_days(int days) { put("trend_interval_days", days); }
 
@@ -222,7 +222,7 @@ StringList get_hand_history_dirs() {
 void set_hand_history_dirs(const StringList& dirs) { put("hand_history_dirs", dirs); }
 
 int get_population_exploit_min_sample() {
-  return get_int("population_exploit_min_sample", kDefaultMinSample,
+  return get_int("population_exploit_min_sample", DEFAULT_MIN_SAMPLE,
                  std::numeric_limits<int>::min());
 }
 void set_population_exploit_min_sample(int sample) { put("population_exploit_min_sample", sample); }
@@ -230,7 +230,7 @@ void set_population_exploit_min_sample(int sample) { put("population_exploit_min
 double get_population_exploit_max_ci() {
   auto value = stored("population_exploit_max_ci");
   if (value && value->is_number()) return value->get<double>();
-  return kDefaultMaxCi;
+  return DEFAULT_MAX_CI;
 }
 void set_population_exploit_max_ci(double ci) {
   require_finite(ci, "population_exploit_max_ci");

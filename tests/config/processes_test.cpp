@@ -13,11 +13,11 @@
 namespace quillrake::config::test {
 namespace {
 
-const QString kHelper = QStringLiteral(QUILLRAKE_CONFIG_HELPER);
+const QString HELPER = QStringLiteral(QUILLRAKE_CONFIG_HELPER);
 
 int try_lock_in_other_process() {
   QProcess tryer;
-  tryer.start(kHelper, {QStringLiteral("try-lock")});
+  tryer.start(HELPER, {QStringLiteral("try-lock")});
   if (!tryer.waitForFinished(20000)) return -1;
   return tryer.exitCode();
 }
@@ -42,7 +42,7 @@ TEST_F(InstanceLockTest, HeldLockRefusesOthersUntilReleased) {
 
 TEST_F(InstanceLockTest, LockOfAKilledProcessIsTakenOver) {
   QProcess holder;
-  holder.start(kHelper, {QStringLiteral("hold-lock")});
+  holder.start(HELPER, {QStringLiteral("hold-lock")});
   ASSERT_TRUE(holder.waitForStarted(20000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 20000));
@@ -60,22 +60,22 @@ TEST_F(InstanceLockTest, LockOfAKilledProcessIsTakenOver) {
 class ConcurrentSettingsTest : public DataHomeTest {};
 
 TEST_F(ConcurrentSettingsTest, TwoProcessesWritingDifferentKeysLoseNoWrite) {
-  constexpr int kWrites = 60;
+  constexpr int WRITES = 60;
   QProcess a;
   QProcess b;
-  a.start(kHelper, {QStringLiteral("hammer"), QStringLiteral("a"), QString::number(kWrites)});
-  b.start(kHelper, {QStringLiteral("hammer"), QStringLiteral("b"), QString::number(kWrites)});
+  a.start(HELPER, {QStringLiteral("hammer"), QStringLiteral("a"), QString::number(WRITES)});
+  b.start(HELPER, {QStringLiteral("hammer"), QStringLiteral("b"), QString::number(WRITES)});
   ASSERT_TRUE(a.waitForFinished(120000));
   ASSERT_TRUE(b.waitForFinished(120000));
   ASSERT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
   ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
 
-  EXPECT_EQ(get_trend_interval_days(), kWrites);
-  EXPECT_EQ(get_population_exploit_min_sample(), kWrites);
+  EXPECT_EQ(get_trend_interval_days(), WRITES);
+  EXPECT_EQ(get_population_exploit_min_sample(), WRITES);
   const StringList aliases = get_hero_aliases();
   const std::set<std::string> stored(aliases.begin(), aliases.end());
-  EXPECT_EQ(stored.size(), 2u * kWrites);
-  for (int i = 1; i <= kWrites; ++i) {
+  EXPECT_EQ(stored.size(), 2u * WRITES);
+  for (int i = 1; i <= WRITES; ++i) {
     EXPECT_TRUE(stored.count("a-" + std::to_string(i))) << i;
     EXPECT_TRUE(stored.count("b-" + std::to_string(i))) << i;
   }

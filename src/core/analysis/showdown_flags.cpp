@@ -53,12 +53,12 @@ std::optional<double> AggressionCounts::afq_pct() const {
 }
 
 NameMap<NameMap<AggressionCounts>> analyze_aggression(const models::Hand& hand) {
-  static constexpr std::array<std::string_view, 4> kStreets = {
+  static constexpr std::array<std::string_view, 4> STREETS = {
       models::Street::PREFLOP, models::Street::FLOP, models::Street::TURN, models::Street::RIVER};
   NameMap<NameMap<AggressionCounts>> out;
   NameMap<models::NameAmounts> committed;
   NameMap<double> current_bet;
-  for (auto s : kStreets) {
+  for (auto s : STREETS) {
     out[s];
     committed[s];
     current_bet[s] = 0.0;

@@ -68,21 +68,21 @@ TEST_P(OverviewValues, TextAndTone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverviewValues,
-    ::testing::Values(TextCase{"absent", "profit", std::nullopt, "—", StatTone::Neutral},
-                      TextCase{"hands_grouped", "hands", 1234567.0, "1,234,567", StatTone::Neutral},
-                      TextCase{"hands_small", "hands", 0.0, "0", StatTone::Neutral},
-                      TextCase{"loss", "profit", -1234.5, "£-1,234.50", StatTone::Red},
-                      TextCase{"win", "profit", 1234567.891, "£+1,234,567.89", StatTone::Green},
-                      TextCase{"zero_profit", "profit", 0.0, "£+0.00", StatTone::Green},
-                      TextCase{"tiny_loss", "profit", -0.004, "£-0.00", StatTone::Red},
-                      TextCase{"money_half_to_even", "profit", 0.125, "£+0.12", StatTone::Green},
-                      TextCase{"signed", "bb100", 5.0, "+5.00", StatTone::Green},
-                      TextCase{"signed_tiny_loss", "ev_bb100", -0.001, "-0.00", StatTone::Red},
-                      TextCase{"signed_half_to_even", "bb100", -2.375, "-2.38", StatTone::Red},
-                      TextCase{"pct_band", "vpip", 24.0, "24.00%", StatTone::Green},
-                      TextCase{"pct_orange", "vpip", 27.5, "27.50%", StatTone::Orange},
-                      TextCase{"pct_red", "vpip", 28.1, "28.10%", StatTone::Red},
-                      TextCase{"pct_no_band", "four_bet", 2.0, "2.00%", StatTone::NeutralLight}),
+    ::testing::Values(TextCase{"absent", "profit", std::nullopt, "—", StatTone::neutral},
+                      TextCase{"hands_grouped", "hands", 1234567.0, "1,234,567", StatTone::neutral},
+                      TextCase{"hands_small", "hands", 0.0, "0", StatTone::neutral},
+                      TextCase{"loss", "profit", -1234.5, "£-1,234.50", StatTone::red},
+                      TextCase{"win", "profit", 1234567.891, "£+1,234,567.89", StatTone::green},
+                      TextCase{"zero_profit", "profit", 0.0, "£+0.00", StatTone::green},
+                      TextCase{"tiny_loss", "profit", -0.004, "£-0.00", StatTone::red},
+                      TextCase{"money_half_to_even", "profit", 0.125, "£+0.12", StatTone::green},
+                      TextCase{"signed", "bb100", 5.0, "+5.00", StatTone::green},
+                      TextCase{"signed_tiny_loss", "ev_bb100", -0.001, "-0.00", StatTone::red},
+                      TextCase{"signed_half_to_even", "bb100", -2.375, "-2.38", StatTone::red},
+                      TextCase{"pct_band", "vpip", 24.0, "24.00%", StatTone::green},
+                      TextCase{"pct_orange", "vpip", 27.5, "27.50%", StatTone::orange},
+                      TextCase{"pct_red", "vpip", 28.1, "28.10%", StatTone::red},
+                      TextCase{"pct_no_band", "four_bet", 2.0, "2.00%", StatTone::neutral_light}),
     test::CaseName{});
 
 TEST(OverviewCards, RakebackFromTheSetting) {
@@ -93,7 +93,7 @@ TEST(OverviewCards, RakebackFromTheSetting) {
   ASSERT_TRUE(rakeback.has_value());
   EXPECT_DOUBLE_EQ(*rakeback, 3.0);
   EXPECT_EQ(overview_value_text(card("rakeback"), rakeback, "£"), "£+3.00");
-  EXPECT_EQ(overview_value_tone(card("rakeback"), rakeback), StatTone::Green);
+  EXPECT_EQ(overview_value_tone(card("rakeback"), rakeback), StatTone::green);
   EXPECT_DOUBLE_EQ(*compute_profit_rakeback(-50.0, rakeback), -47.0);
   EXPECT_DOUBLE_EQ(*compute_profit_rakeback(std::nullopt, rakeback), 3.0);
   EXPECT_EQ(compute_rakeback(std::nullopt, 30.0), 0.0);

@@ -91,18 +91,18 @@ TEST_P(StatTones, ByKindAndBand) {
 INSTANTIATE_TEST_SUITE_P(Cases, StatTones,
                          ::testing::Values(
                              // VPIP band 22 to 26, half width 2: orange from 20 to 28.
-                             ToneCase{"vpip_low_edge", "vpip", 22.0, StatTone::Green},
-                             ToneCase{"vpip_high_edge", "vpip", 26.0, StatTone::Green},
-                             ToneCase{"vpip_orange", "vpip", 27.5, StatTone::Orange},
-                             ToneCase{"vpip_orange_edge", "vpip", 28.0, StatTone::Orange},
-                             ToneCase{"vpip_red", "vpip", 28.1, StatTone::Red},
-                             ToneCase{"vpip_orange_below", "vpip", 20.0, StatTone::Orange},
-                             ToneCase{"vpip_red_below", "vpip", 19.99, StatTone::Red},
+                             ToneCase{"vpip_low_edge", "vpip", 22.0, StatTone::green},
+                             ToneCase{"vpip_high_edge", "vpip", 26.0, StatTone::green},
+                             ToneCase{"vpip_orange", "vpip", 27.5, StatTone::orange},
+                             ToneCase{"vpip_orange_edge", "vpip", 28.0, StatTone::orange},
+                             ToneCase{"vpip_red", "vpip", 28.1, StatTone::red},
+                             ToneCase{"vpip_orange_below", "vpip", 20.0, StatTone::orange},
+                             ToneCase{"vpip_red_below", "vpip", 19.99, StatTone::red},
                              ToneCase{"river_cbet_no_band", "river_cbet", 99.0,
-                                      StatTone::NeutralLight},
-                             ToneCase{"signed_zero", "bb100", 0.0, StatTone::Green},
-                             ToneCase{"signed_negative", "bb100", -0.01, StatTone::Red},
-                             ToneCase{"plain", "flop_af", -3.0, StatTone::Neutral}),
+                                      StatTone::neutral_light},
+                             ToneCase{"signed_zero", "bb100", 0.0, StatTone::green},
+                             ToneCase{"signed_negative", "bb100", -0.01, StatTone::red},
+                             ToneCase{"plain", "flop_af", -3.0, StatTone::neutral}),
                          test::CaseName{});
 
 TEST(StatRegistry, ValueTextsByKind) {
@@ -113,7 +113,7 @@ TEST(StatRegistry, ValueTextsByKind) {
   EXPECT_EQ(stat_value_text(StatKind::SIGNED, -3.5), "-3.50");
   EXPECT_EQ(stat_value_text(StatKind::SIGNED, -0.001), "-0.00");
   EXPECT_EQ(stat_value_text(StatKind::PLAIN, 2.0), "2.00");
-  EXPECT_EQ(stat_value_tone(STAT_REGISTRY_BY_ID.at("vpip"), std::nullopt), StatTone::Neutral);
+  EXPECT_EQ(stat_value_tone(STAT_REGISTRY_BY_ID.at("vpip"), std::nullopt), StatTone::neutral);
 }
 
 TEST(StatRegistry, PopAvgLinePrefersThePooledValue) {

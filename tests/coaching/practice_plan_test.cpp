@@ -38,17 +38,17 @@ Record rec(long long fold, long long call, long long raise) {
   return r;
 }
 
-enum class Role { Leak, Boundary, Control };
+enum class Role { leak, boundary, control };
 
 /// Leak spots are also boundary spots (the solver folds 30%); boundary-only spots fold 60% like
 /// the player; control spots are clear folds the player folds too.
 Spot spot(const std::string& seat, const std::string& opener, const std::string& hand, Role role) {
   switch (role) {
-    case Role::Leak:
+    case Role::leak:
       return Spot{seat, opener, hand, {0.3, 0.5, 0.2}, "", rec(8, 2, 0)};
-    case Role::Boundary:
+    case Role::boundary:
       return Spot{seat, opener, hand, {0.6, 0.3, 0.1}, "", rec(6, 4, 0)};
-    case Role::Control:
+    case Role::control:
       return Spot{seat, opener, hand, {1.0, 0.0, 0.0}, "", rec(2, 0, 0)};
   }
   return {};
@@ -141,9 +141,9 @@ TEST(PlanSession, OneMatchupIsBoundByHandGroupsAlone) {
 
 TEST(PlanSession, TooFewLeakSpots) {
   std::vector<Spot> pool;
-  for (size_t i = 0; i < 19; ++i) pool.push_back(spot("BB", "BTN", HANDS[i], Role::Leak));
+  for (size_t i = 0; i < 19; ++i) pool.push_back(spot("BB", "BTN", HANDS[i], Role::leak));
   for (size_t i = 19; i < HANDS.size(); ++i)
-    pool.push_back(spot("BB", "BTN", HANDS[i], Role::Control));
+    pool.push_back(spot("BB", "BTN", HANDS[i], Role::control));
   EXPECT_EQ(leak_spot_count(pool), 19);
   const Plan plan = plan_session(pool, {}, NOW, 7);
   EXPECT_TRUE(plan.spots.empty());

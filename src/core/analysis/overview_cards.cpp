@@ -58,9 +58,9 @@ std::string overview_value_text(const OverviewStat& stat, std::optional<double> 
 }
 
 StatTone overview_value_tone(const OverviewStat& stat, std::optional<double> value) {
-  if (!value || stat.kind == OverviewKind::INT) return StatTone::Neutral;
+  if (!value || stat.kind == OverviewKind::INT) return StatTone::neutral;
   if (stat.kind == OverviewKind::PCT) return band_tone(stat.lo, stat.hi, *value);
-  return *value >= 0 ? StatTone::Green : StatTone::Red;
+  return *value >= 0 ? StatTone::green : StatTone::red;
 }
 
 std::optional<double> compute_rakeback(std::optional<double> rake,

@@ -55,8 +55,8 @@ std::string overview_band_text(const OverviewStat& stat);
 std::string overview_value_text(const OverviewStat& stat, std::optional<double> value,
                                 std::string_view currency);
 
-/// The value's tone: Neutral when absent or int; money and signed green at 0 or more, red
-/// below; pct by the band (NeutralLight without one).
+/// The value's tone: neutral when absent or int; money and signed green at 0 or more, red
+/// below; pct by the band (neutral_light without one).
 StatTone overview_value_tone(const OverviewStat& stat, std::optional<double> value);
 
 /// Rakeback: the hero's rake (absent counts as 0) times `rakeback_pct` / 100; nullopt when the

@@ -127,13 +127,13 @@ std::optional<double> pop_avg(const StatEntry& entry) {
 }
 
 StatTone band_tone(std::optional<int> lo, std::optional<int> hi, double value) {
-  if (!lo || !hi) return StatTone::NeutralLight;
+  if (!lo || !hi) return StatTone::neutral_light;
   const double low = *lo;
   const double high = *hi;
   const double half_width = (high - low) / 2.0;
-  if (low <= value && value <= high) return StatTone::Green;
-  if (low - half_width <= value && value <= high + half_width) return StatTone::Orange;
-  return StatTone::Red;
+  if (low <= value && value <= high) return StatTone::green;
+  if (low - half_width <= value && value <= high + half_width) return StatTone::orange;
+  return StatTone::red;
 }
 
 std::string stat_value_text(std::string_view kind, std::optional<double> value) {
@@ -144,10 +144,10 @@ std::string stat_value_text(std::string_view kind, std::optional<double> value) 
 }
 
 StatTone stat_value_tone(const StatEntry& entry, std::optional<double> value) {
-  if (!value) return StatTone::Neutral;
-  if (entry.kind == StatKind::SIGNED) return *value >= 0 ? StatTone::Green : StatTone::Red;
+  if (!value) return StatTone::neutral;
+  if (entry.kind == StatKind::SIGNED) return *value >= 0 ? StatTone::green : StatTone::red;
   if (entry.kind == StatKind::PCT) return band_tone(entry.lo, entry.hi, *value);
-  return StatTone::Neutral;
+  return StatTone::neutral;
 }
 
 std::string pop_avg_text(const StatEntry& entry, std::optional<double> pooled) {

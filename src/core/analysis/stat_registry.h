@@ -59,22 +59,22 @@ std::optional<double> pop_avg(const StatEntry& entry);
 
 /// How a shown value is coloured; the pages map tones to their palette.
 enum class StatTone {
-  Neutral,       ///< the normal text colour
-  NeutralLight,  ///< the light neutral colour of a percentage without a band
-  Green,
-  Orange,
-  Red,
+  neutral,        ///< the normal text colour
+  neutral_light,  ///< the light neutral colour of a percentage without a band
+  green,
+  orange,
+  red,
 };
 
 /// Tone of a percentage against the band lo..hi (edges included) of width w: green inside,
-/// orange within w/2 outside it, red beyond; NeutralLight without a band.
+/// orange within w/2 outside it, red beyond; neutral_light without a band.
 StatTone band_tone(std::optional<int> lo, std::optional<int> hi, double value);
 
 /// A value shown by its kind: "—" when absent; "signed" with two decimals and always a sign;
 /// "plain" with two decimals; "pct" with two decimals and "%".
 std::string stat_value_text(std::string_view kind, std::optional<double> value);
 
-/// Tone of a value shown by its entry's kind: Neutral when absent or "plain"; "signed" green at
+/// Tone of a value shown by its entry's kind: neutral when absent or "plain"; "signed" green at
 /// 0 or more, red below; "pct" by the entry's band.
 StatTone stat_value_tone(const StatEntry& entry, std::optional<double> value);
 

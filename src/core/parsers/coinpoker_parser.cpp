@@ -224,7 +224,7 @@ std::optional<Pot> match_pot(std::string_view line) {
   return out;
 }
 
-enum class Phase { Play, Showdown, Summary };
+enum class Phase { play, showdown, summary };
 
 }  // namespace
 
@@ -239,7 +239,7 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
   // About one action per 64 bytes of hand text; a huge piece of text grows the list instead.
   hand.actions.reserve(std::min<size_t>(text.size() / 64 + 4, 512));
   std::string street(models::Street::PREFLOP);
-  Phase phase = Phase::Play;
+  Phase phase = Phase::play;
   stars::KnownCards known;
 
   const auto add_action = [&](std::string_view name, std::string_view kind,
@@ -250,14 +250,14 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
   for (std::string_view line; lines.next(line);) {
     if (line == HOLE_CARDS_MARKER) continue;
     if (is_showdown_marker(line)) {
-      phase = Phase::Showdown;
+      phase = Phase::showdown;
       continue;
     }
     if (line == SUMMARY_MARKER) {
-      phase = Phase::Summary;
+      phase = Phase::summary;
       continue;
     }
-    if (phase == Phase::Showdown) {
+    if (phase == Phase::showdown) {
       if (auto shows = stars::match_shows(line)) {
         known.set(shows->name, {_card(shows->cards.first), _card(shows->cards.second)});
       } else if (auto won = match_named_money(line, " collected ", " from pot")) {
@@ -267,7 +267,7 @@ models::Hand CoinPokerParser::parse(std::string_view text) const {
       }
       continue;
     }
-    if (phase == Phase::Summary) {
+    if (phase == Phase::summary) {
       if (auto pot = match_pot(line)) {
         hand.total_pot = to_amount(pot->total);
         hand.rake = to_amount(pot->rake);

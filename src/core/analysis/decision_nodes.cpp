@@ -18,7 +18,7 @@ namespace {
 using models::Action;
 using models::DecisionNode;
 using models::Hand;
-namespace kind = models::ActionKind;
+namespace AK = models::ActionKind;
 
 constexpr double EPS = 1e-9;
 
@@ -101,14 +101,14 @@ int preflop_raises_from(std::span<const Action> actions) {
   for (const Action& a : actions) {
     const double prior = totals.get(a.player);
     double total = 0;
-    if (a.action == kind::RAISE) {
+    if (a.action == AK::RAISE) {
       total = a.amount && *a.amount != 0 ? *a.amount : prior;
     } else if (std::find(MONEY_IN.begin(), MONEY_IN.end(), a.action) != MONEY_IN.end()) {
       total = prior + a.amount.value_or(0.0);
     } else {
       continue;
     }
-    if ((a.action == kind::RAISE || a.action == kind::ALLIN) && total > current_bet + EPS) ++raises;
+    if ((a.action == AK::RAISE || a.action == AK::ALLIN) && total > current_bet + EPS) ++raises;
     totals.set(a.player, total);
     current_bet = std::max(current_bet, total);
   }
@@ -191,13 +191,13 @@ std::vector<DecisionNode> extract_nodes(
       const double to_call = std::max(0.0, current_bet - prior);
       const double amount = a.amount.value_or(0.0);
 
-      if (a.action == kind::POST_SB || a.action == kind::POST_BB) {
+      if (a.action == AK::POST_SB || a.action == AK::POST_BB) {
         commit.set(a.player, prior + amount);
         invested.add(a.player, amount);
         current_bet = std::max(current_bet, prior + amount);
         continue;
       }
-      if (a.action == kind::UNCALLED_RETURN) {
+      if (a.action == AK::UNCALLED_RETURN) {
         commit.set(a.player, prior - amount);
         invested.add(a.player, -amount);
         continue;
@@ -205,16 +205,16 @@ std::vector<DecisionNode> extract_nodes(
 
       double total = prior;
       double added = 0;
-      if (a.action == kind::RAISE) {
+      if (a.action == AK::RAISE) {
         total = a.amount.value_or(prior);
         added = total - prior;
-      } else if (a.action == kind::CALL || a.action == kind::BET || a.action == kind::ALLIN) {
+      } else if (a.action == AK::CALL || a.action == AK::BET || a.action == AK::ALLIN) {
         added = amount;
         total = prior + added;
       }
 
       char letter = 0;
-      if (a.action == kind::ALLIN) {
+      if (a.action == AK::ALLIN) {
         letter = total > current_bet + EPS ? (current_bet > 0 ? 'R' : 'B') : 'C';
       } else {
         for (const auto& [k, l] : LETTER)
@@ -240,7 +240,7 @@ std::vector<DecisionNode> extract_nodes(
       n.n_live = static_cast<int>(live_now.size());
       if (const std::string* l = letters.find(a.player)) n.street_line = *l;
       if (const auto* groups = lines.find(a.player)) n.prior_line = join_groups(*groups);
-      n.all_in = a.action == kind::ALLIN;
+      n.all_in = a.action == AK::ALLIN;
       const std::vector<models::DisplayCard>* cards = holdings.find(a.player);
       n.showdown = cards != nullptr;
 

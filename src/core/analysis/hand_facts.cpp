@@ -11,7 +11,7 @@ namespace {
 
 using models::Action;
 using models::Hand;
-namespace kind = models::ActionKind;
+namespace AK = models::ActionKind;
 
 // Highest first, as the notation writes them.
 constexpr std::string_view RANK_ORDER = "AKQJT98765432";
@@ -40,7 +40,7 @@ std::string_view suit_of(std::string_view card) { return card.substr(last_char_s
 
 bool folded_preflop(const Hand& hand, std::string_view player) {
   return std::any_of(hand.actions.begin(), hand.actions.end(), [&](const Action& a) {
-    return a.street == models::Street::PREFLOP && a.player == player && a.action == kind::FOLD;
+    return a.street == models::Street::PREFLOP && a.player == player && a.action == AK::FOLD;
   });
 }
 
@@ -94,19 +94,19 @@ PreflopSummary preflop_summary(const Hand& hand) {
   for (const Action& a : hand.actions) {
     if (a.street != models::Street::PREFLOP) continue;
     const double amount = a.amount.value_or(0.0);
-    if (a.action == kind::POST_SB || a.action == kind::POST_BB) {
+    if (a.action == AK::POST_SB || a.action == AK::POST_BB) {
       committed.add(a.player, amount);
       current_bet = std::max(current_bet, committed.get(a.player));
       continue;
     }
-    if (a.action == kind::FOLD) {
+    if (a.action == AK::FOLD) {
       folded.push_back(a.player);
       continue;
     }
-    if (a.action == kind::CHECK || a.action == kind::UNCALLED_RETURN) continue;
+    if (a.action == AK::CHECK || a.action == AK::UNCALLED_RETURN) continue;
     const double bet_before = current_bet;
     const double before = committed.get(a.player);
-    const double after = a.action == kind::RAISE ? a.amount.value_or(before) : before + amount;
+    const double after = a.action == AK::RAISE ? a.amount.value_or(before) : before + amount;
     committed.set(a.player, after);
     std::string tag;
     if (is_raise_like(a.action, after, bet_before)) {
@@ -161,15 +161,15 @@ std::string street_line(const Hand& hand, std::string_view player, std::string_v
   std::string line;
   for (const Action& a : hand.actions) {
     if (a.street != street || a.player != player) continue;
-    if (a.action == kind::BET) {
+    if (a.action == AK::BET) {
       line += 'B';
-    } else if (a.action == kind::RAISE || a.action == kind::ALLIN) {
+    } else if (a.action == AK::RAISE || a.action == AK::ALLIN) {
       line += 'R';
-    } else if (a.action == kind::CALL) {
+    } else if (a.action == AK::CALL) {
       line += 'C';
-    } else if (a.action == kind::CHECK) {
+    } else if (a.action == AK::CHECK) {
       line += 'X';
-    } else if (a.action == kind::FOLD) {
+    } else if (a.action == AK::FOLD) {
       line += 'F';
     }
   }
@@ -180,11 +180,11 @@ models::NameAmounts preflop_committed(const Hand& hand) {
   models::NameAmounts totals;
   for (const Action& a : hand.actions) {
     if (a.street != models::Street::PREFLOP) continue;
-    if (a.action == kind::FOLD || a.action == kind::CHECK) continue;
+    if (a.action == AK::FOLD || a.action == AK::CHECK) continue;
     const double before = totals.get(a.player);
-    if (a.action == kind::UNCALLED_RETURN) {
+    if (a.action == AK::UNCALLED_RETURN) {
       totals.set(a.player, before - a.amount.value_or(0.0));
-    } else if (a.action == kind::RAISE) {
+    } else if (a.action == AK::RAISE) {
       totals.set(a.player, a.amount.value_or(before));
     } else {
       totals.set(a.player, before + a.amount.value_or(0.0));

@@ -12,9 +12,9 @@ namespace quillrake::core::analysis {
 namespace {
 
 using models::Action;
-namespace kind = models::ActionKind;
+namespace AK = models::ActionKind;
 
-bool is_bet(const Action& a) { return a.action == kind::BET || a.action == kind::ALLIN; }
+bool is_bet(const Action& a) { return a.action == AK::BET || a.action == AK::ALLIN; }
 bool is(const Action& a, std::string_view k) { return a.action == k; }
 
 // The entries of the two players on one street, uncalled returns passed over.
@@ -22,7 +22,7 @@ std::vector<const Action*> street_actions(const models::Hand& hand, std::string_
                                           std::string_view p1, std::string_view p2) {
   std::vector<const Action*> out;
   for (const Action& a : hand.actions) {
-    if (a.street != street || is(a, kind::UNCALLED_RETURN)) continue;
+    if (a.street != street || is(a, AK::UNCALLED_RETURN)) continue;
     if (a.player == p1 || a.player == p2) out.push_back(&a);
   }
   return out;
@@ -36,23 +36,23 @@ struct StreetRead {
 
 // Flop and turn: "CC", "BC" or "XBC".
 std::optional<StreetRead> read_middle_street(const std::vector<const Action*>& acts) {
-  if (acts.size() == 2 && is(*acts[0], kind::CHECK) && is(*acts[1], kind::CHECK))
+  if (acts.size() == 2 && is(*acts[0], AK::CHECK) && is(*acts[1], AK::CHECK))
     return StreetRead{"CC", nullptr, false};
-  if (acts.size() == 2 && is_bet(*acts[0]) && is(*acts[1], kind::CALL))
+  if (acts.size() == 2 && is_bet(*acts[0]) && is(*acts[1], AK::CALL))
     return StreetRead{"BC", acts[0], true};
-  if (acts.size() == 3 && is(*acts[0], kind::CHECK) && is_bet(*acts[1]) && is(*acts[2], kind::CALL))
+  if (acts.size() == 3 && is(*acts[0], AK::CHECK) && is_bet(*acts[1]) && is(*acts[2], AK::CALL))
     return StreetRead{"XBC", acts[1], true};
   return std::nullopt;
 }
 
-bool closes_river(const Action& a) { return is(a, kind::CALL) || is(a, kind::FOLD); }
+bool closes_river(const Action& a) { return is(a, AK::CALL) || is(a, AK::FOLD); }
 
 // River: "B" or "XB", each closed by a call or a fold.
 std::optional<StreetRead> read_river(const std::vector<const Action*>& acts) {
   if (acts.size() == 2 && is_bet(*acts[0]) && closes_river(*acts[1]))
-    return StreetRead{"B", acts[0], is(*acts[1], kind::CALL)};
-  if (acts.size() == 3 && is(*acts[0], kind::CHECK) && is_bet(*acts[1]) && closes_river(*acts[2]))
-    return StreetRead{"XB", acts[1], is(*acts[2], kind::CALL)};
+    return StreetRead{"B", acts[0], is(*acts[1], AK::CALL)};
+  if (acts.size() == 3 && is(*acts[0], AK::CHECK) && is_bet(*acts[1]) && closes_river(*acts[2]))
+    return StreetRead{"XB", acts[1], is(*acts[2], AK::CALL)};
   return std::nullopt;
 }
 
@@ -122,7 +122,7 @@ std::optional<ExploitLine> detect_exploit_line(const models::Hand& hand,
   int voluntary = 0;
   for (const Action& a : hand.actions) {
     if (a.street != models::Street::PREFLOP || a.player == *opener) continue;
-    if (is(a, kind::CALL) || is(a, kind::RAISE) || is(a, kind::ALLIN)) {
+    if (is(a, AK::CALL) || is(a, AK::RAISE) || is(a, AK::ALLIN)) {
       ++voluntary;
       caller_action = &a;
     }
@@ -137,7 +137,7 @@ std::optional<ExploitLine> detect_exploit_line(const models::Hand& hand,
   const Action* open = nullptr;
   for (const Action& a : hand.actions) {
     if (a.street == models::Street::PREFLOP && a.player == *opener &&
-        (is(a, kind::RAISE) || is(a, kind::ALLIN))) {
+        (is(a, AK::RAISE) || is(a, AK::ALLIN))) {
       open = &a;
       break;
     }

@@ -11,7 +11,7 @@ namespace quillrake::core::coaching::villain_similarity {
 namespace {
 
 /// Points of similarity lost per point of weighted mean difference.
-constexpr double _DEVIATION_TO_SIMILARITY_SCALE = 2.0;
+constexpr double DEVIATION_TO_SIMILARITY_SCALE = 2.0;
 
 template <class Rows>
 std::vector<SimilarPlayer> similar(std::string_view target_name, const Rows& all_rows, int limit,
@@ -40,7 +40,7 @@ std::vector<SimilarPlayer> similar(std::string_view target_name, const Rows& all
     if (weight_total == 0.0) continue;
     const double mean = difference_sum / weight_total;
     const double similarity =
-        base::round_to(std::max(0.0, 100.0 - _DEVIATION_TO_SIMILARITY_SCALE * mean), 1);
+        base::round_to(std::max(0.0, 100.0 - DEVIATION_TO_SIMILARITY_SCALE * mean), 1);
     found.push_back(SimilarPlayer{name, similarity, row.hands});
   }
   std::stable_sort(found.begin(), found.end(), [](const SimilarPlayer& a, const SimilarPlayer& b) {

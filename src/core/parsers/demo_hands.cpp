@@ -12,11 +12,11 @@
 namespace quillrake::core::parsers {
 namespace {
 
-constexpr std::array<std::string_view, 10> _VILLAIN_NAMES = {
+constexpr std::array<std::string_view, 10> VILLAIN_NAMES = {
     "TightTom",  "LooseLucy", "ManiacMike",  "NitNancy", "RegularRay",
     "FishFrank", "SharkSam",  "CallingCarl", "AggroAmy", "PassivePat"};
-constexpr std::array<int, 6> _SEATS = {1, 3, 5, 6, 8, 10};
-constexpr std::array<std::pair<double, double>, 3> _STAKES = {
+constexpr std::array<int, 6> SEATS = {1, 3, 5, 6, 8, 10};
+constexpr std::array<std::pair<double, double>, 3> STAKES = {
     {{0.05, 0.10}, {0.10, 0.20}, {0.25, 0.50}}};
 constexpr std::array<double, 3> OPEN_MULTIPLES = {2.0, 2.2, 2.5};
 constexpr std::string_view RANKS = "23456789TJQKA";
@@ -158,10 +158,10 @@ models::DisplayCard draw_card(Draws& draws) {
 }
 
 models::Hand _generate_one_hand(Draws& draws, int index, const base::DateTime& time) {
-  const auto [small_blind, big_blind] = draws.pick(_STAKES);
+  const auto [small_blind, big_blind] = draws.pick(STAKES);
   std::vector<std::string> names;
   names.emplace_back(DEMO_HERO);
-  for (std::string_view v : draws.sample(_VILLAIN_NAMES, 5)) names.emplace_back(v);
+  for (std::string_view v : draws.sample(VILLAIN_NAMES, 5)) names.emplace_back(v);
   draws.shuffle(names);
 
   models::Hand hand;
@@ -172,18 +172,18 @@ models::Hand _generate_one_hand(Draws& draws, int index, const base::DateTime& t
   hand.big_blind = big_blind;
   hand.played_at = time;
   hand.table_name = "Demo Table";
-  hand.table_size = static_cast<int>(_SEATS.size());
+  hand.table_size = static_cast<int>(SEATS.size());
   hand.source = "demo";
-  for (size_t i = 0; i < _SEATS.size(); ++i)
-    hand.players.push_back({names[i], _SEATS[i], cents(draws.uniform(80.0, 150.0)), {}});
+  for (size_t i = 0; i < SEATS.size(); ++i)
+    hand.players.push_back({names[i], SEATS[i], cents(draws.uniform(80.0, 150.0)), {}});
 
-  const int button = draws.pick(_SEATS);
+  const int button = draws.pick(SEATS);
   hand.button_seat = button;
   const auto button_at =
-      static_cast<size_t>(std::find(_SEATS.begin(), _SEATS.end(), button) - _SEATS.begin());
+      static_cast<size_t>(std::find(SEATS.begin(), SEATS.end(), button) - SEATS.begin());
   // Button, small blind, big blind, then the others; preflop starts with the fourth.
   std::vector<size_t> from_button;
-  for (size_t k = 0; k < _SEATS.size(); ++k) from_button.push_back((button_at + k) % _SEATS.size());
+  for (size_t k = 0; k < SEATS.size(); ++k) from_button.push_back((button_at + k) % SEATS.size());
   Table table;
   for (size_t k : {3u, 4u, 5u, 0u, 1u, 2u})
     table.order.push_back(hand.players[from_button[k]].name);

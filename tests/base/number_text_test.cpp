@@ -33,15 +33,16 @@ TEST_P(RoundTo, MatchesPythonRound) {
   EXPECT_EQ(round_to(c.x, c.ndigits), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RoundTo,
-                         ::testing::Values(RoundCase{2.675, 2, 2.67}, RoundCase{0.125, 2, 0.12},
-                                           RoundCase{0.375, 2, 0.38}, RoundCase{1.005, 2, 1.0},
-                                           RoundCase{42.857142857, 2, 42.86},
-                                           RoundCase{-2.5, 0, -2.0}, RoundCase{2.5, 0, 2.0},
-                                           RoundCase{3.5, 0, 4.0}, RoundCase{0.05, 1, 0.1},
-                                           RoundCase{0.15, 1, 0.1}, RoundCase{0.25, 1, 0.2},
-                                           RoundCase{1250.0, -2, 1200.0},
-                                           RoundCase{1350.0, -2, 1400.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTo,
+    ::testing::Values(RoundCase{2.675, 2, 2.67}, RoundCase{0.125, 2, 0.12},
+                      RoundCase{0.375, 2, 0.38}, RoundCase{1.005, 2, 1.0},
+                      RoundCase{42.857142857, 2, 42.86}, RoundCase{-2.5, 0, -2.0},
+                      RoundCase{2.5, 0, 2.0}, RoundCase{3.5, 0, 4.0}, RoundCase{0.05, 1, 0.1},
+                      RoundCase{0.15, 1, 0.1}, RoundCase{0.25, 1, 0.2},
+                      RoundCase{1250.0, -2, 1200.0}, RoundCase{1e300, 250, 1e300},
+                      RoundCase{-1.5e17, 250, -1.5e17}, RoundCase{0.5, 300, 0.5},
+                      RoundCase{1350.0, -2, 1400.0}));
 
 struct LocaleCase {
   const char* name;

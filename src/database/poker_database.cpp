@@ -33,7 +33,15 @@ void add_columns(Connection& conn, const std::string& table,
 
 }  // namespace
 
-PokerDatabase::PokerDatabase(std::string db_path) : db_path_(std::move(db_path)) {
+PokerDatabase::PokerDatabase(std::string db_path) : db_path_(std::move(db_path)) { open(); }
+
+void PokerDatabase::reopen() {
+  std::lock_guard<std::recursive_mutex> guard(query_lock());
+  conn.close();
+  open();
+}
+
+void PokerDatabase::open() {
   if (db_path_ != ":memory:") {
     std::filesystem::path parent = std::filesystem::path(db_path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);

@@ -40,6 +40,10 @@ class PokerDatabase : public core::parsers::FingerprintStore {
   bool rebuild_in_progress();
   /// Closes the connection under the query lock.
   void close();
+  /// Opens the connection on the same path again after `close` (a restore that failed), with
+  /// the constructor's set-up, so every holder of this object keeps a working reference. Takes
+  /// the query lock.
+  void reopen();
 
   std::unordered_set<std::string> existing_hand_ids();
   /// Rows of `hands`; with a non-empty session type, only those of that type.
@@ -74,6 +78,7 @@ class PokerDatabase : public core::parsers::FingerprintStore {
   void set_derived_state(const std::string& key, const std::string& value);
 
  private:
+  void open();
   void set_up_schema();
   void migrate();
   void rekey_leak_tracks();

@@ -48,7 +48,7 @@ QString scope_text(const PageScope& scope) {
 
 ScopeCard::ScopeCard(const QString& title, QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(16, 16, 16, 16);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);

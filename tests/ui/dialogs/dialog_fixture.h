@@ -5,12 +5,18 @@
 #include <QStringList>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "config/data_home.h"
 #include "config/settings.h"
 #include "ui/dialogs/restart_app.h"
 #include "ui/kit/queued_asker.h"
+
+/// Test failures show QString values as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace quillrake::ui::dialogs::test {
 

@@ -1,0 +1,277 @@
+#include "ui/app/app_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "base/number_text.h"
+#include "config/logging.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "core/parsers/hand_history_scanner.h"
+#include "database/poker_database.h"
+#include "database/query_lock.h"
+#include "ui/app/game_type_toggle.h"
+#include "ui/kit/activity.h"
+#include "ui/kit/guarded.h"
+#include "ui/kit/header_banner.h"
+#include "ui/kit/loading_bar.h"
+#include "ui/kit/sidebar_nav.h"
+#include "ui/kit/theme.h"
+#include "ui/placeholders/data_analysis_tab.h"
+#include "ui/placeholders/overview_tab.h"
+#include "ui/placeholders/population_tab.h"
+#include "ui/placeholders/sessions_tab.h"
+#include "ui/placeholders/stats_tab.h"
+#include "ui/placeholders/tour_overlay.h"
+#include "ui/placeholders/update_controller.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+// The logo row's height and the banner's, which also runs behind the 52 px filter bar.
+constexpr int LOGO_ROW_HEIGHT = 76;
+constexpr int HEADER_HEIGHT = 128;
+
+QString window_title() {
+  const std::string name = config::get_active_display_name();
+  if (name == config::DEFAULT_DISPLAY_NAME) return QStringLiteral("Quillrake");
+  return QStringLiteral("Quillrake — ") + QString::fromStdString(name);
+}
+
+}  // namespace
+
+AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database,
+                     const QString& currency_symbol, QWidget* parent)
+    : QMainWindow(parent),
+      hero(hero_name),
+      db(database),
+      currency(currency_symbol),
+      last_period_text_(
+          QString::fromUtf8(DEFAULT_PERIOD.data(), static_cast<qsizetype>(DEFAULT_PERIOD.size()))) {
+  setAcceptDrops(true);
+  setWindowTitle(window_title());
+  setMinimumSize(1300, 800);
+  resize(1680, 1000);
+
+  updates = new placeholders::UpdateController(this);
+  build_menus();
+
+  auto* central = new QWidget(this);
+  auto* root = new QVBoxLayout(central);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  header = new kit::HeaderBanner(central, LOGO_ROW_HEIGHT);
+  header->setFixedHeight(HEADER_HEIGHT);
+  auto* header_rows = new QVBoxLayout(header);
+  header_rows->setContentsMargins(0, 0, 0, 0);
+  header_rows->setSpacing(0);
+
+  auto* logo_row = new QWidget(header);
+  logo_row->setObjectName(QStringLiteral("logo_row"));
+  logo_row->setStyleSheet(QStringLiteral("QWidget#logo_row { background: transparent; }"));
+  logo_row->setFixedHeight(LOGO_ROW_HEIGHT);
+  auto* logo_layout = new QHBoxLayout(logo_row);
+  logo_layout->setContentsMargins(24, 0, 24, 0);
+  logo_layout->addStretch(1);
+  folder_warning_lbl = kit::lbl(QString(), 12, kit::RED);
+  folder_warning_lbl->setToolTip(QStringLiteral("File > Manage Hand History Folders to fix this"));
+  folder_warning_lbl->hide();
+  logo_layout->addWidget(folder_warning_lbl);
+  logo_layout->addSpacing(12);
+  // No worker exists yet, so the first count needs no lock.
+  header_hands_lbl = kit::lbl(hands_text(db.hand_count(std::string("cash"))), 12, kit::WHITE);
+  logo_layout->addWidget(header_hands_lbl);
+  header_rows->addWidget(logo_row);
+  header_rows->addWidget(build_filter_bar());
+  root->addWidget(header);
+
+  loading_bar = new kit::LoadingBar(header);
+
+  tab_overview = new placeholders::OverviewTab();
+  tab_sessions = new placeholders::SessionsTab();
+  tab_stats = new placeholders::StatsTab(hero, db, currency);
+  tab_population = new placeholders::PopulationTab(hero, db, currency);
+  tab_data_analysis = new placeholders::DataAnalysisTab(hero, db, currency);
+  connect(tab_stats, &placeholders::StatsTab::rebuildRequested, this,
+          kit::guarded([this] { rebuild_stats_database(); }));
+  tabs = new QTabWidget(central);
+  tabs->addTab(tab_overview, QStringLiteral("  Overview  "));
+  tabs->addTab(tab_sessions, QStringLiteral("  Sessions  "));
+  tabs->addTab(tab_stats, QStringLiteral("  Stats  "));
+  tabs->addTab(tab_population, QStringLiteral("  Population  "));
+  tabs->addTab(tab_data_analysis, QStringLiteral("  Data Analysis  "));
+
+  build_no_hands_banner();
+
+  tabs->tabBar()->hide();
+  tab_stats->sub_tabs->tabBar()->hide();
+  tab_stats->sub_tabs->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; }"));
+  tab_stats->layout()->setSpacing(0);
+  pages_ = {
+      {QStringLiteral("overview"), QString(), tab_overview, nullptr},
+      {QStringLiteral("sessions"), QString(), tab_sessions, nullptr},
+      {QStringLiteral("stats"), QStringLiteral("overall"), tab_stats, tab_stats->overall_scroll},
+      {QStringLiteral("stats"), QStringLiteral("position"), tab_stats, tab_stats->position_scroll},
+      {QStringLiteral("stats"), QStringLiteral("trend"), tab_stats, tab_stats->trend_page},
+      {QStringLiteral("improve"), QStringLiteral("leaks"), tab_stats, tab_stats->overview_scroll},
+      {QStringLiteral("improve"), QStringLiteral("study"), tab_stats, tab_stats->study_scroll},
+      {QStringLiteral("population"), QString(), tab_population, nullptr},
+      {QStringLiteral("data_analysis"), QString(), tab_data_analysis, nullptr},
+  };
+
+  sidebar = new kit::SidebarNav(central);
+  sidebar->set_collapsed(config::get_sidebar_collapsed());
+  connect(sidebar, &kit::SidebarNav::navigated, this,
+          kit::guarded(
+              [this](const QString& section, const QString& sub) { show_page(section, sub); }));
+  connect(sidebar, &kit::SidebarNav::collapsedChanged, this,
+          kit::guarded([](bool collapsed) { config::set_sidebar_collapsed(collapsed); }));
+  connect(tabs, &QTabWidget::currentChanged, this, kit::guarded([this](int) { sync_sidebar(); }));
+  connect(tab_stats->sub_tabs, &QTabWidget::currentChanged, this,
+          kit::guarded([this](int) { sync_sidebar(); }));
+
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(16, 12, 16, 16);
+  body->setSpacing(16);
+  body->addWidget(sidebar);
+  auto* column = new QVBoxLayout();
+  column->setSpacing(12);
+  column->addWidget(no_hands_banner);
+  column->addWidget(tabs, 1);
+  body->addLayout(column, 1);
+  root->addLayout(body, 1);
+  setCentralWidget(central);
+
+  refresh_shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
+  for (size_t i = 0; i < kit::SECTIONS.size(); ++i) {
+    auto* shortcut = new QShortcut(
+        QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(std::to_string(i + 1))),
+        this);
+    const QString section = QString::fromUtf8(kit::SECTIONS[i].id);
+    connect(shortcut, &QShortcut::activated, this,
+            kit::guarded([this, section] { sidebar->go(section); }));
+  }
+
+  apply_live_watch();
+  _update_folder_warning();
+  _update_no_hands_banner();
+  _on_period_changed();
+}
+
+AppWindow::~AppWindow() = default;
+
+QString AppWindow::hands_text(long long count) const {
+  return QStringLiteral("Hero: ") + hero + QStringLiteral("  |  ") +
+         QString::fromStdString(base::grouped_int(count)) + QStringLiteral(" hands loaded");
+}
+
+void AppWindow::build_no_hands_banner() {
+  no_hands_banner = new QFrame(centralWidget());
+  no_hands_banner->setObjectName(QStringLiteral("no_hands_banner"));
+  no_hands_banner->setStyleSheet(
+      QStringLiteral("QFrame#no_hands_banner { background: %1; border: 1px solid %2; "
+                     "border-radius: 6px; }")
+          .arg(QLatin1String(kit::BG2), QLatin1String(kit::BORDER)));
+  auto* row = new QHBoxLayout(no_hands_banner);
+  row->setContentsMargins(16, 10, 16, 10);
+  row->addWidget(kit::lbl(
+      QStringLiteral("No hands imported yet — new hands are picked up automatically once you "
+                     "play. Downloaded your hands (GGPoker, CoinPoker)? Import the files or drop "
+                     "them here."),
+      13, kit::TEXT, false, true));
+  row->addStretch(1);
+  banner_import_btn = new QPushButton(QStringLiteral("Import Hand Files..."), no_hands_banner);
+  banner_manage_btn =
+      kit::secondary(new QPushButton(QStringLiteral("Manage Folders..."), no_hands_banner));
+  for (QPushButton* b : {banner_import_btn, banner_manage_btn}) {
+    b->setCursor(Qt::PointingHandCursor);
+    row->addWidget(b);
+  }
+  no_hands_banner->hide();
+}
+
+const AppWindow::PageEntry* AppWindow::find_page(const QString& section, const QString& sub) const {
+  for (const PageEntry& e : pages_) {
+    if (e.section == section && e.sub == sub) return &e;
+  }
+  return nullptr;
+}
+
+void AppWindow::show_page(const QString& section, const QString& sub) {
+  QString target = sub;
+  if (target.isEmpty() && find_page(section, QString()) == nullptr) target = sidebar->sub(section);
+  const PageEntry* entry = find_page(section, target);
+  if (entry == nullptr) return;
+  tabs->setCurrentWidget(entry->page);
+  if (entry->sub_widget != nullptr) tab_stats->sub_tabs->setCurrentWidget(entry->sub_widget);
+  sidebar->set_current(entry->section, entry->sub);
+}
+
+void AppWindow::sync_sidebar() {
+  QWidget* page = tabs->currentWidget();
+  QWidget* sub_widget = page == tab_stats ? tab_stats->sub_tabs->currentWidget() : nullptr;
+  for (const PageEntry& e : pages_) {
+    if (e.page != page || e.sub_widget != sub_widget) continue;
+    const QString remembered = e.sub.isEmpty() ? QString() : sidebar->sub(e.section);
+    if (e.section != sidebar->section() || e.sub != remembered) {
+      sidebar->set_current(e.section, e.sub);
+    }
+    return;
+  }
+}
+
+void AppWindow::_update_folder_warning() {
+  std::vector<std::string> dirs = config::get_hand_history_dirs();
+  const size_t missing = core::parsers::missing_configured_folders(dirs).size();
+  if (missing == 0) {
+    folder_warning_lbl->hide();
+    return;
+  }
+  folder_warning_lbl->setText(
+      QStringLiteral("⚠ ") +
+      QString::fromStdString(base::grouped_int(static_cast<long long>(missing))) +
+      (missing == 1 ? QStringLiteral(" hand-history folder not found")
+                    : QStringLiteral(" hand-history folders not found")));
+  folder_warning_lbl->show();
+}
+
+void AppWindow::_update_no_hands_banner() {
+  long long count = 0;
+  {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    count = db.hand_count();
+  }
+  no_hands_banner->setVisible(count == 0);
+}
+
+bool AppWindow::is_open_database(const std::string& path) const {
+  std::error_code ec;
+  const auto mine = std::filesystem::weakly_canonical(db.db_path(), ec);
+  if (ec) return false;
+  const auto other = std::filesystem::weakly_canonical(path, ec);
+  return !ec && mine == other;
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
+  tab_stats->stop_analysis();
+  kit::cancel_async_callbacks_within(this);
+  close_background_importer();
+  kit::wait_for_async_work(this);
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace quillrake::ui::app

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app/periods.h"
+#include "ui/kit/async_runner.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QTabWidget;
+
+namespace quillrake::database {
+class PokerDatabase;
+}
+
+namespace quillrake::ui::kit {
+class HeaderBanner;
+class LoadingBar;
+class SidebarNav;
+}  // namespace quillrake::ui::kit
+
+namespace quillrake::ui::placeholders {
+class DataAnalysisTab;
+class OverviewTab;
+class PopulationTab;
+class SessionsTab;
+class StatsTab;
+class TourOverlay;
+class UpdateController;
+}  // namespace quillrake::ui::placeholders
+
+namespace quillrake::ui::app {
+
+class GameTypeToggle;
+
+/// The one main window: the header (logo row and filter bar) with its loading strip, the
+/// navigation sidebar, the no-hands banner and the five pages, built once for the hero, the
+/// profile database and the currency, which stay fixed for its life. It owns the menus and the
+/// shortcuts and shuts its background work down in a fixed order when it closes. Logs go to
+/// "ui.app_window".
+class AppWindow : public QMainWindow, public kit::AsyncRunner {
+  Q_OBJECT
+ public:
+  AppWindow(const QString& hero, database::PokerDatabase& db,
+            const QString& currency = QStringLiteral("£"), QWidget* parent = nullptr);
+  ~AppWindow() override;
+
+  /// Shows the page registered for (section, sub); an empty sub on a section with sub-pages
+  /// opens the sidebar's remembered one. Only registered pairs may be passed. Marks the sidebar
+  /// without a signal.
+  void show_page(const QString& section, const QString& sub = QString());
+
+  /// Reads the filter bar and refreshes every page, in the pages' order; does nothing once the
+  /// window is closing.
+  void _apply_filters();
+
+  // The filter bar's steps: period -> sites -> stakes -> _apply_filters, each list loaded on
+  // the window's one "default" channel so that a newer load drops an older one's result.
+  void _on_period_changed();
+  DayRange _current_date_range() const;
+  /// None for "All Sites" (or an empty text), else the shown site's key.
+  std::optional<std::string> _current_site() const;
+  QString _current_game_type() const;
+  void _on_sites_loaded(const std::vector<std::string>& sources);
+  void _on_site_changed();
+  void _on_game_type_changed();
+  void _reload_stakes();
+  void _on_stakes_loaded(const std::vector<std::string>& stakes);
+  /// "Hero: {hero}  |  {count:,} hands loaded" with the stored hands of that game type.
+  void _update_header_hands_label(const QString& game_type);
+
+  /// The logo row's warning about configured folders that do not exist.
+  void _update_folder_warning();
+  /// The banner shows exactly while the database holds no hand.
+  void _update_no_hands_banner();
+
+  // Menu actions.
+  void switch_profile();
+  void open_settings();
+  void backup_my_data();
+  void restore_from_backup();
+  void verify_database_health();
+  void rebuild_stats_database();
+  void open_diagnostics();
+  void load_demo_data();
+  void getting_started();
+  void take_tour();
+  void about();
+
+  bool is_closing() const { return closing_; }
+
+  const QString hero;
+  database::PokerDatabase& db;
+  const QString currency;
+
+  QTabWidget* tabs;
+  placeholders::OverviewTab* tab_overview;
+  placeholders::SessionsTab* tab_sessions;
+  placeholders::StatsTab* tab_stats;
+  placeholders::PopulationTab* tab_population;
+  placeholders::DataAnalysisTab* tab_data_analysis;
+
+  kit::HeaderBanner* header;
+  kit::LoadingBar* loading_bar;
+  QWidget* filter_bar;
+  QComboBox* period_cb;
+  QComboBox* stakes_cb;
+  QComboBox* site_cb;
+  GameTypeToggle* game_type_toggle;
+  QLabel* info_lbl;
+  /// "↻ Refresh"; the window imports connect it (with refresh_shortcut).
+  QPushButton* refresh_btn;
+  QLabel* folder_warning_lbl;
+  QLabel* header_hands_lbl;
+  QFrame* no_hands_banner;
+  /// The banner's "Import Hand Files..." and "Manage Folders..." buttons.
+  QPushButton* banner_import_btn;
+  QPushButton* banner_manage_btn;
+  kit::SidebarNav* sidebar;
+  placeholders::UpdateController* updates;
+  /// The running tour overlay, when one was started.
+  placeholders::TourOverlay* _tour = nullptr;
+
+  // File-menu imports, Refresh and its shortcut: built here, connected by the window imports.
+  QAction* import_files_action;
+  QAction* import_folder_action;
+  QAction* manage_folders_action;
+  QAction* report_bug_action;
+  QShortcut* refresh_shortcut;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct PageEntry {
+    QString section;
+    QString sub;
+    QWidget* page;
+    QWidget* sub_widget;  // the Stats container's sub-page, else null
+  };
+
+  QString hands_text(long long count) const;
+  void build_menus();
+  QWidget* build_filter_bar();
+  void build_no_hands_banner();
+  void sync_sidebar();
+  const PageEntry* find_page(const QString& section, const QString& sub) const;
+  /// Whether the database file `path` is the one this window has open.
+  bool is_open_database(const std::string& path) const;
+
+  // The live import's glue (folder watcher and background importer).
+  void apply_live_watch();
+  void close_background_importer();
+  void reopen_background_importer();
+  void pause_background_importer();
+  void resume_background_importer();
+
+  std::vector<PageEntry> pages_;
+  bool closing_ = false;
+  std::optional<DayRange> custom_range_;
+  QString last_period_text_;
+};
+
+}  // namespace quillrake::ui::app

@@ -1,0 +1,211 @@
+// The filter bar of the main window: its layout and the cascade period -> sites -> stakes ->
+// pages.
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "base/number_text.h"
+#include "database/population_queries.h"
+#include "database/query_lock.h"
+#include "models/sites.h"
+#include "ui/app/app_window.h"
+#include "ui/app/custom_range_dialog.h"
+#include "ui/app/game_type_toggle.h"
+#include "ui/kit/guarded.h"
+#include "ui/kit/theme.h"
+#include "ui/placeholders/data_analysis_tab.h"
+#include "ui/placeholders/overview_tab.h"
+#include "ui/placeholders/population_tab.h"
+#include "ui/placeholders/sessions_tab.h"
+#include "ui/placeholders/stats_tab.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+const QString ALL_STAKES = QStringLiteral("All Stakes");
+const QString ALL_SITES = QStringLiteral("All Sites");
+
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* dim(const QString& text) { return kit::lbl(text, 13, kit::TEXT, false, true); }
+
+// Replaces the items without a signal, keeping the shown text when it is still listed.
+void refill(QComboBox* combo, const QString& first, const QStringList& items) {
+  const QSignalBlocker block(combo);
+  const QString previous = combo->currentText();
+  combo->clear();
+  combo->addItem(first);
+  combo->addItems(items);
+  const int again = combo->findText(previous);
+  combo->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+}  // namespace
+
+QWidget* AppWindow::build_filter_bar() {
+  filter_bar = new QWidget();
+  filter_bar->setObjectName(QStringLiteral("filter_bar"));
+  filter_bar->setStyleSheet(QStringLiteral("QWidget#filter_bar { background: transparent; }"));
+  filter_bar->setFixedHeight(52);
+  auto* row = new QHBoxLayout(filter_bar);
+  row->setContentsMargins(24, 0, 24, 0);
+  row->setSpacing(12);
+
+  period_cb = new QComboBox(filter_bar);
+  period_cb->setObjectName(QStringLiteral("period_cb"));
+  for (std::string_view period : PERIODS) period_cb->addItem(qs(period));
+  period_cb->addItem(qs(CUSTOM_RANGE_LABEL));
+  period_cb->setCurrentText(qs(DEFAULT_PERIOD));
+  stakes_cb = new QComboBox(filter_bar);
+  stakes_cb->setObjectName(QStringLiteral("stakes_cb"));
+  stakes_cb->addItem(ALL_STAKES);
+  site_cb = new QComboBox(filter_bar);
+  site_cb->setObjectName(QStringLiteral("site_cb"));
+  site_cb->addItem(ALL_SITES);
+  game_type_toggle = new GameTypeToggle(filter_bar);
+  game_type_toggle->setObjectName(QStringLiteral("game_type_toggle"));
+  info_lbl = dim(QString());
+  refresh_btn = new QPushButton(QStringLiteral("↻ Refresh"), filter_bar);
+  refresh_btn->setObjectName(QStringLiteral("refresh_btn"));
+  refresh_btn->setFixedHeight(28);
+  refresh_btn->setCursor(Qt::PointingHandCursor);
+  refresh_btn->setToolTip(QStringLiteral("Refresh (Ctrl+R)"));
+  refresh_btn->setStyleSheet(
+      QStringLiteral("QPushButton#refresh_btn { background: %1; color: %2; border: 1px solid %3; "
+                     "border-radius: 4px; padding: 0px 12px; }"
+                     "QPushButton#refresh_btn:hover { border-color: %4; }"
+                     "QPushButton#refresh_btn:disabled { color: #888; }")
+          .arg(QLatin1String(kit::BG2), QLatin1String(kit::TEXT), QLatin1String(kit::BORDER),
+               QLatin1String(kit::GREEN)));
+
+  row->addWidget(dim(QStringLiteral("Period")));
+  row->addWidget(period_cb);
+  row->addSpacing(8);
+  row->addWidget(dim(QStringLiteral("Stakes")));
+  row->addWidget(stakes_cb);
+  row->addSpacing(8);
+  row->addWidget(dim(QStringLiteral("Site")));
+  row->addWidget(site_cb);
+  row->addSpacing(8);
+  row->addWidget(dim(QStringLiteral("Game")));
+  row->addWidget(game_type_toggle);
+  row->addStretch(1);
+  row->addWidget(info_lbl);
+  row->addSpacing(12);
+  row->addWidget(refresh_btn);
+
+  connect(period_cb, &QComboBox::activated, this,
+          kit::guarded([this](int) { _on_period_changed(); }));
+  connect(stakes_cb, &QComboBox::currentTextChanged, this,
+          kit::guarded([this](const QString&) { _apply_filters(); }));
+  connect(site_cb, &QComboBox::currentTextChanged, this,
+          kit::guarded([this](const QString&) { _on_site_changed(); }));
+  connect(game_type_toggle, &GameTypeToggle::changed, this,
+          kit::guarded([this](const QString&) { _on_game_type_changed(); }));
+  return filter_bar;
+}
+
+void AppWindow::_on_period_changed() {
+  const QString text = period_cb->currentText();
+  if (text == qs(CUSTOM_RANGE_LABEL)) {
+    const DayRange start = custom_range_ ? *custom_range_ : date_range(DEFAULT_PERIOD);
+    CustomRangeDialog dialog(start.first, start.second, this);
+    if (dialog.exec() != QDialog::Accepted) {
+      // Setting the text back is no player's choice: it emits no activated.
+      period_cb->setCurrentText(last_period_text_);
+      return;
+    }
+    custom_range_ = dialog.selected_range();
+  }
+  last_period_text_ = text;
+  const DayRange range = _current_date_range();
+  database::PokerDatabase* database = &db;
+  const std::string who = hero.toStdString();
+  run_async(
+      [database, who, range] {
+        return database::available_sites_query(*database, who, range.first, range.second);
+      },
+      [this](const std::vector<std::string>& sources) { _on_sites_loaded(sources); });
+}
+
+DayRange AppWindow::_current_date_range() const {
+  const QString period = period_cb->currentText();
+  if (period == qs(CUSTOM_RANGE_LABEL) && custom_range_) return *custom_range_;
+  return date_range(period.toStdString());
+}
+
+std::optional<std::string> AppWindow::_current_site() const {
+  const QString shown = site_cb->currentText();
+  if (shown.isEmpty() || shown == ALL_SITES) return std::nullopt;
+  return models::site_value(shown.toStdString());
+}
+
+QString AppWindow::_current_game_type() const { return game_type_toggle->value(); }
+
+void AppWindow::_on_sites_loaded(const std::vector<std::string>& sources) {
+  QStringList labels;
+  for (const std::string& key : sources) labels << qs(models::site_label(key));
+  refill(site_cb, ALL_SITES, labels);
+  _reload_stakes();
+}
+
+void AppWindow::_on_site_changed() { _reload_stakes(); }
+
+void AppWindow::_on_game_type_changed() { _reload_stakes(); }
+
+void AppWindow::_reload_stakes() {
+  const DayRange range = _current_date_range();
+  const std::optional<std::string> site = _current_site();
+  const std::string game_type = _current_game_type().toStdString();
+  database::PokerDatabase* database = &db;
+  const std::string who = hero.toStdString();
+  run_async(
+      [database, who, range, site, game_type] {
+        return database::available_stakes_query(*database, who, range.first, range.second, site,
+                                                game_type);
+      },
+      [this](const std::vector<std::string>& stakes) { _on_stakes_loaded(stakes); });
+}
+
+void AppWindow::_on_stakes_loaded(const std::vector<std::string>& stakes) {
+  QStringList labels;
+  for (const std::string& s : stakes) labels << QString::fromStdString(s);
+  refill(stakes_cb, ALL_STAKES, labels);
+  _apply_filters();
+}
+
+void AppWindow::_update_header_hands_label(const QString& game_type) {
+  long long count = 0;
+  {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    count = db.hand_count(game_type.toStdString());
+  }
+  header_hands_lbl->setText(hands_text(count));
+}
+
+void AppWindow::_apply_filters() {
+  if (closing_) return;
+  const DayRange range = _current_date_range();
+  info_lbl->setText(QString::fromStdString(base::format_date(range.first)) + QStringLiteral(" → ") +
+                    QString::fromStdString(base::format_date(range.second)));
+  const QString stake_text = stakes_cb->currentText();
+  std::optional<QString> stake;
+  if (!stake_text.isEmpty() && stake_text != ALL_STAKES) stake = stake_text;
+  std::optional<QString> site;
+  if (const auto key = _current_site()) site = QString::fromStdString(*key);
+  const QString game_type = _current_game_type();
+  _update_header_hands_label(game_type);
+
+  tab_overview->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_sessions->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_stats->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_population->refresh(range.first, range.second, stake, site, game_type);
+  tab_data_analysis->refresh(range.first, range.second, stake, site, game_type);
+}
+
+}  // namespace quillrake::ui::app

@@ -1,0 +1,305 @@
+#include "ui/app/app_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <atomic>
+#include <filesystem>
+#include <ostream>
+
+#include "config/profiles.h"
+#include "ui/kit/gate.h"
+#include "ui/kit/header_banner.h"
+#include "ui/kit/sidebar_nav.h"
+#include "ui/placeholders/overview_tab.h"
+#include "ui/placeholders/page_scope.h"
+#include "ui/placeholders/stats_tab.h"
+#include "window_fixture.h"
+
+namespace quillrake::ui::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using AppWindowTest = WindowTest;
+
+struct TitleCase {
+  const char* profile;  // null: the default profile
+  const char* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << (c.profile ? c.profile : "Default"); }
+
+class WindowTitleTest : public WindowTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(WindowTitleTest, NamesEveryProfileButTheDefault) {
+  if (GetParam().profile != nullptr) {
+    config::set_active_profile(config::create_profile(GetParam().profile));
+  }
+  open_window();
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WindowTitleTest,
+                         ::testing::Values(TitleCase{nullptr, "Quillrake"},
+                                           TitleCase{"Demo", "Quillrake — Demo"},
+                                           TitleCase{"Default Two", "Quillrake — Default Two"}));
+
+TEST_F(AppWindowTest, MenuBarHoldsTheEntriesInOrder) {
+  open_window();
+  QStringList seen;
+  for (QAction* top : window->menuBar()->actions()) {
+    seen << top->text();
+    for (QAction* entry : top->menu()->actions()) {
+      seen << (entry->isSeparator() ? QStringLiteral("  ---") : "  " + entry->text());
+    }
+  }
+  const QStringList golden = {"&File",
+                              "  Import Hand Files...",
+                              "  Import Hand Folder...",
+                              "  ---",
+                              "  Manage Hand History Folders...",
+                              "  Switch Profile...",
+                              "  Settings...",
+                              "  ---",
+                              "  Exit",
+                              "&Tools",
+                              "  Backup My Data...",
+                              "  Restore from Backup...",
+                              "  ---",
+                              "  Verify Database Health...",
+                              "  Rebuild Stats Database...",
+                              "  Database && Diagnostics...",
+                              "  ---",
+                              "  Load Demo Data...",
+                              "&Update",
+                              "  Check for Updates...",
+                              "  Current Version...",
+                              "&Help",
+                              "  Getting Started...",
+                              "  Take the Tour...",
+                              "  ---",
+                              "  Report a Bug...",
+                              "  About Quillrake..."};
+  EXPECT_EQ(seen, golden);
+  // "&&" is a literal ampersand: the entry shows one and has no access key from it.
+  QAction* diagnostics = nullptr;
+  for (QAction* a : window->menuBar()->actions()[1]->menu()->actions()) {
+    if (a->text().startsWith("Database")) diagnostics = a;
+  }
+  ASSERT_NE(diagnostics, nullptr);
+  EXPECT_EQ(diagnostics->iconText(), "Database & Diagnostics");  // without the ellipsis
+}
+
+TEST_F(AppWindowTest, BuildsTheHeaderPagesAndMeasures) {
+  open_window();
+  EXPECT_EQ(window->minimumSize(), QSize(1300, 800));
+  EXPECT_EQ(window->size(), QSize(1680, 1000));
+  EXPECT_TRUE(window->acceptDrops());
+  EXPECT_EQ(window->header->height(), 128);
+  EXPECT_EQ(window->header->top_height(), 76);
+  EXPECT_EQ(window->filter_bar->height(), 52);
+  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
+  EXPECT_EQ(window->folder_warning_lbl->toolTip(),
+            "File > Manage Hand History Folders to fix this");
+  EXPECT_TRUE(window->folder_warning_lbl->isHidden());
+
+  ASSERT_EQ(window->tabs->count(), 5);
+  const QStringList labels = {"  Overview  ", "  Sessions  ", "  Stats  ", "  Population  ",
+                              "  Data Analysis  "};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(window->tabs->tabText(i), labels[i]);
+  EXPECT_EQ(window->tabs->widget(0), static_cast<QWidget*>(window->tab_overview));
+  EXPECT_EQ(window->tabs->widget(2), static_cast<QWidget*>(window->tab_stats));
+  EXPECT_TRUE(window->tabs->tabBar()->isHidden());
+  EXPECT_TRUE(window->tab_stats->sub_tabs->tabBar()->isHidden());
+  EXPECT_EQ(window->tab_stats->sub_tabs->styleSheet(), "QTabWidget::pane { border: none; }");
+  EXPECT_EQ(window->tab_stats->layout()->spacing(), 0);
+  // The placeholder pages name their scope once the first cascade ran.
+  EXPECT_EQ(window->tab_overview->card()->scope_line(),
+            "DemoHero  ·  2026-01-01 → 2026-01-20  ·  All Stakes  ·  All Sites  ·  Cash");
+  EXPECT_EQ(window->tab_overview->currency(), "£");
+}
+
+TEST_F(AppWindowTest, NoHandsBannerIsHiddenWhileHandsAreStored) {
+  open_window();
+  EXPECT_TRUE(window->no_hands_banner->isHidden());
+  EXPECT_EQ(window->banner_import_btn->text(), "Import Hand Files...");
+  EXPECT_EQ(window->banner_manage_btn->text(), "Manage Folders...");
+  EXPECT_EQ(window->banner_manage_btn->cursor().shape(), Qt::PointingHandCursor);
+}
+
+class EmptyWindowTest : public WindowTest {
+ protected:
+  int hand_count() const override { return 0; }
+};
+
+TEST_F(EmptyWindowTest, NoHandsBannerShowsOverThePages) {
+  open_window();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->no_hands_banner->isHidden());
+  EXPECT_LT(window->no_hands_banner->y(), window->tabs->y());
+  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
+  EXPECT_EQ(window->tab_overview->card()->count_line(), "0 hands in scope");
+}
+
+struct FolderCase {
+  int present;
+  int missing;
+  const char* shown;  // null: hidden
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+  *os << c.present << " present, " << c.missing << " missing";
+}
+
+class FolderWarningTest : public WindowTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderWarningTest, CountsTheMissingConfiguredFolders) {
+  config::StringList dirs;
+  for (int i = 0; i < GetParam().present; ++i) {
+    const fs::path d = home() / ("here" + std::to_string(i));
+    fs::create_directories(d);
+    dirs.push_back(d.string());
+  }
+  for (int i = 0; i < GetParam().missing; ++i) {
+    dirs.push_back((home() / ("gone" + std::to_string(i))).string());
+  }
+  config::set_hand_history_dirs(dirs);
+  open_window();
+  if (GetParam().shown == nullptr) {
+    EXPECT_TRUE(window->folder_warning_lbl->isHidden());
+  } else {
+    EXPECT_FALSE(window->folder_warning_lbl->isHidden());
+    EXPECT_EQ(window->folder_warning_lbl->text(), QString::fromUtf8(GetParam().shown));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderWarningTest,
+                         ::testing::Values(FolderCase{1, 2, "⚠ 2 hand-history folders not found"},
+                                           FolderCase{2, 1, "⚠ 1 hand-history folder not found"},
+                                           FolderCase{2, 0, nullptr}, FolderCase{0, 0, nullptr}));
+
+class NavigationTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    open_window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void press(int n) {
+    QTest::keyClick(window.get(), static_cast<Qt::Key>(Qt::Key_0 + n), Qt::ControlModifier);
+  }
+  QWidget* current_sub() const { return window->tab_stats->sub_tabs->currentWidget(); }
+};
+
+TEST_F(NavigationTest, ControlDigitsOpenTheSectionsOnTheirLastSubPage) {
+  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
+  press(2);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_sessions));
+  press(4);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_stats));
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->overview_scroll));
+  EXPECT_EQ(window->sidebar->section(), "improve");
+
+  press(3);
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->overall_scroll));
+  window->sidebar->go("stats", "trend");
+  EXPECT_EQ(current_sub(), window->tab_stats->trend_page);
+  press(1);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_overview));
+  press(3);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_stats));
+  EXPECT_EQ(current_sub(), window->tab_stats->trend_page);
+  press(5);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_population));
+  press(6);
+  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_data_analysis));
+  EXPECT_EQ(navigated.count(), 8);
+  EXPECT_EQ(navigated.at(1).at(0).toString(), "improve");
+  EXPECT_EQ(navigated.at(1).at(1).toString(), "leaks");
+}
+
+TEST_F(NavigationTest, ASubPageChangeInsideStatsMovesTheSidebarWithoutNavigating) {
+  window->show_page("stats", "overall");
+  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
+  window->tab_stats->sub_tabs->setCurrentWidget(window->tab_stats->position_scroll);
+  EXPECT_EQ(window->sidebar->section(), "stats");
+  EXPECT_EQ(window->sidebar->sub("stats"), "position");
+  window->tab_stats->sub_tabs->setCurrentWidget(window->tab_stats->study_scroll);
+  EXPECT_EQ(window->sidebar->section(), "improve");
+  EXPECT_EQ(window->sidebar->sub("improve"), "study");
+  window->tabs->setCurrentWidget(window->tab_population);
+  EXPECT_EQ(window->sidebar->section(), "population");
+  EXPECT_EQ(navigated.count(), 0);
+  // The sidebar remembered the sub-pages shown that way.
+  press(3);
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->position_scroll));
+}
+
+TEST_F(NavigationTest, ShowPageWithoutASubUsesTheRememberedOne) {
+  window->show_page("improve", "study");
+  window->show_page("overview");
+  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
+  window->show_page("improve");
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->study_scroll));
+  EXPECT_EQ(window->sidebar->section(), "improve");
+  EXPECT_EQ(navigated.count(), 0);
+}
+
+TEST_F(AppWindowTest, SidebarStartsAsStoredAndStoresThePlayersChoice) {
+  config::set_sidebar_collapsed(true);
+  open_window();
+  EXPECT_TRUE(window->sidebar->collapsed());
+  Q_EMIT window->sidebar->collapsedChanged(false);
+  EXPECT_FALSE(config::get_sidebar_collapsed());
+}
+
+TEST_F(AppWindowTest, StatsRebuildRequestRunsTheRebuildQuestion) {
+  open_window();
+  asker->queue(kit::Answer::press("No"));
+  Q_EMIT window->tab_stats->rebuildRequested();
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_EQ(asker->asked()[0].title(), "Rebuild Stats Database");
+}
+
+TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
+  open_window();
+  kit::test::Gate gate;
+  std::atomic<bool> late{false};
+  bool ran_while_closing = false;
+  bool worker_was_running = false;
+  window->tab_overview->run_async([&gate] { gate.wait(); }, [&late] { late = true; });
+  QTimer::singleShot(0, [&] {
+    ran_while_closing = window->is_closing();
+    worker_was_running = kit::has_running_async_work(window.get());
+    gate.open();
+  });
+  window->close();
+  EXPECT_TRUE(ran_while_closing);
+  EXPECT_TRUE(worker_was_running);
+  EXPECT_FALSE(kit::has_running_async_work(window.get()));
+  EXPECT_TRUE(window->tab_stats->analysis_stopped());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(late);
+  EXPECT_FALSE(gate.timed_out());
+  // Once closing, nothing refreshes a page.
+  const QString shown = window->tab_overview->card()->count_line();
+  window->_apply_filters();
+  EXPECT_FALSE(kit::has_running_async_work(window.get()));
+  EXPECT_EQ(window->tab_overview->card()->count_line(), shown);
+}
+
+}  // namespace
+}  // namespace quillrake::ui::app::test

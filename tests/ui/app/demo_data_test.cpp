@@ -1,0 +1,81 @@
+#include "ui/app/demo_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/data_home.h"
+#include "config/profiles.h"
+#include "database/hand_import.h"
+#include "database/sqlite.h"
+#include "test_paths.h"
+
+namespace quillrake::ui::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using DemoDataTest = config::test::DataHomeTest;
+
+TEST_F(DemoDataTest, SettingsHoldExactlyTheDemoIdentity) {
+  EXPECT_EQ(demo_settings_text(),
+            "{\n"
+            "  \"hero_aliases\": [],\n"
+            "  \"hero_name\": \"DemoHero\",\n"
+            "  \"currency_symbol\": \"\\u00a3\",\n"
+            "  \"position_table_stat_ids\": null,\n"
+            "  \"overall_stat_ids\": null,\n"
+            "  \"trend_stat_ids\": null,\n"
+            "  \"trend_interval_days\": 14,\n"
+            "  \"hand_history_dirs\": []\n"
+            "}");
+}
+
+TEST_F(DemoDataTest, TheDatabaseGoesWithItsLogAndSharedMemoryFiles) {
+  const fs::path dir = home() / "demo";
+  fs::create_directories(dir);
+  for (const char* name : {"qv_poker.db", "qv_poker.db-wal", "qv_poker.db-shm"}) {
+    std::ofstream(dir / name) << "left from an older demo";
+  }
+  // Stop right after the deletions: the settings file cannot be written.
+  fs::create_directories(dir / "settings.json.tmp" / "blocked");
+  EXPECT_ANY_THROW(regenerate_demo_data(dir, 10));
+  for (const char* name : {"qv_poker.db", "qv_poker.db-wal", "qv_poker.db-shm"}) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+TEST_F(DemoDataTest, WritesTheHandsWithTheDemoHero) {
+  const fs::path dir = home() / "demo";
+  regenerate_demo_data(dir, 40);
+  EXPECT_EQ(quillrake::test::read_file(dir / "settings.json"), demo_settings_text());
+  database::Connection::Options options;
+  options.read_only = true;
+  database::Connection conn((dir / "qv_poker.db").string(), options);
+  database::Statement hands = conn.prepare("SELECT COUNT(*) FROM hands");
+  hands.step();
+  EXPECT_EQ(hands.column_int64(0), 40);
+  // Knowing the hero, the import keeps every decision of the hero's and, of the opponents',
+  // only those some leak family reads.
+  const std::string unread = " AND NOT (" + database::family_keep_condition() + ")";
+  database::Statement hero =
+      conn.prepare("SELECT COUNT(*) FROM decision_nodes WHERE player_name = 'DemoHero'" + unread);
+  hero.step();
+  EXPECT_GT(hero.column_int64(0), 0);
+  database::Statement others =
+      conn.prepare("SELECT COUNT(*) FROM decision_nodes WHERE player_name <> 'DemoHero'" + unread);
+  others.step();
+  EXPECT_EQ(others.column_int64(0), 0);
+}
+
+TEST_F(DemoDataTest, FindsTheProfileNamedDemo) {
+  EXPECT_EQ(find_demo_profile(), std::nullopt);
+  config::create_profile("Demonstration");
+  EXPECT_EQ(find_demo_profile(), std::nullopt);
+  const std::string id = config::create_profile("Demo");
+  EXPECT_EQ(find_demo_profile(), id);
+}
+
+}  // namespace
+}  // namespace quillrake::ui::app::test

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLayout>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/crash_handler.h"
+#include "config/data_home.h"
+#include "config/settings.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/poker_database.h"
+#include "database/query_lock.h"
+#include "ui/app/app_window.h"
+#include "ui/app/periods.h"
+#include "ui/dialogs/restart_app.h"
+#include "ui/kit/async_runner.h"
+#include "ui/kit/queued_asker.h"
+#include "ui/placeholders/data_analysis_tab.h"
+#include "ui/placeholders/overview_tab.h"
+#include "ui/placeholders/population_tab.h"
+#include "ui/placeholders/sessions_tab.h"
+#include "ui/placeholders/stats_tab.h"
+
+/// Test failures show QString values as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace quillrake::ui::app::test {
+
+inline constexpr int LIMIT_MS = 20000;
+
+/// A temporary data folder whose default profile holds the first `hand_count()` demo hands,
+/// the window on it (made by `open_window`), a test asker that must answer every question, a
+/// counted restart and a counted crash report. Today is fixed at 2026-01-20, a few weeks after
+/// the first demo hand.
+class WindowTest : public config::test::DataHomeTest {
+ protected:
+  void SetUp() override {
+    DataHomeTest::SetUp();
+    prepare_profile();
+    set_today_for_testing(base::Date{2026, 1, 20});
+    asker = std::make_unique<kit::QueuedAsker>();
+    dialogs::set_restart_hook(
+        [this](const QString&, const QStringList& args) { restarts.push_back(args); });
+    config::set_crash_notifier([this] { ++crashes; });
+    config::set_hero_name(std::string(core::parsers::DEMO_HERO));
+    config::set_currency_symbol("£");
+    db = std::make_unique<database::PokerDatabase>(db_path().string());
+    hands = core::parsers::generate_demo_hands(hand_count());
+    if (!hands.empty()) {
+      database::ImportOptions options;
+      options.ev_iterations = 1;
+      options.hero = std::string(core::parsers::DEMO_HERO);
+      database::import_hands_with_outcome(*db, hands, options);
+    }
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      window.reset();
+    }
+    if (db) db->close();
+    db.reset();
+    config::set_crash_notifier(nullptr);
+    dialogs::set_restart_hook({});
+    set_today_for_testing(std::nullopt);
+    EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
+    EXPECT_EQ(asker->pending(), 0);
+    asker.reset();
+    DataHomeTest::TearDown();
+  }
+  virtual int hand_count() const { return 240; }
+  /// Runs before anything is stored: a test may make another profile active here.
+  virtual void prepare_profile() {}
+  /// The window's database: the active profile's.
+  virtual std::filesystem::path db_path() const { return data() / "qv_poker.db"; }
+
+  void open_window() {
+    window = std::make_unique<AppWindow>(QString::fromUtf8(core::parsers::DEMO_HERO.data()), *db,
+                                         QStringLiteral("£"));
+    settle();
+  }
+  /// Waits until no page or list load of the window runs and every result was handed over.
+  void settle() {
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !kit::has_running_async_work(window.get()); }, LIMIT_MS));
+    QCoreApplication::processEvents();
+  }
+  static QStringList items(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+  }
+  /// "Title: text" of every message box shown, in order.
+  QStringList box_texts() const {
+    QStringList out;
+    for (const kit::Asked& a : asker->asked()) {
+      if (a.kind == kit::Asked::Kind::message) out << a.title() + ": " + a.message.text;
+    }
+    return out;
+  }
+
+  /// The fixture's hands played up to `last`, counted from the hands themselves.
+  long long hands_until(const base::Date& last) const {
+    long long n = 0;
+    for (const auto& h : hands) n += h.played_at->date() <= last ? 1 : 0;
+    return n;
+  }
+  static QString in_scope(long long n) {
+    return QString::fromStdString(std::to_string(n)) + " hands in scope";
+  }
+
+  std::unique_ptr<kit::QueuedAsker> asker;
+  std::unique_ptr<database::PokerDatabase> db;
+  std::unique_ptr<AppWindow> window;
+  std::vector<models::Hand> hands;
+  std::vector<QStringList> restarts;
+  int crashes = 0;
+};
+
+}  // namespace quillrake::ui::app::test

@@ -82,7 +82,14 @@ void WebWindow::on_load_finished(bool ok) {
   }
   const QString shot = env_path(SCREENSHOT_ENV);
   if (!shot.isEmpty()) {
-    QTimer::singleShot(SCREENSHOT_DELAY_MS, this, [this, shot] { grab().save(shot); });
+    QTimer::singleShot(SCREENSHOT_DELAY_MS, this, [this, shot] {
+      // Through a temporary name, so a reader waiting for the file never sees half of it.
+      const QString partial = shot + QStringLiteral(".partial.png");
+      if (grab().save(partial)) {
+        QFile::remove(shot);
+        QFile::rename(partial, shot);
+      }
+    });
   }
 }
 

@@ -1,0 +1,107 @@
+#include "core/display/hand_list_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/number_text.h"
+#include "base/rounding.h"
+#include "core/display/hand_texts.h"
+#include "models/positions.h"
+
+namespace quillrake::core::display {
+
+namespace {
+
+constexpr double EPSILON = 1e-9;
+constexpr std::string_view DASH = "—";
+
+std::string date_text(const std::string& played_at) {
+  if (played_at.empty()) return std::string(DASH);
+  std::string text = played_at.substr(0, 16);
+  std::replace(text.begin(), text.end(), 'T', ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string pnl_color(double amount) {
+  if (std::fabs(amount) < EPSILON) return "#8b949e";
+  return amount > 0 ? "#3fb950" : "#f85149";
+}
+
+std::vector<database::HandListRow> sort_rows(std::vector<database::HandListRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const database::HandListRow& a, const database::HandListRow& b) {
+                     return a.played_at > b.played_at;
+                   });
+  return rows;
+}
+
+HandListCells build_row(const models::Hand* hand, const database::HandListRow& row,
+                        std::string_view subject_name, std::string_view currency) {
+  HandListCells cells;
+  if (hand == nullptr) {
+    cells.texts[0] = "(hand data unavailable)";
+    cells.available = false;
+    return cells;
+  }
+  const std::optional<std::string> native =
+      hand->native_currency ? hand->native_currency : std::optional<std::string>(currency);
+  const std::string& symbol = *native;
+
+  const double profit_usd = row.profit.value_or(0.0);
+  const double profit = to_native(profit_usd, native);
+  std::optional<double> pot;
+  if (hand->total_pot) pot = to_native(hand->total_pot, native);
+  std::optional<double> big_blind = hand->native_big_blind;
+  if (!big_blind || *big_blind == 0.0) big_blind = hand->big_blind;
+
+  for (const models::Player& p : hand->players)
+    if (p.name == subject_name) cells.hole_cards = p.hole_cards;
+  const models::PositionMap positions = models::assign_positions(*hand);
+  if (const auto it = positions.find(subject_name); it != positions.end())
+    cells.position = it->second;
+
+  const auto [facing, pf_act] = facing_and_pf_act(*hand, subject_name);
+  const auto [winner, winning_hand] = winner_and_hand_text(*hand);
+
+  auto& t = cells.texts;
+  t[0] = grid_site_name(hand->source);
+  t[1] = date_text(row.played_at);
+  t[2] = row.stakes_label ? *row.stakes_label : std::string(DASH);
+  t[3] = base::money(symbol, profit, true);
+  t[4] = base::money(currency, profit_usd, true);
+  t[5] = final_hand_text(*hand, subject_name);
+  t[7] = cells.position;
+  t[8] = facing;
+  t[9] = pf_act;
+  t[11] = postflop_act(*hand, subject_name, models::Street::FLOP);
+  t[13] = postflop_act(*hand, subject_name, models::Street::TURN);
+  t[15] = postflop_act(*hand, subject_name, models::Street::RIVER);
+  t[16] = winner.empty() ? std::string(DASH) : winner;
+  t[17] = winning_hand;
+  t[18] = pot ? base::money(symbol, *pot) : std::string(DASH);
+  t[19] = pot && big_blind && *big_blind != 0.0
+              ? std::to_string(base::round_to_int(*pot / *big_blind))
+              : std::string(DASH);
+  t[20] = hand->rake ? base::money(symbol, to_native(hand->rake, native)) : std::string(DASH);
+  t[21] = "";
+
+  cells.colors[3] = pnl_color(profit);
+  cells.colors[4] = pnl_color(profit_usd);
+  if (row.ev) {
+    const double ev = to_native(row.ev, native);
+    t[21] = base::money(symbol, ev, true);
+    cells.colors[21] = pnl_color(ev);
+  }
+
+  const auto& board = hand->board;
+  if (!cells.hole_cards.empty()) cells.cards[6] = cells.hole_cards;
+  if (board.size() >= 3) cells.cards[10] = {board.begin(), board.begin() + 3};
+  if (board.size() >= 4) cells.cards[12] = {board[3]};
+  if (board.size() >= 5) cells.cards[14] = {board[4]};
+  return cells;
+}
+
+}  // namespace quillrake::core::display

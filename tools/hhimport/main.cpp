@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json_writer.h"
+#include "config/settings.h"
 #include "core/parsers/hand_history_scanner.h"
 #include "core/parsers/hero_detection.h"
 #include "core/parsers/usd_conversion.h"
@@ -62,7 +63,7 @@ int run(const Arguments& args) {
 
   database::ImportOutcome outcome;
   if (!hands.empty()) {
-    core::parsers::normalize_hero_aliases(hands, hero);
+    core::parsers::normalize_hero_aliases(hands, hero, config::get_hero_aliases());
     core::parsers::convert_hands_to_usd(hands);
     database::ImportOptions options;
     options.ev_iterations = EV_ITERATIONS;

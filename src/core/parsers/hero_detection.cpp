@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "config/settings.h"
-
 namespace quillrake::core::parsers {
 namespace {
 
@@ -98,10 +96,6 @@ void normalize_hero_aliases(std::vector<models::Hand>& hands, std::string_view p
     kept.add(primary_hero, moved);
     hand.winnings = std::move(kept);
   }
-}
-
-void normalize_hero_aliases(std::vector<models::Hand>& hands, std::string_view primary_hero) {
-  normalize_hero_aliases(hands, primary_hero, config::get_hero_aliases());
 }
 
 }  // namespace quillrake::core::parsers

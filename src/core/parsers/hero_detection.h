@@ -31,11 +31,9 @@ std::string dominant_currency(const std::vector<models::Hand>& hands, std::strin
 
 /// Renames every alias in seats and actions to `primary_hero` and moves the aliases' winnings
 /// onto the primary name's entry (appended when missing). Hole cards stay with the seat;
-/// `invested` keeps its keys. An alias equal to the primary name is ignored.
+/// `invested` keeps its keys. An alias equal to the primary name is ignored. The caller passes
+/// the aliases (the profile's "hero_aliases" setting): parsers never read the settings store.
 void normalize_hero_aliases(std::vector<models::Hand>& hands, std::string_view primary_hero,
                             const std::vector<std::string>& aliases);
-
-/// normalize_hero_aliases with the aliases of the active profile's settings.
-void normalize_hero_aliases(std::vector<models::Hand>& hands, std::string_view primary_hero);
 
 }  // namespace quillrake::core::parsers

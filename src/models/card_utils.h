@@ -11,9 +11,14 @@
 
 namespace quillrake::models {
 
-/// The thirteen rank characters, lowest first.
-inline constexpr std::array<std::string_view, 13> RANKS = {"2", "3", "4", "5", "6", "7", "8",
-                                                           "9", "T", "J", "Q", "K", "A"};
+/// The thirteen rank characters, lowest first: the one place the rank alphabet is written.
+inline constexpr std::string_view RANK_CHARS = "23456789TJQKA";
+/// RANK_CHARS one rank a text ("2" ... "A").
+inline constexpr std::array<std::string_view, 13> RANKS = [] {
+  std::array<std::string_view, 13> ranks{};
+  for (size_t i = 0; i < ranks.size(); ++i) ranks[i] = RANK_CHARS.substr(i, 1);
+  return ranks;
+}();
 /// The suit symbols: clubs, diamonds, hearts, spades.
 inline constexpr std::array<std::string_view, 4> SUITS = {"♣", "♦", "♥", "♠"};
 /// Suit letters of the iPoker and Grosvenor card codes (capital letters only).

@@ -47,6 +47,14 @@ TEST(HandNotation, RefusesRanksOutsideTheThirteen) {
   }
 }
 
+TEST(GridRanks, RunFromTheAceDownAndIndexOnlyTheThirteen) {
+  EXPECT_EQ(std::string(GRID_RANKS.begin(), GRID_RANKS.end()), "AKQJT98765432");
+  EXPECT_EQ(grid_index('A'), 0);
+  EXPECT_EQ(grid_index('T'), 4);
+  EXPECT_EQ(grid_index('2'), 12);
+  for (char bad : {'t', '1', 'a', 'X', '\0'}) EXPECT_EQ(grid_index(bad), -1) << bad;
+}
+
 TEST(GridLayout, HoldsEach169LabelOnceInItsCell) {
   const GridLayout& g = grid_layout();
   EXPECT_EQ(g[0][0], "AA");

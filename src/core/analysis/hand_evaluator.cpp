@@ -303,8 +303,8 @@ const std::array<models::DisplayCard, DECK_SIZE>& full_deck() {
   static const std::array<models::DisplayCard, DECK_SIZE> deck = [] {
     std::array<models::DisplayCard, DECK_SIZE> d;
     for (int id = 0; id < DECK_SIZE; ++id)
-      d[static_cast<size_t>(id)] = std::string(1, EVAL_RANKS[static_cast<size_t>(id / 4)]) +
-                                   std::string(EVAL_SUITS[static_cast<size_t>(id % 4)]);
+      d[static_cast<size_t>(id)] = std::string(1, models::RANK_CHARS[static_cast<size_t>(id / 4)]) +
+                                   std::string(models::SUITS[static_cast<size_t>(id % 4)]);
     return d;
   }();
   return deck;
@@ -315,8 +315,8 @@ int card_id(std::string_view card) {
   const int value = rank_value(card.front());
   if (value == 0) return -1;
   const std::string_view suit = card.substr(1);
-  for (size_t s = 0; s < EVAL_SUITS.size(); ++s)
-    if (suit == EVAL_SUITS[s]) return (value - 2) * 4 + static_cast<int>(s);
+  for (size_t s = 0; s < models::SUITS.size(); ++s)
+    if (suit == models::SUITS[s]) return (value - 2) * 4 + static_cast<int>(s);
   return -1;
 }
 

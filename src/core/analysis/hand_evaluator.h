@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/card_utils.h"
 #include "models/hand.h"
 
 // Poker hand ranking. Two forms share one ordering:
@@ -21,17 +22,13 @@
 
 namespace quillrake::core::analysis {
 
-/// Rank characters, lowest first.
-inline constexpr std::string_view EVAL_RANKS = "23456789TJQKA";
-/// Suit symbols in deck order: clubs, diamonds, hearts, spades.
-inline constexpr std::array<std::string_view, 4> EVAL_SUITS = {"♣", "♦", "♥", "♠"};
 /// Number of cards in the deck.
 inline constexpr int DECK_SIZE = 52;
 
 /// Value of a rank character: "2" 2 ... "9" 9, "T" 10, "J" 11, "Q" 12, "K" 13, "A" 14; 0 for any
 /// other character.
 constexpr int rank_value(char rank) {
-  const size_t i = EVAL_RANKS.find(rank);
+  const size_t i = models::RANK_CHARS.find(rank);
   return i == std::string_view::npos ? 0 : static_cast<int>(i) + 2;
 }
 

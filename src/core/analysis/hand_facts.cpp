@@ -4,6 +4,7 @@
 
 #include "base/rounding.h"
 #include "core/analysis/chip_accounting.h"
+#include "core/analysis/hand_notation.h"
 
 namespace quillrake::core::analysis::facts {
 
@@ -13,9 +14,6 @@ using models::Action;
 using models::Hand;
 namespace AK = models::ActionKind;
 
-// Highest first, as the notation writes them.
-constexpr std::string_view RANK_ORDER = "AKQJT98765432";
-
 // Start of the last UTF-8 code point: the suit is one character, a symbol or a letter.
 size_t last_char_start(std::string_view card) {
   size_t pos = card.size() - 1;
@@ -23,7 +21,7 @@ size_t last_char_start(std::string_view card) {
   return pos;
 }
 
-// Index in RANK_ORDER (0 for the ace), or nullopt for an unknown rank.
+// Index in GRID_RANKS (0 for the ace), or nullopt for an unknown rank.
 std::optional<size_t> rank_of(std::string_view card) {
   if (card.size() < 2) return std::nullopt;
   std::string rank(card.substr(0, last_char_start(card)));
@@ -31,9 +29,9 @@ std::optional<size_t> rank_of(std::string_view card) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (rank == "10") rank = "T";
   if (rank.size() != 1) return std::nullopt;
-  const size_t i = RANK_ORDER.find(rank[0]);
-  if (i == std::string_view::npos) return std::nullopt;
-  return i;
+  const int i = grid_index(rank[0]);
+  if (i < 0) return std::nullopt;
+  return static_cast<size_t>(i);
 }
 
 std::string_view suit_of(std::string_view card) { return card.substr(last_char_start(card)); }
@@ -56,10 +54,10 @@ std::optional<std::string> hole_notation(std::span<const std::string> cards) {
   auto r1 = rank_of(cards[0]);
   auto r2 = rank_of(cards[1]);
   if (!r1 || !r2) return std::nullopt;
-  if (*r1 == *r2) return std::string(2, RANK_ORDER[*r1]);
+  if (*r1 == *r2) return std::string(2, GRID_RANKS[*r1]);
   std::string out;
-  out += RANK_ORDER[std::min(*r1, *r2)];
-  out += RANK_ORDER[std::max(*r1, *r2)];
+  out += GRID_RANKS[std::min(*r1, *r2)];
+  out += GRID_RANKS[std::max(*r1, *r2)];
   out += suit_of(cards[0]) == suit_of(cards[1]) ? 's' : 'o';
   return out;
 }
@@ -80,7 +78,7 @@ FlopFacts flop_texture(std::span<const models::DisplayCard> board) {
   f.suits = suits.size() == 3 ? "rainbow" : suits.size() == 2 ? "twotone" : "mono";
   f.paired = ranks.size() < 3 ? 1 : 0;
   const size_t top = *std::min_element(ranks.begin(), ranks.end());
-  f.high = top <= 3 ? std::string(1, RANK_ORDER[top]) : std::string("low");
+  f.high = top <= 3 ? std::string(1, GRID_RANKS[top]) : std::string("low");
   return f;
 }
 

@@ -24,9 +24,8 @@ RankSuit split_card(std::string_view card) {
   }
   const std::string_view rank = card.substr(0, last_start);
   if (rank.size() == 1) {
-    const auto it = std::find(GRID_RANKS.begin(), GRID_RANKS.end(), rank.front());
-    if (it != GRID_RANKS.end())
-      return {static_cast<int>(it - GRID_RANKS.begin()), card.substr(last_start)};
+    const int strength = grid_index(rank.front());
+    if (strength >= 0) return {strength, card.substr(last_start)};
   }
   throw base::ValueError("Unknown rank in card: " + std::string(card));
 }

@@ -6,11 +6,24 @@
 #include <utility>
 #include <vector>
 
+#include "models/card_utils.h"
+
 namespace quillrake::core::analysis {
 
-/// Ranks of the 13x13 chart, ace first: row and column 0 are the ace, 12 the deuce.
-inline constexpr std::array<char, 13> GRID_RANKS{'A', 'K', 'Q', 'J', 'T', '9', '8',
-                                                 '7', '6', '5', '4', '3', '2'};
+/// Ranks of the 13x13 chart, ace first: row and column 0 are the ace, 12 the deuce
+/// (models::RANK_CHARS read backwards).
+inline constexpr std::array<char, 13> GRID_RANKS = [] {
+  std::array<char, 13> ranks{};
+  for (size_t i = 0; i < ranks.size(); ++i) ranks[i] = models::RANK_CHARS[ranks.size() - 1 - i];
+  return ranks;
+}();
+
+/// Chart index of a rank character: 0 for 'A' ... 12 for '2'; -1 for any other character.
+constexpr int grid_index(char rank) {
+  for (size_t i = 0; i < GRID_RANKS.size(); ++i)
+    if (GRID_RANKS[i] == rank) return static_cast<int>(i);
+  return -1;
+}
 
 /// 13 rows of 13 starting-hand labels.
 using GridLayout = std::array<std::array<std::string, 13>, 13>;

@@ -5,6 +5,7 @@
 
 #include "core/analysis/hand_evaluator.h"
 #include "core/analysis/preflop_flags.h"
+#include "models/card_utils.h"
 #include "models/positions.h"
 
 namespace quillrake::core::analysis {
@@ -58,9 +59,8 @@ std::optional<StreetRead> read_river(const std::vector<const Action*>& acts) {
 
 // Rank order of the card texts; -1 for a character that is no rank.
 int rank_index(const std::string& card) {
-  constexpr std::string_view ranks = "23456789TJQKA";
   if (card.empty()) return -1;
-  const size_t i = ranks.find(card.front());
+  const size_t i = models::RANK_CHARS.find(card.front());
   return i == std::string_view::npos ? -1 : static_cast<int>(i);
 }
 

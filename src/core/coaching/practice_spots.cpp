@@ -5,13 +5,13 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "core/analysis/hand_notation.h"
 #include "core/coaching/gto_action_mix.h"
 #include "core/coaching/gto_data_quality.h"
 
 namespace quillrake::core::coaching {
 namespace {
 
-constexpr std::string_view RANKS = "AKQJT98765432";
 constexpr std::string_view BROADWAYS = "AKQJT";
 constexpr std::string_view MIDDLE_DOT = "\xC2\xB7";
 // Below the float noise of a share written with a few decimals.
@@ -37,18 +37,19 @@ double _continue(const ActionMix& mix) { return 1.0 - mix.fold; }
 /// The hand's chart row: the thirteen pairs, or every hand with its first rank and suitedness
 /// from the highest kicker down. Empty for a label outside the notation.
 std::vector<std::string> chart_row(std::string_view hand) {
+  using analysis::grid_index;
+  using analysis::GRID_RANKS;
   std::vector<std::string> row;
-  if (hand.size() == 2 && hand[0] == hand[1] && RANKS.find(hand[0]) != std::string_view::npos) {
-    for (char r : RANKS) row.push_back(std::string(2, r));
+  if (hand.size() == 2 && hand[0] == hand[1] && grid_index(hand[0]) >= 0) {
+    for (char r : GRID_RANKS) row.push_back(std::string(2, r));
     return row;
   }
   if (hand.size() != 3 || (hand[2] != 's' && hand[2] != 'o')) return row;
-  const size_t first = RANKS.find(hand[0]);
-  const size_t second = RANKS.find(hand[1]);
-  if (first == std::string_view::npos || second == std::string_view::npos || second <= first)
-    return row;
-  for (size_t i = first + 1; i < RANKS.size(); ++i)
-    row.push_back(std::string{hand[0], RANKS[i], hand[2]});
+  const int first = grid_index(hand[0]);
+  const int second = grid_index(hand[1]);
+  if (first < 0 || second < 0 || second <= first) return row;
+  for (size_t i = static_cast<size_t>(first) + 1; i < GRID_RANKS.size(); ++i)
+    row.push_back(std::string{hand[0], GRID_RANKS[i], hand[2]});
   return row;
 }
 

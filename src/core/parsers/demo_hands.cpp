@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/rounding.h"
+#include "models/card_utils.h"
 
 namespace quillrake::core::parsers {
 namespace {
@@ -19,7 +20,6 @@ constexpr std::array<int, 6> SEATS = {1, 3, 5, 6, 8, 10};
 constexpr std::array<std::pair<double, double>, 3> STAKES = {
     {{0.05, 0.10}, {0.10, 0.20}, {0.25, 0.50}}};
 constexpr std::array<double, 3> OPEN_MULTIPLES = {2.0, 2.2, 2.5};
-constexpr std::string_view RANKS = "23456789TJQKA";
 constexpr std::array<std::string_view, 4> SUITS = {"♠", "♥", "♦", "♣"};
 constexpr base::DateTime START_TIME{2026, 1, 1, 18, 0, 0, 0};
 constexpr int RAISE_CAP = 3;
@@ -152,7 +152,7 @@ bool _simulate_street(Draws& draws, Table& table, std::string_view street, doubl
 }
 
 models::DisplayCard draw_card(Draws& draws) {
-  const char rank = draws.pick(RANKS.data(), RANKS.size());
+  const char rank = draws.pick(models::RANK_CHARS.data(), models::RANK_CHARS.size());
   const std::string_view suit = draws.pick(SUITS);
   return std::string(1, rank) + std::string(suit);
 }

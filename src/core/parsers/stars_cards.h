@@ -28,8 +28,6 @@ struct StarsCard {
 StarsCard convert_stars_card(std::string_view code);
 
 namespace detail {
-/// The characters of models::RANKS.
-inline constexpr std::string_view RANK_CHARS = "23456789TJQKA";
 /// The suit symbol of a suit letter in either case ('h' or 'H' gives "♥"); empty for any other.
 inline std::string_view suit_of_letter(char letter) {
   switch (letter) {
@@ -59,7 +57,7 @@ models::DisplayCard stars_card(std::string_view code) {
   // StarsCard round trip; anything else takes the full check and its message.
   if (code.size() == 2) {
     const std::string_view suit = detail::suit_of_letter(code[1]);
-    if (!suit.empty() && detail::RANK_CHARS.find(code[0]) != std::string_view::npos) {
+    if (!suit.empty() && models::RANK_CHARS.find(code[0]) != std::string_view::npos) {
       models::DisplayCard card(1, code[0]);
       card += suit;
       return card;

@@ -61,7 +61,7 @@ WebWindow::WebWindow(const WebWindowSpec& spec, QWidget* parent)
   if (!spec.page_file.empty()) {
     setUrl(QUrl::fromLocalFile(QString::fromStdString(spec.page_file.string())));
   } else {
-    setHtml(spec.page_html, QUrl(QStringLiteral("qrc:/web/")));
+    setHtml(spec.page_html, QUrl(QStringLiteral("quillrake:/web/")));
   }
 }
 

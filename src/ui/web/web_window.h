@@ -30,7 +30,8 @@ struct WebWindowSpec {
   std::optional<QSize> minimum_size;
   /// The page to load, or empty to show `page_html`.
   std::filesystem::path page_file;
-  /// A page given as text (small pages only); its resources resolve against qrc:/web/.
+  /// A page given as text (small pages only); its resources resolve against quillrake:/web/,
+  /// whose scheme the page may then load from (a qrc: page may not).
   QString page_html;
   /// Published on the page's web channel; not owned. Null: the page has no bridge.
   BridgeHost* bridge = nullptr;

@@ -11,7 +11,8 @@
 
 namespace quillrake::models {
 
-/// Text form of one card: a rank of "23456789TJQKA" then a suit symbol of ♣ ♦ ♥ ♠ ("T♥").
+/// Text form of one card: a rank character of RANK_CHARS (card_utils.h) then a suit symbol of
+/// ♣ ♦ ♥ ♠ ("T♥").
 using DisplayCard = std::string;
 
 /// The nine action texts of the action log.
@@ -98,7 +99,8 @@ class NameAmounts {
 struct Player {
   std::string name;
   std::optional<int> seat;
-  /// Chips in front of the player when the hand began; US dollars after import.
+  /// Chips in front of the player when the hand began, in the hand's `currency` (US dollars
+  /// after import).
   std::optional<double> stack;
   /// Known hole cards (dealt to the hero, shown, mucked face up); empty when unknown.
   std::vector<DisplayCard> hole_cards;
@@ -106,7 +108,8 @@ struct Player {
 };
 
 /// One entry of the action log. A Raise amount is the new street total, an Uncalled Return what
-/// goes back; every other amount is what the action adds. Fold and Check carry none.
+/// goes back; every other amount is what the action adds. Fold and Check carry none. Amounts are
+/// in the hand's `currency`.
 struct Action {
   std::string street;
   std::string player;
@@ -116,12 +119,19 @@ struct Action {
 };
 
 /// One hand as read from any format; parsers fill it, the USD conversion rewrites its money once.
+/// Money fields (blinds, stacks, action amounts, pot, rake, winnings) are in the currency that
+/// `currency` names: the printed symbol as a parser leaves the hand, US dollars ("$") after the
+/// conversion, which every imported hand has been through. A tournament hand's are chips under
+/// the currency "$", so the conversion leaves them as they are.
 struct Hand {
   std::string hand_id;
   std::string game_type = "Texas Hold'em";
+  /// Symbol of the money fields' currency: as printed ("£", "€", "$"), "$" once converted.
   std::string currency = "£";
+  /// In `currency`; absent when the file states none.
   std::optional<double> small_blind;
   std::optional<double> big_blind;
+  /// The printed currency and blinds, kept by the conversion; absent before it.
   std::optional<std::string> native_currency;
   std::optional<double> native_small_blind;
   std::optional<double> native_big_blind;
@@ -132,17 +142,20 @@ struct Hand {
   std::vector<Player> players;
   std::vector<DisplayCard> board;
   std::vector<Action> actions;
+  /// The pot and the rake as the file states them, in `currency`.
   std::optional<double> total_pot;
   std::optional<double> rake;
-  /// Gross amount each player collected, all pots and boards summed.
+  /// Gross amount each player collected, all pots and boards summed, in `currency`.
   NameAmounts winnings;
-  /// Total commitment as the Grosvenor XML file states it; nothing else fills or reads it.
+  /// Total commitment as the Grosvenor XML file states it, in pounds as printed (never
+  /// converted); nothing else fills or reads it.
   NameAmounts invested;
   std::optional<std::string> raw_text;
   std::optional<std::string> source;
   std::vector<std::string> unmatched_lines;
   std::string session_type = "cash";
   std::optional<std::string> tournament_id;
+  /// A tournament's buy-in and fee in the printed currency, never converted; absent for cash.
   std::optional<double> buy_in;
   std::optional<double> fee;
 

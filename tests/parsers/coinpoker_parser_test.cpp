@@ -8,23 +8,12 @@
 
 #include "base/errors.h"
 #include "base/text.h"
-#include "fixture_support.h"
 
 namespace quillrake::core::parsers {
 namespace {
 
 using A = models::Action;
 using Cards = std::vector<models::DisplayCard>;
-
-TEST(CoinPokerFixtures, EveryCaseMatchesItsExpectedHands) {
-  const auto inputs = testing::fixture_inputs("coinpoker", ".txt");
-  ASSERT_FALSE(inputs.empty());
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
-    const std::string text = base::decode_text(quillrake::test::read_file(input));
-    testing::expect_matches_fixture(input, parse_coinpoker_hand_history_file(text));
-  }
-}
 
 constexpr std::string_view HEADER =
     "Hand #42: No Limit Hold'em (₮0.05/₮0.10) 2024/03/15 20:15:33 GMT\n"

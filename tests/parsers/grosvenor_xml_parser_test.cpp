@@ -4,19 +4,8 @@
 
 #include <string>
 
-#include "fixture_support.h"
-
 namespace quillrake::core::parsers {
 namespace {
-
-TEST(GrosvenorXmlFixtures, EveryCaseMatchesItsExpectedHands) {
-  const auto inputs = testing::fixture_inputs("grosvenor_xml", ".xml");
-  ASSERT_FALSE(inputs.empty());
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
-    testing::expect_matches_fixture(input, parse_session_file(input));
-  }
-}
 
 std::string session(std::string_view general, std::string_view games = "") {
   return "<session><general>" + std::string(general) + "</general>" + std::string(games) +

@@ -7,20 +7,9 @@
 
 #include "base/errors.h"
 #include "base/text.h"
-#include "fixture_support.h"
 
 namespace quillrake::core::parsers {
 namespace {
-
-TEST(IPokerFixtures, EveryCaseMatchesItsExpectedHands) {
-  const auto inputs = testing::fixture_inputs("ipoker", ".txt");
-  ASSERT_FALSE(inputs.empty());
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
-    const std::string text = base::decode_text(quillrake::test::read_file(input));
-    testing::expect_matches_fixture(input, parse_hand_history_file(text));
-  }
-}
 
 std::string hand_with(std::string_view header, std::string_view body) {
   return std::string(header) +

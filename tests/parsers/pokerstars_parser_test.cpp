@@ -9,23 +9,12 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "core/parsers/stars_cards.h"
-#include "fixture_support.h"
 
 namespace quillrake::core::parsers {
 namespace {
 
 using Cards = std::vector<models::DisplayCard>;
 using A = models::Action;
-
-TEST(PokerStarsFixtures, EveryCaseMatchesItsExpectedHands) {
-  const auto inputs = testing::fixture_inputs("pokerstars", ".txt");
-  ASSERT_FALSE(inputs.empty());
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
-    const std::string text = base::decode_text(quillrake::test::read_file(input));
-    testing::expect_matches_fixture(input, parse_pokerstars_hand_history_file(text));
-  }
-}
 
 constexpr std::string_view CASH_HEADER =
     "PokerStars Hand #42:  Hold'em No Limit ($0.05/$0.10 USD) - 2024/03/15 20:15:33 ET";

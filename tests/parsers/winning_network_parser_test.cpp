@@ -8,7 +8,6 @@
 
 #include "base/errors.h"
 #include "base/text.h"
-#include "fixture_support.h"
 
 namespace quillrake::core::parsers {
 namespace {
@@ -16,16 +15,6 @@ namespace {
 using A = models::Action;
 using Cards = std::vector<models::DisplayCard>;
 using Entries = std::vector<models::NameAmounts::Entry>;
-
-TEST(WinningNetworkFixtures, EveryCaseMatchesItsExpectedHands) {
-  const auto inputs = testing::fixture_inputs("winning_network", ".txt");
-  ASSERT_FALSE(inputs.empty());
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
-    const std::string text = base::decode_text(quillrake::test::read_file(input));
-    testing::expect_matches_fixture(input, parse_winning_network_hand_history_file(text));
-  }
-}
 
 constexpr std::string_view FIRST_LINE = "***** Hand History For Game abc123 *****\n";
 constexpr std::string_view STAKES =

@@ -1,7 +1,10 @@
 #include "base/iso_datetime.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "base/clock.h"
 
 namespace quillrake::base {
 
@@ -148,7 +151,7 @@ std::optional<DateTime> parse_iso(std::string_view text) {
 }
 
 DateTime now_local() {
-  std::time_t t = std::time(nullptr);
+  std::time_t t = static_cast<std::time_t>(std::floor(now_seconds()));
   std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};

@@ -55,7 +55,7 @@ std::optional<Date> parse_date(std::string_view text);
 /// 1 to 6 digits; a space may stand for the "T". Nothing else is accepted.
 std::optional<DateTime> parse_iso(std::string_view text);
 
-/// The local date and time now, to the second.
+/// The local date and time now, to the second, by the program's clock (base/clock.h).
 DateTime now_local();
 
 }  // namespace quillrake::base

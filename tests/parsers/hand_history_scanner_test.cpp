@@ -19,6 +19,7 @@
 #include "config/logging.h"
 #include "config/paths.h"
 #include "core/parsers/known_folders.h"
+#include "fixed_clock.h"
 #include "test_paths.h"
 
 namespace quillrake::core::parsers {
@@ -175,6 +176,23 @@ TEST_F(ScannerTest, LiveScanHoldsBackTheLastHandOfAFileStillBeingWritten) {
   EXPECT_EQ(deferred.size(), 1u);
   deferred.clear();
   EXPECT_EQ(scan({folder}, &deferred, written + FRESH_FILE_SECONDS).hands.size(), 10u);
+  EXPECT_TRUE(deferred.empty());
+}
+
+TEST_F(ScannerTest, WithoutATimeTheLiveGuardReadsTheProgramsClock) {
+  const fs::path file = root() / "live" / "table.txt";
+  write(file, ipoker_hands(100, 4));
+  const double written = mtime_of(file);
+  const std::string folder = (root() / "live").string();
+  test::FixedClock clock("2024-01-01T00:00:00");
+
+  std::vector<std::string> deferred;
+  clock.set_seconds(written + 2.0);
+  EXPECT_EQ(scan({folder}, &deferred).hands.size(), 3u);
+  EXPECT_EQ(deferred, std::vector<std::string>{file.string()});
+  deferred.clear();
+  clock.advance(FRESH_FILE_SECONDS);
+  EXPECT_EQ(scan({folder}, &deferred).hands.size(), 4u);
   EXPECT_TRUE(deferred.empty());
 }
 

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "base/windows_1252.h"
 #include "config/logging.h"
@@ -62,11 +62,6 @@ FileStat stat_file(const fs::path& path) {
   return {static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9,
           static_cast<long long>(st.st_size)};
 #endif
-}
-
-double now_seconds() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string lower_suffix(const fs::path& path) {
@@ -320,7 +315,7 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
                                                   std::vector<std::string>* deferred,
                                                   std::optional<double> now) {
   const KnownFingerprints known = db.get_file_fingerprints();
-  const double scan_time = now ? *now : now_seconds();
+  const double scan_time = now ? *now : base::now_seconds();
 
   // One listing per folder serves both the progress total and the walk.
   std::vector<std::vector<fs::path>> listings;

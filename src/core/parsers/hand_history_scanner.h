@@ -52,7 +52,8 @@ struct SelectedFilesResult {
 /// modified less than FRESH_FILE_SECONDS before `now` loses its last text hand (which may be
 /// unfinished), is appended to `deferred` and is not fingerprinted; a fresh XML file that does
 /// not parse yet is deferred without an entry. `now` is seconds since the epoch (default: the
-/// time at the call). A missing folder is logged and skipped. Failures never stop the scan.
+/// program's clock at the call, base::now_seconds). A missing folder is logged and skipped.
+/// Failures never stop the scan.
 IncrementalScanResult parse_directory_incremental(const std::vector<std::string>& directories,
                                                   FingerprintStore& db,
                                                   const ProgressCallback& on_progress = {},

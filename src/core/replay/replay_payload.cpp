@@ -103,33 +103,47 @@ double in_big_blinds(double amount, std::optional<double> big_blind) {
   return big_blind && *big_blind != 0.0 ? amount / *big_blind : 0.0;
 }
 
-Json step_entry(const ReplaySnapshot& snap, const SnapshotWalker& walker,
-                const models::Hand& hand) {
+// An object with room for `n` members. Members with fixed keys are appended without the lookup
+// operator[] makes: a payload holds hundreds of thousands of them.
+Json object_with(size_t n) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(n);
+  return j;
+}
+
+void put(Json& object, const char* key, Json value) {
+  object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+}
+
+Json step_entry(ReplaySnapshot&& snap, const SnapshotWalker& walker, const models::Hand& hand) {
   Json seats = Json::object();
-  for (const auto& [name, st] : snap.seats) {
-    Json s = Json::object();
-    s["folded"] = st.folded;
-    s["active"] = st.active;
-    s["cards"] = seat_cards_json(st.cards);
-    s["stack_text"] = walker.format(st.stack);
-    s["winner_text"] = st.winner_amount ? Json(walker.format(*st.winner_amount)) : Json(nullptr);
-    s["winner_bb"] = st.winner_amount ? in_big_blinds(*st.winner_amount, hand.big_blind) : 0.0;
-    s["status_text"] = st.status_text;
-    s["status_kind"] = st.status_kind == StatusKind::fold ? "fold" : "normal";
+  for (auto& [name, st] : snap.seats) {
+    Json s = object_with(8);
+    put(s, "folded", st.folded);
+    put(s, "active", st.active);
+    put(s, "cards", seat_cards_json(st.cards));
+    put(s, "stack_text", walker.format(st.stack));
+    put(s, "winner_text",
+        st.winner_amount ? Json(walker.format(*st.winner_amount)) : Json(nullptr));
+    put(s, "winner_bb", st.winner_amount ? in_big_blinds(*st.winner_amount, hand.big_blind) : 0.0);
+    put(s, "status_text", std::move(st.status_text));
+    put(s, "status_kind", st.status_kind == StatusKind::fold ? "fold" : "normal");
     seats[name] = std::move(s);
   }
   Json bets = Json::object();
   for (const auto& [name, amount] : snap.street_committed) {
     if (!(amount > 1e-9)) continue;
-    bets[name] =
-        Json{{"text", walker.format(amount)}, {"bb", in_big_blinds(amount, hand.big_blind)}};
+    Json b = object_with(2);
+    put(b, "text", walker.format(amount));
+    put(b, "bb", in_big_blinds(amount, hand.big_blind));
+    bets[name] = std::move(b);
   }
-  Json entry = Json::object();
-  entry["pot_text"] = snap.pot_text;
-  entry["board"] = card_list(snap.board);
-  entry["log_text"] = snap.log_text;
-  entry["seats"] = std::move(seats);
-  entry["bets"] = std::move(bets);
+  Json entry = object_with(5);
+  put(entry, "pot_text", std::move(snap.pot_text));
+  put(entry, "board", card_list(snap.board));
+  put(entry, "log_text", std::move(snap.log_text));
+  put(entry, "seats", std::move(seats));
+  put(entry, "bets", std::move(bets));
   return entry;
 }
 
@@ -149,15 +163,15 @@ Json hand_entry(const models::Hand& hand, size_t index, size_t count, std::strin
     if (has_pos && dealer.is_null() && (pos->second == "BTN" || pos->second == "BTN/SB"))
       dealer = p.name;
     const bool hidden = settings.hide_names && !is_hero;
-    Json s = Json::object();
-    s["name"] = p.name;
-    s["display_name"] = hidden ? std::string("Hidden") : p.name;
-    s["tooltip"] = hidden ? Json(nullptr) : Json(p.name);
-    s["position"] = has_pos ? Json(pos->second) : Json(nullptr);
-    s["pos_color"] = std::string(pos_color(has_pos ? std::string_view(pos->second) : ""));
-    s["is_hero"] = is_hero;
-    s["hole_cards"] = is_hero ? card_list(p.hole_cards) : Json::array();
-    s["angle"] = angles.get(p.name) * std::numbers::pi / 180.0;
+    Json s = object_with(8);
+    put(s, "name", p.name);
+    put(s, "display_name", hidden ? std::string("Hidden") : p.name);
+    put(s, "tooltip", hidden ? Json(nullptr) : Json(p.name));
+    put(s, "position", has_pos ? Json(pos->second) : Json(nullptr));
+    put(s, "pos_color", std::string(pos_color(has_pos ? std::string_view(pos->second) : "")));
+    put(s, "is_hero", is_hero);
+    put(s, "hole_cards", is_hero ? card_list(p.hole_cards) : Json::array());
+    put(s, "angle", angles.get(p.name) * std::numbers::pi / 180.0);
     seats.push_back(std::move(s));
   }
 
@@ -170,21 +184,22 @@ Json hand_entry(const models::Hand& hand, size_t index, size_t count, std::strin
   SnapshotWalker walker(hand, std::string(hero), {settings.show_known, settings.show_hero},
                         settings.chips_in_bb ? AmountUnit::big_blinds : AmountUnit::native);
   Json snapshots = Json::array();
+  snapshots.get_ref<Json::array_t&>().reserve(events.size() + 1);
   snapshots.push_back(step_entry(walker.snapshot(nullptr), walker, hand));
   for (const ReplayEvent& e : events) {
     walker.apply(e);
     snapshots.push_back(step_entry(walker.snapshot(&e), walker, hand));
   }
 
-  Json entry = Json::object();
-  entry["title"] = window_title(hand);
-  entry["combo_label"] = combo_label(hand, index, count);
-  entry["combo_cards"] = std::move(combo_cards);
-  entry["seats"] = std::move(seats);
-  entry["dealer"] = std::move(dealer);
-  entry["events_count"] = events.size();
-  entry["street_step_index"] = std::move(street_steps);
-  entry["snapshots"] = std::move(snapshots);
+  Json entry = object_with(8);
+  put(entry, "title", window_title(hand));
+  put(entry, "combo_label", combo_label(hand, index, count));
+  put(entry, "combo_cards", std::move(combo_cards));
+  put(entry, "seats", std::move(seats));
+  put(entry, "dealer", std::move(dealer));
+  put(entry, "events_count", events.size());
+  put(entry, "street_step_index", std::move(street_steps));
+  put(entry, "snapshots", std::move(snapshots));
   return entry;
 }
 

@@ -101,15 +101,20 @@ const std::string& logo_data_uri() {
   return uri;
 }
 
+std::string page_data(const Json& value) {
+  static constexpr base::JsonStyle TIGHT_PAGE{-1, false, false, true};
+  return base::write_json(value, TIGHT_PAGE);
+}
+
 std::string build_html(const Json& payload) {
   return fill_template(resource_text(":/web/replayer.html"),
                        {
                            {"title", html_escape(start_title(payload))},
                            {"card_back", core::replay::card_back_data_uri()},
                            {"logo", logo_data_uri()},
-                           {"card_gradient", page_json(core::replay::card_gradient_json())},
-                           {"chip_tiers", page_json(core::replay::chip_tiers_json())},
-                           {"data", page_json(payload)},
+                           {"card_gradient", page_data(core::replay::card_gradient_json())},
+                           {"chip_tiers", page_data(core::replay::chip_tiers_json())},
+                           {"data", page_data(payload)},
                        });
 }
 
@@ -118,7 +123,7 @@ std::string build_details_html(const models::Hand& hand) {
   return fill_template(resource_text(":/web/hand_details.html"),
                        {
                            {"title", html_escape(details["title"].get<std::string>())},
-                           {"data", page_json(details)},
+                           {"data", page_data(details)},
                        });
 }
 

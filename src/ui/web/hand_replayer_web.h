@@ -46,6 +46,10 @@ void open_replayer_window(const models::Hand& hand, std::string_view hero,
 /// read at most once per process; empty text when the file does not exist.
 const std::string& logo_data_uri();
 
+/// JSON for the page's data: one line without blanks between elements (the payload of a long
+/// list runs to megabytes), non-ASCII kept, every "<" as \u003c.
+std::string page_data(const base::Json& value);
+
 /// The page: the replayer template with the starting hand's title ("Hand Replayer" without
 /// hands) escaped, the card back, the logo, the card colours, the chip tiers and `payload`.
 std::string build_html(const base::Json& payload);

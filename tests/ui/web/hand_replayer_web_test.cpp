@@ -89,12 +89,12 @@ TEST(ReplayerPage, PlaceholdersFilledAndTextsEscaped) {
                       "&amp; &lt;b&gt;Co&lt;/b&gt;</title>"),
             std::string::npos);
   EXPECT_NE(page.find(core::replay::card_back_data_uri()), std::string::npos);
-  EXPECT_NE(page.find("\"♥\": [\"#ff6b6b\", \"#c62828\"]"), std::string::npos);
-  EXPECT_NE(page.find("[1e+18, 5, \"#d13f3f\"]"), std::string::npos);
+  EXPECT_NE(page.find("\"♥\":[\"#ff6b6b\",\"#c62828\"]"), std::string::npos);
+  EXPECT_NE(page.find("[1e+18,5,\"#d13f3f\"]"), std::string::npos);
   // No text of the hand can open or close an element of the page.
   EXPECT_EQ(page.find("<img src=x"), std::string::npos);
   EXPECT_NE(page.find("\\u003cimg src=x onerror=alert(1)>"), std::string::npos);
-  EXPECT_NE(page.find("\"display_name\": \"Hero\""), std::string::npos);
+  EXPECT_NE(page.find("\"display_name\":\"Hero\""), std::string::npos);
 }
 
 TEST(ReplayerPage, NoHandsGiveTheDefaultTitle) {
@@ -136,7 +136,7 @@ TEST(ReplayerChild, WindowFromThePayload) {
   ASSERT_NE(child.bridge, nullptr);
   EXPECT_EQ(child.bridge->method_names(),
             (QStringList{"set_setting", "set_title", "show_details"}));
-  EXPECT_NE(child.page.find("\"start_index\": 1"), std::string::npos);
+  EXPECT_NE(child.page.find("\"start_index\":1"), std::string::npos);
   delete child.bridge;
 }
 

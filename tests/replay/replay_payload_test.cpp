@@ -11,6 +11,7 @@
 #include "analysis/hand_builder.h"
 #include "config/data_home.h"
 #include "config/settings.h"
+#include "core/replay/replay_format.h"
 #include "test_paths.h"
 
 namespace quillrake::core::replay {
@@ -246,6 +247,22 @@ TEST_F(StoredPayload, OneHandIsIndexZeroWithTheStoredSettings) {
   EXPECT_EQ(many["start_index"], 2);
   EXPECT_EQ(many["hands"].size(), 3u);
   EXPECT_EQ(many["hands"][2]["combo_label"], "Hand 3 of 3  ·  2024-03-05 21:07");
+}
+
+// The whole payload takes its unit from the settings read at its start, so a unit changed in
+// the store meanwhile cannot mix two units into one payload.
+TEST_F(StoredPayload, EveryAmountUsesTheSettingsTheBuildStartedWith) {
+  config::set_replayer_chips_in_bb(true);
+  const models::Hand hand = six_max();
+  ReplayerSettings native;
+  native.chips_in_bb = false;
+  const std::string text =
+      write_json(build_payload(std::span(&hand, 1), "Hero", 0, native), base::JSON_PAGE);
+  EXPECT_EQ(text.find(" BB"), std::string::npos);
+  EXPECT_NE(text.find("\"Pot: $0.00\""), std::string::npos);
+  EXPECT_NE(text.find("Vil bets $3.00 (60% pot)"), std::string::npos);
+  // fmt_bb alone still reads the store.
+  EXPECT_EQ(fmt_bb(3.0, 2.0), "1.50 BB");
 }
 
 TEST(ReplayConstants, CardBackMatchesItsGoldenText) {

@@ -309,7 +309,7 @@ double stop_latency_ms(const std::string& path, const std::string& hero, double 
   std::atomic<bool> stop{false};
   auto run = std::async(std::launch::async, [&] {
     try {
-      quillrake::database::compute_readonly(path, hero, {}, {}, {}, {},
+      quillrake::database::compute_readonly(path, quillrake::database::Scope::of(hero),
                                             [&] { return stop.load(); });
       return false;
     } catch (const quillrake::database::EngineCancelled&) {
@@ -331,7 +331,7 @@ double stop_latency_ms(const std::string& path, const std::string& hero, double 
 std::string per_family_result(const std::string& path, const std::string& hero) {
   namespace db = quillrake::database;
   return db::with_readonly_connection(path, {}, [&](db::Connection& c) {
-    const db::EngineFilters scope = db::filters({}, {}, {}, {});
+    const db::detail::Conditions scope = db::engine_conditions(db::Scope::anyone());
     FamiliesRows rows;
     FamiliesPool pools;
     for (const Family& f : FAMILIES) {
@@ -363,7 +363,7 @@ void database_mode(long long hands, std::string path, bool check, quillrake::bas
   quillrake::core::coaching::EngineResult result;
   for (int i = 0; i < 2; ++i) {
     const auto start = Clock::now();
-    result = quillrake::database::compute_readonly(path, hero, {}, {}, {}, {}, [] {
+    result = quillrake::database::compute_readonly(path, quillrake::database::Scope::of(hero), [] {
                return false;
              }).result;
     const double s = seconds_since(start);

@@ -180,18 +180,22 @@ int main(int argc, char** argv) {
   const base::Date year_start = std::max(first, base::add_days(last, -364));
 
   const double bare_ms = best_ms(bare_scan);
-  const double hero_ms = best_ms([&] { database::villain_stats_query(db, hero); });
-  const double villain_ms =
-      best_ms([&] { villain_rows = database::villain_stats_query(db, villain).hand_count; });
-  const double position_ms = best_ms([&] { database::position_breakdown_query(db, hero); });
+  const double hero_ms =
+      best_ms([&] { database::villain_stats_query(db, database::Scope::of(hero)); });
+  const double villain_ms = best_ms([&] {
+    villain_rows = database::villain_stats_query(db, database::Scope::of(villain)).hand_count;
+  });
+  const double position_ms =
+      best_ms([&] { database::position_breakdown_query(db, database::Scope::of(hero)); });
   long long slices = 0;
   const double trend_ms = best_ms([&] {
     slices = static_cast<long long>(
-        database::pct_trend_query(db, hero, year_start, last, {"vpip", "pfr", "three_bet", "wtsd"})
+        database::pct_trend_query(db, database::Scope::of(hero).during(year_start, last),
+                                  {"vpip", "pfr", "three_bet", "wtsd"})
             .starts.size());
   });
   const auto pool_start = Clock::now();
-  database::population_by_position_query(db, hero);
+  database::population_by_position_query(db, database::Scope::pool_of(hero));
   std::cerr << "pool by position (once): " << base::round_to(ms_since(pool_start), 1) << " ms\n";
   std::cerr << "villain " << villain << " with " << villain_rows << " rows; trend of " << slices
             << " weekly slices\n";

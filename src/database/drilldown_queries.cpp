@@ -45,31 +45,15 @@ std::vector<HandListRow> read_rows(Statement& st) {
   return rows;
 }
 
-struct Scope {
-  const std::optional<base::Date>& d_from;
-  const std::optional<base::Date>& d_to;
-  const std::optional<std::string>& stake;
-  const std::optional<std::string>& site;
-  const std::optional<std::string>& session_type;
-  const std::optional<std::string>& position;
-  const std::optional<HandFilterSpec>& hand_filter;
-};
-
-// The stats-row hand lists: the player, the table's condition, the period, stake, site, game
-// type, position, then the hand filter with its parameters last.
-std::vector<HandListRow> _hands_matching(PokerDatabase& db, const std::string& player_name,
-                                         std::string_view condition, const Scope& scope) {
-  Conditions where;
-  where.add("s.player_name = ?", player_name)
-      .add(condition)
-      .add_period("s.played_at", scope.d_from, scope.d_to)
-      .add_if("s.stakes_label = ?", scope.stake)
-      .add_if("s.source = ?", scope.site)
-      .add_if("s.session_type = ?", scope.session_type);
-  if (detail::given(scope.position))
-    where.add_in("s.position", detail::seat_labels(*scope.position));
-  if (scope.hand_filter) {
-    SqlFragment filter = filter_sql(*scope.hand_filter);
+// The stats-row hand lists: the scope, the table's condition, then the hand filter with its
+// parameters last.
+std::vector<HandListRow> _hands_matching(PokerDatabase& db, const Scope& scope,
+                                         std::string_view condition,
+                                         const std::optional<HandFilterSpec>& hand_filter) {
+  Conditions where = scope_conditions(scope);
+  where.add(condition);
+  if (hand_filter) {
+    SqlFragment filter = filter_sql(*hand_filter);
     where.add_fragment(filter.text, filter.params);
   }
   Statement st = db.conn.prepare(
@@ -93,56 +77,33 @@ std::vector<std::string> opponent_group_members(std::string_view group) {
   return it == members.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::vector<HandListRow> hands_for_stat_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& position,
-    const std::optional<std::string>& site, const std::optional<std::string>& session_type,
-    const std::optional<HandFilterSpec>& hand_filter) {
+std::vector<HandListRow> hands_for_stat_query(PokerDatabase& db, const Scope& scope,
+                                              std::string_view stat_id,
+                                              const std::optional<HandFilterSpec>& hand_filter) {
   auto condition = condition_of(stat_id, STAT_COLUMN_CONDITIONS);
   if (!condition) return {};
-  return _hands_matching(db, player_name, *condition,
-                         {d_from, d_to, stake, site, session_type, position, hand_filter});
+  return _hands_matching(db, scope, *condition, hand_filter);
 }
 
-std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const std::string& player_name,
-                                              std::string_view leak_id,
-                                              const std::optional<base::Date>& d_from,
-                                              const std::optional<base::Date>& d_to,
-                                              const std::optional<std::string>& stake,
-                                              const std::optional<std::string>& site,
-                                              const std::optional<std::string>& session_type) {
+std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
+                                              std::string_view leak_id) {
   auto condition = condition_of(leak_id, LEAK_HAND_CONDITIONS);
   if (!condition) return {};
-  const std::optional<std::string> no_position;
-  const std::optional<HandFilterSpec> no_filter;
-  return _hands_matching(db, player_name, *condition,
-                         {d_from, d_to, stake, site, session_type, no_position, no_filter});
+  return _hands_matching(db, scope, *condition, std::nullopt);
 }
 
 std::vector<HandListRow> hands_for_position_query(
-    PokerDatabase& db, const std::string& player_name, const std::optional<std::string>& position,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site,
-    const std::optional<std::string>& session_type,
-    const std::optional<HandFilterSpec>& hand_filter) {
-  return _hands_matching(db, player_name, "1 = 1",
-                         {d_from, d_to, stake, site, session_type, position, hand_filter});
+    PokerDatabase& db, const Scope& scope, const std::optional<HandFilterSpec>& hand_filter) {
+  return _hands_matching(db, scope, "1 = 1", hand_filter);
 }
 
-std::vector<HandListRow> hands_for_postflop_chance_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site,
-    const std::optional<std::string>& session_type) {
+std::vector<HandListRow> hands_for_postflop_chance_query(PokerDatabase& db, const Scope& scope,
+                                                         std::string_view stat_id) {
   for (const auto& stat : POSTFLOP_STAT_COLUMNS) {
     if (stat.id != stat_id) continue;
     // The column name comes from our own table, never from the caller.
     const std::string condition = "s." + std::string(stat.opp) + " = 1";
-    const std::optional<std::string> no_position;
-    const std::optional<HandFilterSpec> no_filter;
-    return _hands_matching(db, player_name, condition,
-                           {d_from, d_to, stake, site, session_type, no_position, no_filter});
+    return _hands_matching(db, scope, condition, std::nullopt);
   }
   return {};
 }
@@ -168,21 +129,16 @@ std::vector<HandListRow> hands_for_session_query(PokerDatabase& db, const std::s
   return read_rows(st);
 }
 
-std::vector<HandListRow> hands_for_preflop_matchup_query(
-    PokerDatabase& db, const std::string& player_name, const std::string& decision_type,
-    const std::string& hero_position, const std::string& opponent_position,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site) {
+std::vector<HandListRow> hands_for_preflop_matchup_query(PokerDatabase& db, const Scope& scope,
+                                                         const std::string& decision_type,
+                                                         const std::string& hero_position,
+                                                         const std::string& opponent_position) {
   std::vector<std::string> opponents = opponent_group_members(opponent_position);
   if (opponents.empty()) opponents = detail::seat_labels(opponent_position);
-  Conditions where;
-  where.add("m.player_name = ?", player_name)
-      .add("m.decision_type = ?", decision_type)
+  Conditions where = scope_conditions(scope, MATCHUP_LINE_COLUMNS);
+  where.add("m.decision_type = ?", decision_type)
       .add_in("m.hero_position", detail::seat_labels(hero_position))
-      .add_in("m.opponent_position", opponents)
-      .add_period("m.played_at", d_from, d_to)
-      .add_if("m.stakes_label = ?", stake)
-      .add_if("m.source = ?", site);
+      .add_in("m.opponent_position", opponents);
   Statement st =
       db.conn.prepare(std::string(MATCHUP_ROWS_SQL) + where.where() + " ORDER BY m.played_at DESC");
   where.bind(st);

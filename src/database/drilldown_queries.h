@@ -12,11 +12,12 @@
 #include "database/hand_filter.h"
 #include "database/hand_list_row.h"
 #include "database/poker_database.h"
+#include "database/scope.h"
 
 // The hands behind a number the player clicks: a statistic, a leak note, a position cell, a
 // session row, a matchup spot or a solver disagreement. Each query returns only the five
 // columns of a hand list; the hands are loaded when the list opens. The periods include both
-// days and apply only when both are given; an empty text argument counts as absent.
+// days and apply only when both are given; an empty text counts as absent.
 namespace quillrake::database {
 
 /// Stat id -> the condition over the stats row `s` meaning the player made the stat.
@@ -115,46 +116,27 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 38> L
 /// "BTN"), in the order the groups are defined; empty for a label that is no group.
 std::vector<std::string> opponent_group_members(std::string_view group);
 
-/// The hands in which the player made `stat_id`; empty for an id outside DRILLDOWN_STAT_IDS.
-/// Position "SB" includes the heads-up button ("BTN/SB"). Order not defined.
+/// The hands of the scope's rows (player, period, stake, site, game type, position; "SB"
+/// includes the heads-up button "BTN/SB") in which the player made `stat_id`; empty for an id
+/// outside DRILLDOWN_STAT_IDS. Order not defined.
 std::vector<HandListRow> hands_for_stat_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& position = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt,
+    PokerDatabase& db, const Scope& scope, std::string_view stat_id,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
-/// The hands that illustrate a leak; empty for an id outside LEAK_HAND_CONDITIONS.
-std::vector<HandListRow> hands_for_leak_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view leak_id,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt);
+/// The hands of the scope's rows that illustrate a leak; empty for an id outside
+/// LEAK_HAND_CONDITIONS.
+std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
+                                              std::string_view leak_id);
 
-/// Every hand in which the player had the opportunity behind a postflop stat of
-/// POSTFLOP_STAT_COLUMNS, whatever the player did; empty for any other id.
-std::vector<HandListRow> hands_for_postflop_chance_query(
-    PokerDatabase& db, const std::string& player_name, std::string_view stat_id,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt);
+/// Every hand of the scope's rows in which the player had the opportunity behind a postflop stat
+/// of POSTFLOP_STAT_COLUMNS, whatever the player did; empty for any other id.
+std::vector<HandListRow> hands_for_postflop_chance_query(PokerDatabase& db, const Scope& scope,
+                                                         std::string_view stat_id);
 
-/// Every hand of the player from `position` ("SB" includes "BTN/SB"), or every hand in scope
-/// when the position is absent.
+/// Every hand of the scope's rows: for a position cell, a scope with that position ("SB"
+/// includes "BTN/SB"); without one, every hand in scope.
 std::vector<HandListRow> hands_for_position_query(
-    PokerDatabase& db, const std::string& player_name, const std::optional<std::string>& position,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt,
+    PokerDatabase& db, const Scope& scope,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
 /// The hero's cash hands of one session row: started on `session_date` ("YYYY-MM-DD"), at the
@@ -164,16 +146,14 @@ std::vector<HandListRow> hands_for_session_query(
     const std::optional<std::string>& stakes_label,
     const std::optional<std::string>& site = std::nullopt);
 
-/// The lines of one matchup spot, every action, newest first. Either position "SB" includes
-/// the heads-up button; an opponent group label includes its member seats. `ev` comes from the
-/// player's stats row of the hand, absent without one; `profit` from the line.
-std::vector<HandListRow> hands_for_preflop_matchup_query(
-    PokerDatabase& db, const std::string& player_name, const std::string& decision_type,
-    const std::string& hero_position, const std::string& opponent_position,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt);
+/// The lines of one matchup spot, every action, newest first: the scope's player, period, stake
+/// and site (the lines are cash hands' alone). Either position "SB" includes the heads-up
+/// button; an opponent group label includes its member seats. `ev` comes from the player's
+/// stats row of the hand, absent without one; `profit` from the line.
+std::vector<HandListRow> hands_for_preflop_matchup_query(PokerDatabase& db, const Scope& scope,
+                                                         const std::string& decision_type,
+                                                         const std::string& hero_position,
+                                                         const std::string& opponent_position);
 
 /// The listed hands' lines for the player and decision type, newest first, without any scope
 /// (the ids come from a scoped search). Any number of ids; empty without a statement for none.

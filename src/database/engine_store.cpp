@@ -41,24 +41,19 @@ const config::Logger& engine_log() { return config::get_logger("database.engine_
 
 std::string_view seat_of(std::string_view seat) { return seat == "BTN/SB" ? "SB" : seat; }
 
-void bind_params(Statement& st, int first, const std::vector<SqlValue>& params) {
-  int index = first;
-  for (const SqlValue& v : params) bind_value(st, index++, v);
-}
-
 std::string dim_sql(const coaching::Dim& d) { return d.sql.empty() ? "NULL" : d.sql; }
 
 // "player_name <op> ? AND street = ? AND <base> AND <scope...>"; the base and the scope are
 // conjunctions without a top-level OR, so they splice in without parentheses.
 std::string family_where(const coaching::Family& family, std::string_view player_op,
-                         const EngineFilters& scope) {
+                         const detail::Conditions& scope) {
   std::string where = "player_name ";
   where += player_op;
   where += " ? AND street = ? AND ";
   where += family.base;
-  for (const std::string& c : scope.conditions) {
+  if (!scope.sql().empty()) {
     where += " AND ";
-    where += c;
+    where += scope.sql();
   }
   return where;
 }
@@ -126,42 +121,23 @@ void dispose(std::shared_ptr<const void> garbage) {
 
 constexpr auto STOP_POLL = std::chrono::milliseconds(5);
 
+// The decision nodes name the scope's columns as the stats rows do, without an alias; the engine
+// binds the hero itself and leaves game type and position to its fixed exclusions.
+constexpr ScopeColumns DECISION_NODE_COLUMNS{
+    .prefix = "", .player = "", .session_type = "", .position = ""};
+
 }  // namespace
 
 void check_stop(const StopCheck& should_stop) {
   if (should_stop && should_stop()) throw EngineCancelled();
 }
 
-EngineFilters filters(const std::optional<base::Date>& first_day,
-                      const std::optional<base::Date>& last_day,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site) {
-  EngineFilters out;
-  out.conditions = {"session_type = 'cash'", "position <> 'BTN/SB'",
-                    "COALESCE(pf_raiser_pos, '') <> 'BTN/SB'"};
-  if (first_day && last_day) {
-    out.conditions.emplace_back("played_at >= ?");
-    out.params.emplace_back(base::format_date(*first_day));
-    out.conditions.emplace_back("played_at < ?");
-    out.params.emplace_back(base::format_date(base::add_days(*last_day, 1)));
-  }
-  if (stake) {
-    out.conditions.emplace_back("stakes_label = ?");
-    out.params.emplace_back(*stake);
-  }
-  if (site) {
-    out.conditions.emplace_back("source = ?");
-    out.params.emplace_back(*site);
-  }
-  return out;
-}
-
-std::string join_conditions(const std::vector<std::string>& conditions) {
-  std::string out;
-  for (const std::string& c : conditions) {
-    if (!out.empty()) out += " AND ";
-    out += c;
-  }
+detail::Conditions engine_conditions(const Scope& scope) {
+  detail::Conditions out;
+  out.add("session_type = 'cash'")
+      .add("position <> 'BTN/SB'")
+      .add("COALESCE(pf_raiser_pos, '') <> 'BTN/SB'")
+      .add_all(scope_conditions(scope, DECISION_NODE_COLUMNS));
   return out;
 }
 
@@ -233,7 +209,8 @@ bool covered_by(const CoverageSets& coverage, const std::optional<std::string>& 
 }
 
 std::vector<coaching::HeroRow> family_rows(Connection& conn, const coaching::Family& family,
-                                           const std::string& hero, const EngineFilters& scope) {
+                                           const std::string& hero,
+                                           const detail::Conditions& scope) {
   std::string sql = "SELECT hand_id, played_at, stakes_label, " + hit_sql(family) +
                     ", pot_bb, facing_frac, profit_bb, board_class, position, pf_raiser_pos, hole";
   if (family.dims.empty()) {
@@ -246,7 +223,7 @@ std::vector<coaching::HeroRow> family_rows(Connection& conn, const coaching::Fam
   Statement st = conn.prepare(sql);
   st.bind(1, hero);
   st.bind(2, family.street);
-  bind_params(st, 3, scope.params);
+  bind_values(st, scope.params(), 3);
 
   const bool with_solver = solver_benchmark(family);
   constexpr int FIRST_DIM = 11;
@@ -275,7 +252,7 @@ std::vector<coaching::HeroRow> family_rows(Connection& conn, const coaching::Fam
 }
 
 coaching::CellPools family_pool(Connection& conn, const coaching::Family& family,
-                                const std::string& hero, const EngineFilters& scope) {
+                                const std::string& hero, const detail::Conditions& scope) {
   const int n_dims = static_cast<int>(family.dims.size());
   std::string sql = "SELECT ";
   for (const coaching::Dim& d : family.dims) sql += dim_sql(d) + ", ";
@@ -289,7 +266,7 @@ coaching::CellPools family_pool(Connection& conn, const coaching::Family& family
   Statement st = conn.prepare(sql);
   st.bind(1, hero);
   st.bind(2, family.street);
-  bind_params(st, 3, scope.params);
+  bind_values(st, scope.params(), 3);
 
   coaching::CellPools pools;
   auto& whole = pools[{"all", "all"}];
@@ -311,14 +288,15 @@ coaching::CellPools family_pool(Connection& conn, const coaching::Family& family
   return pools;
 }
 
-long long hero_hand_count(Connection& conn, const std::string& hero, const EngineFilters& scope) {
+long long hero_hand_count(Connection& conn, const std::string& hero,
+                          const detail::Conditions& scope) {
   std::string sql =
       "SELECT COUNT(DISTINCT hand_id) FROM decision_nodes WHERE player_name = ? AND street = ?";
-  for (const std::string& c : scope.conditions) sql += " AND " + c;
+  if (!scope.sql().empty()) sql += " AND " + scope.sql();
   Statement st = conn.prepare(sql);
   st.bind(1, hero);
   st.bind(2, "PREFLOP");
-  bind_params(st, 3, scope.params);
+  bind_values(st, scope.params(), 3);
   return st.step() ? st.column_int64(0) : 0;
 }
 
@@ -583,8 +561,8 @@ struct FeedLayout {
   std::vector<std::vector<int>> dims;  // per family, per dim: index into dim_cols, or -1
 };
 
-FeedLayout feed_layout(const std::vector<coaching::Family>& families, const EngineFilters& scope,
-                       bool ranged) {
+FeedLayout feed_layout(const std::vector<coaching::Family>& families,
+                       const detail::Conditions& scope, bool ranged) {
   FeedLayout out;
   // Parameters: ?1 the hero, ?2 "PREFLOP", one per other street, the rowid range when `ranged`;
   // the scope's own "?" follow the highest of these.
@@ -674,13 +652,13 @@ FeedLayout feed_layout(const std::vector<coaching::Family>& families, const Engi
     sql += ", CASE WHEN " + guard + " THEN " + dim_sqls[c] + " END";
   }
   sql += " FROM decision_nodes";
-  std::vector<std::string> where;
+  std::string where;
   if (ranged) {
-    where.push_back("rowid >= ?" + std::to_string(out.range_params) + " AND rowid <= ?" +
-                    std::to_string(out.range_params + 1));
+    where = "rowid >= ?" + std::to_string(out.range_params) + " AND rowid <= ?" +
+            std::to_string(out.range_params + 1);
   }
-  where.insert(where.end(), scope.conditions.begin(), scope.conditions.end());
-  if (!where.empty()) sql += " WHERE " + join_conditions(where);
+  if (!scope.sql().empty()) where += (where.empty() ? "" : " AND ") + scope.sql();
+  if (!where.empty()) sql += " WHERE " + where;
   return out;
 }
 
@@ -704,7 +682,7 @@ struct FeedScan {
 
   // `check` throws to stop; it runs every STOP_CHECK_NODES nodes.
   void run(Connection& conn, const FeedLayout& layout, const std::string& hero,
-           const EngineFilters& scope, std::optional<std::pair<int64_t, int64_t>> range,
+           const detail::Conditions& scope, std::optional<std::pair<int64_t, int64_t>> range,
            const std::function<void()>& check) {
     Statement st = conn.prepare(layout.sql);
     st.bind(1, hero);
@@ -713,7 +691,7 @@ struct FeedScan {
       st.bind(layout.range_params, range->first);
       st.bind(layout.range_params + 1, range->second);
     }
-    bind_params(st, layout.first_scope_param, scope.params);
+    bind_values(st, scope.params(), layout.first_scope_param);
 
     sqlite3_stmt* raw = st.raw();
     const auto masks = static_cast<size_t>(layout.masks);
@@ -866,7 +844,7 @@ void run_tasks(size_t n, size_t threads, const std::function<void(size_t)>& task
 }  // namespace
 
 FamiliesFeed feed_families(Connection& conn, const std::vector<coaching::Family>& families,
-                           const std::string& hero, const EngineFilters& scope,
+                           const std::string& hero, const detail::Conditions& scope,
                            const StopCheck& should_stop) {
   const FeedLayout layout = feed_layout(families, scope, false);
   const auto check = [&should_stop] { check_stop(should_stop); };
@@ -888,7 +866,7 @@ FamiliesFeed feed_families(Connection& conn, const std::vector<coaching::Family>
 FamiliesFeed feed_families_split(const std::string& db_path, Connection& conn,
                                  const std::string& version,
                                  const std::vector<coaching::Family>& families,
-                                 const std::string& hero, const EngineFilters& scope,
+                                 const std::string& hero, const detail::Conditions& scope,
                                  const StopCheck& should_stop, int workers,
                                  long long min_nodes_per_worker) {
   check_stop(should_stop);
@@ -1007,28 +985,27 @@ std::string history_message(const std::string& nodes_status, long long hands) {
          "here, rather than judging only your most recent hands as if they were everything.";
 }
 
-coaching::EngineResult run_leak_engine(Connection& conn, const std::string& hero,
-                                       const std::optional<base::Date>& first_day,
-                                       const std::optional<base::Date>& last_day,
-                                       const std::optional<std::string>& stake,
-                                       const std::optional<std::string>& site,
+coaching::EngineResult run_leak_engine(Connection& conn, const Scope& scope,
                                        const StopCheck& should_stop) {
-  const EngineFilters scope = filters(first_day, last_day, stake, site);
-  const FamiliesFeed feed = feed_families(conn, coaching::FAMILIES, hero, scope, should_stop);
+  const FamiliesFeed feed =
+      feed_families(conn, coaching::FAMILIES, scope.player, engine_conditions(scope), should_stop);
   check_stop(should_stop);
   return coaching::analyse(feed.rows, feed.pools, feed.hero_hands);
 }
 
-std::string signature(const std::string& hero, const std::optional<base::Date>& first_day,
-                      const std::optional<base::Date>& last_day,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site) {
+std::string signature(const Scope& scope) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return detail::given(value) ? base::Json(*value) : base::Json(nullptr);
+  };
+  const auto day = [](const std::optional<base::Date>& value) {
+    return value ? base::Json(base::format_date(*value)) : base::Json(nullptr);
+  };
   base::Json key = base::Json::array();
-  key.push_back(hero);
-  key.push_back(first_day ? base::Json(base::format_date(*first_day)) : base::Json(nullptr));
-  key.push_back(last_day ? base::Json(base::format_date(*last_day)) : base::Json(nullptr));
-  key.push_back(stake ? base::Json(*stake) : base::Json(nullptr));
-  key.push_back(site ? base::Json(*site) : base::Json(nullptr));
+  key.push_back(scope.player);
+  key.push_back(day(scope.d_from));
+  key.push_back(day(scope.d_to));
+  key.push_back(text(scope.stake));
+  key.push_back(text(scope.site));
   return base::write_json(key, base::JSON_DATABASE);
 }
 
@@ -1204,18 +1181,14 @@ coaching::EngineResult analyse_beside_stop_check(std::shared_ptr<const FamiliesF
 
 }  // namespace
 
-ReadOnlyResult compute_readonly(const std::string& db_path, const std::string& hero,
-                                const std::optional<base::Date>& first_day,
-                                const std::optional<base::Date>& last_day,
-                                const std::optional<std::string>& stake,
-                                const std::optional<std::string>& site,
+ReadOnlyResult compute_readonly(const std::string& db_path, const Scope& scope,
                                 const StopCheck& should_stop) {
   return with_readonly_connection(db_path, should_stop, [&](Connection& conn) {
     ReadOnlyResult out;
     out.version = data_version(conn);
     auto feed = std::make_shared<const FamiliesFeed>(
-        feed_families_split(db_path, conn, out.version, coaching::FAMILIES, hero,
-                            filters(first_day, last_day, stake, site), should_stop));
+        feed_families_split(db_path, conn, out.version, coaching::FAMILIES, scope.player,
+                            engine_conditions(scope), should_stop));
     if (should_stop && should_stop()) {
       dispose(std::move(feed));
       throw EngineCancelled();

@@ -14,6 +14,8 @@
 #include "core/coaching/leak_families.h"
 #include "core/coaching/leak_records.h"
 #include "database/hand_list_row.h"
+#include "database/query_conditions.h"
+#include "database/scope.h"
 #include "database/sql_value.h"
 #include "database/sqlite.h"
 
@@ -42,23 +44,12 @@ void check_stop(const StopCheck& should_stop);
 /// Seconds of full rebuild per stored hand, the base of the rebuild estimate.
 inline constexpr double REBUILD_SECONDS_PER_HAND = 0.0010340017371229184;
 
-/// The engine scope: SQL conditions over `decision_nodes` columns, in order, and the values of
-/// their "?" parameters, in order.
-struct EngineFilters {
-  std::vector<std::string> conditions;
-  std::vector<SqlValue> params;
-};
-
-/// The scope conditions for the given days, stake and site. The three cash / heads-up exclusions
-/// always come first; the day range is added only when both days are given (both included); the
-/// stake and the site each when given. Every value travels as a parameter.
-EngineFilters filters(const std::optional<base::Date>& first_day,
-                      const std::optional<base::Date>& last_day,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site);
-
-/// The conditions joined with " AND ".
-std::string join_conditions(const std::vector<std::string>& conditions);
+/// The engine's conditions over `decision_nodes` columns for a scope: the three cash / heads-up
+/// exclusions always first, then the scope's period (only when both days are given, both
+/// included), stake and site, each when given; every value travels as a parameter. The scope's
+/// player is the hero the feeders bind themselves; its game type and position are not used (the
+/// engine looks at cash decisions, every position but the heads-up ones).
+detail::Conditions engine_conditions(const Scope& scope);
 
 /// The 169 hand classes in grid order: "AA", "AKs" ... "A2s", "AKo", "KK", "KQs" ...
 const std::vector<std::string>& all_hands();
@@ -89,13 +80,14 @@ bool covered_by(const CoverageSets& coverage, const std::optional<std::string>& 
 std::vector<core::coaching::HeroRow> family_rows(Connection& conn,
                                                  const core::coaching::Family& family,
                                                  const std::string& hero,
-                                                 const EngineFilters& scope);
+                                                 const detail::Conditions& scope);
 /// The pool's (hits, decisions) per cell and stakes label for one family, from one grouped
 /// query; ("all", "all") is the whole family. A null stakes label is the bucket "".
 core::coaching::CellPools family_pool(Connection& conn, const core::coaching::Family& family,
-                                      const std::string& hero, const EngineFilters& scope);
+                                      const std::string& hero, const detail::Conditions& scope);
 /// Distinct hands of the hero's preflop decision nodes in scope.
-long long hero_hand_count(Connection& conn, const std::string& hero, const EngineFilters& scope);
+long long hero_hand_count(Connection& conn, const std::string& hero,
+                          const detail::Conditions& scope);
 
 /// What the engine is fed: every family's hero rows and pool counts, and the hero's hand count.
 struct FamiliesFeed {
@@ -110,7 +102,7 @@ struct FamiliesFeed {
 /// Checks `should_stop` before the scan, every few dozen nodes and before each family's
 /// assembly, and throws EngineCancelled.
 FamiliesFeed feed_families(Connection& conn, const std::vector<core::coaching::Family>& families,
-                           const std::string& hero, const EngineFilters& scope,
+                           const std::string& hero, const detail::Conditions& scope,
                            const StopCheck& should_stop = {});
 
 /// feed_families for a read-only connection `conn` to `db_path` whose first read gave `version`:
@@ -122,7 +114,7 @@ FamiliesFeed feed_families(Connection& conn, const std::vector<core::coaching::F
 FamiliesFeed feed_families_split(const std::string& db_path, Connection& conn,
                                  const std::string& version,
                                  const std::vector<core::coaching::Family>& families,
-                                 const std::string& hero, const EngineFilters& scope,
+                                 const std::string& hero, const detail::Conditions& scope,
                                  const StopCheck& should_stop = {}, int workers = 0,
                                  long long min_nodes_per_worker = 250000);
 
@@ -137,19 +129,14 @@ std::string history_message(const std::string& nodes_status, long long hands);
 /// Feeds every family (feed_families) and runs the engine. Checks `should_stop` before the scan,
 /// during it and before the analysis, and throws EngineCancelled; SQL errors pass through
 /// unchanged.
-core::coaching::EngineResult run_leak_engine(Connection& conn, const std::string& hero,
-                                             const std::optional<base::Date>& first_day,
-                                             const std::optional<base::Date>& last_day,
-                                             const std::optional<std::string>& stake,
-                                             const std::optional<std::string>& site,
+/// `scope` is `Scope::of(hero)` with the period, stake and site.
+core::coaching::EngineResult run_leak_engine(Connection& conn, const Scope& scope,
                                              const StopCheck& should_stop = {});
 
-/// The key of one engine scope: the JSON array [hero, first day, last day, stake, site] with
-/// nulls for what is not given, compact with ", " and ASCII-escaped.
-std::string signature(const std::string& hero, const std::optional<base::Date>& first_day,
-                      const std::optional<base::Date>& last_day,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site);
+/// The key of one engine scope (`Scope::of(hero)` with the period, stake and site): the JSON array
+/// [hero, first day, last day, stake, site] with nulls for what is not given (an empty text
+/// counts as not given), compact with ", " and ASCII-escaped.
+std::string signature(const Scope& scope);
 
 /// "ENGINE_VERSION:max decision_nodes rowid:cash hands:rebuild generation"; "4:0:0:0" on an
 /// empty database. Three reads on `conn`; inside a transaction they see its snapshot.
@@ -226,11 +213,7 @@ struct ReadOnlyResult {
 /// feed_families_split). Takes no lock and never touches the shared connection. Throws
 /// EngineCancelled when stopped, within milliseconds on a large database too; any other error
 /// passes to the caller.
-ReadOnlyResult compute_readonly(const std::string& db_path, const std::string& hero,
-                                const std::optional<base::Date>& first_day,
-                                const std::optional<base::Date>& last_day,
-                                const std::optional<std::string>& stake,
-                                const std::optional<std::string>& site,
+ReadOnlyResult compute_readonly(const std::string& db_path, const Scope& scope,
                                 const StopCheck& should_stop = {});
 
 /// The hero's stats rows of the given hands, newest first; no query for an empty list.

@@ -267,10 +267,7 @@ void set_focus_clock(std::function<base::DateTime()> clock) {
   clock_slot() = std::move(clock);
 }
 
-std::string canonical_scope_sql() {
-  return join_conditions(
-      filters(std::nullopt, std::nullopt, std::nullopt, std::nullopt).conditions);
-}
+std::string canonical_scope_sql() { return engine_conditions(Scope::anyone()).sql(); }
 
 std::optional<coaching::Leak> leak_from_json(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;

@@ -292,15 +292,11 @@ std::string scope_where(const std::string& scope_sql) {
   return scope_sql.empty() ? std::string("1") : "(" + scope_sql + ")";
 }
 
-void bind_params(Statement& st, const std::vector<SqlValue>& params, int& index) {
-  for (const SqlValue& value : params) bind_value(st, index++, value);
-}
-
 Statement prepare_bound(Connection& conn, const std::string& sql,
                         std::initializer_list<const std::vector<SqlValue>*> param_lists) {
   Statement st = conn.prepare(sql);
   int index = 1;
-  for (const auto* params : param_lists) bind_params(st, *params, index);
+  for (const auto* params : param_lists) index = bind_values(st, *params, index);
   return st;
 }
 

@@ -12,17 +12,9 @@ using detail::Conditions;
 
 namespace {
 
-// The hero's cash rows of the period, then stake and site when given.
-Conditions hero_cash_scope(const std::string& hero, const base::Date& d_from,
-                           const base::Date& d_to, const std::optional<std::string>& stake,
-                           const std::optional<std::string>& site) {
-  Conditions c;
-  c.add("s.player_name = ?", hero);
-  c.add_period("s.played_at", d_from, d_to);
-  c.add("s.session_type = 'cash'");
-  c.add_if("s.stakes_label = ?", stake);
-  c.add_if("s.source = ?", site);
-  return c;
+// The scope's cash rows: its player, period, stake and site.
+Conditions cash_scope(const Scope& scope) {
+  return scope_conditions(scope.of_type("cash").at_position(std::nullopt));
 }
 
 double sum_or_zero(const Statement& st, int col) {
@@ -71,11 +63,8 @@ double seconds_of(const std::string& iso) {
 
 }  // namespace
 
-HeroOverviewResult hero_overview_query(PokerDatabase& db, const std::string& hero,
-                                       const base::Date& d_from, const base::Date& d_to,
-                                       const std::optional<std::string>& stake,
-                                       const std::optional<std::string>& site) {
-  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scope) {
+  const Conditions scope = cash_scope(hero_scope);
   HeroOverviewResult result;
   {
     Statement st = db.conn.prepare(overview_sql(scope));
@@ -152,11 +141,8 @@ HeroOverviewResult hero_overview_query(PokerDatabase& db, const std::string& her
   return result;
 }
 
-std::vector<SessionRow> sessions_query(PokerDatabase& db, const std::string& hero,
-                                       const base::Date& d_from, const base::Date& d_to,
-                                       const std::optional<std::string>& stake,
-                                       const std::optional<std::string>& site) {
-  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+std::vector<SessionRow> sessions_query(PokerDatabase& db, const Scope& hero_scope) {
+  const Conditions scope = cash_scope(hero_scope);
   // Null labels sort first ascending, so last when descending.
   Statement st = db.conn.prepare(
       "SELECT substr(s.played_at, 1, 10) AS day, s.stakes_label, COUNT(*), SUM(s.profit),"
@@ -185,21 +171,20 @@ std::vector<SessionRow> sessions_query(PokerDatabase& db, const std::string& her
   return rows;
 }
 
-TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const base::Date& d_from,
-                            const base::Date& d_to, const std::vector<std::string>& stat_ids,
-                            const std::optional<std::string>& stake,
-                            const std::optional<std::string>& site, int interval_days,
-                            const std::optional<std::string>& session_type) {
+TrendSeries pct_trend_query(PokerDatabase& db, const Scope& scope,
+                            const std::vector<std::string>& stat_ids, int interval_days) {
   TrendSeries series;
   for (const auto& id : stat_ids) series.values[id];
+  if (!scope.has_period()) return series;
   const int step = std::max(interval_days, 1);
+  const base::Date d_to = *scope.d_to;
   // Every slice has the same conditions with other days: one statement serves them all.
   std::optional<detail::FormulaStatement> formula;
-  for (base::Date start = d_from; start <= d_to;) {
+  for (base::Date start = *scope.d_from; start <= d_to;) {
     const base::Date end = std::min(base::add_days(start, step - 1), d_to);
-    const Conditions scope = detail::hero_scope(hero, start, end, stake, site, session_type);
-    if (!formula || formula->where_sql() != scope.sql()) formula.emplace(db.conn, scope.sql());
-    const StatsQueryResult r = formula->run(scope.params());
+    const Conditions slice = scope_conditions(scope.during(start, end));
+    if (!formula || formula->where_sql() != slice.sql()) formula.emplace(db.conn, slice.sql());
+    const StatsQueryResult r = formula->run(slice.params());
     series.starts.push_back(base::format_date(start));
     series.hand_counts.push_back(r.hand_count);
     for (const auto& id : stat_ids) {
@@ -211,12 +196,8 @@ TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const ba
   return series;
 }
 
-std::vector<VpipSequenceRow> hero_vpip_sequence_query(PokerDatabase& db, const std::string& hero,
-                                                      const base::Date& d_from,
-                                                      const base::Date& d_to,
-                                                      const std::optional<std::string>& stake,
-                                                      const std::optional<std::string>& site) {
-  const Conditions scope = hero_cash_scope(hero, d_from, d_to, stake, site);
+std::vector<VpipSequenceRow> hero_vpip_sequence_query(PokerDatabase& db, const Scope& hero_scope) {
+  const Conditions scope = cash_scope(hero_scope);
   Statement st = db.conn.prepare(
       "SELECT s.played_at, s.profit, s.big_blind, s.vpip, s.vpip_pfr_opp"
       " FROM hand_player_stats s" +

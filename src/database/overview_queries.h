@@ -7,6 +7,7 @@
 
 #include "base/iso_datetime.h"
 #include "database/poker_database.h"
+#include "database/scope.h"
 
 // The hero's results over time: the Overview figures and profit lines, the day-by-stake session
 // rows, per-slice trend statistics and the VPIP sequence behind the tilt report. Periods include
@@ -69,33 +70,23 @@ struct VpipSequenceRow {
   bool operator==(const VpipSequenceRow&) const = default;
 };
 
-/// The hero's cash figures and running profit lines (two statements).
-HeroOverviewResult hero_overview_query(PokerDatabase& db, const std::string& hero,
-                                       const base::Date& d_from, const base::Date& d_to,
-                                       const std::optional<std::string>& stake = std::nullopt,
-                                       const std::optional<std::string>& site = std::nullopt);
+/// The figures and running profit lines of the scope's cash rows (two statements). `scope` is
+/// `Scope::of(hero)` with the period, stake and site; its game type is always "cash" and its
+/// position is not used.
+HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& scope);
 
-/// The hero's cash sessions, newest day first, then stakes label descending (none last).
-/// Two stretches at one stake on one day are one row.
-std::vector<SessionRow> sessions_query(PokerDatabase& db, const std::string& hero,
-                                       const base::Date& d_from, const base::Date& d_to,
-                                       const std::optional<std::string>& stake = std::nullopt,
-                                       const std::optional<std::string>& site = std::nullopt);
+/// The scope's cash sessions, newest day first, then stakes label descending (none last). Two
+/// stretches at one stake on one day are one row. Game type and position as for the overview.
+std::vector<SessionRow> sessions_query(PokerDatabase& db, const Scope& scope);
 
-/// The stats formula once per slice of `interval_days` days from d_from, the last slice cut at
-/// d_to; d_from after d_to gives no slice. An interval below 1 counts as 1. Without a game type a
-/// slice covers cash and tournament rows together.
-TrendSeries pct_trend_query(PokerDatabase& db, const std::string& hero, const base::Date& d_from,
-                            const base::Date& d_to, const std::vector<std::string>& stat_ids,
-                            const std::optional<std::string>& stake = std::nullopt,
-                            const std::optional<std::string>& site = std::nullopt,
-                            int interval_days = 7,
-                            const std::optional<std::string>& session_type = std::nullopt);
+/// The stats formula once per slice of `interval_days` days from the scope's first day, the last
+/// slice cut at its last day; no slice without both days, or when the first is after the last.
+/// An interval below 1 counts as 1. Without a game type a slice covers cash and tournament rows
+/// together.
+TrendSeries pct_trend_query(PokerDatabase& db, const Scope& scope,
+                            const std::vector<std::string>& stat_ids, int interval_days = 7);
 
-/// The hero's cash rows of the period in start-time order.
-std::vector<VpipSequenceRow> hero_vpip_sequence_query(
-    PokerDatabase& db, const std::string& hero, const base::Date& d_from, const base::Date& d_to,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt);
+/// The scope's cash rows in start-time order. Game type and position as for the overview.
+std::vector<VpipSequenceRow> hero_vpip_sequence_query(PokerDatabase& db, const Scope& scope);
 
 }  // namespace quillrake::database

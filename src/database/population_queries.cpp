@@ -21,27 +21,13 @@ namespace reads = core::coaching::villain_reads;
 
 const std::string CASH = "cash";
 
-// Stats-row conditions with required dates: the period, the player test, then the rest.
-Conditions required_period_scope(std::string_view player_test, const std::string& name,
-                                 const base::Date& d_from, const base::Date& d_to) {
-  Conditions where;
-  where.add_period("s.played_at", d_from, d_to).add(player_test, name);
-  return where;
-}
+// The stats-row conditions of a scope without its position (no query here selects on it).
+Conditions rows_of(const Scope& scope) { return scope_conditions(scope.at_position(std::nullopt)); }
 
 // The shared conditions of every matchup-line query: the player (equal, or for the pool
 // different from the hero), the period when both dates are given, stake and site.
-Conditions _matchup_lines_filter(std::string_view player_test, const std::string& name,
-                                 const std::optional<base::Date>& d_from,
-                                 const std::optional<base::Date>& d_to,
-                                 const std::optional<std::string>& stake,
-                                 const std::optional<std::string>& site) {
-  Conditions where;
-  where.add(player_test, name)
-      .add_period("m.played_at", d_from, d_to)
-      .add_if("m.stakes_label = ?", stake)
-      .add_if("m.source = ?", site);
-  return where;
+Conditions _matchup_lines_filter(const Scope& scope) {
+  return scope_conditions(scope, MATCHUP_LINE_COLUMNS);
 }
 
 constexpr std::string_view HERO_SEAT_AS_SB =
@@ -75,14 +61,9 @@ matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Conditions&
 
 }  // namespace
 
-std::map<std::string, core::analysis::PopulationRow> population_summary_query(
-    PokerDatabase& db, const std::string& hero, const base::Date& d_from, const base::Date& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site,
-    const std::optional<std::string>& session_type) {
-  Conditions where = required_period_scope("s.player_name <> ?", hero, d_from, d_to);
-  where.add_if("s.stakes_label = ?", stake)
-      .add_if("s.source = ?", site)
-      .add_if("s.session_type = ?", session_type);
+std::map<std::string, core::analysis::PopulationRow> population_summary_query(PokerDatabase& db,
+                                                                              const Scope& scope) {
+  const Conditions where = rows_of(scope);
   Statement st = db.conn.prepare(
       "SELECT s.player_name, COUNT(*), SUM(s.vpip_pfr_opp), SUM(s.vpip), SUM(s.pfr), "
       "SUM(s.three_bet), SUM(s.three_bet_opp), SUM(s.folded_to_3bet), SUM(s.faced_3bet_opp), "
@@ -114,13 +95,8 @@ std::map<std::string, core::analysis::PopulationRow> population_summary_query(
   return rows;
 }
 
-std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db, const std::string& hero,
-                                                         const base::Date& d_from,
-                                                         const base::Date& d_to,
-                                                         const std::optional<std::string>& stake,
-                                                         const std::optional<std::string>& site) {
-  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
-  where.add_if("s.stakes_label = ?", stake).add_if("s.source = ?", site);
+std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db, const Scope& scope) {
+  const Conditions where = rows_of(scope.of_type(std::nullopt));
   Statement st = db.conn.prepare("SELECT s.source, COUNT(*) FROM hand_player_stats s" +
                                  where.where() + " GROUP BY s.source");
   where.bind(st);
@@ -129,15 +105,10 @@ std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db, cons
   return sources;
 }
 
-std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const std::string& hero,
-                                                 const base::Date& d_from, const base::Date& d_to,
-                                                 const std::optional<std::string>& stake,
-                                                 const std::optional<std::string>& site,
+std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const Scope& scope,
                                                  const std::optional<long long>& limit) {
-  Conditions where = required_period_scope("s.player_name <> ?", hero, d_from, d_to);
-  where.add("s.reached_showdown = 1")
-      .add_if("s.stakes_label = ?", stake)
-      .add_if("s.source = ?", site);
+  Conditions where = rows_of(scope.of_type(std::nullopt));
+  where.add("s.reached_showdown = 1");
   Statement st = db.conn.prepare("SELECT DISTINCT s.hand_id FROM hand_player_stats s" +
                                  where.where() + " LIMIT ?");
   const int next = where.bind(st);
@@ -147,14 +118,9 @@ std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const std::s
   return ids;
 }
 
-std::vector<std::string> available_stakes_query(PokerDatabase& db, const std::string& hero,
-                                                const base::Date& d_from, const base::Date& d_to,
-                                                const std::optional<std::string>& site,
-                                                const std::optional<std::string>& session_type) {
-  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
-  where.add("s.stakes_label IS NOT NULL")
-      .add_if("s.source = ?", site)
-      .add_if("s.session_type = ?", session_type);
+std::vector<std::string> available_stakes_query(PokerDatabase& db, const Scope& scope) {
+  Conditions where = rows_of(scope.at_stake(std::nullopt));
+  where.add("s.stakes_label IS NOT NULL");
   Statement st = db.conn.prepare(
       "SELECT DISTINCT s.stakes_label, COALESCE(s.big_blind, 0) AS bb FROM hand_player_stats s" +
       where.where() + " ORDER BY bb, s.stakes_label");
@@ -169,9 +135,9 @@ std::vector<std::string> available_stakes_query(PokerDatabase& db, const std::st
   return labels;
 }
 
-std::vector<std::string> available_sites_query(PokerDatabase& db, const std::string& hero,
-                                               const base::Date& d_from, const base::Date& d_to) {
-  Conditions where = required_period_scope("s.player_name = ?", hero, d_from, d_to);
+std::vector<std::string> available_sites_query(PokerDatabase& db, const Scope& scope) {
+  Conditions where =
+      rows_of(scope.at_stake(std::nullopt).on_site(std::nullopt).of_type(std::nullopt));
   where.add("s.source IS NOT NULL").add("s.source <> ''");
   Statement st = db.conn.prepare("SELECT DISTINCT s.source FROM hand_player_stats s" +
                                  where.where() + " ORDER BY s.source");
@@ -181,14 +147,9 @@ std::vector<std::string> available_sites_query(PokerDatabase& db, const std::str
   return sites;
 }
 
-PositionFilterContext position_filter_context(PokerDatabase& db, const std::string& player_name,
-                                              const std::optional<base::Date>& d_from,
-                                              const std::optional<base::Date>& d_to,
-                                              const std::optional<std::string>& stake,
-                                              const std::optional<std::string>& site,
-                                              const std::optional<std::string>& session_type,
+PositionFilterContext position_filter_context(PokerDatabase& db, const Scope& rows,
                                               const std::optional<HandFilterSpec>& hand_filter) {
-  const Conditions scope = detail::hero_scope(player_name, d_from, d_to, stake, site, session_type);
+  const Conditions scope = rows_of(rows);
   const HandFilterSpec spec = hand_filter.value_or(HandFilterSpec::object());
   const SqlFragment filter = filter_sql(spec);
 
@@ -197,9 +158,7 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const std::stri
     // The filter's condition comes first in the statement, so its parameters bind first.
     Statement st = db.conn.prepare("SELECT COUNT(*), SUM(CASE WHEN 1 = 1" + filter.text +
                                    " THEN 1 ELSE 0 END) FROM hand_player_stats s" + scope.where());
-    int next = 1;
-    for (const auto& p : filter.params) bind_value(st, next++, p);
-    scope.bind(st, next);
+    scope.bind(st, bind_values(st, filter.params));
     st.step();
     context.total = st.column_int64(0);
     context.shown = st.column_opt_int64(1).value_or(0);
@@ -216,32 +175,17 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const std::stri
   return context;
 }
 
-matchup::MatchupBreakdown hero_matchup_breakdown_query(PokerDatabase& db,
-                                                       const std::string& player_name,
-                                                       const std::optional<base::Date>& d_from,
-                                                       const std::optional<base::Date>& d_to,
-                                                       const std::optional<std::string>& stake,
-                                                       const std::optional<std::string>& site) {
-  return matchup_breakdown(
-      db, _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site));
+matchup::MatchupBreakdown hero_matchup_breakdown_query(PokerDatabase& db, const Scope& scope) {
+  return matchup_breakdown(db, _matchup_lines_filter(scope));
 }
 
-matchup::MatchupBreakdown population_matchup_breakdown_query(
-    PokerDatabase& db, const std::string& hero, const std::optional<base::Date>& d_from,
-    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
-    const std::optional<std::string>& site) {
-  return matchup_breakdown(
-      db, _matchup_lines_filter("m.player_name <> ?", hero, d_from, d_to, stake, site));
+matchup::MatchupBreakdown population_matchup_breakdown_query(PokerDatabase& db,
+                                                             const Scope& scope) {
+  return matchup_breakdown(db, _matchup_lines_filter(scope));
 }
 
-std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db,
-                                                       const std::string& player_name,
-                                                       const std::optional<base::Date>& d_from,
-                                                       const std::optional<base::Date>& d_to,
-                                                       const std::optional<std::string>& stake,
-                                                       const std::optional<std::string>& site) {
-  Conditions where =
-      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db, const Scope& scope) {
+  Conditions where = _matchup_lines_filter(scope);
   where.add("m.hole_card1 IS NOT NULL").add("m.hole_card2 IS NOT NULL");
   Statement st =
       db.conn.prepare("SELECT m.hand_id, m.decision_type, " + std::string(HERO_SEAT_AS_SB) + ", " +
@@ -267,13 +211,8 @@ std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db,
   return rows;
 }
 
-long long ungraded_matchup_lines_count(PokerDatabase& db, const std::string& player_name,
-                                       const std::optional<base::Date>& d_from,
-                                       const std::optional<base::Date>& d_to,
-                                       const std::optional<std::string>& stake,
-                                       const std::optional<std::string>& site) {
-  Conditions where =
-      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+long long ungraded_matchup_lines_count(PokerDatabase& db, const Scope& scope) {
+  Conditions where = _matchup_lines_filter(scope);
   where.add("m.hole_card1 IS NULL");
   Statement st = db.conn.prepare("SELECT COUNT(*) FROM preflop_matchup_lines m" + where.where());
   where.bind(st);
@@ -281,12 +220,9 @@ long long ungraded_matchup_lines_count(PokerDatabase& db, const std::string& pla
   return st.column_int64(0);
 }
 
-std::vector<reads::VillainSpotRow> villain_preflop_spots_query(
-    PokerDatabase& db, const std::string& player_name, const std::optional<base::Date>& d_from,
-    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
-    const std::optional<std::string>& site) {
-  Conditions where =
-      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+std::vector<reads::VillainSpotRow> villain_preflop_spots_query(PokerDatabase& db,
+                                                               const Scope& scope) {
+  const Conditions where = _matchup_lines_filter(scope);
   Statement st = db.conn.prepare(
       "SELECT m.decision_type, m.hero_position, m.opponent_position, "
       "SUM(CASE WHEN m.action = 'fold' THEN 1 ELSE 0 END), "
@@ -311,14 +247,8 @@ std::vector<reads::VillainSpotRow> villain_preflop_spots_query(
   return spots;
 }
 
-reads::ShownContinues villain_shown_continues_query(PokerDatabase& db,
-                                                    const std::string& player_name,
-                                                    const std::optional<base::Date>& d_from,
-                                                    const std::optional<base::Date>& d_to,
-                                                    const std::optional<std::string>& stake,
-                                                    const std::optional<std::string>& site) {
-  Conditions where =
-      _matchup_lines_filter("m.player_name = ?", player_name, d_from, d_to, stake, site);
+reads::ShownContinues villain_shown_continues_query(PokerDatabase& db, const Scope& scope) {
+  Conditions where = _matchup_lines_filter(scope);
   where.add("m.action <> 'fold'").add("m.hole_card1 IS NOT NULL").add("m.hole_card2 IS NOT NULL");
   Statement st = db.conn.prepare(
       "SELECT m.decision_type, m.hero_position, m.opponent_position, m.hole_card1, m.hole_card2 "

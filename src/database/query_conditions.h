@@ -63,6 +63,12 @@ class Conditions {
   Conditions& add_in(std::string_view column, const std::vector<std::string>& values) {
     return add(in_json_list(column), json_text_list(values));
   }
+  /// Appends every condition of `other`, with its parameters after these.
+  Conditions& add_all(const Conditions& other) {
+    if (!other.sql_.empty()) append(other.sql_);
+    params_.insert(params_.end(), other.params_.begin(), other.params_.end());
+    return *this;
+  }
   /// Appends a fragment that brings its own leading " AND " (or is empty), like a hand filter.
   Conditions& add_fragment(std::string_view text, const std::vector<SqlValue>& params) {
     if (text.empty()) return *this;
@@ -82,10 +88,7 @@ class Conditions {
   /// " WHERE " and the conditions, or nothing when there are none.
   std::string where() const { return sql_.empty() ? std::string() : " WHERE " + sql_; }
   /// Binds the parameters from placeholder `first` on; returns the next free placeholder.
-  int bind(Statement& st, int first = 1) const {
-    for (const auto& p : params_) bind_value(st, first++, p);
-    return first;
-  }
+  int bind(Statement& st, int first = 1) const { return bind_values(st, params_, first); }
 
  private:
   void append(std::string_view sql) {

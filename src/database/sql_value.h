@@ -43,4 +43,10 @@ inline void bind_value(Statement& st, int index, const SqlValue& value) {
       value);
 }
 
+/// Binds `values` in order from parameter `first` on; returns the next free parameter.
+inline int bind_values(Statement& st, const std::vector<SqlValue>& values, int first = 1) {
+  for (const SqlValue& v : values) bind_value(st, first++, v);
+  return first;
+}
+
 }  // namespace quillrake::database

@@ -602,10 +602,6 @@ std::string where_clause(std::string_view where_sql) {
   return where_sql.empty() ? std::string() : " WHERE " + std::string(where_sql);
 }
 
-void bind_params(Statement& st, const std::vector<SqlValue>& params, int first = 1) {
-  for (const auto& p : params) bind_value(st, first++, p);
-}
-
 // The formula once per position label in scope, in one statement (one pass over the scope
 // instead of one per position), the heads-up button counted as the small blind. Rows without a
 // position are in no bucket.
@@ -615,7 +611,7 @@ PositionBreakdown breakdown(Connection& conn, const Conditions& scope) {
   where += "s.position IS NOT NULL";
   Statement st = prepare_formula(
       conn, formula_select(true) + " FROM hand_player_stats s" + where_clause(where));
-  bind_params(st, scope.params());
+  scope.bind(st);
   st.step();  // an aggregate without GROUP BY always gives one row
   return read_breakdown(st);
 }
@@ -678,49 +674,7 @@ Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& ha
 
 }  // namespace
 
-namespace {
-
-// The period, stake, site and session type every stats-row scope shares.
-void add_table_scope(Conditions& c, const std::optional<base::Date>& d_from,
-                     const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
-                     const std::optional<std::string>& site,
-                     const std::optional<std::string>& session_type) {
-  c.add_period("s.played_at", d_from, d_to);
-  c.add_if("s.stakes_label = ?", stake);
-  c.add_if("s.source = ?", site);
-  c.add_if("s.session_type = ?", session_type);
-}
-
-}  // namespace
-
 namespace detail {
-
-std::pair<std::string, std::string> date_bounds(const base::Date& d_from, const base::Date& d_to) {
-  return {base::format_date(d_from), base::format_date(base::add_days(d_to, 1))};
-}
-
-Conditions hero_scope(const std::optional<std::string>& player_name,
-                      const std::optional<base::Date>& d_from,
-                      const std::optional<base::Date>& d_to,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site,
-                      const std::optional<std::string>& session_type) {
-  Conditions c;
-  c.add_if("s.player_name = ?", player_name);
-  add_table_scope(c, d_from, d_to, stake, site, session_type);
-  return c;
-}
-
-Conditions pool_scope(const std::string& hero, const std::optional<base::Date>& d_from,
-                      const std::optional<base::Date>& d_to,
-                      const std::optional<std::string>& stake,
-                      const std::optional<std::string>& site,
-                      const std::optional<std::string>& session_type) {
-  Conditions c;
-  c.add("s.player_name <> ?", hero);
-  add_table_scope(c, d_from, d_to, stake, site, session_type);
-  return c;
-}
 
 StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view where_sql,
                                           const std::vector<SqlValue>& params) {
@@ -734,7 +688,7 @@ FormulaStatement::FormulaStatement(Connection& conn, std::string_view where_sql)
 
 StatsQueryResult FormulaStatement::run(const std::vector<SqlValue>& params) {
   st_.reset();
-  bind_params(st_, params);
+  bind_values(st_, params);
   st_.step();  // an aggregate without GROUP BY always gives one row
   StatsQueryResult r = read_result(st_);
   st_.reset();  // ends the read at once rather than when the next scope comes
@@ -754,59 +708,29 @@ std::optional<double> mdf_ceiling(double bet_sum, double pot_before_sum) {
 
 }  // namespace detail
 
-StatsQueryResult villain_stats_query(PokerDatabase& db, const std::string& player_name,
-                                     const std::optional<base::Date>& d_from,
-                                     const std::optional<base::Date>& d_to,
-                                     const std::optional<std::string>& stake,
-                                     const std::optional<std::string>& site,
-                                     const std::optional<std::string>& session_type,
+StatsQueryResult villain_stats_query(PokerDatabase& db, const Scope& scope,
                                      const std::optional<HandFilterSpec>& hand_filter) {
-  const Conditions scope = with_filter(
-      detail::hero_scope(player_name, d_from, d_to, stake, site, session_type), hand_filter);
-  return detail::villain_stats_from_where(db.conn, scope);
+  return detail::villain_stats_from_where(db.conn,
+                                          with_filter(scope_conditions(scope), hand_filter));
 }
 
-StatsQueryResult villain_group_stats_query(PokerDatabase& db, const std::vector<std::string>& names,
-                                           const std::optional<base::Date>& d_from,
-                                           const std::optional<base::Date>& d_to,
-                                           const std::optional<std::string>& stake,
-                                           const std::optional<std::string>& site,
-                                           const std::optional<std::string>& session_type) {
-  if (names.empty()) return {};
-  Conditions scope;
-  // One JSON parameter for the whole list, so a large group never meets the parameter limit.
-  scope.add_in("s.player_name", names);
-  add_table_scope(scope, d_from, d_to, stake, site, session_type);
-  return detail::villain_stats_from_where(db.conn, scope);
+StatsQueryResult villain_group_stats_query(PokerDatabase& db, const Scope& scope) {
+  if (scope.who == Scope::Who::group && scope.group.empty()) return {};
+  return detail::villain_stats_from_where(db.conn, scope_conditions(scope));
 }
 
-PositionBreakdown position_breakdown_query(PokerDatabase& db, const std::string& player_name,
-                                           const std::optional<base::Date>& d_from,
-                                           const std::optional<base::Date>& d_to,
-                                           const std::optional<std::string>& stake,
-                                           const std::optional<std::string>& site,
-                                           const std::optional<std::string>& session_type,
+PositionBreakdown position_breakdown_query(PokerDatabase& db, const Scope& scope,
                                            const std::optional<HandFilterSpec>& hand_filter) {
-  return breakdown(
-      db.conn, with_filter(detail::hero_scope(player_name, d_from, d_to, stake, site, session_type),
-                           hand_filter));
+  return breakdown(db.conn, with_filter(scope_conditions(scope), hand_filter));
 }
 
-PositionBreakdown population_by_position_query(PokerDatabase& db, const std::string& hero,
-                                               const std::optional<base::Date>& d_from,
-                                               const std::optional<base::Date>& d_to,
-                                               const std::optional<std::string>& stake,
-                                               const std::optional<std::string>& site,
-                                               const std::optional<std::string>& session_type) {
-  return breakdown(db.conn, detail::pool_scope(hero, d_from, d_to, stake, site, session_type));
+PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& scope) {
+  return breakdown(db.conn, scope_conditions(scope));
 }
 
 std::map<std::string, std::optional<double>> pool_postflop_values_query(
-    PokerDatabase& db, const std::string& hero, const std::string& villain,
-    const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site,
-    const std::optional<std::string>& session_type) {
-  const Conditions pool = detail::pool_scope(hero, d_from, d_to, stake, site, session_type);
+    PokerDatabase& db, const Scope& pool_scope, const std::string& villain) {
+  const Conditions pool = scope_conditions(pool_scope.at_position(std::nullopt));
   PoolKey key{db.db_path(), pool.sql(), pool.params()};
   ColumnSums pool_sums;
   {
@@ -826,9 +750,12 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
   }
   // The hero is not in the pool, so there is nothing of theirs to take out again.
   ColumnSums own;
-  if (villain != hero)
-    own = postflop_sums(db.conn,
-                        detail::hero_scope(villain, d_from, d_to, stake, site, session_type));
+  if (pool_scope.who != Scope::Who::pool || villain != pool_scope.player) {
+    Scope own_scope = pool_scope.at_position(std::nullopt);
+    own_scope.who = Scope::Who::player;
+    own_scope.player = villain;
+    own = postflop_sums(db.conn, scope_conditions(own_scope));
+  }
   std::map<std::string, std::optional<double>> out;
   for (const auto& c : POSTFLOP_STAT_COLUMNS) {
     const std::string made(c.made), opp(c.opp);

@@ -12,19 +12,20 @@
 #include "database/hand_filter.h"
 #include "database/poker_database.h"
 #include "database/query_conditions.h"
+#include "database/scope.h"
 #include "database/sql_value.h"
 
 // Every statistic shown for a player, a group, a position or a time slice comes from one
 // aggregate statement over the stats rows (`detail::villain_stats_from_where`; per position the
 // same sums kept per bucket in one pass), so two pages can never disagree about a number.
 //
-// Reusing the formula from another query module: build the scope with `detail::hero_scope`
-// (or `detail::pool_scope`), add any further conditions to the returned `detail::Conditions`
-// (columns qualified with the alias `s`), then pass it to `detail::villain_stats_from_where`:
+// Reusing the formula from another query module: turn a `Scope` into `detail::Conditions` with
+// `scope_conditions`, add any further conditions (columns qualified with the alias `s`), then
+// pass them to `detail::villain_stats_from_where`:
 //
-//   auto scope = detail::hero_scope(hero, d_from, d_to, stake, site, session_type);
-//   scope.add("s.position = ?", std::string("BTN"));
-//   StatsQueryResult r = detail::villain_stats_from_where(db.conn, scope);
+//   auto where = scope_conditions(Scope::of(hero).during(d_from, d_to));
+//   where.add("s.position = ?", std::string("BTN"));
+//   StatsQueryResult r = detail::villain_stats_from_where(db.conn, where);
 //
 // The statement always names the table `hand_player_stats s`.
 namespace quillrake::database {
@@ -53,83 +54,39 @@ struct PostflopStatColumns {
 };
 extern const std::array<PostflopStatColumns, 37> POSTFLOP_STAT_COLUMNS;
 
-/// One player's statistics (hero or villain). Dates include both days and apply only when both
-/// are given; an empty text counts as absent; without a game type cash and tournament rows count
-/// together.
+/// The statistics of the scope's rows: one player's (hero or villain) for `Scope::of`. Without a
+/// game type cash and tournament rows count together.
 StatsQueryResult villain_stats_query(
-    PokerDatabase& db, const std::string& player_name,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt,
+    PokerDatabase& db, const Scope& scope,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
-/// Pooled over every row of every named player (a ratio of pooled counts). An empty list gives
-/// empty maps and a count of 0 without touching the database.
-StatsQueryResult villain_group_stats_query(
-    PokerDatabase& db, const std::vector<std::string>& names,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt);
+/// Pooled over every row of every player of a `Scope::group_of` scope (a ratio of pooled counts).
+/// An empty group gives empty maps and a count of 0 without touching the database.
+StatsQueryResult villain_group_stats_query(PokerDatabase& db, const Scope& scope);
 
-/// One player's statistics per position.
+/// The statistics of the scope's rows per position; the scope's own position, if any, still
+/// applies.
 PositionBreakdown position_breakdown_query(
-    PokerDatabase& db, const std::string& player_name,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt,
+    PokerDatabase& db, const Scope& scope,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
-/// The pool's (everyone but the hero) statistics per position.
-PositionBreakdown population_by_position_query(
-    PokerDatabase& db, const std::string& hero,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt);
+/// The pool's statistics per position: `scope` is `Scope::pool_of(hero)` with the period, stake,
+/// site and game type.
+PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& scope);
 
 /// Each of the 37 postflop ids -> the percentage of the pool without the hero and without
-/// `villain`, or none without an opportunity. The pool's sums are cached per database and scope;
-/// only the villain's own sums are read on every call.
-std::map<std::string, std::optional<double>> pool_postflop_values_query(
-    PokerDatabase& db, const std::string& hero, const std::string& villain,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt,
-    const std::optional<std::string>& session_type = std::nullopt);
+/// `villain`, or none without an opportunity. `pool` is `Scope::pool_of(hero)` with the period,
+/// stake, site and game type; its position is not used. The pool's sums are cached per database
+/// and scope; only the villain's own sums are read on every call.
+std::map<std::string, std::optional<double>> pool_postflop_values_query(PokerDatabase& db,
+                                                                        const Scope& pool,
+                                                                        const std::string& villain);
 
 /// Empties the process-wide cache of the pool's postflop sums (after imports that added cash
 /// hands and after a full rebuild).
 void clear_pool_postflop_cache();
 
 namespace detail {
-
-/// The two bound texts of a period: the first day ("YYYY-MM-DD", compared with `>=`) and the day
-/// after the last (compared with `<`).
-std::pair<std::string, std::string> date_bounds(const base::Date& d_from, const base::Date& d_to);
-
-/// The shared scope over `s`, each condition only when its argument is given, in this order:
-/// player equal, the period (both dates needed), stake, site, game type.
-Conditions hero_scope(const std::optional<std::string>& player_name,
-                      const std::optional<base::Date>& d_from,
-                      const std::optional<base::Date>& d_to,
-                      const std::optional<std::string>& stake = std::nullopt,
-                      const std::optional<std::string>& site = std::nullopt,
-                      const std::optional<std::string>& session_type = std::nullopt);
-
-/// The same scope with its player test turned round (`s.player_name <> ?`): everyone but `hero`.
-Conditions pool_scope(const std::string& hero, const std::optional<base::Date>& d_from,
-                      const std::optional<base::Date>& d_to,
-                      const std::optional<std::string>& stake = std::nullopt,
-                      const std::optional<std::string>& site = std::nullopt,
-                      const std::optional<std::string>& session_type = std::nullopt);
 
 /// The formula: one aggregate statement over `hand_player_stats s` restricted by `where_sql`
 /// (conditions without the word WHERE; empty for every row), `params` bound in order.

@@ -13,6 +13,11 @@
 namespace quillrake::database {
 namespace {
 
+// The river lines of the pool: no player condition (the detector never stores a line whose
+// river bettor is the hero), cash hands alone, and `position` there is "IP" or "OOP".
+constexpr ScopeColumns EXPLOIT_LINE_COLUMNS{
+    .prefix = "", .player = "", .session_type = "", .position = ""};
+
 using detail::Conditions;
 namespace exploit = core::coaching::population_exploit_finder;
 
@@ -104,38 +109,25 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
 }  // namespace
 
 VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
-                                       const std::string& villain,
-                                       const std::optional<base::Date>& d_from,
-                                       const std::optional<base::Date>& d_to) {
-  Conditions where;
-  where.add("s.player_name = ?", villain)
-      .add("s.session_type = ?", std::string("cash"))
-      .add_period("s.played_at", d_from, d_to);
-  return _villain_graph_from_where(db, hero, where);
+                                       const Scope& scope) {
+  if (scope.who == Scope::Who::group && scope.group.empty()) return {};
+  Scope cash;
+  cash.who = scope.who;
+  cash.player = scope.player;
+  cash.group = scope.group;
+  return _villain_graph_from_where(
+      db, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")));
 }
 
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
-                                             const std::vector<std::string>& names,
-                                             const std::optional<base::Date>& d_from,
-                                             const std::optional<base::Date>& d_to) {
-  if (names.empty()) return {};
-  Conditions where;
-  where.add_in("s.player_name", names)
-      .add("s.session_type = ?", std::string("cash"))
-      .add_period("s.played_at", d_from, d_to);
-  return _villain_graph_from_where(db, hero, where);
+                                             const Scope& scope) {
+  return villain_graph_query(db, hero, scope);
 }
 
-std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const std::string& hero,
-                                                 const std::optional<base::Date>& d_from,
-                                                 const std::optional<base::Date>& d_to,
-                                                 const std::optional<std::string>& site) {
-  Conditions where;
-  where.add("s.player_name = ?", hero)
-      .add("s.session_type = ?", std::string("tournament"))
-      .add("s.tournament_id IS NOT NULL")
-      .add_period("s.played_at", d_from, d_to)
-      .add_if("s.source = ?", site);
+std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const Scope& scope) {
+  Conditions where = scope_conditions(
+      scope.at_stake(std::nullopt).of_type("tournament").at_position(std::nullopt));
+  where.add("s.tournament_id IS NOT NULL");
   std::vector<TournamentRow> rows;
   {
     Statement st = db.conn.prepare(
@@ -186,15 +178,8 @@ std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const std::s
   return rows;
 }
 
-exploit::ExploitGroupCounts population_exploit_groups_query(
-    PokerDatabase& db, const base::Date& d_from, const base::Date& d_to,
-    const std::optional<std::string>& stake, const std::optional<std::string>& site) {
-  // No player condition: the detector never stores a line whose river bettor is the hero, and
-  // lines exist for cash hands only.
-  Conditions where;
-  where.add_period("played_at", d_from, d_to)
-      .add_if("stakes_label = ?", stake)
-      .add_if("source = ?", site);
+exploit::ExploitGroupCounts population_exploit_groups_query(PokerDatabase& db, const Scope& scope) {
+  const Conditions where = scope_conditions(scope, EXPLOIT_LINE_COLUMNS);
   Statement st = db.conn.prepare(
       "SELECT position, role, line, size_bucket, "
       "SUM(CASE WHEN called = 1 THEN 1 ELSE 0 END), "
@@ -223,20 +208,15 @@ exploit::ExploitGroupCounts population_exploit_groups_query(
   return groups;
 }
 
-std::vector<ExploitHandRow> hands_for_population_exploit_query(
-    PokerDatabase& db, const std::string& position, const std::string& role,
-    const std::string& line, const std::optional<base::Date>& d_from,
-    const std::optional<base::Date>& d_to, const std::optional<std::string>& stake,
-    const std::optional<std::string>& site) {
+std::vector<ExploitHandRow> hands_for_population_exploit_query(PokerDatabase& db,
+                                                               const Scope& scope,
+                                                               const std::string& position,
+                                                               const std::string& role,
+                                                               const std::string& line) {
   // Only called lines: what the bettor held is known only when the bet was called.
   Conditions where;
-  where.add("position = ?", position)
-      .add("role = ?", role)
-      .add("line = ?", line)
-      .add("called = 1")
-      .add_period("played_at", d_from, d_to)
-      .add_if("stakes_label = ?", stake)
-      .add_if("source = ?", site);
+  where.add("position = ?", position).add("role = ?", role).add("line = ?", line).add("called = 1");
+  where.add_all(scope_conditions(scope, EXPLOIT_LINE_COLUMNS));
   Statement st = db.conn.prepare(
       "SELECT hand_id, player_name, played_at, stakes_label, called, held "
       "FROM population_exploit_lines" +

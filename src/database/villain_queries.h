@@ -7,6 +7,7 @@
 #include "base/iso_datetime.h"
 #include "core/coaching/population_exploit_finder.h"
 #include "database/poker_database.h"
+#include "database/scope.h"
 
 // Queries that read more than the per-row sums: a villain's running results with the hero's
 // own result against them (each pot split between players from the raw actions), the hero's
@@ -36,20 +37,15 @@ struct VillainGraphResult {
   double hero_total = 0.0;     ///< the hero's summed pairwise result against them; 0.0 without rows
 };
 
-/// One villain's cash hands of the period (both days included, only when both are given), at
-/// every stake and site.
+/// The cash hands of `scope`'s player (`Scope::of(villain)`) or group (`Scope::group_of`) in its
+/// period, at every stake and site (its stake, site, game type and position are not used). A hand
+/// with two members of a group gives two points, the hero's result against each added once. An
+/// empty group gives empty lines and totals of 0.0 without touching the database.
 VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
-                                       const std::string& villain,
-                                       const std::optional<base::Date>& d_from = std::nullopt,
-                                       const std::optional<base::Date>& d_to = std::nullopt);
-
-/// The same pooled over a group of names (any number: the list goes in as one parameter). A hand
-/// with two members gives two points, the hero's result against each added once. An empty list
-/// gives empty lines and totals of 0.0 without touching the database.
+                                       const Scope& scope);
+/// The same for a group: `scope` is `Scope::group_of(names)`.
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
-                                             const std::vector<std::string>& names,
-                                             const std::optional<base::Date>& d_from = std::nullopt,
-                                             const std::optional<base::Date>& d_to = std::nullopt);
+                                             const Scope& scope);
 
 /// One tournament of the hero's. Buy-in and fee as printed in the hand histories (absent when no
 /// hands row carries the tournament); the result fields absent when none is logged, the payout
@@ -69,20 +65,15 @@ struct TournamentRow {
   bool operator==(const TournamentRow&) const = default;
 };
 
-/// The hero's tournaments, the one last played first (a tournament without a start time last).
-/// Rows without a tournament id belong to no tournament and are left out.
-std::vector<TournamentRow> tournament_list_query(
-    PokerDatabase& db, const std::string& hero,
-    const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt);
+/// The tournaments of a `Scope::of(hero)` scope (period and site), the one last played first (a
+/// tournament without a start time last). Rows without a tournament id belong to no tournament and
+/// are left out.
+std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const Scope& scope);
 
-/// Counts per (position, role, line, size bucket) of the pool's river lines in the period (both
-/// days included), ordered by that key. Null counts are 0, a null mean 0.0.
+/// Counts per (position, role, line, size bucket) of the pool's river lines in the scope's period,
+/// stake and site (both days included), ordered by that key. Null counts are 0, a null mean 0.0.
 core::coaching::population_exploit_finder::ExploitGroupCounts population_exploit_groups_query(
-    PokerDatabase& db, const base::Date& d_from, const base::Date& d_to,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt);
+    PokerDatabase& db, const Scope& scope);
 
 /// One called river line of the pool.
 struct ExploitHandRow {
@@ -95,12 +86,12 @@ struct ExploitHandRow {
   bool operator==(const ExploitHandRow&) const = default;
 };
 
-/// The called lines of one (position, role, line) over every size bucket, newest first.
-std::vector<ExploitHandRow> hands_for_population_exploit_query(
-    PokerDatabase& db, const std::string& position, const std::string& role,
-    const std::string& line, const std::optional<base::Date>& d_from = std::nullopt,
-    const std::optional<base::Date>& d_to = std::nullopt,
-    const std::optional<std::string>& stake = std::nullopt,
-    const std::optional<std::string>& site = std::nullopt);
+/// The called lines of one (position, role, line) over every size bucket in the scope's period,
+/// stake and site, newest first.
+std::vector<ExploitHandRow> hands_for_population_exploit_query(PokerDatabase& db,
+                                                               const Scope& scope,
+                                                               const std::string& position,
+                                                               const std::string& role,
+                                                               const std::string& line);
 
 }  // namespace quillrake::database

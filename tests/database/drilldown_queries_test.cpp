@@ -87,8 +87,14 @@ class StatDrilldownTest : public DrilldownTest, public ::testing::WithParamInter
 
 TEST_P(StatDrilldownTest, ListsTheHandsWhereThePlayerMadeTheStat) {
   const StatCase& c = GetParam();
-  auto rows = hands_for_stat_query(db_, "P", c.stat_id, c.d_from, c.d_to, c.stake, c.position,
-                                   c.site, c.session_type);
+  auto rows = hands_for_stat_query(db_,
+                                   Scope::of("P")
+                                       .during(c.d_from, c.d_to)
+                                       .at_stake(c.stake)
+                                       .on_site(c.site)
+                                       .of_type(c.session_type)
+                                       .at_position(c.position),
+                                   c.stat_id);
   EXPECT_EQ(sorted(ids_of(rows)), c.expected);
 }
 
@@ -110,22 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DrilldownTest, StatListCarriesTheFiveColumnsAndAppliesTheHandFilter) {
   HandFilterSpec only_openers = {{"role", {"opener"}}};
-  auto rows = hands_for_stat_query(db_, "P", "vpip", {}, {}, {}, "SB", {}, {}, only_openers);
+  auto rows = hands_for_stat_query(db_, Scope::of("P").at_position("SB"), "vpip", only_openers);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (HandListRow{"h1", "2024-01-01T10:00:00", "$0.5/$1", 2.5, 1.5}));
 
-  auto all = hands_for_position_query(db_, "P", std::nullopt, {}, {}, {}, {}, {}, only_openers);
+  auto all = hands_for_position_query(db_, Scope::of("P"), only_openers);
   EXPECT_EQ(sorted(ids_of(all)), (std::vector<std::string>{"h1", "h3"}));
 }
 
 TEST_F(DrilldownTest, PositionListWithoutPositionListsEveryHandInScope) {
-  EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, "P", std::nullopt))),
+  EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, Scope::of("P")))),
             (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5"}));
-  EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, "P", "SB"))),
+  EXPECT_EQ(sorted(ids_of(hands_for_position_query(db_, Scope::of("P").at_position("SB")))),
             (std::vector<std::string>{"h1", "h2", "h4"}));
-  EXPECT_EQ(
-      sorted(ids_of(hands_for_position_query(db_, "P", std::nullopt, JAN1, JAN2, {}, {}, "cash"))),
-      (std::vector<std::string>{"h1", "h2", "h3"}));
+  EXPECT_EQ(sorted(ids_of(
+                hands_for_position_query(db_, Scope::of("P").during(JAN1, JAN2).of_type("cash")))),
+            (std::vector<std::string>{"h1", "h2", "h3"}));
 }
 
 TEST_F(DrilldownTest, PostflopChanceListsEveryFacedSpotWhateverThePlayerDid) {
@@ -134,18 +140,22 @@ TEST_F(DrilldownTest, PostflopChanceListsEveryFacedSpotWhateverThePlayerDid) {
   stats_row("p2", "V", "2024-01-01T11:00:00",
             {{"faced_probe_turn_opp", flag(1)}, {"folded_to_probe_turn", flag(0)}});
   stats_row("p3", "V", "2024-01-01T12:00:00", {{"faced_probe_turn_opp", flag(0)}});
-  EXPECT_EQ(sorted(ids_of(hands_for_postflop_chance_query(db_, "V", "turn_fold_probe"))),
+  EXPECT_EQ(sorted(ids_of(hands_for_postflop_chance_query(db_, Scope::of("V"), "turn_fold_probe"))),
             (std::vector<std::string>{"p1", "p2"}));
-  EXPECT_TRUE(hands_for_postflop_chance_query(db_, "V", "vpip").empty());
-  EXPECT_TRUE(hands_for_postflop_chance_query(db_, "V", "turn_fold_probe", JAN2, JAN2).empty());
+  EXPECT_TRUE(hands_for_postflop_chance_query(db_, Scope::of("V"), "vpip").empty());
+  EXPECT_TRUE(
+      hands_for_postflop_chance_query(db_, Scope::of("V").during(JAN2, JAN2), "turn_fold_probe")
+          .empty());
 }
 
 TEST_F(DrilldownTest, LeakListsUseTheLeaksOwnCondition) {
   // A tight VPIP is shown by the hands that could have been played and were not.
-  EXPECT_EQ(ids_of(hands_for_leak_query(db_, "P", "vpip_tight")), (std::vector<std::string>{"h4"}));
-  EXPECT_EQ(sorted(ids_of(hands_for_leak_query(db_, "P", "vpip_loose", JAN1, JAN1))),
-            (std::vector<std::string>{"h1", "h2"}));
-  EXPECT_TRUE(hands_for_leak_query(db_, "P", "no_such_leak").empty());
+  EXPECT_EQ(ids_of(hands_for_leak_query(db_, Scope::of("P"), "vpip_tight")),
+            (std::vector<std::string>{"h4"}));
+  EXPECT_EQ(
+      sorted(ids_of(hands_for_leak_query(db_, Scope::of("P").during(JAN1, JAN1), "vpip_loose"))),
+      (std::vector<std::string>{"h1", "h2"}));
+  EXPECT_TRUE(hands_for_leak_query(db_, Scope::of("P"), "no_such_leak").empty());
 }
 
 TEST(DrilldownTables, EveryConditionNamesOnlyStatsRowColumns) {
@@ -161,9 +171,9 @@ TEST(DrilldownTables, EveryConditionNamesOnlyStatsRowColumns) {
 TEST_F(DrilldownTest, EveryTableConditionRunsAgainstTheSchema) {
   // A misspelt column would only fail when a player clicks that one number.
   for (const auto& [id, condition] : STAT_COLUMN_CONDITIONS)
-    EXPECT_NO_THROW(hands_for_stat_query(db_, "P", id)) << id;
+    EXPECT_NO_THROW(hands_for_stat_query(db_, Scope::of("P"), id)) << id;
   for (const auto& [id, condition] : LEAK_HAND_CONDITIONS)
-    EXPECT_NO_THROW(hands_for_leak_query(db_, "P", id)) << id;
+    EXPECT_NO_THROW(hands_for_leak_query(db_, Scope::of("P"), id)) << id;
 }
 
 TEST_F(DrilldownTest, SessionListKeepsToTheRowsDayAndLabel) {
@@ -226,8 +236,8 @@ class MatchupSpotTest : public MatchupDrilldownTest,
 
 TEST_P(MatchupSpotTest, ListsTheSpotsLinesNewestFirst) {
   const MatchupCase& c = GetParam();
-  auto rows =
-      hands_for_preflop_matchup_query(db_, "P", "vs_open", c.hero_position, c.opponent_position);
+  auto rows = hands_for_preflop_matchup_query(db_, Scope::of("P"), "vs_open", c.hero_position,
+                                              c.opponent_position);
   EXPECT_EQ(ids_of(rows), c.expected);
 }
 
@@ -243,17 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return p.param.name; });
 
 TEST_F(MatchupDrilldownTest, EvComesFromTheStatsRowAndIsAbsentWithoutOne) {
-  auto rows = hands_for_preflop_matchup_query(db_, "P", "vs_open", "BB", "CO/BTN");
+  auto rows = hands_for_preflop_matchup_query(db_, Scope::of("P"), "vs_open", "BB", "CO/BTN");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1], (HandListRow{"m1", "2024-01-01T10:00:00", "$0.5/$1", -0.5, -0.25}));
   EXPECT_EQ(rows[0].profit, -0.5);
   EXPECT_EQ(rows[0].ev, std::nullopt);  // m2 has no stats row and still comes back
 
   // The period applies only with both days; stake and site narrow it.
-  EXPECT_EQ(ids_of(hands_for_preflop_matchup_query(db_, "P", "vs_open", "SB", "CO", JAN2, JAN2)),
+  EXPECT_EQ(ids_of(hands_for_preflop_matchup_query(db_, Scope::of("P").during(JAN2, JAN2),
+                                                   "vs_open", "SB", "CO")),
             (std::vector<std::string>{"m7"}));
   EXPECT_TRUE(
-      hands_for_preflop_matchup_query(db_, "P", "vs_open", "SB", "CO", {}, {}, "$1/$2").empty());
+      hands_for_preflop_matchup_query(db_, Scope::of("P").at_stake("$1/$2"), "vs_open", "SB", "CO")
+          .empty());
 }
 
 TEST_F(MatchupDrilldownTest, ListedIdsKeepToThePlayerAndDecisionType) {

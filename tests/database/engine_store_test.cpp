@@ -100,12 +100,18 @@ class FiltersTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FiltersTest, ConditionsAndParameters) {
   const FilterCase& c = GetParam();
-  const EngineFilters f = filters(c.first, c.last, c.stake, c.site);
-  std::vector<std::string> expected = {"session_type = 'cash'", "position <> 'BTN/SB'",
-                                       "COALESCE(pf_raiser_pos, '') <> 'BTN/SB'"};
-  expected.insert(expected.end(), c.extra.begin(), c.extra.end());
-  EXPECT_EQ(f.conditions, expected);
-  EXPECT_EQ(f.params, c.params);
+  // The player, game type and position of a scope are not the engine's to select on.
+  const detail::Conditions f = engine_conditions(Scope::of("Hero")
+                                                     .during(c.first, c.last)
+                                                     .at_stake(c.stake)
+                                                     .on_site(c.site)
+                                                     .of_type("tournament")
+                                                     .at_position("BTN"));
+  std::string expected =
+      "session_type = 'cash' AND position <> 'BTN/SB' AND COALESCE(pf_raiser_pos, '') <> 'BTN/SB'";
+  for (const std::string& extra : c.extra) expected += " AND " + extra;
+  EXPECT_EQ(f.sql(), expected);
+  EXPECT_EQ(f.params(), c.params);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,22 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  "NL10",
                                  "stars",
                                  {"stakes_label = ?", "source = ?"},
-                                 {std::string("NL10"), std::string("stars")}}),
+                                 {std::string("NL10"), std::string("stars")}},
+                      FilterCase{"empty_stake_and_site_count_as_absent", {}, {}, "", "", {}, {}}),
     [](const ::testing::TestParamInfo<FilterCase>& param) {
       return std::string(param.param.name);
     });
 
 TEST(EngineScope, CanonicalTextSignatureAndHandGrid) {
-  EXPECT_EQ(join_conditions(filters({}, {}, {}, {}).conditions),
+  EXPECT_EQ(engine_conditions(Scope::anyone()).sql(),
             "session_type = 'cash' AND position <> 'BTN/SB' AND "
             "COALESCE(pf_raiser_pos, '') <> 'BTN/SB'");
-  EXPECT_EQ(signature("Hero", std::nullopt, std::nullopt, std::nullopt, std::nullopt),
-            R"(["Hero", null, null, null, null])");
-  EXPECT_EQ(signature("Hé", base::Date{2024, 5, 1}, base::Date{2024, 5, 31},
-                      "\xc2\xa3"
-                      "0.05/\xc2\xa3"
-                      "0.10",
-                      "stars"),
+  EXPECT_EQ(signature(Scope::of("Hero")), R"(["Hero", null, null, null, null])");
+  EXPECT_EQ(signature(Scope::of("Hé")
+                          .during(base::Date{2024, 5, 1}, base::Date{2024, 5, 31})
+                          .at_stake("\xc2\xa3"
+                                    "0.05/\xc2\xa3"
+                                    "0.10")
+                          .on_site("stars")),
             R"(["H\u00e9", "2024-05-01", "2024-05-31", "\u00a30.05/\u00a30.10", "stars"])");
 
   const auto& hands = all_hands();
@@ -171,7 +178,7 @@ TEST_F(EngineStoreTest, FeedersKeepHeadsUpOutAndBucketNulls) {
   add({.hand_id = "h2", .player = "v2", .position = "BB", .action = "X"});
   add({.hand_id = "h3", .player = "v2", .position = "BTN/SB"});
 
-  const EngineFilters scope = filters({}, {}, {}, {});
+  const detail::Conditions scope = engine_conditions(Scope::anyone());
   const coaching::Family fam = test_family(true);
   auto rows = family_rows(db_.conn, fam, HERO, scope);
   std::ranges::sort(rows, {}, &coaching::HeroRow::hand_id);
@@ -205,22 +212,27 @@ TEST_F(EngineStoreTest, FeedersKeepHeadsUpOutAndBucketNulls) {
 
   // Both days are needed for a date condition; the last day is included.
   const base::Date march_10{2024, 3, 10};
-  EXPECT_EQ(
-      family_rows(db_.conn, fam, HERO, filters(base::Date{2024, 3, 1}, march_10, {}, {})).size(),
-      2u);
   EXPECT_EQ(family_rows(db_.conn, fam, HERO,
-                        filters(base::Date{2024, 3, 1}, base::Date{2024, 3, 9}, {}, {}))
+                        engine_conditions(Scope::anyone().during(base::Date{2024, 3, 1}, march_10)))
+                .size(),
+            2u);
+  EXPECT_EQ(family_rows(db_.conn, fam, HERO,
+                        engine_conditions(
+                            Scope::anyone().during(base::Date{2024, 3, 1}, base::Date{2024, 3, 9})))
                 .size(),
             0u);
-  EXPECT_EQ(family_rows(db_.conn, fam, HERO, filters(base::Date{2024, 3, 11}, {}, {}, {})).size(),
-            2u);
+  EXPECT_EQ(
+      family_rows(db_.conn, fam, HERO,
+                  engine_conditions(Scope::anyone().during(base::Date{2024, 3, 11}, std::nullopt)))
+          .size(),
+      2u);
 }
 
 TEST_F(EngineStoreTest, ForeignFamilyTextWithASecondStatementNeverRuns) {
   add({.hand_id = "h1"});
   coaching::Family evil = test_family(false);
   evil.target = "1) THEN 1 END FROM decision_nodes; DELETE FROM hands; --";
-  EXPECT_THROW(family_rows(db_.conn, evil, HERO, filters({}, {}, {}, {})), SqliteError);
+  EXPECT_THROW(family_rows(db_.conn, evil, HERO, engine_conditions(Scope::anyone())), SqliteError);
   EXPECT_EQ(data_version(db_.conn), "4:1:1:0");
 }
 
@@ -275,7 +287,7 @@ TEST(EngineTexts, RebuildEstimateAndHistoryMessage) {
 }
 
 TEST_F(EngineStoreTest, CacheReadsStoresOnlyCurrentResults) {
-  const std::string sig = signature(HERO, {}, {}, {}, {});
+  const std::string sig = signature(Scope::of(HERO));
   EXPECT_FALSE(cached_result(db_, sig).result);
 
   coaching::EngineResult result;
@@ -327,12 +339,12 @@ TEST_F(EngineStoreTest, CacheReadsStoresOnlyCurrentResults) {
 TEST_F(EngineStoreTest, ReadOnlyRunMatchesTheSharedRunAndKeepsItsSnapshot) {
   import_demo(400);
   ASSERT_TRUE(nodes_available(db_));
-  const coaching::EngineResult shared = run_leak_engine(db_.conn, HERO, {}, {}, {}, {}, {});
+  const coaching::EngineResult shared = run_leak_engine(db_.conn, Scope::of(HERO));
   const std::string before = data_version(db_.conn);
 
   // A hand committed by another connection after the run's first read is not seen by the run.
   bool committed = false;
-  const auto run = compute_readonly(path(), HERO, {}, {}, {}, {}, [&] {
+  const auto run = compute_readonly(path(), Scope::of(HERO), [&] {
     if (!committed) {
       committed = true;
       db_.conn.execute("INSERT INTO hands (hand_id, session_type) VALUES ('late', 'cash')");
@@ -420,7 +432,7 @@ class EngineFeedTest : public EngineStoreTest {
 
   // What the per-family queries give, one family at a time.
   FamiliesFeed one_at_a_time(Connection& conn, const std::vector<coaching::Family>& fams,
-                             const EngineFilters& scope) {
+                             const detail::Conditions& scope) {
     FamiliesFeed out;
     for (const coaching::Family& f : fams) {
       out.rows[f.id] = family_rows(conn, f, HERO, scope);
@@ -434,10 +446,10 @@ class EngineFeedTest : public EngineStoreTest {
 TEST_F(EngineFeedTest, OneScanGivesWhatTheQueriesGiveOneAtATime) {
   fill();
   const auto fams = families();
-  const std::vector<EngineFilters> scopes = {
-      filters({}, {}, {}, {}),
-      filters(base::Date{2024, 1, 1}, base::Date{2024, 12, 31}, {}, {}),
-      filters({}, {}, std::string("NL10"), {}),
+  const std::vector<detail::Conditions> scopes = {
+      engine_conditions(Scope::anyone()),
+      engine_conditions(Scope::anyone().during(base::Date{2024, 1, 1}, base::Date{2024, 12, 31})),
+      engine_conditions(Scope::anyone().at_stake(std::string("NL10"))),
       {},  // no conditions at all
   };
   for (size_t i = 0; i < scopes.size(); ++i) {
@@ -461,7 +473,7 @@ TEST_F(EngineFeedTest, OneScanGivesWhatTheQueriesGiveOneAtATime) {
 TEST_F(EngineFeedTest, SplitRunKeepsTheCallersSnapshotWhenACommitComesBetween) {
   fill();
   const auto fams = families();
-  const EngineFilters scope = filters({}, {}, {}, {});
+  const detail::Conditions scope = engine_conditions(Scope::anyone());
   ReadOnlyConnection ro(path());
   const std::string version = data_version(ro.conn);
   const FamiliesFeed before = feed_families(ro.conn, fams, HERO, scope);
@@ -474,7 +486,7 @@ TEST_F(EngineFeedTest, SplitRunKeepsTheCallersSnapshotWhenACommitComesBetween) {
 
 TEST_F(EngineFeedTest, SplitRunStopsAtEveryCheckAndPassesFailuresOn) {
   fill();
-  const EngineFilters scope = filters({}, {}, {}, {});
+  const detail::Conditions scope = engine_conditions(Scope::anyone());
   ReadOnlyConnection ro(path());
   const std::string version = data_version(ro.conn);
   // Before the scans, once they have ended and once the parts are joined.
@@ -504,21 +516,19 @@ TEST_F(EngineStoreTest, StopBeforeTheFirstFamilyRunsNoEngineQuery) {
   import_demo(50);
   int node_statements = 0;
   sqlite3_trace_v2(db_.conn.raw(), SQLITE_TRACE_STMT, count_node_statements, &node_statements);
-  EXPECT_THROW(run_leak_engine(db_.conn, HERO, {}, {}, {}, {}, [] { return true; }),
-               EngineCancelled);
+  EXPECT_THROW(run_leak_engine(db_.conn, Scope::of(HERO), [] { return true; }), EngineCancelled);
   sqlite3_trace_v2(db_.conn.raw(), 0, nullptr, nullptr);
   EXPECT_EQ(node_statements, 0);
-  EXPECT_THROW(compute_readonly(path(), HERO, {}, {}, {}, {}, [] { return true; }),
-               EngineCancelled);
+  EXPECT_THROW(compute_readonly(path(), Scope::of(HERO), [] { return true; }), EngineCancelled);
   EXPECT_STREQ(EngineCancelled().what(), "");
 
   // A stop at any check of a run, between queries or inside one, ends it the same way.
   int checks = 0;
-  compute_readonly(path(), HERO, {}, {}, {}, {}, [&] { return ++checks < 0; });
+  compute_readonly(path(), Scope::of(HERO), [&] { return ++checks < 0; });
   ASSERT_GT(checks, 27);  // the progress handler asked too
   for (int k : {2, checks / 2, checks}) {
     int calls = 0;
-    EXPECT_THROW(compute_readonly(path(), HERO, {}, {}, {}, {}, [&] { return ++calls >= k; }),
+    EXPECT_THROW(compute_readonly(path(), Scope::of(HERO), [&] { return ++calls >= k; }),
                  EngineCancelled)
         << k;
   }
@@ -546,7 +556,7 @@ TEST_F(EngineStoreTest, ProgressHandlerStopsALongQueryInTheMiddle) {
                                         }),
                SqliteError);
   EXPECT_EQ(data_version(db_.conn), "4:0:0:0");
-  EXPECT_THROW(compute_readonly(path() + ".missing", HERO, {}, {}, {}, {}, {}), SqliteError);
+  EXPECT_THROW(compute_readonly(path() + ".missing", Scope::of(HERO)), SqliteError);
 }
 
 }  // namespace

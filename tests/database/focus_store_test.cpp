@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FocusPublishTest : public FocusStoreTest {
  protected:
-  std::string signature() { return database::signature(HERO, {}, {}, {}, {}); }
+  std::string signature() { return database::signature(Scope::of(HERO)); }
   long long written() {
     return count(
         "SELECT (SELECT COUNT(*) FROM leak_engine_cache) + "

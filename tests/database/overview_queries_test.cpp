@@ -34,7 +34,7 @@ class OverviewQueries : public test::QueryFixture {
 TEST_F(OverviewQueries, PeriodWithoutCashHandsGivesZerosAndEmptyLines) {
   stats_row("t1", "Hero", "2026-03-05T10:00:00",
             {{"session_type", text("tournament")}, {"big_blind", num(100.0)}});
-  const HeroOverviewResult r = hero_overview_query(db_, "Hero", march1, march31);
+  const HeroOverviewResult r = hero_overview_query(db_, Scope::of("Hero").during(march1, march31));
   EXPECT_EQ(r.values.at("hands"), 0.0);
   EXPECT_EQ(r.values.at("profit"), 0.0);
   EXPECT_EQ(r.values.at("rake"), 0.0);
@@ -73,7 +73,7 @@ TEST_F(OverviewQueries, RunningSumsInStartTimeOrder) {
   stats_row("h1", "Villain", "2026-03-01T10:00:00", {{"profit", num(-2.0)}});
   stats_row("h9", "Hero", "2026-04-01T00:00:00", {{"profit", num(50.0)}});
 
-  const HeroOverviewResult r = hero_overview_query(db_, "Hero", march1, march31);
+  const HeroOverviewResult r = hero_overview_query(db_, Scope::of("Hero").during(march1, march31));
   EXPECT_EQ(r.values.at("hands"), 3.0);
   EXPECT_NEAR(*r.values.at("profit"), 1.0, 1e-9);
   EXPECT_NEAR(*r.values.at("rake"), 0.3, 1e-9);
@@ -95,8 +95,12 @@ TEST_F(OverviewQueries, RunningSumsInStartTimeOrder) {
   expect_line(g.rake, {0.1, 0.3, 0.3}, "rake");
   expect_line(g.rake_bb, {0.1, 0.1, 0.1}, "rake_bb");
 
-  EXPECT_EQ(hero_overview_query(db_, "Hero", march1, march31, "", "").values.at("hands"), 3.0);
-  EXPECT_EQ(hero_overview_query(db_, "Hero", march1, march1).values.at("hands"), 1.0);
+  EXPECT_EQ(
+      hero_overview_query(db_, Scope::of("Hero").during(march1, march31).at_stake("").on_site(""))
+          .values.at("hands"),
+      3.0);
+  EXPECT_EQ(hero_overview_query(db_, Scope::of("Hero").during(march1, march1)).values.at("hands"),
+            1.0);
 }
 
 TEST_F(OverviewQueries, SessionsAreOneRowPerDayAndStake) {
@@ -116,7 +120,8 @@ TEST_F(OverviewQueries, SessionsAreOneRowPerDayAndStake) {
   row("c2", "2026-03-02T09:20:00", std::nullopt, std::nullopt, 1.0);
   row("d1", "2026-03-02T20:00:00", "$0.5/$1", 1.0, 1.0);
 
-  const std::vector<SessionRow> rows = sessions_query(db_, "Hero", march1, march31);
+  const std::vector<SessionRow> rows =
+      sessions_query(db_, Scope::of("Hero").during(march1, march31));
   const std::vector<SessionRow> want = {
       {"2026-03-02", "$0.5/$1", 1, 1.0, 100.0, 100.0, 0.0},
       {"2026-03-02", std::nullopt, 2, 3.0, 0.0, 0.0, 0.33},
@@ -124,7 +129,8 @@ TEST_F(OverviewQueries, SessionsAreOneRowPerDayAndStake) {
       {"2026-03-01", "$0.5/$1", 3, -1.5, -50.0, -50.0, 8.25},
   };
   EXPECT_EQ(rows, want);
-  EXPECT_EQ(sessions_query(db_, "Hero", march1, march31, "$1/$2").size(), 1u);
+  EXPECT_EQ(sessions_query(db_, Scope::of("Hero").during(march1, march31).at_stake("$1/$2")).size(),
+            1u);
 }
 
 TEST_F(OverviewQueries, TrendSlicesCutAtTheLastDay) {
@@ -135,25 +141,27 @@ TEST_F(OverviewQueries, TrendSlicesCutAtTheLastDay) {
             {{"session_type", text("tournament")}, {"vpip_pfr_opp", flag(0)}});
   stats_row("h4", "Hero", "2026-03-11T01:00:00", {{"vpip_pfr_opp", flag(1)}});
 
-  const TrendSeries t =
-      pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 10}, {"vpip", "no_such_stat"});
+  const TrendSeries t = pct_trend_query(
+      db_, Scope::of("Hero").during(march1, base::Date{2026, 3, 10}), {"vpip", "no_such_stat"});
   EXPECT_EQ(t.starts, (std::vector<std::string>{"2026-03-01", "2026-03-08"}));
   EXPECT_EQ(t.hand_counts, (std::vector<long long>{2, 2}));  // the tournament row counts too
   EXPECT_EQ(t.values.at("vpip"), (std::vector<std::optional<double>>{50.0, 100.0}));
   EXPECT_EQ(t.values.at("no_such_stat"),
             (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
 
-  const TrendSeries cash =
-      pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 10}, {"vpip"}, {}, {}, 7, "cash");
+  const TrendSeries cash = pct_trend_query(
+      db_, Scope::of("Hero").during(march1, base::Date{2026, 3, 10}).of_type("cash"), {"vpip"}, 7);
   EXPECT_EQ(cash.hand_counts, (std::vector<long long>{2, 1}));
 
-  const TrendSeries one_day = pct_trend_query(db_, "Hero", march1, march1, {"vpip"});
+  const TrendSeries one_day =
+      pct_trend_query(db_, Scope::of("Hero").during(march1, march1), {"vpip"});
   EXPECT_EQ(one_day.starts, (std::vector<std::string>{"2026-03-01"}));
-  EXPECT_TRUE(pct_trend_query(db_, "Hero", march31, march1, {"vpip"}).starts.empty());
+  EXPECT_TRUE(
+      pct_trend_query(db_, Scope::of("Hero").during(march31, march1), {"vpip"}).starts.empty());
   // An interval below 1 is read as one day rather than looping for ever.
-  EXPECT_EQ(
-      pct_trend_query(db_, "Hero", march1, base::Date{2026, 3, 3}, {}, {}, {}, 0).starts.size(),
-      3u);
+  EXPECT_EQ(pct_trend_query(db_, Scope::of("Hero").during(march1, base::Date{2026, 3, 3}), {}, 0)
+                .starts.size(),
+            3u);
 }
 
 TEST_F(OverviewQueries, VpipSequenceIsTheCashRowsInOrder) {
@@ -164,7 +172,7 @@ TEST_F(OverviewQueries, VpipSequenceIsTheCashRowsInOrder) {
              {"vpip_pfr_opp", flag(1)}});
   stats_row("h1", "Hero", "2026-03-01T10:00:00", {{"profit", num(2.0)}, {"vpip", null()}});
   stats_row("t1", "Hero", "2026-03-01T11:00:00", {{"session_type", text("tournament")}});
-  const auto rows = hero_vpip_sequence_query(db_, "Hero", march1, march31);
+  const auto rows = hero_vpip_sequence_query(db_, Scope::of("Hero").during(march1, march31));
   const std::vector<VpipSequenceRow> want = {
       {"2026-03-01T10:00:00", 2.0, std::nullopt, std::nullopt, 1},
       {"2026-03-02T10:00:00", -1.0, 0.5, 1, 1},
@@ -179,8 +187,9 @@ TEST_F(OverviewQueries, OverviewFiguresAgreeWithTheStatsFormula) {
   import_hands_with_outcome(db_, core::parsers::generate_demo_hands(300, 5), options);
   const std::string hero(core::parsers::DEMO_HERO);
   const base::Date from{2026, 1, 1}, to{2026, 12, 31};
-  const HeroOverviewResult overview = hero_overview_query(db_, hero, from, to);
-  const StatsQueryResult formula = villain_stats_query(db_, hero, from, to, {}, {}, "cash");
+  const HeroOverviewResult overview = hero_overview_query(db_, Scope::of(hero).during(from, to));
+  const StatsQueryResult formula =
+      villain_stats_query(db_, Scope::of(hero).during(from, to).of_type("cash"));
   EXPECT_EQ(overview.values.at("hands"), static_cast<double>(formula.hand_count));
   EXPECT_GT(formula.hand_count, 0);
   for (const char* id : {"profit", "bb100", "ev_bb100", "vpip", "pfr", "three_bet", "fold_3bet",
@@ -190,7 +199,7 @@ TEST_F(OverviewQueries, OverviewFiguresAgreeWithTheStatsFormula) {
   EXPECT_NEAR(overview.graph.total.back(), *formula.values.at("profit"), 1e-6);
   // Sessions add up to the overview.
   long long hands = 0;
-  for (const auto& s : sessions_query(db_, hero, from, to)) hands += s.hands;
+  for (const auto& s : sessions_query(db_, Scope::of(hero).during(from, to))) hands += s.hands;
   EXPECT_EQ(hands, formula.hand_count);
 }
 

@@ -42,7 +42,7 @@ TEST_F(PopulationTest, SummarySumsEachOpponentAndDropsAnonymousSeats) {
   stats_row("h4", "Villain", "2024-01-02T12:00:00",
             {{"vpip", flag(1)}, {"session_type", text("tournament")}});
 
-  auto rows = population_summary_query(db_, "Hero", JAN1, JAN2);
+  auto rows = population_summary_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2));
   std::vector<std::string> names;
   for (const auto& [name, row] : rows) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Player 12a", "Villain"}));
@@ -58,9 +58,13 @@ TEST_F(PopulationTest, SummarySumsEachOpponentAndDropsAnonymousSeats) {
   EXPECT_EQ(v.three_bet, 0);  // a null sum is 0
   EXPECT_DOUBLE_EQ(v.total_profit, 1.5);
 
-  EXPECT_EQ(population_summary_query(db_, "Hero", JAN1, JAN2, {}, {}, "cash").at("Villain").hands,
+  EXPECT_EQ(population_summary_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2).of_type("cash"))
+                .at("Villain")
+                .hands,
             2);
-  EXPECT_TRUE(population_summary_query(db_, "Hero", JAN1, JAN2, "$1/$2").empty());
+  EXPECT_TRUE(
+      population_summary_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2).at_stake("$1/$2"))
+          .empty());
 }
 
 TEST_F(PopulationTest, HandSourcesAndShowdownIds) {
@@ -73,15 +77,15 @@ TEST_F(PopulationTest, HandSourcesAndShowdownIds) {
   stats_row("h3", "A", "2024-01-01T12:00:00", {{"reached_showdown", flag(0)}});
   stats_row("h9", "Hero", "2024-01-02T12:00:00", {{"reached_showdown", flag(1)}});
 
-  EXPECT_EQ(hero_hand_sources_query(db_, "Hero", JAN1, JAN1),
+  EXPECT_EQ(hero_hand_sources_query(db_, Scope::of("Hero").during(JAN1, JAN1)),
             (std::map<std::string, long long>{{"ggpoker", 1}, {"ipoker", 2}}));
-  EXPECT_TRUE(hero_hand_sources_query(db_, "Hero", JAN9, JAN9).empty());
+  EXPECT_TRUE(hero_hand_sources_query(db_, Scope::of("Hero").during(JAN9, JAN9)).empty());
 
-  auto all = showdown_hand_ids_query(db_, "Hero", JAN1, JAN2, {}, {}, std::nullopt);
+  auto all = showdown_hand_ids_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2), std::nullopt);
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<std::string>{"h1", "h2"}));  // distinct, never the hero's
-  EXPECT_EQ(showdown_hand_ids_query(db_, "Hero", JAN1, JAN2, {}, {}, 1).size(), 1u);
-  EXPECT_EQ(showdown_hand_ids_query(db_, "Hero", JAN1, JAN2).size(), 2u);
+  EXPECT_EQ(showdown_hand_ids_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2), 1).size(), 1u);
+  EXPECT_EQ(showdown_hand_ids_query(db_, Scope::pool_of("Hero").during(JAN1, JAN2)).size(), 2u);
 }
 
 TEST_F(PopulationTest, StakesListedOnceSmallestBigBlindFirst) {
@@ -99,14 +103,16 @@ TEST_F(PopulationTest, StakesListedOnceSmallestBigBlindFirst) {
              {"session_type", text("tournament")},
              {"source", text("ipoker")}});
 
-  EXPECT_EQ(available_stakes_query(db_, "Hero", JAN1, JAN1),
+  EXPECT_EQ(available_stakes_query(db_, Scope::of("Hero").during(JAN1, JAN1)),
             (std::vector<std::string>{"odd", "$0.5/$1", "$1/$2"}));
-  EXPECT_EQ(available_stakes_query(db_, "Hero", JAN1, JAN1, "ipoker"),
+  EXPECT_EQ(available_stakes_query(db_, Scope::of("Hero").during(JAN1, JAN1).on_site("ipoker")),
             (std::vector<std::string>{"odd", "$1/$2"}));
-  EXPECT_TRUE(available_stakes_query(db_, "Hero", JAN1, JAN1, {}, "tournament").empty());
-  EXPECT_EQ(available_sites_query(db_, "Hero", JAN1, JAN1),
+  EXPECT_TRUE(
+      available_stakes_query(db_, Scope::of("Hero").during(JAN1, JAN1).of_type("tournament"))
+          .empty());
+  EXPECT_EQ(available_sites_query(db_, Scope::of("Hero").during(JAN1, JAN1)),
             (std::vector<std::string>{"gg", "ipoker"}));
-  EXPECT_TRUE(available_sites_query(db_, "Hero", JAN2, JAN2).empty());
+  EXPECT_TRUE(available_sites_query(db_, Scope::of("Hero").during(JAN2, JAN2)).empty());
 }
 
 struct PotCase {
@@ -124,7 +130,7 @@ TEST_P(PotMaxTest, LargestPotRoundsUpToTen) {
   for (const auto& pot : GetParam().pots)
     stats_row("h" + std::to_string(++i), "Hero", "2024-01-01T10:00:00",
               {{"pot_bb", pot ? num(*pot) : null()}});
-  EXPECT_EQ(position_filter_context(db_, "Hero").pot_max, GetParam().pot_max);
+  EXPECT_EQ(position_filter_context(db_, Scope::of("Hero")).pot_max, GetParam().pot_max);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PotMaxTest,
@@ -144,7 +150,7 @@ TEST_F(PopulationTest, FilterContextCountsTheScopeAndTheFilteredRows) {
   stats_row("h4", "Hero", "2024-01-05T12:00:00", {{"pot_bb", num(90)}});  // out of the period
   stats_row("h1", "Other", "2024-01-01T10:00:00", {{"pf_role", text("opener")}});
 
-  auto plain = position_filter_context(db_, "Hero", JAN1, JAN2);
+  auto plain = position_filter_context(db_, Scope::of("Hero").during(JAN1, JAN2));
   EXPECT_EQ(plain.total, 3);
   EXPECT_EQ(plain.shown, 3);
   EXPECT_EQ(plain.pot_max, 50);
@@ -152,14 +158,14 @@ TEST_F(PopulationTest, FilterContextCountsTheScopeAndTheFilteredRows) {
   EXPECT_EQ(plain.counts.options["pos"], (std::map<std::string, long long>{{"BB", 1}, {"BTN", 1}}));
 
   HandFilterSpec openers = {{"role", {"opener"}}};
-  auto some = position_filter_context(db_, "Hero", JAN1, JAN2, {}, {}, {}, openers);
+  auto some = position_filter_context(db_, Scope::of("Hero").during(JAN1, JAN2), openers);
   EXPECT_EQ(some.total, 3);
   EXPECT_EQ(some.shown, 1);
   EXPECT_EQ(some.counts.options["pos"], (std::map<std::string, long long>{{"BTN", 1}}));
 
   // A filter that keeps nothing leaves the scope's own numbers as they were.
   HandFilterSpec nothing = {{"role", {"4bettor"}}};
-  auto none = position_filter_context(db_, "Hero", JAN1, JAN2, {}, {}, {}, nothing);
+  auto none = position_filter_context(db_, Scope::of("Hero").during(JAN1, JAN2), nothing);
   EXPECT_EQ(none.shown, 0);
   EXPECT_EQ(none.total, 3);
   EXPECT_EQ(none.pot_max, 50);
@@ -198,7 +204,7 @@ TEST_F(MatchupQueryTest, BreakdownReadsTheHeadsUpButtonAsSmallBlindOnBothSides) 
   line("e", "Hero", "BB", "CO", "raise", 2.0, 0.0);
   line("a", "Villain", "BB", "SB", "fold", -1.0, 1.0);
 
-  auto hero = hero_matchup_breakdown_query(db_, "Hero");
+  auto hero = hero_matchup_breakdown_query(db_, Scope::of("Hero"));
   ASSERT_EQ(hero.size(), 3u);
   EXPECT_EQ(hero[0].first, (mlf::MatchupKey{"vs_open", "BB", "CO"}));
   EXPECT_EQ(hero[0].second, (mlf::MatchupActions{{"raise", {1, std::nullopt}}}));
@@ -207,11 +213,11 @@ TEST_F(MatchupQueryTest, BreakdownReadsTheHeadsUpButtonAsSmallBlindOnBothSides) 
   EXPECT_EQ(hero[2].first, (mlf::MatchupKey{"vs_open", "SB", "BTN"}));
   EXPECT_EQ(hero[2].second, (mlf::MatchupActions{{"fold", {2, -50.0}}}));
 
-  auto pool = population_matchup_breakdown_query(db_, "Hero");
+  auto pool = population_matchup_breakdown_query(db_, Scope::pool_of("Hero"));
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool[0].second, (mlf::MatchupActions{{"fold", {1, -100.0}}}));
-  EXPECT_TRUE(hero_matchup_breakdown_query(db_, "Hero", JAN2, JAN2).empty());
-  EXPECT_TRUE(hero_matchup_breakdown_query(db_, "Hero", {}, {}, "$1/$2").empty());
+  EXPECT_TRUE(hero_matchup_breakdown_query(db_, Scope::of("Hero").during(JAN2, JAN2)).empty());
+  EXPECT_TRUE(hero_matchup_breakdown_query(db_, Scope::of("Hero").at_stake("$1/$2")).empty());
 }
 
 TEST_F(MatchupQueryTest, SolverRowsAndUngradedCountDescribeTheSameLines) {
@@ -221,7 +227,7 @@ TEST_F(MatchupQueryTest, SolverRowsAndUngradedCountDescribeTheSameLines) {
   line("d", "Hero", "BB", "CO", "fold", -1.0, 1.0, "7♦", "2♣", "2024-01-05T10:00:00");
   line("e", "Villain", "BB", "CO", "fold", -1.0, 1.0, "7♦", "2♣");
 
-  auto rows = gto_matchup_rows_query(db_, "Hero", JAN1, JAN2);
+  auto rows = gto_matchup_rows_query(db_, Scope::of("Hero").during(JAN1, JAN2));
   std::sort(rows.begin(), rows.end(),
             [](const auto& x, const auto& y) { return x.hand_id < y.hand_id; });
   ASSERT_EQ(rows.size(), 2u);
@@ -231,9 +237,9 @@ TEST_F(MatchupQueryTest, SolverRowsAndUngradedCountDescribeTheSameLines) {
   EXPECT_EQ(rows[0].big_blind, 1.0);
   EXPECT_EQ(rows[1].opponent_position, "SB");
   EXPECT_EQ(rows[1].profit, 0.0);
-  EXPECT_EQ(ungraded_matchup_lines_count(db_, "Hero", JAN1, JAN2), 1);
-  EXPECT_EQ(ungraded_matchup_lines_count(db_, "Hero"), 1);
-  EXPECT_EQ(gto_matchup_rows_query(db_, "Hero").size(), 3u);
+  EXPECT_EQ(ungraded_matchup_lines_count(db_, Scope::of("Hero").during(JAN1, JAN2)), 1);
+  EXPECT_EQ(ungraded_matchup_lines_count(db_, Scope::of("Hero")), 1);
+  EXPECT_EQ(gto_matchup_rows_query(db_, Scope::of("Hero")).size(), 3u);
 }
 
 TEST_F(MatchupQueryTest, SpotsAndShownContinuesKeepStoredPositions) {
@@ -245,7 +251,7 @@ TEST_F(MatchupQueryTest, SpotsAndShownContinuesKeepStoredPositions) {
   line("e", "V", "SB", "BB", "call", 1.0, 1.0, "Q♣", "J♣", "2024-01-01T11:00:00");
   line("f", "V", "SB", "BB", "call", 1.0, 1.0);
 
-  auto spots = villain_preflop_spots_query(db_, "V");
+  auto spots = villain_preflop_spots_query(db_, Scope::of("V"));
   ASSERT_EQ(spots.size(), 2u);
   // The unreadable cards of "c" still count among the spot's calls.
   EXPECT_EQ(spots[0].position, "BTN/SB");
@@ -255,10 +261,10 @@ TEST_F(MatchupQueryTest, SpotsAndShownContinuesKeepStoredPositions) {
   EXPECT_EQ(spots[1].position, "SB");
   EXPECT_EQ(spots[1].calls, 2);
 
-  auto shown = villain_shown_continues_query(db_, "V");
+  auto shown = villain_shown_continues_query(db_, Scope::of("V"));
   EXPECT_EQ(shown, (vr::ShownContinues{{{"vs_open", "BTN/SB", "BB"}, {"99", "AKs"}},
                                        {{"vs_open", "SB", "BB"}, {"QJs"}}}));
-  EXPECT_TRUE(villain_shown_continues_query(db_, "V", JAN2, JAN2).empty());
+  EXPECT_TRUE(villain_shown_continues_query(db_, Scope::of("V").during(JAN2, JAN2)).empty());
 }
 
 }  // namespace

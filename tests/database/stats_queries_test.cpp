@@ -62,7 +62,7 @@ TEST_F(StatsQueries, WorkedValuesOfTheFormula) {
     }
     stats_row("h" + std::to_string(i), "Hero", "2026-03-01T10:00:00", cells);
   }
-  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  const StatsQueryResult r = villain_stats_query(db_, Scope::of("Hero"));
   EXPECT_EQ(r.hand_count, 250);
   EXPECT_EQ(r.values.at("vpip"), 42.86);
   EXPECT_EQ(r.opp_counts.at("vpip"), 7);
@@ -77,7 +77,7 @@ TEST_F(StatsQueries, WorkedValuesOfTheFormula) {
 }
 
 TEST_F(StatsQueries, EmptyScopeHasEveryIdAbsentButProfit) {
-  const StatsQueryResult r = villain_stats_query(db_, "Nobody");
+  const StatsQueryResult r = villain_stats_query(db_, Scope::of("Nobody"));
   EXPECT_EQ(r.hand_count, 0);
   EXPECT_EQ(r.values.size(), 79u);
   EXPECT_EQ(r.opp_counts.size(), 69u);
@@ -117,8 +117,8 @@ TEST_F(StatsQueries, RatesCountOnlyRowsThatCarryAProfit) {
                {"session_type", text("tournament")},
                {"tournament_id", text("T1")}});
   }
-  const auto all = villain_stats_query(db_, "Hero");
-  const auto cash = villain_stats_query(db_, "Hero", {}, {}, {}, {}, std::string("cash"));
+  const auto all = villain_stats_query(db_, Scope::of("Hero"));
+  const auto cash = villain_stats_query(db_, Scope::of("Hero").of_type(std::string("cash")));
   EXPECT_EQ(all.hand_count, 4);
   EXPECT_EQ(cash.values.at("bb100"), 200.0);
   EXPECT_EQ(all.values.at("bb100"), 200.0);
@@ -126,23 +126,26 @@ TEST_F(StatsQueries, RatesCountOnlyRowsThatCarryAProfit) {
   EXPECT_EQ(all.values.at("bb_per_hand"), 2.0);
 
   const auto tournament =
-      villain_stats_query(db_, "Hero", {}, {}, {}, {}, std::string("tournament"));
+      villain_stats_query(db_, Scope::of("Hero").of_type(std::string("tournament")));
   EXPECT_EQ(tournament.hand_count, 2);
   EXPECT_FALSE(tournament.values.at("bb100").has_value());
   EXPECT_FALSE(tournament.values.at("ev_bb100").has_value());
   EXPECT_FALSE(tournament.values.at("bb_per_hand").has_value());
 
   // The per-position pass and the trend slices share the rule.
-  const PositionBreakdown by_position = position_breakdown_query(db_, "Hero");
+  const PositionBreakdown by_position = position_breakdown_query(db_, Scope::of("Hero"));
   EXPECT_EQ(by_position.at("BTN").hand_count, 4);
   EXPECT_EQ(by_position.at("BTN").values.at("bb100"), 200.0);
-  const TrendSeries trend = pct_trend_query(db_, "Hero", base::Date{2026, 3, 1},
-                                            base::Date{2026, 3, 1}, {"bb100"}, {}, {}, 1, {});
+  const TrendSeries trend = pct_trend_query(
+      db_, Scope::of("Hero").during(base::Date{2026, 3, 1}, base::Date{2026, 3, 1}), {"bb100"}, 1);
   ASSERT_EQ(trend.values.at("bb100").size(), 1u);
   EXPECT_EQ(trend.values.at("bb100")[0], 200.0);
   const TrendSeries tournament_trend =
-      pct_trend_query(db_, "Hero", base::Date{2026, 3, 1}, base::Date{2026, 3, 1}, {"bb100"}, {},
-                      {}, 1, std::string("tournament"));
+      pct_trend_query(db_,
+                      Scope::of("Hero")
+                          .during(base::Date{2026, 3, 1}, base::Date{2026, 3, 1})
+                          .of_type(std::string("tournament")),
+                      {"bb100"}, 1);
   ASSERT_EQ(tournament_trend.values.at("bb100").size(), 1u);
   EXPECT_FALSE(tournament_trend.values.at("bb100")[0].has_value());
 }
@@ -153,8 +156,8 @@ TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
   stats_row("h1", "Hero", "2026-03-01T10:00:00",
             {{"big_blind", num(0.0)}, {"profit", num(5.0)}, {"ev", num(1.0)}});
   stats_row("h2", "Hero", "2026-03-01T11:00:00", {{"big_blind", null()}, {"profit", num(-2.0)}});
-  EXPECT_FALSE(villain_stats_query(db_, "Hero").values.at("bb100").has_value());
-  EXPECT_EQ(villain_stats_query(db_, "Hero").values.at("profit"), 3.0);
+  EXPECT_FALSE(villain_stats_query(db_, Scope::of("Hero")).values.at("bb100").has_value());
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero")).values.at("profit"), 3.0);
 
   stats_row("h3", "Hero", "2026-03-01T12:00:00",
             {{"big_blind", num(2.0)},
@@ -176,7 +179,7 @@ TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
              {"flop_cbet_opp", flag(1)},
              {"flop_cbet", flag(0)},
              {"flop_is_ip", flag(0)}});
-  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  const StatsQueryResult r = villain_stats_query(db_, Scope::of("Hero"));
   EXPECT_EQ(r.hand_count, 5);
   EXPECT_EQ(r.values.at("bb100"), 33.33);     // (2 - 1 + 0) / 3 hands
   EXPECT_EQ(r.values.at("ev_bb100"), 83.33);  // (2 + 0.5 + 0) / 3 hands
@@ -261,7 +264,7 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
        "CASE WHEN flop_is_ip = 0 THEN flop_cbet_opp END", Kind::Pct},
       {"flop_fold_cbet_mdf", "flop_faced_cbet_bet", "flop_faced_cbet_pot_before", Kind::Mdf},
   };
-  const StatsQueryResult r = villain_stats_query(db_, "Hero");
+  const StatsQueryResult r = villain_stats_query(db_, Scope::of("Hero"));
   EXPECT_EQ(r.hand_count, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -276,14 +279,14 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
     EXPECT_EQ(r.values.at(c.id), expected);
   }
   // The grouped statement sums the same way.
-  EXPECT_EQ(position_breakdown_query(db_, "Hero").at("BTN"), r);
+  EXPECT_EQ(position_breakdown_query(db_, Scope::of("Hero")).at("BTN"), r);
 }
 
 TEST_F(StatsQueries, IntegerOverflowFailsAsSumDoes) {
   for (const char* id : {"h1", "h2"})
     stats_row(id, "Hero", "2026-03-01T10:00:00", {{"vpip", flag(4611686018427387904LL)}});
   try {
-    villain_stats_query(db_, "Hero");
+    villain_stats_query(db_, Scope::of("Hero"));
     ADD_FAILURE() << "no error";
   } catch (const SqliteError& e) {
     EXPECT_NE(std::string(e.what()).find("integer overflow"), std::string::npos) << e.what();
@@ -299,7 +302,7 @@ TEST_F(StatsQueries, FormulaRunsOnAnotherConnectionWhileItHasAStatementOpen) {
   ASSERT_TRUE(open.step());
   const StatsQueryResult r =
       detail::villain_stats_from_where(other, "s.player_name = ?", {SqlValue(std::string("Hero"))});
-  EXPECT_EQ(r, villain_stats_query(db_, "Hero"));
+  EXPECT_EQ(r, villain_stats_query(db_, Scope::of("Hero")));
   EXPECT_EQ(r.values.at("vpip"), 50.0);
   EXPECT_TRUE(open.step());  // the open statement carries on
 }
@@ -311,16 +314,16 @@ TEST_F(StatsQueries, ScopeConditionsAndThePeriodNeedsBothDays) {
   stats_row("h4", "Hero", "", {});
   stats_row("h5", "Villain", "2026-03-02T10:00:00", {});
   const base::Date d1{2026, 3, 1}, d2{2026, 3, 2};
-  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, d2).hand_count, 2);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, std::nullopt).hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", std::nullopt, d2).hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", d1, d1).hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, "$0.5/$1").hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, "").hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, "pokerstars").hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, "tournament").hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, d2)).hand_count, 2);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, std::nullopt)).hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(std::nullopt, d2)).hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, d1)).hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").at_stake("$0.5/$1")).hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").at_stake("")).hand_count, 4);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").on_site("pokerstars")).hand_count, 1);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").of_type("tournament")).hand_count, 1);
   // A value that looks like SQL stays a value.
-  EXPECT_EQ(villain_stats_query(db_, "Hero' OR '1'='1").hand_count, 0);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero' OR '1'='1")).hand_count, 0);
 }
 
 TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {
@@ -333,17 +336,17 @@ TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {
   stats_row("h5", "Solo", "2026-03-01T13:00:00", {{"position", text("BTN/SB")}});
   stats_row("h5", "Hero", "2026-03-01T13:00:00", {{"position", text("BB")}});
 
-  const PositionBreakdown hero = position_breakdown_query(db_, "Hero");
+  const PositionBreakdown hero = position_breakdown_query(db_, Scope::of("Hero"));
   ASSERT_EQ(hero.size(), 2u);
   EXPECT_EQ(hero.at("SB").hand_count, 2);
   EXPECT_EQ(hero.at("SB").values.at("vpip"), 50.0);
   EXPECT_EQ(hero.at("BB").hand_count, 2);
 
-  const PositionBreakdown solo = position_breakdown_query(db_, "Solo");
+  const PositionBreakdown solo = position_breakdown_query(db_, Scope::of("Solo"));
   ASSERT_EQ(solo.size(), 1u);
   EXPECT_EQ(solo.at("SB").hand_count, 1);
 
-  const PositionBreakdown pool = population_by_position_query(db_, "Hero");
+  const PositionBreakdown pool = population_by_position_query(db_, Scope::pool_of("Hero"));
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool.at("SB").hand_count, 1);
 }
@@ -352,14 +355,15 @@ TEST_F(StatsQueries, GroupOfOneMatchesThePlayerAndAnEmptyGroupIsEmpty) {
   stats_row("h1", "A", "2026-03-01T10:00:00", {{"vpip_pfr_opp", flag(1)}, {"vpip", flag(1)}});
   stats_row("h2", "A", "2026-03-01T11:00:00", {{"vpip_pfr_opp", flag(1)}});
   stats_row("h2", "B", "2026-03-01T11:00:00", {{"vpip_pfr_opp", flag(1)}});
-  EXPECT_EQ(villain_group_stats_query(db_, {"A"}), villain_stats_query(db_, "A"));
-  const StatsQueryResult both = villain_group_stats_query(db_, {"A", "B"});
+  EXPECT_EQ(villain_group_stats_query(db_, Scope::group_of({"A"})),
+            villain_stats_query(db_, Scope::of("A")));
+  const StatsQueryResult both = villain_group_stats_query(db_, Scope::group_of({"A", "B"}));
   EXPECT_EQ(both.hand_count, 3);
   EXPECT_EQ(both.values.at("vpip"), 33.33);  // pooled counts, not the mean of 50 and 0
 
   int statements = 0;
   StatsQueryResult none;
-  statements = statements_run([&] { none = villain_group_stats_query(db_, {}); });
+  statements = statements_run([&] { none = villain_group_stats_query(db_, Scope::group_of({})); });
   EXPECT_EQ(statements, 0);
   EXPECT_TRUE(none.values.empty());
   EXPECT_TRUE(none.opp_counts.empty());
@@ -378,16 +382,14 @@ TEST_F(StatsQueries, HandFilterNarrowsTheScope) {
                             {"position", text("BTN")},
                             {"action", text("3bet")}});
   const auto spec = [](const char* json) { return std::optional(HandFilterSpec::parse(json)); };
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"))
-                .hand_count,
-            2);
+  EXPECT_EQ(
+      villain_stats_query(db_, Scope::of("Hero"), spec(R"({"pot_type": ["srp"]})")).hand_count, 2);
   // The villain keys read a second table with its own player_name column.
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"vact": ["3bet"]})"))
-                .hand_count,
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero"), spec(R"({"vact": ["3bet"]})")).hand_count,
             1);
-  EXPECT_EQ(villain_stats_query(db_, "Hero", {}, {}, {}, {}, {}, spec("{}")).hand_count, 3);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero"), spec("{}")).hand_count, 3);
   const PositionBreakdown by_pos =
-      position_breakdown_query(db_, "Hero", {}, {}, {}, {}, {}, spec(R"({"pot_type": ["srp"]})"));
+      position_breakdown_query(db_, Scope::of("Hero"), spec(R"({"pot_type": ["srp"]})"));
   ASSERT_EQ(by_pos.size(), 2u);
   EXPECT_EQ(by_pos.at("BTN").hand_count, 1);
   EXPECT_EQ(by_pos.at("CO").hand_count, 1);
@@ -405,27 +407,35 @@ TEST_F(StatsQueries, PoolPostflopLeavesOutHeroAndVillainAndCachesThePoolSums) {
             {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
 
   std::map<std::string, std::optional<double>> v1;
-  EXPECT_EQ(statements_run([&] { v1 = pool_postflop_values_query(db_, "Hero", "V1"); }), 2);
+  EXPECT_EQ(
+      statements_run([&] { v1 = pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V1"); }),
+      2);
   EXPECT_EQ(v1.size(), 37u);
   EXPECT_EQ(v1.at("flop_cbet"), 100.0);          // V2 and V3
   EXPECT_FALSE(v1.at("turn_cbet").has_value());  // V1 holds every turn chance of the pool
 
   std::map<std::string, std::optional<double>> v2;
-  EXPECT_EQ(statements_run([&] { v2 = pool_postflop_values_query(db_, "Hero", "V2"); }), 1);
+  EXPECT_EQ(
+      statements_run([&] { v2 = pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V2"); }),
+      1);
   EXPECT_EQ(v2.at("flop_cbet"), 50.0);  // V1 and V3
   EXPECT_EQ(v2.at("turn_cbet"), 0.0);
 
   // Rows added later are not seen until the cache is cleared.
   stats_row("h3", "V4", "2026-03-01T10:00:00",
             {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(0)}});
-  EXPECT_EQ(pool_postflop_values_query(db_, "Hero", "V2").at("flop_cbet"), 50.0);
+  EXPECT_EQ(pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V2").at("flop_cbet"), 50.0);
   clear_pool_postflop_cache();
-  EXPECT_EQ(statements_run([&] { v2 = pool_postflop_values_query(db_, "Hero", "V2"); }), 2);
+  EXPECT_EQ(
+      statements_run([&] { v2 = pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V2"); }),
+      2);
   EXPECT_EQ(v2.at("flop_cbet"), 33.33);
   // Another scope is another cache entry.
   EXPECT_EQ(statements_run([&] {
-              pool_postflop_values_query(db_, "Hero", "V2", base::Date{2026, 3, 1},
-                                         base::Date{2026, 3, 1});
+              pool_postflop_values_query(
+                  db_,
+                  Scope::pool_of("Hero").during(base::Date{2026, 3, 1}, base::Date{2026, 3, 1}),
+                  "V2");
             }),
             2);
   clear_pool_postflop_cache();
@@ -449,17 +459,20 @@ TEST_F(StatsQueries, AClearDuringAPoolSumIsNotUndoneByItsInsert) {
     return 0;
   };
   sqlite3_progress_handler(db_.conn.raw(), 1, clear_once, &cleared);
-  EXPECT_EQ(pool_postflop_values_query(db_, "Hero", "V1").at("flop_cbet"), 0.0);
+  EXPECT_EQ(pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V1").at("flop_cbet"), 0.0);
   sqlite3_progress_handler(db_.conn.raw(), 0, nullptr, nullptr);
   ASSERT_TRUE(cleared);
   // Nothing was kept, so the next query sums the pool again and sees a row added since.
   stats_row("h3", "V3", "2026-03-01T10:00:00",
             {{"flop_cbet_opp", flag(1)}, {"flop_cbet", flag(1)}});
   std::map<std::string, std::optional<double>> values;
-  EXPECT_EQ(statements_run([&] { values = pool_postflop_values_query(db_, "Hero", "V1"); }), 2);
+  EXPECT_EQ(statements_run(
+                [&] { values = pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V1"); }),
+            2);
   EXPECT_EQ(values.at("flop_cbet"), 50.0);
   // Without a clear the sum is kept as before.
-  EXPECT_EQ(statements_run([&] { pool_postflop_values_query(db_, "Hero", "V2"); }), 1);
+  EXPECT_EQ(statements_run([&] { pool_postflop_values_query(db_, Scope::pool_of("Hero"), "V2"); }),
+            1);
   clear_pool_postflop_cache();
 }
 
@@ -507,7 +520,8 @@ std::vector<models::Hand>* StatsQueriesOracle::hands_ = nullptr;
 
 TEST_F(StatsQueriesOracle, HeroAndVillainMatchTheInMemoryAggregates) {
   const std::string hero(core::parsers::DEMO_HERO);
-  expect_matches(villain_stats_query(*db_, hero), core::analysis::compute_all_stats(*hands_, hero));
+  expect_matches(villain_stats_query(*db_, Scope::of(hero)),
+                 core::analysis::compute_all_stats(*hands_, hero));
 
   std::map<std::string, int> seen;
   for (const auto& h : *hands_)
@@ -516,13 +530,13 @@ TEST_F(StatsQueriesOracle, HeroAndVillainMatchTheInMemoryAggregates) {
   const auto villain = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
                          return a.second < b.second;
                        })->first;
-  expect_matches(villain_stats_query(*db_, villain),
+  expect_matches(villain_stats_query(*db_, Scope::of(villain)),
                  core::analysis::compute_all_stats(*hands_, villain));
 }
 
 TEST_F(StatsQueriesOracle, EachPositionMatchesTheAggregatesOfItsHands) {
   const std::string hero(core::parsers::DEMO_HERO);
-  const PositionBreakdown by_pos = position_breakdown_query(*db_, hero);
+  const PositionBreakdown by_pos = position_breakdown_query(*db_, Scope::of(hero));
   std::map<std::string, std::vector<models::Hand>> hands_at;
   for (const auto& h : *hands_) {
     const auto positions = models::assign_positions(h);

@@ -67,7 +67,7 @@ class VillainGraphTest : public test::QueryFixture {
 };
 
 TEST_F(VillainGraphTest, HeroLineSplitsEachPotByTheOtherSidesShares) {
-  auto r = villain_graph_query(db_, "Hero", "V");
+  auto r = villain_graph_query(db_, "Hero", Scope::of("V"));
   const VillainGraph& g = r.graph;
   EXPECT_EQ(g.x, (std::vector<long long>{1, 2, 3}));
   EXPECT_EQ(g.total, (std::vector<double>{6, 3, 9}));
@@ -87,14 +87,16 @@ TEST_F(VillainGraphTest, HeroLineSplitsEachPotByTheOtherSidesShares) {
 
 TEST_F(VillainGraphTest, PeriodAppliesOnlyWithBothDays) {
   const base::Date jan2{2024, 1, 2};
-  auto one_day = villain_graph_query(db_, "Hero", "V", jan2, jan2);
+  auto one_day = villain_graph_query(db_, "Hero", Scope::of("V").during(jan2, jan2));
   EXPECT_EQ(one_day.graph.total, (std::vector<double>{-3}));
   EXPECT_DOUBLE_EQ(one_day.hero_total, 3);
-  EXPECT_EQ(villain_graph_query(db_, "Hero", "V", jan2, std::nullopt).graph.x.size(), 3u);
+  EXPECT_EQ(
+      villain_graph_query(db_, "Hero", Scope::of("V").during(jan2, std::nullopt)).graph.x.size(),
+      3u);
 }
 
 TEST_F(VillainGraphTest, GroupGivesOnePointPerMemberRowAndHeroAgainstEachOnce) {
-  auto r = villain_group_graph_query(db_, "Hero", {"V", "W"});
+  auto r = villain_group_graph_query(db_, "Hero", Scope::group_of({"V", "W"}));
   EXPECT_EQ(r.graph.x.size(), 5u);
   // Hand d gives two points (V's +6 and W's +4); hand e has no stored actions: 0 to the hero.
   // The two rows of hand d share a start time, so only the sums around them are fixed.
@@ -108,7 +110,7 @@ TEST_F(VillainGraphTest, GroupGivesOnePointPerMemberRowAndHeroAgainstEachOnce) {
   EXPECT_DOUBLE_EQ(r.villain_total, 12);
   EXPECT_DOUBLE_EQ(r.hero_total, -13);
 
-  auto none = villain_group_graph_query(db_, "Hero", {});
+  auto none = villain_group_graph_query(db_, "Hero", Scope::group_of({}));
   EXPECT_EQ(none.graph, VillainGraph{});
   EXPECT_EQ(none.villain_total, 0.0);
   EXPECT_EQ(none.hero_total, 0.0);
@@ -120,7 +122,7 @@ TEST_F(VillainGraphTest, GroupOfMoreNamesThanTheEnginesParameterLimit) {
   for (int i = 0; i <= limit; ++i) names.push_back("Nobody " + std::to_string(i));
   names.push_back("W");
   ASSERT_GT(names.size(), static_cast<size_t>(limit));
-  auto r = villain_group_graph_query(db_, "Hero", names);
+  auto r = villain_group_graph_query(db_, "Hero", Scope::group_of(names));
   EXPECT_EQ(r.graph.total, (std::vector<double>{4, 3}));
   EXPECT_EQ(r.graph.hero, (std::vector<double>{-4, -4}));
 }
@@ -150,7 +152,7 @@ TEST_F(TournamentListTest, JoinsBuyInsAndLoggedResultsLatestFirst) {
   stats_row("c1", "Hero", "2024-01-05T10:00:00");  // a cash hand is no tournament
   db_.set_tournament_result("T1", 3, 90, 25.5, "EUR");
 
-  auto rows = tournament_list_query(db_, "Hero");
+  auto rows = tournament_list_query(db_, Scope::of("Hero"));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].tournament_id, "T2");
   EXPECT_EQ(rows[0].hand_count, 1);
@@ -164,10 +166,11 @@ TEST_F(TournamentListTest, JoinsBuyInsAndLoggedResultsLatestFirst) {
   EXPECT_EQ(rows[2], (TournamentRow{"T1", "ipoker", 10.0, 1.0, 2, "2024-01-01T10:00:00",
                                     "2024-01-01T12:00:00", 3, 90, 25.5, "EUR"}));
 
-  EXPECT_EQ(
-      tournament_list_query(db_, "Hero", base::Date{2024, 1, 2}, base::Date{2024, 1, 3}).size(),
-      2u);
-  EXPECT_TRUE(tournament_list_query(db_, "Hero", {}, {}, "ggpoker").empty());
+  EXPECT_EQ(tournament_list_query(
+                db_, Scope::of("Hero").during(base::Date{2024, 1, 2}, base::Date{2024, 1, 3}))
+                .size(),
+            2u);
+  EXPECT_TRUE(tournament_list_query(db_, Scope::of("Hero").on_site("ggpoker")).empty());
 }
 
 class ExploitQueryTest : public test::QueryFixture {
@@ -204,7 +207,8 @@ class ExploitQueryTest : public test::QueryFixture {
 
 TEST_F(ExploitQueryTest, GroupsCountCalledHoldingsAndEveryLine) {
   namespace pef = core::coaching::population_exploit_finder;
-  auto groups = population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 2});
+  auto groups = population_exploit_groups_query(
+      db_, Scope::anyone().during(base::Date{2024, 1, 1}, base::Date{2024, 1, 2}));
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_EQ(groups[0].first, (pef::ExploitGroupKey{"IP", "PFA", "B", "75"}));
   // A group without a called line: no holdings, every line reached.
@@ -221,21 +225,33 @@ TEST_F(ExploitQueryTest, GroupsCountCalledHoldingsAndEveryLine) {
   EXPECT_EQ(fifty.reach_total, 4);
   EXPECT_EQ(groups[2].first.size_bucket, "over");
 
-  EXPECT_EQ(population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 3}, "$1/$2").size(), 1u);
+  EXPECT_EQ(
+      population_exploit_groups_query(
+          db_,
+          Scope::anyone().during(base::Date{2024, 1, 1}, base::Date{2024, 1, 3}).at_stake("$1/$2"))
+          .size(),
+      1u);
   EXPECT_TRUE(
-      population_exploit_groups_query(db_, {2024, 1, 1}, {2024, 1, 3}, {}, "ggpoker").empty());
+      population_exploit_groups_query(
+          db_,
+          Scope::anyone().during(base::Date{2024, 1, 1}, base::Date{2024, 1, 3}).on_site("ggpoker"))
+          .empty());
 }
 
 TEST_F(ExploitQueryTest, HandListHoldsTheCalledLinesOfEverySizeNewestFirst) {
-  auto rows = hands_for_population_exploit_query(db_, "IP", "PFA", "XB");
+  auto rows = hands_for_population_exploit_query(db_, Scope::anyone(), "IP", "PFA", "XB");
   EXPECT_EQ(ids_of(rows), (std::vector<std::string>{"e6", "e5", "e4", "e2", "e1"}));
   EXPECT_EQ(rows[0], (ExploitHandRow{"e6", "V", "2024-01-03T10:00:00", "$1/$2", true, "bluff"}));
   EXPECT_EQ(rows[2].held, std::nullopt);
   EXPECT_EQ(ids_of(hands_for_population_exploit_query(
-                db_, "IP", "PFA", "XB", base::Date{2024, 1, 2}, base::Date{2024, 1, 3}, "$0.5/$1")),
+                db_,
+                Scope::anyone()
+                    .during(base::Date{2024, 1, 2}, base::Date{2024, 1, 3})
+                    .at_stake("$0.5/$1"),
+                "IP", "PFA", "XB")),
             (std::vector<std::string>{"e5"}));
-  EXPECT_TRUE(hands_for_population_exploit_query(db_, "IP", "PFA", "B").empty());
-  EXPECT_TRUE(hands_for_population_exploit_query(db_, "OOP", "PFA", "XB").empty());
+  EXPECT_TRUE(hands_for_population_exploit_query(db_, Scope::anyone(), "IP", "PFA", "B").empty());
+  EXPECT_TRUE(hands_for_population_exploit_query(db_, Scope::anyone(), "OOP", "PFA", "XB").empty());
 }
 
 }  // namespace

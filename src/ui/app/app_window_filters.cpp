@@ -128,7 +128,8 @@ void AppWindow::_on_period_changed() {
   const std::string who = hero.toStdString();
   run_async(
       [database, who, range] {
-        return database::available_sites_query(*database, who, range.first, range.second);
+        return database::available_sites_query(
+            *database, database::Scope::of(who).during(range.first, range.second));
       },
       [this](const std::vector<std::string>& sources) { _on_sites_loaded(sources); });
 }
@@ -166,8 +167,10 @@ void AppWindow::_reload_stakes() {
   const std::string who = hero.toStdString();
   run_async(
       [database, who, range, site, game_type] {
-        return database::available_stakes_query(*database, who, range.first, range.second, site,
-                                                game_type);
+        return database::available_stakes_query(*database, database::Scope::of(who)
+                                                               .during(range.first, range.second)
+                                                               .on_site(site)
+                                                               .of_type(game_type));
       },
       [this](const std::vector<std::string>& stakes) { _on_stakes_loaded(stakes); });
 }

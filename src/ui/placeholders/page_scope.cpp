@@ -22,9 +22,12 @@ std::optional<std::string> to_std(const std::optional<QString>& text) {
 }  // namespace
 
 long long count_hero_hands(database::PokerDatabase& db, const PageScope& scope) {
-  const database::detail::Conditions where = database::detail::hero_scope(
-      scope.hero.toStdString(), scope.d_from, scope.d_to, to_std(scope.stake), to_std(scope.site),
-      scope.game_type.toStdString());
+  const database::detail::Conditions where =
+      database::scope_conditions(database::Scope::of(scope.hero.toStdString())
+                                     .during(scope.d_from, scope.d_to)
+                                     .at_stake(to_std(scope.stake))
+                                     .on_site(to_std(scope.site))
+                                     .of_type(scope.game_type.toStdString()));
   database::Statement st =
       db.conn.prepare("SELECT COUNT(*) FROM hand_player_stats s" + where.where());
   where.bind(st);

@@ -1,5 +1,7 @@
-// uikit_gallery [--shot FILE]: the UI kit's pieces in one window, for looking at them. With
-// --shot it saves a PNG of the window and exits, so it runs offscreen too.
+// uikit_gallery [--pieces] [--shot FILE]: the UI kit's pieces in one window, for looking at them:
+// the shell pieces (sidebar, banner, themed controls) and, on the second tab (--pieces opens on
+// it), the smaller pieces (empty state, stat cards, frozen table with exports, pills, leak rows).
+// With --shot it saves a PNG of the window and exits, so it runs offscreen too.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <thread>
 
+#include "pieces.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/header_banner.h"
@@ -107,7 +110,7 @@ QWidget* controls() {
 // collapsed with its popups open) and the themed controls.
 class Gallery : public QWidget, public kit::AsyncRunner {
  public:
-  Gallery() {
+  explicit Gallery(bool pieces) {
     setWindowTitle(QStringLiteral("UI kit gallery"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +122,7 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     banner_rows->setContentsMargins(24, 76, 24, 10);
     auto* filters = new QHBoxLayout;
     auto* period = new QComboBox;
+    period->setObjectName(QStringLiteral("period_cb"));  // what an empty state's action opens
     period->addItems({QStringLiteral("Last 30 days"), QStringLiteral("All time")});
     auto* site = new QComboBox;
     site->addItems({QStringLiteral("All sites")});
@@ -132,7 +136,9 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     new kit::LoadingBar(banner);
     column->addWidget(banner);
 
-    auto* body = new QHBoxLayout;
+    pages_ = new QTabWidget;
+    auto* shell = new QWidget;
+    auto* body = new QHBoxLayout(shell);
     body->setContentsMargins(8, 8, 8, 8);
     auto* sidebar = new kit::SidebarNav;
     sidebar->go(QStringLiteral("stats"), QStringLiteral("position"));
@@ -143,8 +149,13 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     body->addWidget(rail_);
     body->addSpacing(180);
     body->addWidget(controls(), 1);
-    column->addLayout(body, 1);
+    pages_->addTab(shell, QStringLiteral("Shell"));
+    pages_->addTab(gallery::kit_pieces(), QStringLiteral("Pieces"));
+    if (pieces) pages_->setCurrentIndex(1);
+    column->addWidget(pages_, 1);
   }
+
+  bool showing_pieces() const { return pages_->currentIndex() == 1; }
 
   /// A stand-in page query of 2 s, run like every page's through the runner.
   void run_query() {
@@ -177,24 +188,27 @@ class Gallery : public QWidget, public kit::AsyncRunner {
  private:
   kit::SidebarNav* rail_;
   QPushButton* query_button_;
+  QTabWidget* pages_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* shot = nullptr;
+  bool pieces = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) shot = argv[++i];
+    if (std::strcmp(argv[i], "--pieces") == 0) pieces = true;
   }
   QApplication app(argc, argv);
   kit::install(app);
   app.setStyleSheet(kit::STYLE);
 
-  Gallery window;
+  Gallery window(pieces);
   window.resize(1280, 760);
   window.show();
   QTimer::singleShot(0, &window, [&window] {
-    window.open_rail_popups();
+    if (!window.showing_pieces()) window.open_rail_popups();
     window.run_query();
   });
 

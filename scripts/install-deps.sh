@@ -16,6 +16,7 @@ PACKAGES=(
   libboost-math-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  poppler-utils  # the PDF export tests read their report back (pdftotext, pdftoppm)
   locales
 )
 

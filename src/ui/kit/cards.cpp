@@ -149,9 +149,11 @@ QProgressBar* _compare_bar(double fraction, double scale_max, const QString& col
   bar->setFixedHeight(9);
   bar->setRange(0, 1000);
   bar->setValue(compare_bar_value(fraction, scale_max));
+  // Radius 5 on a 9 px bar: a browser rounds the ends fully, Qt draws a radius above half the
+  // height as square corners, so the ends take the largest radius Qt keeps.
   bar->setStyleSheet(
-      QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 5px; }"
-                     "QProgressBar::chunk { background: %2; border-radius: 5px; }")
+      QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                     "QProgressBar::chunk { background: %2; border-radius: 4px; }")
           .arg(QLatin1String(BG3), color));
   return bar;
 }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,6 +19,26 @@ namespace quillrake::ui::kit {
 namespace {
 
 constexpr const char* BUTTON_PROPERTY = "emptyStateButton";
+
+// The card's dashed outline, drawn here: the sheet's own dashed border comes out as faint dots a
+// pixel apart. Dashes of 3 px with gaps of 3 px, as browsers draw a 1 px dashed border.
+class DashedCard : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen{QColor(BORDER), 1.0};
+    pen.setDashPattern({3.0, 3.0});
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+  }
+};
 
 QLabel* wrapped_label(int size, const char* colour, int weight) {
   auto* label = new QLabel;
@@ -44,11 +65,12 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
   centred->setContentsMargins(0, 0, 0, 0);
   outer->addLayout(centred);
 
-  card_ = new QFrame;
+  card_ = new DashedCard;
   card_->setObjectName(QStringLiteral("emptyState"));
-  card_->setStyleSheet(QStringLiteral("QFrame#emptyState { background: transparent;"
-                                      " border: 1px dashed %1; border-radius: 8px; }")
-                           .arg(QLatin1String(BORDER)));
+  // The edge is painted by the card; the sheet keeps its 1 px in the geometry.
+  card_->setStyleSheet(
+      QStringLiteral("QFrame#emptyState { background: transparent;"
+                     " border: 1px solid transparent; border-radius: 8px; }"));
   card_->setMaximumWidth(520);
   card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // The card takes the free width up to its maximum; the stretches share what is left.

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "ui/kit/cards.h"
@@ -25,11 +26,13 @@ const QString NORMAL = QStringLiteral("normal");
 const QString HOVER = QStringLiteral("hover");
 const QString PRESS = QStringLiteral("press");
 
-QString rgba(const QColor& colour, const char* alpha) {
+// The colour at `alpha` (0 to 1) for a style sheet, whose rgba() reads the alpha as 0 to 255 (a
+// fraction there comes out opaque).
+QString rgba(const QColor& colour, double alpha) {
+  auto text = [](long long n) { return QString::fromStdString(std::to_string(n)); };
   return QStringLiteral("rgba(%1, %2, %3, %4)")
-      .arg(QString::fromStdString(std::to_string(colour.red())),
-           QString::fromStdString(std::to_string(colour.green())),
-           QString::fromStdString(std::to_string(colour.blue())), QLatin1String(alpha));
+      .arg(text(colour.red()), text(colour.green()), text(colour.blue()),
+           text(std::lround(alpha * 255.0)));
 }
 
 QLabel* plain(const QString& text, const QString& sheet) {
@@ -111,7 +114,7 @@ QLabel* position_chip(const QString& position) {
   } else {
     const QColor c(colour);
     look = QStringLiteral("background: %1; color: %2; border: 1px solid %3;")
-               .arg(rgba(c, "0.14"), colour, rgba(c, "0.4"));
+               .arg(rgba(c, 0.14), colour, rgba(c, 0.4));
   }
   return plain(position, QStringLiteral("QLabel { %1 border-radius: 4px; padding: 3px 8px;"
                                         " font-size: 10.5px; font-weight: 700; }")

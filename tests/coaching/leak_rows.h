@@ -11,7 +11,10 @@
 #include "core/coaching/leak_records.h"
 #include "core/coaching/leak_stats.h"
 
-namespace quillrake::core::coaching::test {
+namespace quillrake::test {
+
+using core::coaching::HeroRow;
+using core::coaching::PoolCounts;
 
 /// What every row of one batch shares.
 struct RowSpec {
@@ -70,4 +73,4 @@ inline PoolCounts pool_at(long long k, long long n, const std::string& stakes = 
   return PoolCounts{{stakes, {k, n}}};
 }
 
-}  // namespace quillrake::core::coaching::test
+}  // namespace quillrake::test

@@ -10,7 +10,7 @@
 
 #include "config/paths.h"
 
-namespace quillrake::config::test {
+namespace quillrake::test {
 
 /// Points the per-user data folder at a fresh temporary folder for each test, so nothing
 /// touches the real home; child processes inherit it through XDG_DATA_HOME.
@@ -20,7 +20,7 @@ class DataHomeTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
     setenv("XDG_DATA_HOME", home_.path().toStdString().c_str(), 1);
-    detail::reset_fixed_profile_dir();
+    config::detail::reset_fixed_profile_dir();
   }
   void TearDown() override {
     if (saved_) {
@@ -28,7 +28,7 @@ class DataHomeTest : public ::testing::Test {
     } else {
       unsetenv("XDG_DATA_HOME");
     }
-    detail::reset_fixed_profile_dir();
+    config::detail::reset_fixed_profile_dir();
   }
   std::filesystem::path home() const { return home_.path().toStdString(); }
   std::filesystem::path data() const { return home() / "ZUVadiz"; }
@@ -38,4 +38,9 @@ class DataHomeTest : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
+}  // namespace quillrake::test
+
+// The name the window-layer tests still use; new tests say quillrake::test::DataHomeTest.
+namespace quillrake::config::test {
+using quillrake::test::DataHomeTest;
 }  // namespace quillrake::config::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
 
 struct RoleCase {
@@ -51,4 +51,4 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{{"x", "--webview", "hand_list_web", "p"}, EntryRole::application, "", ""}));
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

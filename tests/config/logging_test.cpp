@@ -11,8 +11,10 @@
 #include "data_home.h"
 #include "test_paths.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 namespace fs = std::filesystem;
 using quillrake::test::read_file;
@@ -182,4 +184,4 @@ TEST_F(LoggingTest, ExceptionEscapingMainIsLoggedByTheTerminateHandler) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

@@ -8,8 +8,10 @@
 #include "config/version.h"
 #include "data_home.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 namespace fs = std::filesystem;
 
@@ -65,4 +67,4 @@ TEST(ResourceDir, HoldsTheSourceTreeWhenNotInstalled) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

@@ -10,8 +10,10 @@
 #include "config/single_instance.h"
 #include "data_home.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 const QString HELPER = QStringLiteral(QUILLRAKE_CONFIG_HELPER);
 
@@ -82,4 +84,4 @@ TEST_F(ConcurrentSettingsTest, TwoProcessesWritingDifferentKeysLoseNoWrite) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

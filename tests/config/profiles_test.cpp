@@ -9,8 +9,10 @@
 #include "data_home.h"
 #include "test_paths.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 namespace fs = std::filesystem;
 using quillrake::test::read_file;
@@ -133,4 +135,4 @@ TEST_F(ProfilesTest, DamagedRegistryIsKeptAsideBeforeTheFirstSave) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

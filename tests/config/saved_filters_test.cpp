@@ -8,8 +8,10 @@
 #include "data_home.h"
 #include "test_paths.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 namespace fs = std::filesystem;
 using base::Json;
@@ -115,4 +117,4 @@ TEST_F(SavedFiltersTest, PanelValueThatIsNotAFlagReadsAsDefault) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

@@ -11,8 +11,10 @@
 #include "data_home.h"
 #include "test_paths.h"
 
-namespace quillrake::config::test {
+namespace quillrake::config {
 namespace {
+
+using quillrake::test::DataHomeTest;
 
 namespace fs = std::filesystem;
 using quillrake::test::read_file;
@@ -212,4 +214,4 @@ TEST_F(SettingsTest, UnknownKeysSurviveSettersAndKeepTheirPlace) {
 }
 
 }  // namespace
-}  // namespace quillrake::config::test
+}  // namespace quillrake::config

@@ -4,6 +4,9 @@ target_compile_features(quillrake_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(quillrake_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor
+  # clang's -Wconversion also reports sign changes, which GCC's leaves out for C++; asking
+  # neither keeps one set of warnings, so code that builds clean with one builds with the other.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>
   $<$<BOOL:${QUILLRAKE_WARNINGS_AS_ERRORS}>:-Werror>)
 target_compile_definitions(quillrake_options INTERFACE
   _GLIBCXX_ASSERTIONS QT_NO_KEYWORDS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

@@ -20,6 +20,7 @@
 #include "base/rounding.h"
 #include "config/logging.h"
 #include "core/coaching/gto_action_mix.h"
+#include "database/disposer.h"
 #include "database/poker_database.h"
 #include "database/work_pool.h"
 
@@ -66,57 +67,9 @@ bool solver_benchmark(const coaching::Family& family) {
   return family.benchmark && family.benchmark->starts_with("solver");
 }
 
-// Frees what it is handed on a thread of its own, so a run returns without waiting for millions
-// of frees; the thread is joined at exit.
-class Disposer {
- public:
-  Disposer() : thread_([this] { drain(); }) {}
-  Disposer(const Disposer&) = delete;
-  Disposer& operator=(const Disposer&) = delete;
-  ~Disposer() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
-  void take(std::shared_ptr<const void> garbage) {
-    if (!garbage) return;
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(garbage));
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void drain() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-      while (!queue_.empty()) {
-        std::shared_ptr<const void> garbage = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        garbage.reset();
-        lock.lock();
-      }
-      if (closing_) return;
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<const void>> queue_;
-  bool closing_ = false;
-  std::thread thread_;  // last: starts once the rest is built
-};
-
 void dispose(std::shared_ptr<const void> garbage) {
-  static Disposer disposer;
-  disposer.take(std::move(garbage));
+  // A run returns without waiting for millions of frees.
+  background_disposer().dispose(std::move(garbage));
 }
 
 constexpr auto STOP_POLL = std::chrono::milliseconds(5);

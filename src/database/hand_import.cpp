@@ -22,6 +22,8 @@
 #include "core/analysis/matchup_lines.h"
 #include "core/analysis/river_lines.h"
 #include "core/coaching/leak_families.h"
+#include "database/disposer.h"
+#include "database/dropped_indexes.h"
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
@@ -351,57 +353,6 @@ void trim_decision_nodes(Connection& conn, const std::optional<std::string>& her
                after_rowid, *hero);
 }
 
-// Frees written batches on a thread of its own: releasing a batch's many small strings and rows
-// is a noticeable share of the writing thread's time. At most two batches wait; when freeing
-// falls behind, the caller frees the batch itself.
-class BatchDisposer {
- public:
-  BatchDisposer() : thread_([this] { run(); }) {}
-  BatchDisposer(const BatchDisposer&) = delete;
-  BatchDisposer& operator=(const BatchDisposer&) = delete;
-  ~BatchDisposer() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
-  void dispose(std::vector<HandRowSet>& batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (waiting_.size() < 2) {
-        waiting_.push_back(std::move(batch));
-        batch = {};
-        wake_.notify_one();
-        return;
-      }
-    }
-    batch.clear();
-  }
-
- private:
-  void run() {
-    for (;;) {
-      std::vector<HandRowSet> spent;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
-        if (waiting_.empty()) return;
-        spent = std::move(waiting_.front());
-        waiting_.pop_front();
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::vector<HandRowSet>> waiting_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 // Analyses `hands` on the pool and writes them in batches; returns how many were written.
 long long analyse_and_write(HandRowWriter& writer, const std::vector<const models::Hand*>& hands,
                             const ImportOptions& options, bool primary, long long done_before,
@@ -411,12 +362,15 @@ long long analyse_and_write(HandRowWriter& writer, const std::vector<const model
   const config::Logger& log = config::get_logger("database.hand_import");
   const size_t batch_size = options.batch_size == 0 ? 500 : options.batch_size;
   std::vector<HandRowSet> batch;
-  BatchDisposer disposer;
+  // Releasing a written batch's many small strings and rows is a noticeable share of this
+  // thread's time. At most two batches wait; when freeing falls behind, this thread frees.
+  Disposer disposer(2);
   long long done = done_before;
   long long written = 0;
   const auto flush = [&] {
     writer.write_batch(batch, primary);
-    disposer.dispose(batch);
+    disposer.dispose(std::make_shared<std::vector<HandRowSet>>(std::move(batch)));
+    batch = {};
   };
   run_pool<Analysed>(
       hands.size(), options.workers.value_or(default_worker_count()), CHUNK,
@@ -544,140 +498,11 @@ void for_each_window_ahead(PokerDatabase& db, const std::function<void(StoredWin
   if (error) std::rethrow_exception(error);
 }
 
-constexpr std::string_view DROPPED_INDEX_KEY = "dropped_index|";
 constexpr std::array<const char*, 5> REBUILT_TABLES = {
     "hand_player_stats", "population_exploit_lines", "preflop_matchup_lines", "preflop_actors",
     "decision_nodes"};
 
-std::string quoted_name(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';  // doubled inside a quoted name
-    out += c;
-  }
-  return out + "\"";
-}
-
-// The rebuilt tables' plain indexes (made by CREATE INDEX, not unique, so dropping one changes no
-// insert's outcome) are dropped while the tables refill: building each once by sorting at the end
-// is far cheaper than updating it row by row. Each one's CREATE text waits in derived_state until
-// it is rebuilt, so a rebuild that dies in between gets them back at the next open.
-class DroppedIndexes {
- public:
-  explicit DroppedIndexes(Connection& conn) : conn_(conn) {}
-  DroppedIndexes(const DroppedIndexes&) = delete;
-  DroppedIndexes& operator=(const DroppedIndexes&) = delete;
-
-  // A rebuild that stops early still gets its indexes back.
-  ~DroppedIndexes() {
-    if (!dropped_) return;
-    try {
-      conn_.rollback();
-      Transaction tx(conn_, Transaction::Mode::Immediate);
-      restore_dropped_indexes_now(conn_);
-      tx.commit();
-    } catch (...) {
-      // The records stay, so the next open rebuilds them.
-    }
-  }
-
-  // Within the caller's transaction.
-  void drop() {
-    Statement list = conn_.prepare(
-        "SELECT m.name, m.sql FROM sqlite_master m, pragma_index_list(m.tbl_name) l "
-        "WHERE m.type = 'index' AND m.tbl_name = ? AND m.sql IS NOT NULL AND l.name = m.name "
-        "AND l.origin = 'c' AND l.\"unique\" = 0");
-    for (const char* table : REBUILT_TABLES) {
-      list.bind(1, table);
-      while (list.step()) indexes_.emplace_back(list.column_text(0), list.column_text(1));
-      list.reset();
-    }
-    for (const auto& [name, sql] : indexes_) {
-      const std::string key = std::string(DROPPED_INDEX_KEY) + name;
-      conn_.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, ?)", key, sql);
-      try {
-        conn_.exec_script("DROP INDEX " + quoted_name(name));
-      } catch (const SqliteError&) {
-        // A statement the caller still holds open on this connection forbids it: the rest are
-        // kept and filled row by row.
-        conn_.execute("DELETE FROM derived_state WHERE key = ?", key);
-        break;
-      }
-      dropped_ = true;
-    }
-  }
-
-  // Within the caller's open transaction; `committed` once that transaction is.
-  void restore() { restore_dropped_indexes_now(conn_); }
-  void committed() { dropped_ = false; }
-
-  // Recreates every index recorded as dropped and forgets the records.
-  static void restore_dropped_indexes_now(Connection& conn) {
-    std::vector<std::pair<std::string, std::string>> pending;
-    {
-      Statement st = conn.prepare(
-          "SELECT substr(key, ?), value FROM derived_state WHERE substr(key, 1, ?) = ? "
-          "ORDER BY rowid");
-      st.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size() + 1),
-                  static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
-      while (st.step()) pending.emplace_back(st.column_text(0), st.column_text(1));
-    }
-    Statement exists =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
-    for (const auto& [name, sql] : pending) {
-      exists.bind(1, name);
-      const bool present = exists.step();
-      exists.reset();
-      // The text comes from the file: run it only when it is one CREATE INDEX statement.
-      if (present || base::ascii_lower(std::string_view(sql).substr(0, 13)) != "create index ") {
-        continue;
-      }
-      try {
-        conn.prepare(sql).run();
-      } catch (const SqliteError& e) {
-        // A broken record must not stop the database from opening; the schema's own indexes
-        // are made again by the schema script in any case.
-        config::get_logger("database.hand_import")
-            .warning("Index " + name + " not restored: " + e.what());
-      }
-    }
-    if (!pending.empty()) {
-      conn.execute("DELETE FROM derived_state WHERE substr(key, 1, ?) = ?",
-                   static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
-    }
-  }
-
- private:
-  Connection& conn_;
-  std::vector<std::pair<std::string, std::string>> indexes_;
-  bool dropped_ = false;
-};
-
 }  // namespace
-
-void restore_dropped_indexes(Connection& conn) {
-  {
-    Statement has =
-        conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'derived_state'");
-    if (!has.step()) return;
-  }
-  {
-    // Looked up first so an ordinary open takes no write lock.
-    Statement pending =
-        conn.prepare("SELECT 1 FROM derived_state WHERE substr(key, 1, ?) = ? LIMIT 1");
-    pending.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
-    if (!pending.step()) return;
-  }
-  try {
-    Transaction tx(conn, Transaction::Mode::Immediate);
-    DroppedIndexes::restore_dropped_indexes_now(conn);
-    tx.commit();
-  } catch (const SqliteError& e) {
-    // A file that cannot be written still opens; the records wait for the next open.
-    config::get_logger("database.hand_import")
-        .warning(std::string("Dropped indexes not restored: ") + e.what());
-  }
-}
 
 const std::string& family_keep_condition() {
   static const std::string condition = [] {
@@ -876,7 +701,7 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
     throw;
   }
   const FileMapOff map_off(conn);
-  DroppedIndexes dropped(conn);
+  DroppedIndexes dropped(conn, REBUILT_TABLES);
   {
     // Deleting child rows cannot break a reference, and without the checks the engine empties
     // each table at once instead of row by row.

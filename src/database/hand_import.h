@@ -112,9 +112,6 @@ ImportOutcome import_hands_with_outcome(PokerDatabase& db, const std::vector<mod
 /// Without a hero nothing is done and the status says so.
 RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions& options = {});
 
-/// Recreates the indexes a rebuild dropped and did not live to rebuild; run at every open.
-void restore_dropped_indexes(Connection& conn);
-
 /// The SQL condition true for a node some leak family measures (street and base condition).
 const std::string& family_keep_condition();
 

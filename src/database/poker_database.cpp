@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/analysis/decision_nodes.h"
-#include "database/hand_import.h"
+#include "database/dropped_indexes.h"
 #include "database/query_lock.h"
 
 namespace quillrake::database {

@@ -175,6 +175,7 @@ TEST_F(CsvExport, WritesTheGoldenBytesOfEveryRowHiddenOnesIncluded) {
   delete table->takeItem(2, 0);
   table->setCellWidget(2, 0, chip_and_name(QStringLiteral("BTN"), QStringLiteral("Alice")));
   table->setRowHidden(3, true);
+  table->setColumnHidden(2, true);
   const QString target = path("pool.csv");
   asker_.queue(Answer::choose(target)).queue(Answer::press(StandardButton::ok));
 

@@ -1,0 +1,134 @@
+#include "ui/app/live_folder_watcher.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "config/logging.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const config::Logger& logger() { return config::get_logger("ui.live_watch"); }
+
+bool is_watched_suffix(const fs::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".txt" || ext == ".xml";
+}
+
+double mtime_seconds(const QString& path) {
+  return static_cast<double>(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1000.0;
+}
+
+struct RecentFile {
+  QString path;
+  double mtime;
+};
+
+QString path_text(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+}  // namespace
+
+double system_seconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+QtWatchBackend::QtWatchBackend(QObject* parent)
+    : WatchBackend(parent), watcher_(new QFileSystemWatcher(this)) {
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &WatchBackend::path_changed);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, &WatchBackend::path_changed);
+}
+
+QStringList QtWatchBackend::add_paths(const QStringList& paths) {
+  if (paths.isEmpty()) return {};
+  return watcher_->addPaths(paths);
+}
+
+void QtWatchBackend::remove_all() {
+  QStringList all = watcher_->directories();
+  all += watcher_->files();
+  if (!all.isEmpty()) watcher_->removePaths(all);
+}
+
+LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBackend* backend,
+                                     WallClock clock)
+    : QObject(parent),
+      backend_(backend != nullptr ? backend : new QtWatchBackend()),
+      clock_(clock ? std::move(clock) : WallClock(system_seconds)) {
+  backend_->setParent(this);
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the quiet time early
+  timer_.setInterval(debounce_ms);
+  // Every change starts the quiet time again, so a burst is reported once.
+  connect(backend_, &WatchBackend::path_changed, this, [this] { timer_.start(); });
+  connect(&timer_, &QTimer::timeout, this, &LiveFolderWatcher::changed);
+}
+
+void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
+  backend_->remove_all();
+  watched_.clear();
+
+  QStringList folders;
+  std::vector<RecentFile> recent;
+  const double oldest = clock_() - WATCH_RECENT_DAYS * 86400.0;
+  for (const std::string& root_text : root_dirs) {
+    const fs::path root(root_text);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    folders << path_text(root);
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+      const fs::directory_entry& entry = *it;
+      std::error_code kind_ec;
+      if (entry.is_symlink(kind_ec) && entry.is_directory(kind_ec)) {
+        it.disable_recursion_pending();  // a link to a folder could loop back
+        continue;
+      }
+      if (entry.is_directory(kind_ec)) {
+        folders << path_text(entry.path());
+      } else if (entry.is_regular_file(kind_ec) && is_watched_suffix(entry.path())) {
+        const QString path = path_text(entry.path());
+        const double mtime = mtime_seconds(path);
+        if (mtime >= oldest) recent.push_back({path, mtime});
+      }
+    }
+  }
+  folders.sort();
+  folders.removeDuplicates();
+  std::sort(recent.begin(), recent.end(), [](const RecentFile& a, const RecentFile& b) {
+    return a.mtime != b.mtime ? a.mtime > b.mtime : a.path < b.path;
+  });
+  QStringList files;
+  QStringList left_out;
+  QSet<QString> seen;  // nested roots list a file twice
+  for (const RecentFile& f : recent) {
+    if (seen.contains(f.path)) continue;
+    seen.insert(f.path);
+    (files.size() < WATCH_FILE_CAP ? files : left_out) << f.path;
+  }
+
+  watched_ = folders + files;
+  QStringList refused = backend_->add_paths(folders);
+  refused += backend_->add_paths(files);
+  refused += left_out;
+  complete_ = refused.isEmpty();
+  if (!complete_) {
+    logger().warning("Live import can't watch " + std::to_string(refused.size()) +
+                     " path(s) (first: " + refused.first().toStdString() +
+                     "); new hands there are read by Refresh and at start-up");
+  }
+}
+
+}  // namespace quillrake::ui::app

@@ -117,8 +117,7 @@ class BackgroundImporter : public QObject {
   void on_parsed();
   void on_written();
   void on_failed(const QString& message);
-  void finish(std::optional<database::ImportOutcome> outcome, ScanProblems problems,
-              bool deferred);
+  void finish(std::optional<database::ImportOutcome> outcome, ScanProblems problems, bool deferred);
   void run_job(std::function<void()> fn, void (BackgroundImporter::*on_done)());
   void drop_job();
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const config::Logger& logger() { return config::get_logger("ui.live_watch"); }
+const config::Logger& logger() { return config::get_logger("ui.live_folder_watcher"); }
 
 bool is_watched_suffix(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -41,8 +41,7 @@ QString path_text(const fs::path& path) { return QString::fromStdString(path.str
 }  // namespace
 
 double system_seconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 QtWatchBackend::QtWatchBackend(QObject* parent)

@@ -1,7 +1,10 @@
 #include "ui/kit/platform.h"
 
 #if defined(_WIN32)
+#include <shobjidl.h>
 #include <windows.h>
+
+#include <string>
 #endif
 
 namespace quillrake::ui::kit::platform {
@@ -14,6 +17,15 @@ std::optional<bool> client_area_animation() {
   return value != FALSE;
 #else
   return std::nullopt;
+#endif
+}
+
+void set_app_user_model_id(std::string_view id) {
+#if defined(_WIN32)
+  const std::wstring wide(id.begin(), id.end());  // the id is ASCII
+  SetCurrentProcessExplicitAppUserModelID(wide.c_str());
+#else
+  static_cast<void>(id);
 #endif
 }
 

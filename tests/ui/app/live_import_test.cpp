@@ -137,8 +137,9 @@ TEST_F(WatcherTest, WatchesFoldersByPathThenRecentHandFilesNewestFirst) {
   auto* backend = new FakeBackend();
   LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend, [] { return NOW; });
   watcher.watch({(home() / "missing").string(), root.string()});
-  const QStringList expected = {text(root), text(root / "a"), text(root / "b"),
-                                text(root / "b" / "deep"), text(newer), text(older)};
+  const QStringList expected = {text(root),       text(root / "a"),
+                                text(root / "b"), text(root / "b" / "deep"),
+                                text(newer),      text(older)};
   EXPECT_EQ(watcher.watched_paths(), expected);
   EXPECT_EQ(backend->added, expected);
   EXPECT_TRUE(watcher.watches_everything());
@@ -166,8 +167,8 @@ TEST_F(WatcherTest, TheFileCapKeepsTheNewestAndSaysNotEverythingIsWatched) {
   EXPECT_FALSE(backend->added.contains(text(root / "t1.txt")));
   EXPECT_TRUE(backend->added.contains(text(root / "t2.txt")));
   EXPECT_FALSE(watcher.watches_everything());
-  EXPECT_NE(log_text(data()).find("Live import can't watch 2 path(s) (first: " +
-                                  (root / "t1.txt").string() + ")"),
+  EXPECT_NE(log_text(data()).find(
+                "Live import can't watch 2 path(s) (first: " + (root / "t1.txt").string() + ")"),
             std::string::npos);
 
   // Below the cap again, everything is watched.
@@ -340,10 +341,9 @@ TEST_F(ImporterTest, ChangesDuringAnImportStartExactlyOneMoreAfterItsFinishedSig
   EXPECT_TRUE(importer->pending());
   // The second import starts from the first one's finished signal, not before it.
   int parses_when_finished = -1;
-  QObject::connect(importer.get(), &BackgroundImporter::finished,
-                   [&] {
-                     if (parses_when_finished < 0) parses_when_finished = steps.parses.load();
-                   });
+  QObject::connect(importer.get(), &BackgroundImporter::finished, [&] {
+    if (parses_when_finished < 0) parses_when_finished = steps.parses.load();
+  });
   gate->open();
   ASSERT_TRUE(finished_times(2));
   EXPECT_EQ(parses_when_finished, 1);

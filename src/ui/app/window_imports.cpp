@@ -1,0 +1,382 @@
+#include "ui/app/window_imports.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QProgressDialog>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <unordered_set>
+
+#include "base/iso_datetime.h"
+#include "base/number_text.h"
+#include "config/logging.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "config/version.h"
+#include "core/parsers/hand_history_scanner.h"
+#include "core/parsers/hero_detection.h"
+#include "core/parsers/usd_conversion.h"
+#include "database/backup.h"
+#include "database/poker_database.h"
+#include "database/query_lock.h"
+#include "database/stats_queries.h"
+#include "models/sites.h"
+#include "ui/app/periods.h"
+#include "ui/kit/asker.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const config::Logger& logger() { return config::get_logger("ui.app_window"); }
+
+QString q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString grouped(long long n) { return QString::fromStdString(base::grouped_int(n)); }
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Every name asked about while the process runs, whatever the answer.
+std::set<std::string>& prompted_identity_candidates() {
+  static std::set<std::string> names;
+  return names;
+}
+
+std::function<void(const QUrl&)>& url_opener() {
+  static std::function<void(const QUrl&)> opener;
+  return opener;
+}
+
+bool seats(const models::Hand& hand, const std::string& name) {
+  return std::any_of(hand.players.begin(), hand.players.end(),
+                     [&](const models::Player& p) { return p.name == name; });
+}
+
+double share_seating(const std::vector<const models::Hand*>& group, const std::string& name) {
+  const auto n = std::count_if(group.begin(), group.end(),
+                               [&](const models::Hand* h) { return seats(*h, name); });
+  return static_cast<double>(n) / static_cast<double>(group.size());
+}
+
+bool is_anonymizing(const std::string& source) {
+  return std::find(ANONYMIZING_HERO_SOURCES.begin(), ANONYMIZING_HERO_SOURCES.end(), source) !=
+         ANONYMIZING_HERO_SOURCES.end();
+}
+
+QString identity_question(const std::string& candidate, const std::string& source,
+                          const std::string& hero) {
+  const QString who = q(candidate);
+  const QString me = q(hero);
+  QString explanation;
+  if (candidate == "Hero" && is_anonymizing(source)) {
+    const QString site = q(models::site_label(source));
+    explanation = site +
+                  QStringLiteral(
+                      " hand histories always label your own seat as \"Hero\" rather "
+                      "than your real ") +
+                  site +
+                  QStringLiteral(
+                      " username, so Quillrake can't tell on its own that these hands "
+                      "are yours (") +
+                  me + QStringLiteral("'s) unless it's told.");
+  } else {
+    explanation = QStringLiteral("These hands are mostly played by \"") + who +
+                  QStringLiteral(
+                      "\" — if that's you under a different username on another "
+                      "site, Quillrake can't tell on its own that it's the same "
+                      "person as ") +
+                  me + QStringLiteral(" unless it's told.");
+  }
+  return explanation + QStringLiteral("\n\nAdd \"") + who + QStringLiteral("\" as an alias for ") +
+         me + QStringLiteral(" now, so these hands are counted correctly from the start?");
+}
+
+// A progress box of an import on the UI thread: no cancel button, window-modal.
+class ImportProgressBox : public QProgressDialog {
+ public:
+  ImportProgressBox(QWidget* parent, const QString& title, const QString& text, int maximum,
+                    int shown_after_ms)
+      : QProgressDialog(text, QString(), 0, maximum, parent) {
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setCancelButton(nullptr);
+    setMinimumDuration(shown_after_ms);
+    setAutoClose(true);
+    setAutoReset(true);
+  }
+};
+
+}  // namespace
+
+void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
+                                      const std::string& hero, QWidget* parent) {
+  std::set<std::string> known = {hero};
+  for (const std::string& alias : config::get_hero_aliases()) known.insert(alias);
+
+  // Groups by source in the order the sources first appear.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<const models::Hand*>> groups;
+  for (const models::Hand& hand : hands) {
+    const std::string source = hand.source.value_or("");
+    auto [it, added] = groups.try_emplace(source);
+    if (added) order.push_back(source);
+    it->second.push_back(&hand);
+  }
+
+  for (const std::string& source : order) {
+    const std::vector<const models::Hand*>& group = groups[source];
+    if (static_cast<int>(group.size()) < _NEW_IDENTITY_MIN_SAMPLE) continue;
+    if (share_seating(group, hero) >= _NEW_IDENTITY_MIN_SHARE) continue;
+    std::vector<models::Hand> copies;
+    copies.reserve(group.size());
+    for (const models::Hand* h : group) {
+      models::Hand slim;
+      slim.players = h->players;
+      copies.push_back(std::move(slim));
+    }
+    const std::string candidate = core::parsers::detect_hero(copies);
+    if (known.contains(candidate) || prompted_identity_candidates().contains(candidate)) continue;
+    if (share_seating(group, candidate) < _NEW_IDENTITY_MIN_SHARE) continue;
+
+    prompted_identity_candidates().insert(candidate);
+    const int answer = kit::ask_choice(
+        parent, kit::BoxIcon::information, QStringLiteral("New player identity detected"),
+        identity_question(candidate, source, hero),
+        {kit::BoxButton::custom(QStringLiteral("Yes, add it"), kit::ButtonRole::yes),
+         kit::BoxButton::custom(QStringLiteral("Not now"), kit::ButtonRole::no)});
+    if (answer == 0) {
+      config::add_hero_alias(candidate);
+      known.insert(candidate);
+    }
+  }
+}
+
+void _prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero,
+                        QWidget* parent) {
+  _maybe_prompt_new_identity_alias(hands, hero, parent);
+  // Reads the aliases again, so a name added a moment ago is folded in already.
+  core::parsers::normalize_hero_aliases(hands, hero, config::get_hero_aliases());
+  core::parsers::convert_hands_to_usd(hands);
+}
+
+std::optional<fs::path> _auto_backup_dir() {
+  const std::optional<std::string> chosen = config::get_auto_backup_dir();
+  if (!chosen || chosen->empty()) return std::nullopt;
+  const std::string profile = config::get_active_profile_id();
+  if (profile == config::DEFAULT_PROFILE_ID) return fs::path(*chosen);
+  return fs::path(*chosen) / profile;
+}
+
+void _daily_backup(const fs::path& db_path) {
+  try {
+    const std::optional<std::string> made = database::create_auto_backup_if_due(
+        db_path, db_path.parent_path(), base::format_date(today()),
+        config::get_last_auto_backup_date(), _auto_backup_dir());
+    if (made) config::set_last_auto_backup_date(*made);
+  } catch (...) {
+    logger().exception("Automatic pre-import backup failed — continuing with the import anyway");
+  }
+}
+
+QString _import_summary(int files_read, long long new_hands, long long already, size_t problems) {
+  if (files_read == 0) {
+    return QStringLiteral(
+        "No hand history files found there. Quillrake reads .txt and .xml hand histories, "
+        "folders of them, and .zip downloads.");
+  }
+  QStringList parts;
+  parts << QStringLiteral("Imported ") + grouped(new_hands) + QStringLiteral(" new hand") +
+               (new_hands == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" from ") +
+               grouped(files_read) + QStringLiteral(" file") +
+               (files_read == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(".");
+  if (already == 1) {
+    parts << QStringLiteral("1 hand was already in your database and was skipped.");
+  } else if (already > 0) {
+    parts << grouped(already) +
+                 QStringLiteral(" hands were already in your database and were skipped.");
+  }
+  if (problems > 0) {
+    parts << grouped(static_cast<long long>(problems)) +
+                 QStringLiteral(
+                     " couldn't be read. The details are in the log (Tools > Database & "
+                     "Diagnostics > View Log File).");
+  }
+  if (new_hands == 0 && already == 0 && problems == 0) {
+    parts << QStringLiteral("None of the files contained hands Quillrake recognises.");
+  }
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+QString bug_report_mail_link(const QString& extra) {
+  QString body = QStringLiteral("Describe the issue:\n\n\n---\nApp version: ") +
+                 q(config::APP_VERSION) +
+                 QStringLiteral(
+                     "\n(Please attach a support bundle: Tools > Database & Diagnostics > Create "
+                     "Support Bundle. It has your logs, no hands.)");
+  if (!extra.isEmpty()) body += QStringLiteral("\n\n") + extra;
+  const QByteArray safe = "/";
+  return QStringLiteral("mailto:") + q(config::SUPPORT_EMAIL) + QStringLiteral("?subject=") +
+         QString::fromLatin1(
+             QUrl::toPercentEncoding(QStringLiteral("Quillrake Bug Report"), safe)) +
+         QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body, safe));
+}
+
+void set_url_opener(std::function<void(const QUrl&)> opener) { url_opener() = std::move(opener); }
+
+void _open_bug_report_email(const QString& extra) {
+  const QUrl link = QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1());
+  if (url_opener()) {
+    url_opener()(link);
+  } else {
+    QDesktopServices::openUrl(link);
+  }
+}
+
+QString failed_files_text(const ScanProblems& problems) {
+  QString text = QStringLiteral("Files that failed to parse (") +
+                 QString::fromStdString(std::to_string(problems.size())) +
+                 QStringLiteral(" total):\n");
+  QStringList lines;
+  for (size_t i = 0; i < problems.size() && i < 10; ++i) {
+    lines << q(problems[i].where) + QStringLiteral(": ") + q(problems[i].message);
+  }
+  return text + lines.join(QStringLiteral("\n"));
+}
+
+void _notify_ongoing_scan_errors(const ScanProblems& problems,
+                                 std::set<std::pair<std::string, std::string>>& warned,
+                                 QWidget* parent) {
+  ScanProblems fresh;
+  for (const auto& p : problems) {
+    if (warned.insert({p.where, p.message}).second) fresh.push_back(p);
+  }
+  if (fresh.empty()) return;
+  const QString text =
+      QStringLiteral("Quillrake found ") + QString::fromStdString(std::to_string(fresh.size())) +
+      QStringLiteral(
+          " file(s) it couldn't read while checking for new hands — this usually means the "
+          "file format isn't fully supported yet.\n\nFirst error:\n") +
+      q(fresh.front().where) + QStringLiteral("\n") + q(fresh.front().message) +
+      QStringLiteral(
+          "\n\nReporting this would help get it fixed. This won't be shown again for the same "
+          "file unless it changes.");
+  const int answer = kit::ask_choice(
+      parent, kit::BoxIcon::warning, QStringLiteral("Couldn't read a hand-history file"), text,
+      {kit::BoxButton::custom(QStringLiteral("Report a Bug..."), kit::ButtonRole::action),
+       kit::BoxButton::of(kit::StandardButton::ok)});
+  if (answer == 0) _open_bug_report_email(failed_files_text(fresh));
+}
+
+database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,
+                                     std::vector<models::Hand>& hands, const std::string& hero) {
+  _daily_backup(db.db_path());
+  const auto start = Clock::now();
+  _prepare_new_hands(hands, hero, window);
+  const int total = static_cast<int>(hands.size());
+  ImportProgressBox box(window, QStringLiteral("Quillrake"),
+                        QStringLiteral("Building stats database — ") + grouped(total) +
+                            QStringLiteral(" new hand(s)..."),
+                        total, 0);
+  box.setValue(0);
+  database::ImportOptions options;
+  options.ev_iterations = IMPORT_EV_ITERATIONS;
+  options.hero = hero;
+  options.on_progress = [&box](long long done, long long) {
+    box.setValue(static_cast<int>(done));
+    QCoreApplication::processEvents();
+  };
+  database::ImportOutcome outcome = database::import_hands_with_outcome(db, hands, options);
+  box.setValue(box.maximum());
+  if (outcome.cash_inserted > 0) database::clear_pool_postflop_cache();
+  logger().info("Imported " + std::to_string(outcome.inserted) + " new hand(s) in " +
+                base::fixed(seconds_since(start), 1) + "s");
+  return outcome;
+}
+
+database::ImportOutcome _write_new_hands(
+    database::PokerDatabase& db, const std::vector<models::Hand>& hands,
+    const std::vector<core::parsers::FileFingerprint>& fingerprints, const std::string& hero) {
+  const auto start = Clock::now();
+  _daily_backup(db.db_path());
+  database::ImportOptions options;
+  options.ev_iterations = IMPORT_EV_ITERATIONS;
+  options.hero = hero;
+  database::ImportOutcome outcome = database::import_hands_with_outcome(db, hands, options);
+  db.mark_files_imported(fingerprints);
+  logger().info("Imported " + std::to_string(outcome.inserted) +
+                " new hand(s) in the background in " + base::fixed(seconds_since(start), 1) + "s");
+  return outcome;
+}
+
+std::pair<long long, ScanProblems> _import_new_hands(QWidget* window, database::PokerDatabase& db,
+                                                     const std::string& hero) {
+  const std::vector<std::string> dirs = config::get_hand_history_dirs();
+  logger().info("Checking hand history files...");
+  std::lock_guard<std::recursive_mutex> hold(database::query_lock());
+  core::parsers::IncrementalScanResult scan = core::parsers::parse_directory_incremental(dirs, db);
+  logger().info("Parsed " + std::to_string(scan.files_parsed) + " new/changed file(s), skipped " +
+                std::to_string(scan.files_skipped) + " already-imported file(s) — " +
+                std::to_string(scan.hands.size()) + " new hand(s) found (" +
+                std::to_string(scan.errors.size()) + " errors)");
+  if (scan.hands.empty()) return {0, std::move(scan.errors)};
+  const database::ImportOutcome outcome = _store_hands(window, db, scan.hands, hero);
+  db.mark_files_imported(scan.new_fingerprints);
+  return {outcome.inserted, std::move(scan.errors)};
+}
+
+LiveScan _parse_live(database::PokerDatabase& db, double now) {
+  const std::vector<std::string> dirs = config::get_hand_history_dirs();
+  std::vector<std::string> deferred;
+  core::parsers::IncrementalScanResult scan =
+      core::parsers::parse_directory_incremental(dirs, db, {}, &deferred, now);
+  LiveScan out;
+  out.hands = std::move(scan.hands);
+  out.problems = std::move(scan.errors);
+  out.files_parsed = scan.files_parsed;
+  out.files_skipped = scan.files_skipped;
+  out.fingerprints = std::move(scan.new_fingerprints);
+  out.deferred = !deferred.empty();
+  return out;
+}
+
+PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
+                                 const std::string& hero, const std::vector<std::string>& paths) {
+  PickedImport out;
+  std::lock_guard<std::recursive_mutex> hold(database::query_lock());
+  std::vector<models::Hand> fresh;
+  {
+    ImportProgressBox box(window, QStringLiteral("Import Hand Files"),
+                          QStringLiteral("Reading hand files..."), 0, 300);
+    core::parsers::SelectedFilesResult read =
+        core::parsers::parse_selected_files(paths, [&box](int done, int total) {
+          box.setMaximum(total);
+          box.setValue(done);
+          QCoreApplication::processEvents();
+        });
+    box.close();
+    out.files_read = read.files_read;
+    out.hands_read = static_cast<long long>(read.hands.size());
+    out.problems = std::move(read.errors);
+    const std::unordered_set<std::string> stored = db.existing_hand_ids();
+    for (models::Hand& hand : read.hands) {
+      if (!stored.contains(hand.hand_id)) fresh.push_back(std::move(hand));
+    }
+  }
+  if (!fresh.empty()) out.written = _store_hands(window, db, fresh, hero).inserted;
+  return out;
+}
+
+namespace detail {
+void forget_prompted_identity_candidates() { prompted_identity_candidates().clear(); }
+}  // namespace detail
+
+}  // namespace quillrake::ui::app

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/parsers/fingerprint_store.h"
+#include "database/hand_import.h"
+#include "models/hand.h"
+#include "ui/app/background_importer.h"
+
+class QWidget;
+
+namespace quillrake::database {
+class PokerDatabase;
+}
+
+// The steps every import shares, whoever starts it (the start-up, Refresh, picked and dropped
+// files, the live import): preparing new hands, the daily backup, the two write steps, and the
+// texts and boxes that report what an import met. Logs go to "ui.app_window".
+namespace quillrake::ui::app {
+
+/// Fewest hands of one source in a batch for the new-identity question.
+inline constexpr int _NEW_IDENTITY_MIN_SAMPLE = 20;
+/// Share of a source's hands the hero must be missing from, and the candidate present in.
+inline constexpr double _NEW_IDENTITY_MIN_SHARE = 0.8;
+/// Sources whose exports call the exporting account "Hero".
+inline constexpr std::array<std::string_view, 3> ANONYMIZING_HERO_SOURCES = {"ggpoker", "coinpoker",
+                                                                             "winning_network"};
+/// Equity iterations of every import from files.
+inline constexpr int IMPORT_EV_ITERATIONS = 500;
+
+/// Asks, once per name while the process runs, whether a player seated in most hands of a
+/// source the hero is missing from is the hero under another name; a yes stores the alias.
+/// Changes no hand. `parent` parents the question.
+void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
+                                      const std::string& hero, QWidget* parent = nullptr);
+
+/// On the UI thread, before new hands are written: the new-identity question, the folding of
+/// the hero's aliases into the hero, then the conversion of their money to US dollars.
+void _prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero,
+                        QWidget* parent = nullptr);
+
+/// The folder for automatic backups: none when the setting is unset or empty (the profile's own
+/// auto_backups folder), the chosen folder for the default profile, else a sub-folder named
+/// after the profile's id, so that two profiles never prune each other's backups.
+std::optional<std::filesystem::path> _auto_backup_dir();
+
+/// The day's automatic lean backup of the database file `db_path` when none was made yet that
+/// day, recorded as `last_auto_backup_date`. Never fails: an error is logged and the import goes
+/// on.
+void _daily_backup(const std::filesystem::path& db_path);
+
+/// The text shown after a picked or dropped import.
+QString _import_summary(int files_read, long long new_hands, long long already, size_t problems);
+
+/// The problem-report mail link: the support address, the subject "Quillrake Bug Report" and a
+/// body naming the running version, then `extra` after a blank line when given; subject and
+/// body percent-encoded as UTF-8.
+QString bug_report_mail_link(const QString& extra = QString());
+/// Opens the problem-report mail through the desktop's link handler; its result is ignored.
+void _open_bug_report_email(const QString& extra = QString());
+/// "Files that failed to parse ({n} total):\n" and the first ten pairs as "{where}: {message}".
+QString failed_files_text(const ScanProblems& problems);
+
+/// What opens links (the desktop's handler unless a test set another); an empty function puts
+/// the desktop's handler back.
+void set_url_opener(std::function<void(const QUrl&)> opener);
+
+/// The notice after Refresh and every live import: the pairs not in `warned` are added to it
+/// and, when there are any, reported in one warning box with an offer to mail the list.
+void _notify_ongoing_scan_errors(const ScanProblems& problems,
+                                 std::set<std::pair<std::string, std::string>>& warned,
+                                 QWidget* parent);
+
+/// The UI-thread write step of the imports the player starts (the caller holds the query
+/// lock): the daily backup, the preparation, then the import behind a modal progress box
+/// parented to `window`; clears the pool-statistics cache when cash hands arrived. Errors of
+/// the write reach the caller.
+database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,
+                                     std::vector<models::Hand>& hands, const std::string& hero);
+
+/// The live import's write step, on the importer's worker thread and connection, without the
+/// query lock: the daily backup, the import, then the fingerprints on the same connection.
+database::ImportOutcome _write_new_hands(
+    database::PokerDatabase& db, const std::vector<models::Hand>& hands,
+    const std::vector<core::parsers::FileFingerprint>& fingerprints, const std::string& hero);
+
+/// The Refresh pipeline: the configured folders scanned against this database's fingerprints
+/// under the query lock, new hands stored and the fingerprints recorded after them. Returns the
+/// hands written and the scan's problems. A write error reaches the caller with nothing
+/// recorded.
+std::pair<long long, ScanProblems> _import_new_hands(QWidget* window, database::PokerDatabase& db,
+                                                     const std::string& hero);
+
+/// The live scan on the importer's worker thread: the configured folders (read there) scanned
+/// with the live guard at `now` seconds since the epoch.
+LiveScan _parse_live(database::PokerDatabase& db, double now);
+
+/// What reading picked or dropped paths gave.
+struct PickedImport {
+  int files_read = 0;
+  long long hands_read = 0;
+  long long written = 0;
+  ScanProblems problems;
+};
+
+/// Reads exactly `paths` (files, folders, .zip archives) behind a progress box shown after
+/// 300 ms and stores the hands not yet in the database, holding the query lock throughout.
+/// Records no fingerprint. A write error reaches the caller.
+PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
+                                 const std::string& hero, const std::vector<std::string>& paths);
+
+namespace detail {
+/// Forgets every name the new-identity question asked about (a new process, for tests).
+void forget_prompted_identity_candidates();
+}  // namespace detail
+
+}  // namespace quillrake::ui::app

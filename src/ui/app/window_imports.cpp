@@ -134,8 +134,8 @@ void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
 
   for (const std::string& source : order) {
     const std::vector<const models::Hand*>& group = groups[source];
-    if (static_cast<int>(group.size()) < _NEW_IDENTITY_MIN_SAMPLE) continue;
-    if (share_seating(group, hero) >= _NEW_IDENTITY_MIN_SHARE) continue;
+    if (static_cast<int>(group.size()) < NEW_IDENTITY_MIN_SAMPLE) continue;
+    if (share_seating(group, hero) >= NEW_IDENTITY_MIN_SHARE) continue;
     std::vector<models::Hand> copies;
     copies.reserve(group.size());
     for (const models::Hand* h : group) {
@@ -145,7 +145,7 @@ void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
     }
     const std::string candidate = core::parsers::detect_hero(copies);
     if (known.contains(candidate) || prompted_identity_candidates().contains(candidate)) continue;
-    if (share_seating(group, candidate) < _NEW_IDENTITY_MIN_SHARE) continue;
+    if (share_seating(group, candidate) < NEW_IDENTITY_MIN_SHARE) continue;
 
     prompted_identity_candidates().insert(candidate);
     const int answer = kit::ask_choice(

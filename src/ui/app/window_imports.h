@@ -29,9 +29,9 @@ class PokerDatabase;
 namespace quillrake::ui::app {
 
 /// Fewest hands of one source in a batch for the new-identity question.
-inline constexpr int _NEW_IDENTITY_MIN_SAMPLE = 20;
+inline constexpr int NEW_IDENTITY_MIN_SAMPLE = 20;
 /// Share of a source's hands the hero must be missing from, and the candidate present in.
-inline constexpr double _NEW_IDENTITY_MIN_SHARE = 0.8;
+inline constexpr double NEW_IDENTITY_MIN_SHARE = 0.8;
 /// Sources whose exports call the exporting account "Hero".
 inline constexpr std::array<std::string_view, 3> ANONYMIZING_HERO_SOURCES = {"ggpoker", "coinpoker",
                                                                              "winning_network"};

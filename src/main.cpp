@@ -10,22 +10,8 @@
 #include <unistd.h>
 #endif
 
-#include <QApplication>
-#include <QMessageBox>
-
-#include "config/crash_handler.h"
 #include "config/entry_role.h"
-#include "config/logging.h"
-#include "config/paths.h"
-#include "config/settings.h"
-#include "config/single_instance.h"
-#include "config/version.h"
-#include "database/poker_database.h"
-#include "ui/app/app_window.h"
-#include "ui/dialogs/restart_app.h"
-#include "ui/kit/app_style.h"
-#include "ui/kit/crash_box.h"
-#include "ui/kit/theme.h"
+#include "ui/app/startup.h"
 #include "ui/web/gto_range_grid_web.h"
 #include "ui/web/hand_list_web.h"
 #include "ui/web/hand_replayer_web.h"
@@ -64,32 +50,6 @@ int run_web_window(const config::EntryChoice& choice) {
   return web::gto_range_grid_web::run_from_cli(choice.payload_path);
 }
 
-// The start-up of the application until its full sequence lands: logging, crash handler, the Qt
-// application and its look, the single-instance lock, the profile database, the window.
-int run_application(int argc, char** argv) {
-  config::configure_logging();
-  config::install_crash_handler();
-  const config::Logger& log = config::get_logger("qv_poker.main");
-  log.info("Starting Quillrake " + std::string(config::APP_VERSION));
-  quillrake::ui::dialogs::remember_command_line(argc, argv);
-  QApplication app(argc, argv);
-  quillrake::ui::kit::install(app);
-  app.setStyleSheet(quillrake::ui::kit::STYLE);
-  quillrake::ui::kit::install_crash_box();
-  if (config::acquire_single_instance_lock() == nullptr) {
-    log.info("Another instance is running; this one exits.");
-    QMessageBox::information(nullptr, QStringLiteral("Quillrake"),
-                             QStringLiteral("Quillrake is already running."));
-    return 0;
-  }
-  quillrake::database::PokerDatabase db((config::profile_data_dir() / "qv_poker.db").string());
-  quillrake::ui::app::AppWindow window(
-      QString::fromStdString(config::get_hero_name().value_or("Hero")), db,
-      QString::fromStdString(config::get_currency_symbol().value_or("£")));
-  window.show();
-  return QApplication::exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +71,5 @@ int main(int argc, char** argv) {
     case config::EntryRole::application:
       break;
   }
-  return run_application(argc, argv);
+  return quillrake::ui::app::run_application(argc, argv);
 }

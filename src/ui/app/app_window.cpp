@@ -22,6 +22,7 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "ui/app/game_type_toggle.h"
+#include "ui/app/window_import_glue.h"
 #include "ui/kit/activity.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/header_banner.h"
@@ -165,6 +166,7 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
             kit::guarded([this, section] { sidebar->go(section); }));
   }
 
+  imports = new WindowImportGlue(*this);
   apply_live_watch();
   _update_folder_warning();
   _update_no_hands_banner();
@@ -237,9 +239,18 @@ void AppWindow::_update_folder_warning() {
   std::vector<std::string> dirs = config::get_hand_history_dirs();
   const size_t missing = core::parsers::missing_configured_folders(dirs).size();
   if (missing == 0) {
-    folder_warning_lbl->hide();
+    // With every folder there, the label tells when live import could not watch them all.
+    if (imports != nullptr && !imports->watches_everything()) {
+      folder_warning_lbl->setText(QStringLiteral("⚠ Live import can't watch every folder"));
+      folder_warning_lbl->setToolTip(
+          QStringLiteral("New hands there are still read by ↻ Refresh and at start-up"));
+      folder_warning_lbl->show();
+    } else {
+      folder_warning_lbl->hide();
+    }
     return;
   }
+  folder_warning_lbl->setToolTip(QStringLiteral("File > Manage Hand History Folders to fix this"));
   folder_warning_lbl->setText(
       QStringLiteral("⚠ ") +
       QString::fromStdString(base::grouped_int(static_cast<long long>(missing))) +

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class QLabel;
 class QPushButton;
 class QShortcut;
 class QTabWidget;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace quillrake::database {
 class PokerDatabase;
@@ -40,6 +43,7 @@ class UpdateController;
 namespace quillrake::ui::app {
 
 class GameTypeToggle;
+class WindowImportGlue;
 
 /// The one main window: the header (logo row and filter bar) with its loading strip, the
 /// navigation sidebar, the no-hands banner and the five pages, built once for the hero, the
@@ -97,6 +101,9 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
 
   bool is_closing() const { return closing_; }
 
+  /// Imports exactly the given files, folders and .zip archives and shows what it did.
+  void import_paths(const QStringList& paths);
+
   const QString hero;
   database::PokerDatabase& db;
   const QString currency;
@@ -135,9 +142,13 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   QAction* manage_folders_action;
   QAction* report_bug_action;
   QShortcut* refresh_shortcut;
+  /// Refresh, the picked and dropped imports and the live import.
+  WindowImportGlue* imports = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct PageEntry {

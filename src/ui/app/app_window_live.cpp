@@ -1,18 +1,51 @@
-// The main window's points of contact with the live import: the folder watcher and the
-// background importer, which own their own connection to the profile database. Until they
-// exist there is nothing to watch, wait for or close.
+// The main window's points of contact with its imports: the live import's folder watcher and
+// background importer (paused by the rebuild, closed by a restore and by closing, made anew
+// after a failed restore) and the files dropped on the window.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "ui/app/app_window.h"
+#include "ui/app/window_import_glue.h"
+#include "ui/kit/guarded.h"
 
 namespace quillrake::ui::app {
 
-void AppWindow::apply_live_watch() {}
+namespace {
 
-void AppWindow::close_background_importer() {}
+QStringList local_paths(const QMimeData* data) {
+  QStringList out;
+  if (data == nullptr || !data->hasUrls()) return out;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) out << url.toLocalFile();
+  }
+  return out;
+}
 
-void AppWindow::reopen_background_importer() {}
+}  // namespace
 
-void AppWindow::pause_background_importer() {}
+void AppWindow::apply_live_watch() { imports->_apply_live_watch_setting(); }
 
-void AppWindow::resume_background_importer() {}
+void AppWindow::close_background_importer() { imports->close_background_importer(); }
+
+void AppWindow::reopen_background_importer() { imports->reopen_background_importer(); }
+
+void AppWindow::pause_background_importer() { imports->pause_background_importer(); }
+
+void AppWindow::resume_background_importer() { imports->resume_background_importer(); }
+
+void AppWindow::import_paths(const QStringList& paths) { imports->import_paths(paths); }
+
+void AppWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!local_paths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void AppWindow::dropEvent(QDropEvent* event) {
+  const QStringList paths = local_paths(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  kit::run_guarded([&] { import_paths(paths); });
+}
 
 }  // namespace quillrake::ui::app

@@ -296,7 +296,7 @@ database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& d
   };
   database::ImportOutcome outcome = database::import_hands_with_outcome(db, hands, options);
   box.setValue(box.maximum());
-  if (outcome.cash_inserted > 0) database::clear_pool_postflop_cache();
+  if (outcome.cash_inserted > 0) clear_pool_cache();
   logger().info("Imported " + std::to_string(outcome.inserted) + " new hand(s) in " +
                 base::fixed(seconds_since(start), 1) + "s");
   return outcome;
@@ -375,7 +375,20 @@ PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
   return out;
 }
 
+namespace {
+int& clears() {
+  static int n = 0;
+  return n;
+}
+}  // namespace
+
+void clear_pool_cache() {
+  ++clears();
+  database::clear_pool_postflop_cache();
+}
+
 namespace detail {
+int pool_cache_clears() { return clears(); }
 void forget_prompted_identity_candidates() { prompted_identity_candidates().clear(); }
 }  // namespace detail
 

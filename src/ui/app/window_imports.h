@@ -119,7 +119,12 @@ struct PickedImport {
 PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
                                  const std::string& hero, const std::vector<std::string>& paths);
 
+/// Empties the pool-statistics cache after an import that brought cash hands.
+void clear_pool_cache();
+
 namespace detail {
+/// How often clear_pool_cache ran in this process.
+int pool_cache_clears();
 /// Forgets every name the new-identity question asked about (a new process, for tests).
 void forget_prompted_identity_candidates();
 }  // namespace detail

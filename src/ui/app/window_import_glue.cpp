@@ -1,0 +1,213 @@
+#include "ui/app/window_import_glue.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QShortcut>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "database/poker_database.h"
+#include "ui/app/app_window.h"
+#include "ui/app/window_imports.h"
+#include "ui/dialogs/hand_history_dirs_dialog.h"
+#include "ui/kit/asker.h"
+#include "ui/kit/guarded.h"
+
+namespace quillrake::ui::app {
+
+namespace {
+
+// How long an import the player starts waits for the background importer, s.
+constexpr double IMPORT_WAIT_S = 600.0;
+
+LiveImportTiming& timing() {
+  static LiveImportTiming current;
+  return current;
+}
+
+QString refresh_text() { return QStringLiteral("↻ Refresh"); }
+
+std::vector<std::string> to_strings(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+QStringList to_qstrings(const std::vector<std::string>& list) {
+  QStringList out;
+  for (const std::string& s : list) out << QString::fromStdString(s);
+  return out;
+}
+
+}  // namespace
+
+void set_live_import_timing(LiveImportTiming t) { timing() = std::move(t); }
+
+WindowImportGlue::WindowImportGlue(AppWindow& window)
+    : QObject(&window),
+      window_(window),
+      clock_(timing().clock ? timing().clock : WallClock(system_seconds)) {
+  _live_watcher =
+      new LiveFolderWatcher(this, timing().debounce_ms,
+                            timing().make_backend ? timing().make_backend() : nullptr, clock_);
+  connect(_live_watcher, &LiveFolderWatcher::changed, this,
+          kit::guarded([this] { _on_live_files_changed(); }));
+  _bg_import = make_importer();
+
+  retry_.setSingleShot(true);
+  retry_.setInterval(timing().retry_ms);
+  connect(&retry_, &QTimer::timeout, this, kit::guarded([this] {
+    if (!window_.is_closing()) _bg_import->request();
+  }));
+
+  const auto refresh = kit::guarded([this] { _on_refresh_clicked(); });
+  connect(window.refresh_btn, &QPushButton::clicked, this, refresh);
+  connect(window.refresh_shortcut, &QShortcut::activated, this, refresh);
+  const auto pick_files = kit::guarded([this] { _on_import_files_clicked(); });
+  connect(window.import_files_action, &QAction::triggered, this, pick_files);
+  connect(window.banner_import_btn, &QPushButton::clicked, this, pick_files);
+  connect(window.import_folder_action, &QAction::triggered, this,
+          kit::guarded([this] { _on_import_folder_clicked(); }));
+  const auto manage = kit::guarded([this] { _on_manage_folders_clicked(); });
+  connect(window.manage_folders_action, &QAction::triggered, this, manage);
+  connect(window.banner_manage_btn, &QPushButton::clicked, this, manage);
+  connect(window.report_bug_action, &QAction::triggered, this,
+          kit::guarded([] { _open_bug_report_email(); }));
+}
+
+WindowImportGlue::~WindowImportGlue() {
+  retry_.stop();
+  if (!_bg_import->closed()) _bg_import->close();
+}
+
+BackgroundImporter* WindowImportGlue::make_importer() {
+  const std::string path = window_.db.db_path();
+  const std::string hero = window_.hero.toStdString();
+  auto* importer = new BackgroundImporter(
+      [path] { return std::make_unique<database::PokerDatabase>(path); },
+      [clock = clock_](database::PokerDatabase& db) { return _parse_live(db, clock()); },
+      [this, hero](std::vector<models::Hand>& hands) { _prepare_new_hands(hands, hero, &window_); },
+      [hero](database::PokerDatabase& db, const std::vector<models::Hand>& hands,
+             const std::vector<core::parsers::FileFingerprint>& fingerprints) {
+        return _write_new_hands(db, hands, fingerprints, hero);
+      },
+      this);
+  connect(importer, &BackgroundImporter::finished, this,
+          kit::guarded([this](int written, const ScanProblems& problems, bool deferred) {
+            _on_background_import_finished(written, problems, deferred);
+          }));
+  return importer;
+}
+
+void WindowImportGlue::_on_refresh_clicked() {
+  if (refreshing_) return;  // Ctrl+R from inside a progress box of the running one
+  refreshing_ = true;
+  window_.refresh_btn->setEnabled(false);
+  window_.refresh_btn->setText(QStringLiteral("Checking…"));
+  QCoreApplication::processEvents();
+  std::pair<long long, ScanProblems> result;
+  std::exception_ptr failure;
+  try {
+    _bg_import->wait_idle(IMPORT_WAIT_S);
+    result = _import_new_hands(&window_, window_.db, window_.hero.toStdString());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  window_.refresh_btn->setEnabled(true);
+  window_.refresh_btn->setText(refresh_text());
+  refreshing_ = false;
+  if (failure) std::rethrow_exception(failure);
+
+  window_._update_folder_warning();
+  window_._update_no_hands_banner();
+  if (result.first > 0) window_._apply_filters();
+  _apply_live_watch_setting();
+  _notify_ongoing_scan_errors(result.second, _warned_scan_errors, &window_);
+}
+
+void WindowImportGlue::_on_manage_folders_clicked() {
+  dialogs::HandHistoryDirsDialog dialog(to_qstrings(config::get_hand_history_dirs()), false,
+                                        &window_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  config::set_hand_history_dirs(to_strings(dialog.selected_dirs()));
+  _on_refresh_clicked();
+}
+
+void WindowImportGlue::_on_import_files_clicked() {
+  const QStringList paths = kit::pick_open_files(
+      &window_, QStringLiteral("Import Hand Files"),
+      {QStringLiteral("Hand histories (*.txt *.xml *.zip)"), QStringLiteral("All files (*)")});
+  if (!paths.isEmpty()) import_paths(paths);
+}
+
+void WindowImportGlue::_on_import_folder_clicked() {
+  const QString folder = kit::pick_folder(&window_, QStringLiteral("Import Hand Folder"));
+  if (!folder.isEmpty()) import_paths({folder});
+}
+
+void WindowImportGlue::import_paths(const QStringList& paths) {
+  _bg_import->wait_idle(IMPORT_WAIT_S);
+  const PickedImport read =
+      import_picked_paths(&window_, window_.db, window_.hero.toStdString(), to_strings(paths));
+  if (read.written > 0) {
+    window_._update_folder_warning();
+    window_._update_no_hands_banner();
+    window_._apply_filters();
+  }
+  kit::show_information(&window_, QStringLiteral("Import Hand Files"),
+                        _import_summary(read.files_read, read.written,
+                                        read.hands_read - read.written, read.problems.size()));
+}
+
+void WindowImportGlue::_apply_live_watch_setting() {
+  if (config::get_live_auto_refresh_enabled()) {
+    _live_watcher->watch(config::get_hand_history_dirs());
+  } else {
+    _live_watcher->watch({});
+  }
+  window_._update_folder_warning();
+}
+
+void WindowImportGlue::_on_live_files_changed() {
+  if (window_.is_closing()) return;
+  _bg_import->request();
+}
+
+void WindowImportGlue::_on_background_import_finished(int written, const ScanProblems& problems,
+                                                      bool deferred) {
+  if (window_.is_closing()) return;
+  _apply_live_watch_setting();
+  if (deferred) retry_.start();
+  if (written > 0) {
+    const auto& outcome = _bg_import->last_outcome();
+    if (!outcome || outcome->cash_inserted > 0) clear_pool_cache();
+    window_._update_folder_warning();
+    window_._update_no_hands_banner();
+    window_._apply_filters();
+  }
+  _notify_ongoing_scan_errors(problems, _warned_scan_errors, &window_);
+}
+
+void WindowImportGlue::pause_background_importer() {
+  _bg_import->pause();
+  _bg_import->wait_idle(IMPORT_WAIT_S);
+}
+
+void WindowImportGlue::resume_background_importer() { _bg_import->resume(); }
+
+void WindowImportGlue::close_background_importer() {
+  retry_.stop();
+  _bg_import->close();
+}
+
+void WindowImportGlue::reopen_background_importer() {
+  if (!_bg_import->closed()) _bg_import->close();
+  delete _bg_import;
+  _bg_import = make_importer();
+}
+
+}  // namespace quillrake::ui::app

@@ -1,0 +1,432 @@
+// The start-up sequence in this process, on temporary data folders: the second instance, both
+// rebuilds and the question before a large one, the first run, and failures that must not keep
+// the window from opening.
+#include "ui/app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/crash_handler.h"
+#include "config/data_home.h"
+#include "config/logging.h"
+#include "config/paths.h"
+#include "config/settings.h"
+#include "config/single_instance.h"
+#include "config/version.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/poker_database.h"
+#include "hand_files.h"
+#include "test_paths.h"
+#include "ui/app/app_window.h"
+#include "ui/app/window_imports.h"
+#include "ui/dialogs/hand_history_dirs_dialog.h"
+#include "ui/dialogs/hero_setup_dialog.h"
+#include "ui/kit/async_runner.h"
+#include "ui/kit/queued_asker.h"
+
+namespace quillrake::ui::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LIMIT_MS = 20000;
+constexpr int SEEDED = 30;
+
+class StartupTest : public config::test::DataHomeTest {
+ protected:
+  void SetUp() override {
+    DataHomeTest::SetUp();
+    config::configure_logging();
+    detail::forget_prompted_identity_candidates();
+    asker = std::make_unique<kit::QueuedAsker>();
+    config::set_crash_notifier([this] { ++crashes; });
+    hh = home() / "hh";
+    fs::create_directories(hh);
+  }
+  void TearDown() override {
+    config::release_held_lock();
+    config::set_crash_notifier(nullptr);
+    EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
+    EXPECT_EQ(asker->pending(), 0);
+    asker.reset();
+    detail::forget_prompted_identity_candidates();
+    DataHomeTest::TearDown();
+  }
+
+  fs::path db_file() const { return config::fixed_profile_dir() / "qv_poker.db"; }
+
+  // A profile that ran before: hero, currency, folders, the version seen, and `hands` demo
+  // hands with all their rows.
+  void seed(int hands = SEEDED) {
+    config::set_hero_name(std::string(core::parsers::DEMO_HERO));
+    config::set_currency_symbol("£");
+    config::set_hand_history_dirs({hh.string()});
+    config::set_last_seen_version(std::string(config::APP_VERSION));
+    database::PokerDatabase db(db_file().string());
+    database::ImportOptions options;
+    options.ev_iterations = 1;
+    options.hero = std::string(core::parsers::DEMO_HERO);
+    database::import_hands_with_outcome(db, core::parsers::generate_demo_hands(hands), options);
+    db.close();
+  }
+  void sql(const std::string& script) {
+    database::PokerDatabase db(db_file().string());
+    db.conn.exec_script(script);
+    db.close();
+  }
+  void set_state(const std::string& key, const std::string& value) {
+    database::PokerDatabase db(db_file().string());
+    db.set_derived_state(key, value);
+    db.conn.commit();
+    db.close();
+  }
+  long long count(const std::string& table) {
+    database::PokerDatabase db(db_file().string());
+    auto st = db.conn.prepare("SELECT COUNT(*) FROM " + table);
+    st.step();
+    const long long n = st.column_int64(0);
+    db.close();
+    return n;
+  }
+  std::string nodes_status() {
+    database::PokerDatabase db(db_file().string());
+    const std::string status = db.decision_nodes_status();
+    db.close();
+    return status;
+  }
+  bool recorded(const fs::path& file) {
+    database::PokerDatabase db(db_file().string());
+    const bool known = db.get_file_fingerprints().contains(file.string());
+    db.close();
+    return known;
+  }
+
+  // Runs the start-up up to its event loop, which only lets the window's first loads end and
+  // closes it.
+  int start() {
+    shown = false;
+    if (new_process) config::release_held_lock();  // as a new process would find it
+    StartupHooks hooks;
+    hooks.asker = asker.get();
+    hooks.auto_nodes_rebuild_max_hands = max_hands;
+    hooks.run_dialog = [this](QDialog& dialog) {
+      dialogs_run << QString::fromLatin1(dialog.metaObject()->className()).section("::", -1);
+      return on_dialog ? on_dialog(dialog) : int(QDialog::Rejected);
+    };
+    hooks.on_window_shown = [this](AppWindow& window) {
+      shown = true;
+      header = window.header_hands_lbl->text();
+    };
+    hooks.run_event_loop = [](AppWindow& window) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !kit::has_running_async_work(&window); }, LIMIT_MS));
+      window.close();
+      return 7;
+    };
+    return run_startup(*qobject_cast<QApplication*>(QCoreApplication::instance()), hooks);
+  }
+
+  std::string log_text() const {
+    const fs::path log = data() / "qv_poker.log";
+    return fs::exists(log) ? quillrake::test::read_file(log) : std::string();
+  }
+  bool logged(const std::string& line) const { return log_text().find(line) != std::string::npos; }
+  QStringList titles() const {
+    QStringList out;
+    for (const kit::Asked& a : asker->asked()) out << a.title();
+    return out;
+  }
+
+  std::unique_ptr<kit::QueuedAsker> asker;
+  std::function<int(QDialog&)> on_dialog;
+  QStringList dialogs_run;
+  long long max_hands = AUTO_NODES_REBUILD_MAX_HANDS;
+  bool new_process = true;
+  int crashes = 0;
+  bool shown = false;
+  QString header;
+  fs::path hh;
+};
+
+TEST_F(StartupTest, ASecondInstanceSaysSoAndOpensNoDatabase) {
+  ASSERT_NE(config::acquire_single_instance_lock(), nullptr);  // the first instance
+  new_process = false;
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));
+  EXPECT_EQ(start(), 0);
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Quillrake"));
+  EXPECT_EQ(asker->asked()[0].message.text, QStringLiteral("Quillrake is already running."));
+  EXPECT_FALSE(fs::exists(db_file()));
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(StartupTest, ALeanRestoreRebuildsEveryStatsRowBeforeTheScan) {
+  seed();
+  sql("DELETE FROM hand_player_stats; UPDATE derived_state SET value = '2' WHERE key = "
+      "'decision_nodes_version';");
+  EXPECT_EQ(start(), 7);
+  EXPECT_TRUE(asker->asked().empty());  // whatever the node status, no question
+  EXPECT_GT(count("hand_player_stats"), 0);
+  EXPECT_EQ(nodes_status(), "complete");
+  const std::string log = log_text();
+  const size_t rebuild = log.find("Restored hands have no stats yet -- rebuilding for 30 hands");
+  const size_t scan = log.find("Checking hand history files...");
+  ASSERT_NE(rebuild, std::string::npos);
+  ASSERT_NE(scan, std::string::npos);
+  EXPECT_LT(rebuild, scan);
+  EXPECT_TRUE(logged("Rebuilt stats after restore in "));
+  EXPECT_TRUE(shown);
+}
+
+struct NodeCase {
+  const char* name;
+  long long max_hands;         // the seeded database holds SEEDED hands
+  const char* stored_version;  // "" for none stored
+  bool interrupted;
+  const char* prompted_before;  // "" for unset
+  const char* answer;           // what the box gets; "" when no box is expected
+  const char* why;              // how the box begins
+  bool rebuilds;
+  const char* prompted_after;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
+
+class NodeCheck : public StartupTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(NodeCheck, RebuildsAsksOrLeavesAlone) {
+  const NodeCase& c = GetParam();
+  seed();
+  if (*c.stored_version) {
+    set_state("decision_nodes_version", c.stored_version);
+  } else {
+    sql("DELETE FROM derived_state WHERE key = 'decision_nodes_version';");
+  }
+  if (c.interrupted) set_state("stats_rebuild_in_progress", "1");
+  if (*c.prompted_before) config::set_nodes_rebuild_prompted(std::string(c.prompted_before));
+  max_hands = c.max_hands;
+  if (*c.answer) asker->queue(kit::Answer::press(QString::fromUtf8(c.answer)));
+  start();
+  ASSERT_EQ(static_cast<int>(asker->asked().size()), *c.answer ? 1 : 0);
+  if (*c.answer) {
+    const kit::Asked& box = asker->asked()[0];
+    EXPECT_EQ(box.title(), QStringLiteral("Analyse your hands"));
+    EXPECT_EQ(box.button_labels(),
+              (QStringList{QStringLiteral("Analyse now"), QStringLiteral("Later")}));
+    EXPECT_TRUE(box.message.text.startsWith(QString::fromUtf8(c.why)))
+        << box.message.text.toStdString();
+    EXPECT_TRUE(box.message.text.contains(QStringLiteral(
+        "\n\nRe-analysing your 30 hands takes about 1 minutes, once. Until then, Leaks and Focus "
+        "won't show findings, rather than judge only part of your history.\n\nYou can also do "
+        "this later from Tools → Rebuild Stats Database.")));
+  }
+  EXPECT_EQ(logged("Rebuilt decision nodes in "), c.rebuilds);
+  EXPECT_EQ(nodes_status() == "complete", c.rebuilds);
+  EXPECT_EQ(config::get_nodes_rebuild_prompted().value_or(""), c.prompted_after);
+  EXPECT_TRUE(shown);
+}
+
+constexpr const char* STALE = "Quillrake's hand analysis has improved since your hands were last";
+constexpr const char* INTERRUPTED = "A previous stats rebuild was interrupted.";
+constexpr const char* NEVER = "This version finds leaks by analysing every decision you've made";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeCheck,
+    ::testing::Values(NodeCase{"at_the_limit_rebuilds_without_asking", SEEDED, "2", false, "", "",
+                               "", true, ""},
+                      NodeCase{"one_more_asks_and_later_leaves_them", SEEDED - 1, "2", false, "",
+                               "Later", STALE, false, "3"},
+                      NodeCase{"asked_for_this_version_stays_silent", SEEDED - 1, "2", false, "3",
+                               "", "", false, "3"},
+                      NodeCase{"asked_for_an_older_version_asks_again", SEEDED - 1, "2", false, "2",
+                               "Analyse now", STALE, true, "3"},
+                      NodeCase{"an_interrupted_rebuild_asks_whatever_was_asked", SEEDED - 1, "3",
+                               true, "3", "Later", INTERRUPTED, false, "3"},
+                      NodeCase{"never_analysed_nodes", SEEDED - 1, "", false, "", "Analyse now",
+                               NEVER, true, "3"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(StartupTest, LaterIsNotAskedAgainButAnInterruptedRebuildAsksAtEveryStart) {
+  seed();
+  set_state("decision_nodes_version", "2");
+  max_hands = SEEDED - 1;
+  asker->queue(kit::Answer::press(QStringLiteral("Later")));
+  start();
+  start();
+  EXPECT_EQ(titles(), QStringList{QStringLiteral("Analyse your hands")});
+
+  set_state("stats_rebuild_in_progress", "1");
+  asker->queue(kit::Answer::close());  // closing the box is not "Analyse now"
+  asker->queue(kit::Answer::press(QStringLiteral("Later")));
+  start();
+  start();
+  EXPECT_EQ(asker->asked().size(), 3u);
+  EXPECT_EQ(nodes_status(), "missing");
+}
+
+TEST_F(StartupTest, WithoutAStoredHeroBothRebuildsWaitForALaterStart) {
+  seed();
+  config::set_hero_name(std::nullopt);
+  sql("DELETE FROM hand_player_stats;");
+  max_hands = 1;                                           // would ask, if anything were asked
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));  // the first run's "No hands found yet"
+  start();
+  EXPECT_EQ(titles(), QStringList{QStringLiteral("No hands found yet")});
+  EXPECT_EQ(count("hand_player_stats"), 0);
+  EXPECT_FALSE(config::get_nodes_rebuild_prompted().has_value());
+  EXPECT_TRUE(logged("No hero name is stored yet; the stats rebuild waits for the next start"));
+
+  // The next start knows the hero (the first run stored one) and rebuilds.
+  start();
+  EXPECT_GT(count("hand_player_stats"), 0);
+}
+
+TEST_F(StartupTest, AFirstRunWithoutHandsKeepsTheWizardsFoldersAndStoresHero) {
+  const fs::path found = home() / "found_by_the_wizard";
+  fs::create_directories(found);
+  on_dialog = [&](QDialog& dialog) {
+    if (auto* wizard = qobject_cast<dialogs::HandHistoryDirsDialog*>(&dialog)) {
+      EXPECT_TRUE(wizard->first_run());
+      wizard->list()->addItem(QString::fromStdString(found.string()));
+    }
+    return int(QDialog::Rejected);  // cancelled
+  };
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(config::get_hand_history_dirs(), (config::StringList{found.string()}));
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("No hands found yet"));
+  EXPECT_EQ(asker->asked()[0].button_labels(),
+            (QStringList{QStringLiteral("Manage Folders..."), QStringLiteral("OK")}));
+  EXPECT_EQ(config::get_hero_name(), "Hero");
+  EXPECT_EQ(config::get_currency_symbol(), "$");
+  EXPECT_TRUE(logged("Detected hero: Hero, currency: $"));
+  // The first run's onboarding; a first launch records the version without what's new.
+  EXPECT_EQ(dialogs_run, (QStringList{QStringLiteral("HandHistoryDirsDialog"),
+                                      QStringLiteral("GettingStartedDialog")}));
+  EXPECT_EQ(config::get_last_seen_version(), std::string(config::APP_VERSION));
+  EXPECT_EQ(header, QStringLiteral("Hero: Hero  |  0 hands loaded"));
+
+  // The next start is not a first run.
+  dialogs_run.clear();
+  start();
+  EXPECT_TRUE(dialogs_run.isEmpty());
+  EXPECT_EQ(asker->asked().size(), 1u);
+}
+
+TEST_F(StartupTest, ManageFoldersAfterNoHandsSavesTheFoldersForTheNextStart) {
+  config::set_hand_history_dirs({hh.string()});
+  const fs::path other = home() / "other";
+  fs::create_directories(other);
+  append_hands(other / "a.txt", gg_hands(1000, 2, {"Me", "aa11"}));
+  on_dialog = [&](QDialog& dialog) {
+    if (auto* folders = qobject_cast<dialogs::HandHistoryDirsDialog*>(&dialog)) {
+      EXPECT_FALSE(folders->first_run());
+      EXPECT_EQ(folders->selected_dirs(), QStringList{QString::fromStdString(hh.string())});
+      folders->list()->addItem(QString::fromStdString(other.string()));
+      return int(QDialog::Accepted);
+    }
+    return int(QDialog::Rejected);
+  };
+  asker->queue(kit::Answer::press(QStringLiteral("Manage Folders...")));
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));
+  start();
+  EXPECT_EQ(titles(),
+            (QStringList{QStringLiteral("No hands found yet"), QStringLiteral("Quillrake")}));
+  EXPECT_EQ(asker->asked()[1].message.text,
+            QStringLiteral("Saved. Quillrake will scan these folders the next time it starts."));
+  EXPECT_EQ(config::get_hand_history_dirs(), (config::StringList{hh.string(), other.string()}));
+  EXPECT_EQ(count("hands"), 0);  // not scanned again in this run
+}
+
+TEST_F(StartupTest, AFirstRunWithHandsConfirmsTheDetectedHeroAndImports) {
+  config::set_hand_history_dirs({hh.string()});
+  const fs::path good = hh / "good.txt";
+  append_hands(good, gg_hands(1000, 2, {"Me", "aa11"}));
+  std::string broken = gg_hand_text({"77", {"Me", "aa11"}, false, 0});
+  broken.replace(broken.find("20:00:00"), 8, "25:00:00");
+  std::ofstream(hh / "bad.txt") << broken;
+  on_dialog = [&](QDialog& dialog) {
+    if (auto* setup = qobject_cast<dialogs::HeroSetupDialog*>(&dialog)) {
+      EXPECT_EQ(setup->selected_hero(), QStringLiteral("Me"));
+      EXPECT_EQ(setup->selected_currency(), QStringLiteral("$"));
+    }
+    return int(QDialog::Rejected);  // closed: the detected values stand
+  };
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));
+  start();
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Couldn't read some hand-history files"));
+  EXPECT_EQ(asker->asked()[0].message.text,
+            QString::fromStdString(
+                "Quillrake found 1 file(s) in your folder(s) but couldn't read it — this usually "
+                "means the file format isn't fully supported yet. It did successfully import 2 "
+                "hand(s) from your other files.\n\nFirst error:\n" +
+                (hh / "bad.txt").string() +
+                "#RC77\ninvalid date or time: '2024/03/15 25:00:00'\n\nReporting this would help "
+                "get it fixed."));
+  EXPECT_TRUE(dialogs_run.contains(QStringLiteral("HeroSetupDialog")));
+  EXPECT_EQ(config::get_hero_name(), "Me");
+  EXPECT_EQ(config::get_currency_symbol(), "$");
+  EXPECT_EQ(count("hands"), 2);
+  EXPECT_TRUE(recorded(good));
+  EXPECT_TRUE(
+      logged("Parsed 2 new/changed file(s), skipped 0 already-imported file(s) — 2 new "
+             "hand(s) found (1 errors)"));
+  EXPECT_TRUE(logged("Building stats database (2 new hands)..."));
+  EXPECT_TRUE(logged("Database ready in "));
+  EXPECT_EQ(header, QStringLiteral("Hero: Me  |  2 hands loaded"));
+}
+
+TEST_F(StartupTest, AFailingImportIsReportedRecordsNothingAndTheWindowOpens) {
+  seed();
+  const fs::path file = hh / "a.txt";
+  append_hands(file, gg_hands(1000, 2, {"DemoHero", "aa11"}));
+  sql("CREATE TRIGGER no_room BEFORE INSERT ON hands BEGIN SELECT RAISE(ABORT, 'disk full'); "
+      "END;");
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(crashes, 1);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(recorded(file));
+  EXPECT_EQ(count("hands"), SEEDED);
+  EXPECT_TRUE(logged("Unhandled exception"));
+}
+
+TEST_F(StartupTest, AFailingRebuildIsReportedAndTheWindowOpens) {
+  seed();
+  sql("DELETE FROM hand_player_stats; CREATE TRIGGER no_room BEFORE INSERT ON hand_player_stats "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(crashes, 1);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStartWithStatusOne) {
+  fs::create_directories(db_file());  // a folder where the file should be
+  EXPECT_EQ(start(), 1);
+  EXPECT_EQ(crashes, 1);
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(StartupTest, AnUpgradeWithoutAChangelogEntryShowsNothingAndRecordsTheVersion) {
+  seed();
+  config::set_last_seen_version(std::string("0.9.0"));
+  start();
+  EXPECT_TRUE(dialogs_run.isEmpty());
+  EXPECT_EQ(config::get_last_seen_version(), std::string(config::APP_VERSION));
+}
+
+}  // namespace
+}  // namespace quillrake::ui::app::test

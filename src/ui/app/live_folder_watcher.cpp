@@ -55,10 +55,8 @@ QStringList QtWatchBackend::add_paths(const QStringList& paths) {
   return watcher_->addPaths(paths);
 }
 
-void QtWatchBackend::remove_all() {
-  QStringList all = watcher_->directories();
-  all += watcher_->files();
-  if (!all.isEmpty()) watcher_->removePaths(all);
+void QtWatchBackend::remove_paths(const QStringList& paths) {
+  if (!paths.isEmpty()) watcher_->removePaths(paths);
 }
 
 LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBackend* backend,
@@ -76,9 +74,6 @@ LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBack
 }
 
 void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
-  backend_->remove_all();
-  watched_.clear();
-
   QStringList folders;
   std::vector<RecentFile> recent;
   const double oldest = clock_() - WATCH_RECENT_DAYS * 86400.0;
@@ -118,9 +113,32 @@ void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
     (files.size() < WATCH_FILE_CAP ? files : left_out) << f.path;
   }
 
+  // Only what changed is given to the backend: dropping and adding back a watch would lose the
+  // events the system queued for it and not yet delivered.
   watched_ = folders + files;
-  QStringList refused = backend_->add_paths(folders);
-  refused += backend_->add_paths(files);
+  const QSet<QString> wanted(watched_.begin(), watched_.end());
+  QStringList gone;
+  for (const QString& p : held_) {
+    if (!wanted.contains(p)) gone << p;
+  }
+  gone.sort();
+  backend_->remove_paths(gone);
+  for (const QString& p : gone) held_.remove(p);
+  const auto fresh = [this](const QStringList& paths) {
+    QStringList out;
+    for (const QString& p : paths) {
+      if (!held_.contains(p)) out << p;
+    }
+    return out;
+  };
+  const QStringList new_folders = fresh(folders);
+  const QStringList new_files = fresh(files);
+  QStringList refused = backend_->add_paths(new_folders);
+  refused += backend_->add_paths(new_files);
+  const QSet<QString> refused_set(refused.begin(), refused.end());
+  for (const QString& p : new_folders + new_files) {
+    if (!refused_set.contains(p)) held_.insert(p);
+  }
   refused += left_out;
   complete_ = refused.isEmpty();
   if (!complete_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -31,8 +32,8 @@ class WatchBackend : public QObject {
   using QObject::QObject;
   /// Starts watching `paths` and returns those that could not be watched.
   virtual QStringList add_paths(const QStringList& paths) = 0;
-  /// Stops watching everything.
-  virtual void remove_all() = 0;
+  /// Stops watching `paths`.
+  virtual void remove_paths(const QStringList& paths) = 0;
 
  Q_SIGNALS:
   /// A watched folder's entries or a watched file changed.
@@ -45,7 +46,7 @@ class QtWatchBackend : public WatchBackend {
  public:
   explicit QtWatchBackend(QObject* parent = nullptr);
   QStringList add_paths(const QStringList& paths) override;
-  void remove_all() override;
+  void remove_paths(const QStringList& paths) override;
 
  private:
   QFileSystemWatcher* watcher_;
@@ -66,16 +67,18 @@ class LiveFolderWatcher : public QObject {
                              WatchBackend* backend = nullptr, WallClock clock = {});
 
   /// Replaces the whole watched set with the existing folders among `root_dirs` and what lies
-  /// below them; missing roots are skipped, an empty list watches nothing. Logs one warning
-  /// when some paths could not be watched or the file cap left some out.
+  /// below them; missing roots are skipped, an empty list watches nothing. A path watched
+  /// before and still wanted keeps its watch, so a change that came just before this call is
+  /// still reported. Logs one warning when some paths could not be watched or the file cap
+  /// left some out.
   void watch(const std::vector<std::string>& root_dirs);
 
   /// False when the last `watch` could not watch every folder and recent hand file: the system
   /// refused some, or more than WATCH_FILE_CAP were recent. Changes there reach the database
   /// only through Refresh and the next start.
   bool watches_everything() const { return complete_; }
-  /// What the last `watch` asked the backend for, folders first (by path text), then files
-  /// (newest first).
+  /// What the last `watch` wanted watched, folders first (by path text), then files (newest
+  /// first).
   const QStringList& watched_paths() const { return watched_; }
   int debounce_ms() const { return timer_.interval(); }
   /// A change came and the quiet time has not yet run out.
@@ -90,6 +93,7 @@ class LiveFolderWatcher : public QObject {
   WallClock clock_;
   QTimer timer_;
   QStringList watched_;
+  QSet<QString> held_;  // what the backend watches now
   bool complete_ = true;
 };
 

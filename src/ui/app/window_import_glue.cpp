@@ -59,6 +59,7 @@ WindowImportGlue::WindowImportGlue(AppWindow& window)
   _bg_import = make_importer();
 
   retry_.setSingleShot(true);
+  retry_.setTimerType(Qt::PreciseTimer);  // a coarse timer may come back before the guard ends
   retry_.setInterval(timing().retry_ms);
   connect(&retry_, &QTimer::timeout, this, kit::guarded([this] {
     if (!window_.is_closing()) _bg_import->request();

@@ -64,15 +64,15 @@ class FakeBackend : public WatchBackend {
     }
     return refused;
   }
-  void remove_all() override {
-    added.clear();
-    ++removals;
+  void remove_paths(const QStringList& paths) override {
+    for (const QString& p : paths) added.removeAll(p);
+    removed += paths;
   }
   void poke() { Q_EMIT path_changed(); }
 
   QStringList refuse;
   QStringList added;
-  int removals = 0;
+  QStringList removed;
 };
 
 class WatcherTest : public config::test::DataHomeTest {
@@ -144,11 +144,14 @@ TEST_F(WatcherTest, WatchesFoldersByPathThenRecentHandFilesNewestFirst) {
   EXPECT_EQ(backend->added, expected);
   EXPECT_TRUE(watcher.watches_everything());
 
-  // Each watch replaces the whole set; no roots leave nothing watched.
+  // Watching the same again touches no watch; no roots leave nothing watched.
+  watcher.watch({root.string()});
+  EXPECT_EQ(backend->added, expected);
+  EXPECT_TRUE(backend->removed.isEmpty());
   watcher.watch({});
   EXPECT_TRUE(backend->added.isEmpty());
   EXPECT_TRUE(watcher.watched_paths().isEmpty());
-  EXPECT_EQ(backend->removals, 2);
+  EXPECT_EQ(backend->removed.size(), expected.size());
 }
 
 TEST_F(WatcherTest, TheFileCapKeepsTheNewestAndSaysNotEverythingIsWatched) {
@@ -195,6 +198,18 @@ TEST_F(WatcherTest, ARefusedWatchIsLoggedOnceAndSaysNotEverythingIsWatched) {
       "Live import can't watch 2 path(s) (first: " + (root / "sub").string() + ")";
   ASSERT_NE(log.find(line), std::string::npos);
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);  // one line per watch
+}
+
+TEST_F(WatcherTest, AChangeJustBeforeTheWatchIsAppliedAgainIsStillReported) {
+  // The window applies the watch after every import; a hand written meanwhile must not be lost.
+  const fs::path file = root / "session.txt";
+  touch(file);
+  LiveFolderWatcher watcher(nullptr, 50);
+  QSignalSpy changed(&watcher, &LiveFolderWatcher::changed);
+  watcher.watch({root.string()});
+  touch(file, "a hand");
+  watcher.watch({root.string()});  // before the event loop has read the change
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, LIMIT_MS));
 }
 
 TEST_F(WatcherTest, TheSystemWatcherReportsAnAppendAndANewFolder) {

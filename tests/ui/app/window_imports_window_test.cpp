@@ -431,7 +431,7 @@ TEST_F(LiveWindowTest, AfterAFailedRestoreANewImporterTakesOver) {
 class RefusingBackend : public WatchBackend {
  public:
   QStringList add_paths(const QStringList& paths) override { return paths; }
-  void remove_all() override {}
+  void remove_paths(const QStringList&) override {}
 };
 
 TEST_F(LiveWindowTest, ARefusedWatchShowsTheWarningWhileNoFolderIsMissing) {

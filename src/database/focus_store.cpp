@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -25,22 +24,6 @@ namespace {
 constexpr std::string_view MARKER_KEY = "improvement_synced_version";
 constexpr std::string_view NOT_MEASURABLE =
     "the stored conditions of this situation are not ones this version can measure";
-
-std::mutex& clock_mutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<base::DateTime()>& clock_slot() {
-  static std::function<base::DateTime()> clock;
-  return clock;
-}
-
-base::DateTime clock_now() {
-  std::lock_guard guard(clock_mutex());
-  const auto& clock = clock_slot();
-  return clock ? clock() : base::now_local();
-}
 
 // Stamps are to the second so that text comparison orders them like played_at.
 std::string stamp_of(base::DateTime dt) {
@@ -262,11 +245,6 @@ int FocusModel::slots_free() const {
   return std::max(0, coaching::MAX_FOCUS - static_cast<int>(active.size()));
 }
 
-void set_focus_clock(std::function<base::DateTime()> clock) {
-  std::lock_guard guard(clock_mutex());
-  clock_slot() = std::move(clock);
-}
-
 std::string canonical_scope_sql() { return engine_conditions(Scope::anyone()).sql(); }
 
 std::optional<coaching::Leak> leak_from_json(const std::optional<std::string>& text) {
@@ -320,7 +298,7 @@ void sync_engine_result(Connection& conn, const std::string& hero,
   const std::string marker = hero + "|" + version;
   if (derived_value(conn, MARKER_KEY) == marker) return;
 
-  const std::string now = stamp_of(clock_now());
+  const std::string now = stamp_of(base::now_local());
   std::set<std::string, std::less<>> seen;
   auto record = [&](const coaching::Leak& leak, bool opportunity) {
     const coaching::Question q = question_for_leak(leak);
@@ -520,7 +498,7 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   std::optional<std::string> coverage_text;
   if (coverage) coverage_text = to_json_text(coverage_json(*coverage));
 
-  const std::string now = stamp_of(clock_now());
+  const std::string now = stamp_of(base::now_local());
   const long long cycle = row_int(*row, "cycle").value_or(0) + 1;
   conn.execute(
       "UPDATE leak_tracks SET status = 'working', status_since = ?, focus_started_at = ?, "
@@ -563,7 +541,7 @@ void stop_focus(Connection& conn, const std::string& hero, const std::string& ke
   if (!row) return;
   const std::string status = text_or_empty(*row, "status");
   if (status != "working" && status != "improving" && status != "paused") return;
-  const std::string now = stamp_of(clock_now());
+  const std::string now = stamp_of(base::now_local());
   conn.execute(
       "UPDATE leak_tracks SET status = 'found', status_since = ?, paused_from = NULL WHERE key = ? "
       "AND hero = ?",
@@ -578,7 +556,7 @@ void stop_focus(Connection& conn, const std::string& hero, const std::string& ke
 void set_deliberate(Connection& conn, const std::string& hero, const std::string& key,
                     const std::optional<std::string>& note) {
   const auto row = track_row(conn, hero, key);
-  const std::string now = stamp_of(clock_now());
+  const std::string now = stamp_of(base::now_local());
   std::optional<std::string> stored;
   if (note) {
     const std::string_view trimmed = base::trim(*note);
@@ -596,7 +574,7 @@ void set_deliberate(Connection& conn, const std::string& hero, const std::string
 
 void clear_deliberate(Connection& conn, const std::string& hero, const std::string& key) {
   const auto row = track_row(conn, hero, key);
-  const std::string now = stamp_of(clock_now());
+  const std::string now = stamp_of(base::now_local());
   conn.execute(
       "UPDATE leak_tracks SET deliberate_at = NULL, deliberate_note = NULL WHERE key = ? AND "
       "hero = ?",
@@ -616,7 +594,7 @@ void acknowledge_resolved(Connection& conn, const std::string& hero, const std::
 
 std::vector<std::string> update_progress(Connection& conn, const std::string& hero,
                                          const std::optional<base::DateTime>& today, bool commit) {
-  const base::DateTime clock = clock_now();
+  const base::DateTime clock = base::now_local();
   const base::DateTime day = today.value_or(clock);
   const std::string now = stamp_of(clock);
   std::vector<std::string> changed;
@@ -726,7 +704,7 @@ FocusState load_focus_state(PokerDatabase& db, const std::string& hero,
     return state;
   }
   Connection& conn = db.conn;
-  Transaction tx(conn, Transaction::Mode::Immediate);
+  Transaction tx(conn, Transaction::Mode::immediate);
   auto [result, current] = cached_result(conn, signature);
   if (result && current) sync_engine_result(conn, hero, *result, data_version(conn), false);
   update_progress(conn, hero, std::nullopt, false);

@@ -127,10 +127,6 @@ struct BaselineCounts {
   std::map<std::string, long long> stake_mix;
 };
 
-/// Replaces the clock that stamps every write (now_local by default); nullptr restores it.
-/// For tests.
-void set_focus_clock(std::function<base::DateTime()> clock);
-
 /// "session_type = 'cash' AND position <> 'BTN/SB' AND COALESCE(pf_raiser_pos, '') <> 'BTN/SB'".
 std::string canonical_scope_sql();
 

@@ -13,6 +13,7 @@
 #include "base/json_writer.h"
 #include "database/engine_store.h"
 #include "database/poker_database.h"
+#include "fixed_clock.h"
 
 namespace quillrake::database {
 namespace {
@@ -54,16 +55,12 @@ base::DateTime at(const std::string& text) { return *base::parse_iso(text); }
 
 class FocusStoreTest : public ::testing::Test {
  protected:
-  FocusStoreTest() : db_(path()) { set_clock("2024-03-01T12:00:00"); }
-  ~FocusStoreTest() override { set_focus_clock(nullptr); }
+  FocusStoreTest() : db_(path()) {}
 
   std::string path() const {
     return (std::filesystem::path(dir_.path().toStdString()) / "f.db").string();
   }
-  void set_clock(const std::string& text) {
-    const base::DateTime now = at(text);
-    set_focus_clock([now] { return now; });
-  }
+  void set_clock(const std::string& text) { clock_.set(text); }
 
   // One hero preflop decision in a new cash hand.
   void add_node(const std::string& played_at, const std::string& position, bool hit,
@@ -96,6 +93,8 @@ class FocusStoreTest : public ::testing::Test {
     return db_.derived_state("improvement_synced_version").value_or("");
   }
 
+  // Every write is stamped with the program's clock.
+  test::FixedClock clock_{"2024-03-01T12:00:00"};
   QTemporaryDir dir_;
   PokerDatabase db_;
   int hands_ = 0;

@@ -71,11 +71,20 @@ HandRowSet build_hand_data(const models::Hand& hand, int ev_iterations,
 using HandAnalysis =
     std::function<HandRowSet(const models::Hand&, int, const std::optional<std::string>&)>;
 
+/// How an import or rebuild runs; the defaults are the program's own.
 struct ImportOptions {
+  /// Monte Carlo runs of each all-in's equity.
   int ev_iterations = 3000;
+  /// Told after every batch and at the end.
   ImportProgress on_progress;
+  /// Hands gone through (analysed, a failed one included) between two writes: each batch is
+  /// written and committed at once, then progress is told. 0 counts as 500.
   size_t batch_size = 500;
+  /// Analysis threads; absent: one per core but one, at least one.
   std::optional<int> workers;
+  /// The hero's name: on the sites that relabel opponents only the hero's stats rows are kept,
+  /// opponents' decision nodes that no leak family reads are left out, and a rebuild without
+  /// one is postponed. Absent or empty keeps every node.
   std::optional<std::string> hero;
   /// build_hand_data unless set; tests put a seam here to make chosen hands fail.
   HandAnalysis analyse;

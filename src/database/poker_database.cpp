@@ -80,14 +80,17 @@ void PokerDatabase::set_up_schema() {
 void PokerDatabase::migrate() {
   const std::set<std::string> stats = column_names(conn, "hand_player_stats");
   const auto lacks = [&](const char* column) { return stats.count(column) == 0; };
+  // A walk (a big blind with nothing to do) is no VPIP or PFR chance; older rows count as one.
   if (lacks("vpip_pfr_opp"))
     add_columns(conn, "hand_player_stats", {{"vpip_pfr_opp", "INTEGER DEFAULT 1"}});
+  // The site key on each stats row, so the site filter needs no join; filled from the hand.
   if (lacks("source")) {
     add_columns(conn, "hand_player_stats", {{"source", "TEXT"}});
     conn.execute(
         "UPDATE hand_player_stats SET source = (SELECT h.source FROM hands h "
         "WHERE h.hand_id = hand_player_stats.hand_id) WHERE source IS NULL");
   }
+  // The limp and limp-call statistics.
   if (lacks("limp_opp")) {
     add_columns(conn, "hand_player_stats",
                 {{"limp_opp", "INTEGER"},
@@ -95,15 +98,20 @@ void PokerDatabase::migrate() {
                  {"limp_call_opp", "INTEGER"},
                  {"limp_call", "INTEGER"}});
   }
+  // Fold to a 3-bet as the preflop raiser.
   if (lacks("faced_3bet_as_raiser_opp")) {
     add_columns(conn, "hand_player_stats",
                 {{"faced_3bet_as_raiser_opp", "INTEGER"}, {"folded_to_3bet_as_raiser", "INTEGER"}});
   }
+  // The player's share of the cash hand's rake.
   if (lacks("rake")) add_columns(conn, "hand_player_stats", {{"rake", "REAL"}});
+  // Tournament rows apart from cash rows; older rows are cash.
   if (lacks("session_type")) {
     add_columns(conn, "hand_player_stats",
                 {{"session_type", "TEXT NOT NULL DEFAULT 'cash'"}, {"tournament_id", "TEXT"}});
   }
+  // Bet and pot sizes faced by the fold-to-c-bet, check-raise, float and probe statistics (for
+  // their defence frequencies), and who was in position on each street.
   if (lacks("flop_faced_cbet_bet")) {
     for (const char* street : {"flop", "turn", "river"}) {
       const std::string s = street;
@@ -120,6 +128,8 @@ void PokerDatabase::migrate() {
                  {"faced_probe_river_bet", "REAL"},
                  {"faced_probe_river_pot_before", "REAL"}});
   }
+  // The hand facts the hand filters read (pot type, flop texture, role, hole notation, line,
+  // depth).
   static constexpr std::pair<const char*, const char*> FACT_COLS[] = {
       {"pot_type", "TEXT"},   {"pot_bb", "REAL"},         {"flop_players", "INTEGER"},
       {"flop_suits", "TEXT"}, {"flop_paired", "INTEGER"}, {"flop_high", "TEXT"},
@@ -128,9 +138,11 @@ void PokerDatabase::migrate() {
   for (const auto& [name, type] : FACT_COLS) {
     if (lacks(name)) add_columns(conn, "hand_player_stats", {{name, type}});
   }
+  // The hole cards behind each matchup line.
   if (column_names(conn, "preflop_matchup_lines").count("hole_card1") == 0) {
     add_columns(conn, "preflop_matchup_lines", {{"hole_card1", "TEXT"}, {"hole_card2", "TEXT"}});
   }
+  // A Focus track's frozen solver coverage.
   if (column_names(conn, "leak_tracks").count("coverage") == 0) {
     add_columns(conn, "leak_tracks", {{"coverage", "TEXT"}});
   }
@@ -142,7 +154,9 @@ void PokerDatabase::migrate() {
         "UPDATE leak_events SET hero = (SELECT t.hero FROM leak_tracks t "
         "WHERE t.key = leak_events.key)");
   }
+  // Tracks keyed by (question, hero).
   rekey_leak_tracks();
+  // Tournament hands: their tournament, buy-in and fee; older hands are cash.
   if (column_names(conn, "hands").count("session_type") == 0) {
     add_columns(conn, "hands",
                 {{"session_type", "TEXT NOT NULL DEFAULT 'cash'"},
@@ -150,7 +164,9 @@ void PokerDatabase::migrate() {
                  {"buy_in", "REAL"},
                  {"fee", "REAL"}});
   }
+  // The Cash/Tournament filter's index, made here because older files gain the column above.
   conn.exec_script("CREATE INDEX IF NOT EXISTS idx_hands_session_type ON hands(session_type)");
+  // Superseded by idx_nodes_player_street_time.
   conn.exec_script("DROP INDEX IF EXISTS idx_decision_nodes_player_street");
 }
 

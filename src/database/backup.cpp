@@ -306,7 +306,7 @@ BackupManifest create_lean_backup(const fs::path& db_path, const fs::path& profi
     options.implicit_transactions = false;
     Connection copy(copy_path.string(), options);
     {
-      Transaction clear(copy, Transaction::Mode::Immediate);
+      Transaction clear(copy, Transaction::Mode::immediate);
       for (std::string_view table : DERIVED_TABLES) {
         if (has_table(copy, table)) copy.exec_script("DELETE FROM " + std::string(table));
       }

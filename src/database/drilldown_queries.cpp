@@ -21,7 +21,7 @@ std::optional<std::string_view> condition_of(
 }
 
 // Group label -> member seats, the inverse of the finder's seat -> group table.
-const std::map<std::string, std::vector<std::string>, std::less<>>& _OPPONENT_GROUP_MEMBERS() {
+const std::map<std::string, std::vector<std::string>, std::less<>>& opponent_group_members() {
   static const auto members = [] {
     std::map<std::string, std::vector<std::string>, std::less<>> out;
     for (const auto& [seat, group] : core::coaching::matchup_leak_finder::OPPONENT_POSITION_GROUPS)
@@ -72,7 +72,7 @@ constexpr std::string_view MATCHUP_ROWS_SQL =
 }  // namespace
 
 std::vector<std::string> opponent_group_members(std::string_view group) {
-  const auto& members = _OPPONENT_GROUP_MEMBERS();
+  const auto& members = opponent_group_members();
   auto it = members.find(group);
   return it == members.end() ? std::vector<std::string>{} : it->second;
 }

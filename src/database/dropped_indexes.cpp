@@ -61,7 +61,7 @@ DroppedIndexes::~DroppedIndexes() {
   if (!dropped_) return;
   try {
     conn_.rollback();
-    Transaction tx(conn_, Transaction::Mode::Immediate);
+    Transaction tx(conn_, Transaction::Mode::immediate);
     restore_recorded(conn_);
     tx.commit();
   } catch (...) {
@@ -110,7 +110,7 @@ void restore_dropped_indexes(Connection& conn) {
     if (!pending.step()) return;
   }
   try {
-    Transaction tx(conn, Transaction::Mode::Immediate);
+    Transaction tx(conn, Transaction::Mode::immediate);
     restore_recorded(conn);
     tx.commit();
   } catch (const SqliteError& e) {

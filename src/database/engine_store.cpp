@@ -19,6 +19,7 @@
 #include "base/number_text.h"
 #include "base/rounding.h"
 #include "config/logging.h"
+#include "core/analysis/hand_notation.h"
 #include "core/coaching/gto_action_mix.h"
 #include "database/disposer.h"
 #include "database/poker_database.h"
@@ -94,22 +95,13 @@ detail::Conditions engine_conditions(const Scope& scope) {
   return out;
 }
 
+// The 169 starting hands in chart order, row by row.
 const std::vector<std::string>& all_hands() {
   static const std::vector<std::string> hands = [] {
-    constexpr std::string_view RANKS = "AKQJT98765432";
     std::vector<std::string> out;
     out.reserve(169);
-    for (size_t i = 0; i < RANKS.size(); ++i) {
-      for (size_t j = 0; j < RANKS.size(); ++j) {
-        if (i == j) {
-          out.push_back({RANKS[i], RANKS[i]});
-        } else if (i < j) {
-          out.push_back({RANKS[i], RANKS[j], 's'});
-        } else {
-          out.push_back({RANKS[j], RANKS[i], 'o'});
-        }
-      }
-    }
+    for (const auto& row : core::analysis::grid_layout())
+      out.insert(out.end(), row.begin(), row.end());
     return out;
   }();
   return hands;

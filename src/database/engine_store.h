@@ -138,8 +138,9 @@ core::coaching::EngineResult run_leak_engine(Connection& conn, const Scope& scop
 /// counts as not given), compact with ", " and ASCII-escaped.
 std::string signature(const Scope& scope);
 
-/// "ENGINE_VERSION:max decision_nodes rowid:cash hands:rebuild generation"; "4:0:0:0" on an
-/// empty database. Three reads on `conn`; inside a transaction they see its snapshot.
+/// "ENGINE_VERSION:max decision_nodes rowid:cash hands:rebuild generation"; the engine version
+/// and three zeros on an empty database. Three reads on `conn`; inside a transaction they see its
+/// snapshot.
 std::string data_version(Connection& conn);
 
 /// A cached result and whether it was computed from the current data.

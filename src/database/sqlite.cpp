@@ -272,7 +272,7 @@ void Connection::clear_progress_handler() {
 // ---- Transaction ----
 
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(conn) {
-  conn_.exec_script(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  conn_.exec_script(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 Transaction::~Transaction() {

@@ -156,7 +156,7 @@ class Connection {
 /// A transaction that rolls back unless committed. Deferred or immediate (write lock at once).
 class Transaction {
  public:
-  enum class Mode { Deferred, Immediate };
+  enum class Mode { deferred, immediate };
   Transaction(Connection& conn, Mode mode);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

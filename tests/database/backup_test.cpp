@@ -190,7 +190,7 @@ TEST_F(BackupTest, LeanBackupTakenWhileAnotherConnectionCommitsHoldsWholeCommits
     Connection conn(db_path_.string());
     const std::string padding(500, 'x');
     for (int batch = 0; !stop && batch < 300; ++batch) {
-      Transaction tx(conn, Transaction::Mode::Immediate);
+      Transaction tx(conn, Transaction::Mode::immediate);
       Statement st =
           conn.prepare("INSERT INTO hands (hand_id, source, raw_text) VALUES (?, 'x', ?)");
       for (int i = 0; i < BATCH; ++i) {

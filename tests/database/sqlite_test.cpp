@@ -38,7 +38,7 @@ TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
   Connection conn(path("b.db"));
   conn.exec_script("CREATE TABLE t (x INTEGER)");
   try {
-    Transaction tx(conn, Transaction::Mode::Immediate);
+    Transaction tx(conn, Transaction::Mode::immediate);
     conn.execute("INSERT INTO t VALUES (1)");
     throw std::runtime_error("boom");
   } catch (const std::runtime_error&) {

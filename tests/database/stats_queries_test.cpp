@@ -241,7 +241,7 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
               cells);
   }
 
-  enum class Kind { Pct, Mdf, Raw };
+  enum class Kind { pct, mdf, raw };
   struct Case {
     const char* id;
     const char* made;
@@ -250,19 +250,19 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
   };
   constexpr std::string_view BB = "CASE WHEN big_blind > 0 THEN 1 ELSE 0 END";
   const std::vector<Case> cases = {
-      {"profit", "profit", "1", Kind::Raw},
-      {"bb100", "CASE WHEN big_blind > 0 THEN profit / big_blind END", BB.data(), Kind::Pct},
+      {"profit", "profit", "1", Kind::raw},
+      {"bb100", "CASE WHEN big_blind > 0 THEN profit / big_blind END", BB.data(), Kind::pct},
       {"ev_bb100", "CASE WHEN big_blind > 0 THEN COALESCE(ev, profit) / big_blind END", BB.data(),
-       Kind::Pct},
-      {"vpip", "vpip", "vpip_pfr_opp", Kind::Pct},
+       Kind::pct},
+      {"vpip", "vpip", "vpip_pfr_opp", Kind::pct},
       {"wsd", "CASE WHEN reached_showdown = 1 AND won_hand = 1 THEN 1 ELSE 0 END",
-       "reached_showdown", Kind::Pct},
-      {"wwsf", "CASE WHEN saw_flop = 1 AND won_hand = 1 THEN 1 ELSE 0 END", "saw_flop", Kind::Pct},
+       "reached_showdown", Kind::pct},
+      {"wwsf", "CASE WHEN saw_flop = 1 AND won_hand = 1 THEN 1 ELSE 0 END", "saw_flop", Kind::pct},
       {"flop_cbet_ip", "CASE WHEN flop_is_ip = 1 THEN flop_cbet END",
-       "CASE WHEN flop_is_ip = 1 THEN flop_cbet_opp END", Kind::Pct},
+       "CASE WHEN flop_is_ip = 1 THEN flop_cbet_opp END", Kind::pct},
       {"flop_cbet_oop", "CASE WHEN flop_is_ip = 0 THEN flop_cbet END",
-       "CASE WHEN flop_is_ip = 0 THEN flop_cbet_opp END", Kind::Pct},
-      {"flop_fold_cbet_mdf", "flop_faced_cbet_bet", "flop_faced_cbet_pot_before", Kind::Mdf},
+       "CASE WHEN flop_is_ip = 0 THEN flop_cbet_opp END", Kind::pct},
+      {"flop_fold_cbet_mdf", "flop_faced_cbet_bet", "flop_faced_cbet_pot_before", Kind::mdf},
   };
   const StatsQueryResult r = villain_stats_query(db_, Scope::of("Hero"));
   EXPECT_EQ(r.hand_count, 5);
@@ -273,8 +273,8 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
     ASSERT_TRUE(st.step());
     const double made = st.is_null(0) ? 0.0 : st.column_double(0);
     const double opp = st.is_null(1) ? 0.0 : st.column_double(1);
-    const std::optional<double> expected = c.kind == Kind::Raw   ? std::optional(made)
-                                           : c.kind == Kind::Mdf ? detail::mdf_ceiling(made, opp)
+    const std::optional<double> expected = c.kind == Kind::raw   ? std::optional(made)
+                                           : c.kind == Kind::mdf ? detail::mdf_ceiling(made, opp)
                                                                  : detail::pct(made, opp);
     EXPECT_EQ(r.values.at(c.id), expected);
   }

@@ -17,6 +17,7 @@
 
 #include "base/iso_datetime.h"
 #include "core/parsers/demo_hands.h"
+#include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -88,10 +89,7 @@ class BackupTest : public ::testing::Test {
   // A profile database with `hands` demo hands and their derived rows, closed again.
   void make_db(const fs::path& path, int hands, unsigned seed = 3) {
     PokerDatabase db(path.string());
-    ImportOptions options;
-    options.ev_iterations = 20;
-    options.hero = std::string(core::parsers::DEMO_HERO);
-    import_hands_with_outcome(db, core::parsers::generate_demo_hands(hands, seed), options);
+    test::import_demo_hands(db, hands, seed);
     db.conn.execute("INSERT INTO leak_events (key, kind) VALUES ('k', 'found')");
     db.conn.execute("INSERT INTO tournament_results VALUES ('T1', 2, 9, 12.5, '$')");
     db.set_derived_state("stats_rebuild_generation", "4");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/parsers/demo_hands.h"
+#include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/hand_loader.h"
 #include "database/health_check.h"
@@ -28,13 +29,11 @@ struct DamageCase {
 };
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-class DamagedCellTest : public ::testing::TestWithParam<DamageCase> {
+class DamagedCellTest : public test::DatabaseTest<::testing::TestWithParam<DamageCase>> {
  protected:
-  DamagedCellTest() : db_((std::filesystem::path(dir_.path().toStdString()) / "d.db").string()) {
-    options_.ev_iterations = 20;
-    options_.hero = std::string(core::parsers::DEMO_HERO);
+  DamagedCellTest() {
     for (const auto& h : core::parsers::generate_demo_hands(HANDS, 4)) ids_.push_back(h.hand_id);
-    import_hands_with_outcome(db_, core::parsers::generate_demo_hands(HANDS, 4), options_);
+    import_demo(HANDS, 4);
   }
 
   void damage() {
@@ -58,9 +57,7 @@ class DamagedCellTest : public ::testing::TestWithParam<DamageCase> {
     return st.column_int64(0);
   }
 
-  QTemporaryDir dir_;
-  PokerDatabase db_;
-  ImportOptions options_;
+  const ImportOptions options_ = test::demo_import_options();
   std::vector<std::string> ids_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/parsers/demo_hands.h"
+#include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -33,13 +34,9 @@ struct Node {
   std::string street = "FLOP";
 };
 
-class EngineStoreTest : public ::testing::Test {
+class EngineStoreTest : public test::DatabaseTest<> {
  protected:
-  EngineStoreTest() : db_(path()) {}
-
-  std::string path() const {
-    return (std::filesystem::path(dir_.path().toStdString()) / "e.db").string();
-  }
+  std::string path() const { return db_path(); }
 
   void add(const Node& n) {
     db_.conn.execute("INSERT OR IGNORE INTO hands (hand_id, session_type) VALUES (?, ?)", n.hand_id,
@@ -53,13 +50,6 @@ class EngineStoreTest : public ::testing::Test {
     db_.conn.commit();
   }
 
-  void import_demo(int n) {
-    ImportOptions options;
-    options.ev_iterations = 20;
-    options.hero = HERO;
-    import_hands_with_outcome(db_, core::parsers::generate_demo_hands(n, 11), options);
-  }
-
   static coaching::Family test_family(bool with_dims) {
     coaching::Family f;
     f.id = "test_family";
@@ -71,9 +61,6 @@ class EngineStoreTest : public ::testing::Test {
     }
     return f;
   }
-
-  QTemporaryDir dir_;
-  PokerDatabase db_;
 };
 
 TEST_F(EngineStoreTest, EmptyDatabaseVersionAndItsMoves) {

@@ -8,30 +8,14 @@
 
 #include "analysis/hand_builder.h"
 #include "core/parsers/demo_hands.h"
+#include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
 namespace quillrake::database {
 namespace {
 
-class HealthCheckTest : public ::testing::Test {
- protected:
-  HealthCheckTest() : db_(path("h.db")) {}
-
-  std::string path(const std::string& name) const {
-    return (std::filesystem::path(dir_.path().toStdString()) / name).string();
-  }
-
-  void import_demo(int n) {
-    ImportOptions options;
-    options.ev_iterations = 20;
-    options.hero = std::string(core::parsers::DEMO_HERO);
-    import_hands_with_outcome(db_, core::parsers::generate_demo_hands(n, 11), options);
-  }
-
-  QTemporaryDir dir_;
-  PokerDatabase db_;
-};
+using HealthCheckTest = test::DatabaseTest<>;
 
 TEST_F(HealthCheckTest, EmptyAndImportedDatabasesPass) {
   HealthReport empty = check_database_health(db_);
@@ -115,7 +99,7 @@ TEST_F(HealthCheckTest, DamageTheEngineCanReadIsNamedInTheReport) {
       "PRAGMA writable_schema = OFF;");
   db_.conn.commit();
   db_.close();
-  PokerDatabase damaged(path("h.db"));
+  PokerDatabase damaged(db_path());
   HealthReport report = check_database_health(damaged);
   EXPECT_FALSE(report.ok);
   EXPECT_NE(report.integrity_check, "ok");
@@ -138,13 +122,13 @@ TEST_F(HealthCheckTest, OnlyTheFirstLineOfTheIntegrityTextIsShown) {
   db_.close();
   {
     // Overwrite the cell pointers of the actions table's root page: many lines of damage.
-    std::fstream file(path("h.db"), std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream file(db_path(), std::ios::in | std::ios::out | std::ios::binary);
     ASSERT_TRUE(file.good());
     file.seekp(static_cast<std::streamoff>((page - 1) * page_size + 12));
     const std::string garbage(40, '\xff');
     file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   }
-  PokerDatabase damaged(path("h.db"));
+  PokerDatabase damaged(db_path());
   std::string full;
   {
     Statement check = damaged.conn.prepare("PRAGMA integrity_check");

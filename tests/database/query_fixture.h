@@ -9,33 +9,33 @@
 #include <utility>
 #include <vector>
 
+#include "database/database_fixture.h"
 #include "database/poker_database.h"
 #include "database/sql_value.h"
 
-namespace quillrake::database::test {
+namespace quillrake::test {
 
 /// One column of a row written by a test.
-using Cell = std::pair<std::string, SqlValue>;
+using Cell = std::pair<std::string, database::SqlValue>;
 
-inline SqlValue text(std::string value) { return SqlValue(std::move(value)); }
-inline SqlValue num(double value) { return SqlValue(value); }
-inline SqlValue flag(long long value) { return sql_int(value); }
-inline SqlValue null() { return SqlValue(std::monostate{}); }
+inline database::SqlValue text(std::string value) { return database::SqlValue(std::move(value)); }
+inline database::SqlValue num(double value) { return database::SqlValue(value); }
+inline database::SqlValue flag(long long value) { return database::sql_int(value); }
+inline database::SqlValue null() { return database::SqlValue(std::monostate{}); }
 
 /// A database file in a temporary folder, filled row by row so each case holds exactly the rows
 /// its edge needs.
-class QueryFixture : public ::testing::Test {
+class QueryFixture : public DatabaseTest<> {
  protected:
-  QueryFixture() : db_((std::filesystem::path(dir_.path().toStdString()) / "q.db").string()) {}
-
   /// Inserts one row; column names are the test's own fixed texts. Rows of the other tables
   /// reference a hand, so a bare hands row is added first when the hand is not stored yet.
   void insert(const std::string& table, const std::vector<Cell>& cells) {
     if (table != "hands")
       for (const auto& [name, value] : cells)
         if (name == "hand_id") {
-          Statement hand = db_.conn.prepare("INSERT OR IGNORE INTO hands (hand_id) VALUES (?)");
-          bind_value(hand, 1, value);
+          database::Statement hand =
+              db_.conn.prepare("INSERT OR IGNORE INTO hands (hand_id) VALUES (?)");
+          database::bind_value(hand, 1, value);
           hand.run();
         }
     std::string columns, marks;
@@ -47,10 +47,10 @@ class QueryFixture : public ::testing::Test {
       columns += name;
       marks += "?";
     }
-    Statement st =
+    database::Statement st =
         db_.conn.prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
     int index = 1;
-    for (const auto& [name, value] : cells) bind_value(st, index++, value);
+    for (const auto& [name, value] : cells) database::bind_value(st, index++, value);
     st.run();
   }
 
@@ -70,9 +70,6 @@ class QueryFixture : public ::testing::Test {
     }
     insert("hand_player_stats", cells);
   }
-
-  QTemporaryDir dir_;
-  PokerDatabase db_;
 };
 
 /// Hand ids of `rows` (any record with a `hand_id`), in the rows' order.
@@ -83,4 +80,4 @@ std::vector<std::string> ids_of(const Rows& rows) {
   return ids;
 }
 
-}  // namespace quillrake::database::test
+}  // namespace quillrake::test

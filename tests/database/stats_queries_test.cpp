@@ -483,10 +483,7 @@ class StatsQueriesOracle : public ::testing::Test {
     dir_ = new QTemporaryDir;
     db_ = new PokerDatabase((std::filesystem::path(dir_->path().toStdString()) / "o.db").string());
     hands_ = new std::vector<models::Hand>(core::parsers::generate_demo_hands(600, 11));
-    ImportOptions options;
-    options.ev_iterations = 10;
-    options.hero = std::string(core::parsers::DEMO_HERO);
-    import_hands_with_outcome(*db_, *hands_, options);
+    import_hands_with_outcome(*db_, *hands_, test::demo_import_options(10));
   }
   static void TearDownTestSuite() {
     delete db_;

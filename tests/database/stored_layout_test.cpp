@@ -13,6 +13,7 @@
 #include "base/comma_locale.h"
 #include "core/parsers/demo_hands.h"
 #include "core/parsers/hand_history_scanner.h"
+#include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
@@ -95,10 +96,7 @@ class StoredLayoutTest : public ::testing::Test {
   // An import as the callers make it: the demo hands with their hero, then our parser fixtures
   // of every site.
   static void import_sample(PokerDatabase& db) {
-    ImportOptions options;
-    options.ev_iterations = 20;
-    options.hero = std::string(core::parsers::DEMO_HERO);
-    import_hands_with_outcome(db, core::parsers::generate_demo_hands(160, 11), options);
+    test::import_demo_hands(db, 160);
     const auto fixtures =
         core::parsers::parse_selected_files({(quillrake::test::data_dir() / "hands").string()});
     ASSERT_FALSE(fixtures.hands.empty());

@@ -8,13 +8,14 @@
 
 #include "database/sqlite.h"
 
-namespace quillrake::database::test {
+namespace quillrake::test {
 
 /// The column names of `table` in name order, so two files whose tables hold the same columns in
 /// another order compare alike.
-inline std::vector<std::string> sorted_columns(Connection& conn, const std::string& table) {
+inline std::vector<std::string> sorted_columns(database::Connection& conn,
+                                               const std::string& table) {
   std::vector<std::string> names;
-  Statement st = conn.prepare("SELECT name FROM pragma_table_info(?)");
+  database::Statement st = conn.prepare("SELECT name FROM pragma_table_info(?)");
   st.bind(1, table);
   while (st.step()) names.push_back(st.column_text(0));
   std::sort(names.begin(), names.end());
@@ -24,11 +25,11 @@ inline std::vector<std::string> sorted_columns(Connection& conn, const std::stri
 /// Every row of `table`, each value as "name=" with its stored type and exact bytes (a real as
 /// the bits of its double), the rows sorted: equal lists mean the same stored values in the same
 /// named columns, whatever the tables' column order or the rows' insert order.
-inline std::vector<std::string> stored_rows(Connection& conn, const std::string& table) {
+inline std::vector<std::string> stored_rows(database::Connection& conn, const std::string& table) {
   const std::vector<std::string> names = sorted_columns(conn, table);
   std::string sql = "SELECT ";
   for (size_t i = 0; i < names.size(); ++i) sql += (i ? ", \"" : "\"") + names[i] + "\"";
-  Statement st = conn.prepare(sql + " FROM " + table);
+  database::Statement st = conn.prepare(sql + " FROM " + table);
   std::vector<std::string> out;
   while (st.step()) {
     std::string row;
@@ -69,4 +70,4 @@ inline const char* const IMPORTED_TABLES[] = {"hands",
                                               "preflop_actors",
                                               "decision_nodes"};
 
-}  // namespace quillrake::database::test
+}  // namespace quillrake::test

@@ -133,8 +133,8 @@ std::string hit_expression(const RowMap& row) {
   return "CASE WHEN (" + text_or_empty(row, "target_sql") + ") THEN 1 ELSE 0 END";
 }
 
-CoverageSets coverage_sets(const SolverCoverage& coverage) {
-  CoverageSets sets;
+coaching::CoverageSets coverage_sets(const coaching::SolverCoverage& coverage) {
+  coaching::CoverageSets sets;
   for (const auto& [pair, classes] : coverage) {
     auto& set = sets[pair];
     std::string_view rest = classes;
@@ -149,7 +149,7 @@ CoverageSets coverage_sets(const SolverCoverage& coverage) {
   return sets;
 }
 
-base::Json coverage_json(const SolverCoverage& coverage) {
+base::Json coverage_json(const coaching::SolverCoverage& coverage) {
   base::Json out = base::Json::object();
   for (const auto& [pair, classes] : coverage) out[pair] = classes;
   return out;
@@ -279,12 +279,12 @@ std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const
   return read_row(st);
 }
 
-std::optional<CoverageSets> track_coverage(const RowMap& row) {
+std::optional<coaching::CoverageSets> track_coverage(const RowMap& row) {
   const auto text = row_text(row, "coverage");
   if (!text || text->empty()) return std::nullopt;
   const base::Json json = base::read_json(*text);
   if (!json.is_object()) throw base::ValueError("stored coverage is not an object");
-  SolverCoverage coverage;
+  coaching::SolverCoverage coverage;
   for (const auto& [pair, classes] : json.items()) {
     if (!classes.is_string()) throw base::ValueError("stored coverage holds a non-text value");
     coverage[pair] = classes.get<std::string>();
@@ -375,7 +375,7 @@ void sync_engine_result(Connection& conn, const std::string& hero,
 
 BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
                                const std::string& end,
-                               const std::optional<CoverageSets>& coverage) {
+                               const std::optional<coaching::CoverageSets>& coverage) {
   require_measurable(row);
   BaselineCounts out;
   const std::string street = text_or_empty(row, "street");
@@ -406,8 +406,8 @@ BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::s
                               measurement_condition(row) + " AND played_at <= ?");
   st.bind_all(hero, street, end);
   while (st.step()) {
-    if (!covered_by(*coverage, st.column_opt_text(3), st.column_opt_text(4),
-                    st.column_opt_text(5))) {
+    if (!coaching::covered_by(*coverage, st.column_opt_text(3), st.column_opt_text(4),
+                              st.column_opt_text(5))) {
       continue;
     }
     out.k += st.column_int64(1) != 0 ? 1 : 0;
@@ -432,8 +432,8 @@ std::vector<coaching::Opportunity> opportunities_since(Connection& conn, const R
                               " AND played_at > ? ORDER BY played_at, hand_id, node_order");
   st.bind_all(hero, text_or_empty(row, "street"), *since);
   while (st.step()) {
-    if (coverage && !covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3),
-                                st.column_opt_text(4))) {
+    if (coverage && !coaching::covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3),
+                                          st.column_opt_text(4))) {
       continue;
     }
     out.emplace_back(st.column_opt_text(0).value_or(""), st.column_int64(1) != 0);
@@ -478,11 +478,11 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   const auto end = latest_decision(conn, hero);
   if (!end) throw base::ValueError("no decisions to take a before-snapshot from");
 
-  std::optional<SolverCoverage> coverage;
+  std::optional<coaching::SolverCoverage> coverage;
   if (leak->comparison == "solver") {
-    coverage = solver_coverage(coaching::FAMILY_BY_ID.at(text_or_empty(*row, "family")));
+    coverage = coaching::solver_coverage(coaching::FAMILY_BY_ID.at(text_or_empty(*row, "family")));
   }
-  std::optional<CoverageSets> sets;
+  std::optional<coaching::CoverageSets> sets;
   if (coverage) sets = coverage_sets(*coverage);
   const BaselineCounts counts = baseline_counts(conn, *row, hero, *end, sets);
   if (counts.n == 0)

@@ -154,7 +154,7 @@ void sync_engine_result(Connection& conn, const std::string& hero,
 /// conditions do not match.
 BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
                                const std::string& end,
-                               const std::optional<CoverageSets>& coverage = {});
+                               const std::optional<core::coaching::CoverageSets>& coverage = {});
 
 /// (played_at, hit) of the track's decisions played after its `baseline_to`, oldest first
 /// (then hand and node order); empty without a snapshot. Throws base::ValueError for a track
@@ -228,6 +228,6 @@ std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const
 
 /// The frozen coverage of a track, or nothing when it has none. Throws when the text does not
 /// read as an object of texts.
-std::optional<CoverageSets> track_coverage(const RowMap& row);
+std::optional<core::coaching::CoverageSets> track_coverage(const RowMap& row);
 
 }  // namespace quillrake::database

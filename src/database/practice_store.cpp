@@ -397,13 +397,14 @@ Trainability finding_trainability(const std::optional<coaching::Leak>& finding,
                       std::nullopt, true};
 }
 
-std::vector<coaching::Spot> pool_for(const std::optional<CoverageSets>& coverage,
+std::vector<coaching::Spot> pool_for(const std::optional<coaching::CoverageSets>& coverage,
                                      const coaching::Scope& scope,
                                      const TrainingRecordMap& records) {
   coaching::CoveredFn covered;
   if (coverage) {
     covered = [&coverage](std::string_view seat, std::string_view opener, std::string_view hand) {
-      return covered_by(*coverage, std::string(seat), std::string(opener), std::string(hand));
+      return coaching::covered_by(*coverage, std::string(seat), std::string(opener),
+                                  std::string(hand));
     };
   }
   return coaching::candidates(records_from_json(records), scope, covered);

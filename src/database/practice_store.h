@@ -120,9 +120,9 @@ Trainability finding_trainability(const std::optional<core::coaching::Leak>& fin
                                   const TrackRow* track);
 
 /// The drill candidates of a scope; with a frozen coverage only the spots inside it.
-std::vector<core::coaching::Spot> pool_for(const std::optional<CoverageSets>& coverage,
-                                           const core::coaching::Scope& scope,
-                                           const TrainingRecordMap& records);
+std::vector<core::coaching::Spot> pool_for(
+    const std::optional<core::coaching::CoverageSets>& coverage, const core::coaching::Scope& scope,
+    const TrainingRecordMap& records);
 /// The same over the track's own frozen coverage, so practice draws from the population the
 /// finding was measured on. Throws when the stored coverage text is unreadable.
 std::vector<core::coaching::Spot> pool_for(const TrackRow& track,

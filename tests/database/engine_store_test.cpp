@@ -138,7 +138,7 @@ TEST(EngineScope, CanonicalTextSignatureAndHandGrid) {
                           .on_site("stars")),
             R"(["H\u00e9", "2024-05-01", "2024-05-31", "\u00a30.05/\u00a30.10", "stars"])");
 
-  const auto& hands = all_hands();
+  const auto& hands = coaching::all_hands();
   ASSERT_EQ(hands.size(), 169u);
   EXPECT_EQ(hands[0], "AA");
   EXPECT_EQ(hands[1], "AKs");
@@ -225,16 +225,17 @@ TEST_F(EngineStoreTest, ForeignFamilyTextWithASecondStatementNeverRuns) {
 
 TEST(EngineCoverage, SolverCoverageMatchesTheSolverRate) {
   const coaching::Family& fold_vs_open = coaching::FAMILY_BY_ID.at("fold_vs_open");
-  const SolverCoverage coverage = solver_coverage(fold_vs_open);
+  const coaching::SolverCoverage coverage = coaching::solver_coverage(fold_vs_open);
   ASSERT_FALSE(coverage.empty());
-  CoverageSets sets;
+  coaching::CoverageSets sets;
   for (const auto& [pair, classes] : coverage) {
     const auto bar = pair.find('|');
     ASSERT_NE(bar, std::string::npos);
     EXPECT_NE(pair.substr(0, bar), pair.substr(bar + 1));
     std::string rebuilt;
-    for (const std::string& hand : all_hands()) {
-      if (!solver_rate(fold_vs_open, pair.substr(0, bar), pair.substr(bar + 1), hand)) continue;
+    for (const std::string& hand : coaching::all_hands()) {
+      if (!coaching::solver_rate(fold_vs_open, pair.substr(0, bar), pair.substr(bar + 1), hand))
+        continue;
       if (!rebuilt.empty()) rebuilt += ' ';
       rebuilt += hand;
       sets[pair].insert(hand);
@@ -245,18 +246,18 @@ TEST(EngineCoverage, SolverCoverageMatchesTheSolverRate) {
   const std::string seat = first_pair.substr(0, first_pair.find('|'));
   const std::string opp = first_pair.substr(first_pair.find('|') + 1);
   const std::string hand = *first_set.begin();
-  EXPECT_TRUE(covered_by(sets, seat, opp, hand));
-  EXPECT_FALSE(covered_by(sets, seat, std::nullopt, hand));
-  EXPECT_FALSE(covered_by(sets, seat, opp, std::nullopt));
-  EXPECT_FALSE(covered_by({}, seat, opp, hand));
+  EXPECT_TRUE(coaching::covered_by(sets, seat, opp, hand));
+  EXPECT_FALSE(coaching::covered_by(sets, seat, std::nullopt, hand));
+  EXPECT_FALSE(coaching::covered_by(sets, seat, opp, std::nullopt));
+  EXPECT_FALSE(coaching::covered_by({}, seat, opp, hand));
   if (seat == "SB") {
-    EXPECT_TRUE(covered_by(sets, std::string("BTN/SB"), opp, hand));
+    EXPECT_TRUE(coaching::covered_by(sets, std::string("BTN/SB"), opp, hand));
   }
   if (opp == "SB") {
-    EXPECT_TRUE(covered_by(sets, seat, std::string("BTN/SB"), hand));
+    EXPECT_TRUE(coaching::covered_by(sets, seat, std::string("BTN/SB"), hand));
   }
 
-  EXPECT_TRUE(solver_coverage(coaching::FAMILY_BY_ID.at("flop_cbet")).empty());
+  EXPECT_TRUE(coaching::solver_coverage(coaching::FAMILY_BY_ID.at("flop_cbet")).empty());
 }
 
 TEST(EngineTexts, RebuildEstimateAndHistoryMessage) {

@@ -351,11 +351,11 @@ TEST_F(PracticeStoreTest, RecordsRoundTripThroughTheirJsonAndFeedTheDrills) {
   // A frozen coverage narrows the pool to the population the finding was measured on.
   const coaching::Scope all;
   EXPECT_EQ(pool_for(std::nullopt, all, records).size(), 2u);
-  const CoverageSets coverage{{"BB|BTN", {"KJo"}}};
+  const coaching::CoverageSets coverage{{"BB|BTN", {"KJo"}}};
   const auto pool = pool_for(coverage, all, records);
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool[0].opener, "BTN");
-  EXPECT_TRUE(pool_for(CoverageSets{}, all, records).empty());
+  EXPECT_TRUE(pool_for(coaching::CoverageSets{}, all, records).empty());
 }
 
 TEST_F(PracticeStoreTest, CachedRecordsAreReturnedOnlyForTheCurrentVersions) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/sqlite.h"
+
+// Aggregates that take many columns per call and sum each exactly as SQL's SUM does (an exact
+// integer sum until the first non-integer value, beside a running double that is the result from
+// then on, and the same error on an integer overflow). A SUM per column costs a virtual-machine
+// step, a function call and, for the formula's extra sums, the expression's steps per column and
+// row: most of a formula statement's time. Each call gives a blob of one double per sum, 0.0 for a
+// sum that met no value (read as zero, like a null SUM).
+//
+// The per-position variants take the position first and keep one set of sums per bucket, in one
+// pass in scan order: grouping in SQL made the engine sort every row of the scope, all its summed
+// columns with it, before summing. A null position is in no bucket and "BTN/SB" counts as "SB".
+// Their blob holds per bucket the label's length (four bytes), the label, then the bucket's sums.
+namespace quillrake::database::detail {
+
+/// `quillrake_multi_sum(c1, ..., cn)`: the sum of each argument.
+inline constexpr std::string_view MULTI_SUM = "quillrake_multi_sum";
+/// `quillrake_formula_extras(EXTRA_ARGS...)`: the ten EXTRA_SUMS, then the row count.
+inline constexpr std::string_view FORMULA_EXTRAS = "quillrake_formula_extras";
+/// The same two with a position first, one set of sums per position bucket.
+inline constexpr std::string_view BUCKET_MULTI_SUM = "quillrake_bucket_multi_sum";
+inline constexpr std::string_view BUCKET_FORMULA_EXTRAS = "quillrake_bucket_formula_extras";
+/// Summed arguments per call: below the engine's default limit of 127 on function arguments.
+inline constexpr std::size_t MULTI_SUM_ARGS = 100;
+
+/// The ten sums the stats formula needs beyond the counting columns, each the sum of a per-row
+/// expression:
+///   won_showdown  1 where reached_showdown = 1 AND won_hand = 1, else 0
+///   won_saw_flop  1 where saw_flop = 1 AND won_hand = 1, else 0
+///   bb_sum        profit / big_blind where big_blind > 0 and profit is not null
+///   bb_hands      1 where big_blind > 0 and profit is not null, else 0
+///   ev_bb_sum     COALESCE(ev, profit) / big_blind where big_blind > 0 and profit is not null
+///   profit_sum    profit
+///   cbet_ip_opp, cbet_ip, cbet_oop_opp, cbet_oop
+///                 flop_cbet_opp and flop_cbet where flop_is_ip = 1, and where it is 0
+/// A tournament row has a big blind but no profit: counted in bb_hands it would dilute the rate
+/// of a scope without a game type, and a tournament-only scope would show 0 instead of nothing.
+inline constexpr std::array<std::string_view, 10> EXTRA_SUMS = {
+    "won_showdown", "won_saw_flop", "bb_sum",  "bb_hands",     "ev_bb_sum",
+    "profit_sum",   "cbet_ip_opp",  "cbet_ip", "cbet_oop_opp", "cbet_oop"};
+/// The stats-row columns the extras call takes, in argument order.
+inline constexpr std::array<std::string_view, 9> EXTRA_ARGS = {
+    "reached_showdown", "won_hand",      "saw_flop", "big_blind", "profit", "ev",
+    "flop_is_ip",       "flop_cbet_opp", "flop_cbet"};
+/// Values of one extras call: the ten sums, then the row count.
+inline constexpr std::size_t EXTRAS_OUT = EXTRA_SUMS.size() + 1;
+
+/// Prepares `sql` on `conn`, first registering the aggregates on a connection that has not met
+/// them yet.
+Statement prepare_with_sums(Connection& conn, const std::string& sql);
+
+/// Copies `out.size()` sums from the plain call in column `col`; a null (no row) leaves `out`.
+void read_sums(const Statement& st, int col, std::span<double> out);
+
+/// Adds the buckets of the per-position call in column `col`, `width` sums each, at `offset` in
+/// each label's row of `row_size` values.
+void read_bucket_sums(const Statement& st, int col, std::size_t width, std::size_t offset,
+                      std::size_t row_size, std::map<std::string, std::vector<double>>& rows);
+
+}  // namespace quillrake::database::detail

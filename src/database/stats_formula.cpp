@@ -1,0 +1,299 @@
+#include "database/stats_formula.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/rounding.h"
+#include "database/formula_sums.h"
+#include "database/stats_rows.h"
+
+namespace quillrake::database::detail {
+
+namespace {
+
+// The first twelve columns are identity and money, the last eleven the filter facts.
+constexpr std::size_t FIRST_COUNTING = 12;
+constexpr std::size_t END_COUNTING = 168 - 11;
+
+// Column (or extra sum) name -> its sum in one formula row.
+class Sums {
+ public:
+  /// Answers 1 for every name and notes each name asked for, to learn what the formula reads.
+  explicit Sums(std::vector<std::string>* asked = nullptr) : asked_(asked) {}
+  void set(std::string_view name, double value) { sums_.emplace_back(name, value); }
+  double operator[](std::string_view name) const {
+    if (asked_) {
+      asked_->emplace_back(name);
+      return 1.0;
+    }
+    for (const auto& [n, v] : sums_)
+      if (n == name) return v;
+    throw std::out_of_range("no such summed column: " + std::string(name));
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, double>> sums_;
+  std::vector<std::string>* asked_;
+};
+
+StatsQueryResult build_result(long long rows, const Sums& s);
+
+}  // namespace
+
+const std::vector<std::string>& formula_columns() {
+  static const std::vector<std::string> cols = [] {
+    std::vector<std::string> asked;
+    build_result(1, Sums(&asked));
+    std::vector<std::string> out;
+    for (std::size_t i = FIRST_COUNTING; i < END_COUNTING; ++i)
+      if (std::find(asked.begin(), asked.end(), STATS_COLS[i]) != asked.end())
+        out.emplace_back(STATS_COLS[i]);
+    for (const auto& name : asked)
+      if (std::find(out.begin(), out.end(), name) == out.end() &&
+          std::find(EXTRA_SUMS.begin(), EXTRA_SUMS.end(), name) == EXTRA_SUMS.end())
+        throw std::logic_error("the formula reads no such column: " + name);
+    return out;
+  }();
+  return cols;
+}
+
+std::size_t formula_width() { return EXTRAS_OUT + formula_columns().size(); }
+
+namespace {
+
+std::size_t column_calls() {
+  return (formula_columns().size() + MULTI_SUM_ARGS - 1) / MULTI_SUM_ARGS;
+}
+
+// The select list: the extras in one call, then the counting columns in calls of at most
+// MULTI_SUM_ARGS; per position each call takes the position first.
+std::string summed_list(bool per_position) {
+  const std::string lead = per_position ? "s.position, " : "";
+  std::string sql = std::string(per_position ? BUCKET_FORMULA_EXTRAS : FORMULA_EXTRAS) + "(" + lead;
+  for (std::size_t i = 0; i < EXTRA_ARGS.size(); ++i)
+    sql += (i ? ", s." : "s.") + std::string(EXTRA_ARGS[i]);
+  const auto& cols = formula_columns();
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i % MULTI_SUM_ARGS == 0)
+      sql += "), " + std::string(per_position ? BUCKET_MULTI_SUM : MULTI_SUM) + "(" + lead;
+    else
+      sql += ", ";
+    sql += "s." + cols[i];
+  }
+  return sql + ")";
+}
+
+const std::string& formula_select(bool per_position) {
+  static const std::string plain = "SELECT " + summed_list(false);
+  static const std::string by_position = "SELECT " + summed_list(true);
+  return per_position ? by_position : plain;
+}
+
+// The width of call `call` of the select list (0 the extras).
+std::size_t call_width(std::size_t call) {
+  if (call == 0) return EXTRAS_OUT;
+  const std::size_t begin = (call - 1) * MULTI_SUM_ARGS;
+  return std::min(MULTI_SUM_ARGS, formula_columns().size() - begin);
+}
+
+StatsQueryResult read_result(const Statement& st) {
+  std::vector<double> sums(formula_width());
+  for (std::size_t call = 0, begin = 0; call <= column_calls(); begin += call_width(call++))
+    read_sums(st, static_cast<int>(call), std::span(sums).subspan(begin, call_width(call)));
+  return formula_result(sums);
+}
+
+PositionBreakdown read_breakdown(const Statement& st) {
+  std::map<std::string, std::vector<double>> rows;
+  for (std::size_t call = 0, offset = 0; call <= column_calls(); offset += call_width(call++))
+    read_bucket_sums(st, static_cast<int>(call), call_width(call), offset, formula_width(), rows);
+  PositionBreakdown out;
+  for (const auto& [label, row] : rows) out.emplace(label, formula_result(row));
+  return out;
+}
+
+std::optional<double> af(double bets, double calls) {
+  if (calls == 0) return std::nullopt;
+  return base::round_to(bets / calls, 2);
+}
+
+long long count(double sum) { return std::llround(sum); }
+
+struct StreetStat {
+  std::string_view id;
+  std::string_view made;
+  std::string_view opp;
+};
+constexpr std::array<StreetStat, 11> STREET_KEYS = {{
+    {"cbet", "cbet", "cbet_opp"},
+    {"fold_cbet", "folded_to_cbet", "faced_cbet_opp"},
+    {"xr", "xr", "xr_opp"},
+    {"fold_xr", "folded_to_xr", "faced_xr_opp"},
+    {"donk", "donk", "donk_opp"},
+    {"fold_donk", "folded_to_donk", "faced_donk_opp"},
+    {"fold_bet", "folded_to_bet", "face_bet_opp"},
+    {"fold_2bet", "folded_to_2bet", "face_2bet_opp"},
+    {"fold_3bet_street", "folded_to_3bet", "face_3bet_opp"},
+    {"float", "float_bet", "float_opp"},
+    {"fold_float", "folded_to_float", "faced_float_opp"},
+}};
+constexpr std::array<std::string_view, 3> STREETS = {"flop", "turn", "river"};
+
+// Tables A to C over one row of sums.
+StatsQueryResult build_result(long long rows, const Sums& s) {
+  StatsQueryResult r;
+  r.hand_count = rows;
+  auto& v = r.values;
+  auto& o = r.opp_counts;
+  const auto rate = [&](const std::string& id, std::string_view made, std::string_view opp) {
+    v[id] = detail::pct(s[made], s[opp]);
+    o[id] = count(s[opp]);
+  };
+
+  // Table A.
+  const double bb_hands = s["bb_hands"];
+  v["profit"] = s["profit_sum"];
+  v["bb_per_hand"] =
+      bb_hands == 0 ? std::nullopt : std::optional(base::round_to(s["bb_sum"] / bb_hands, 4));
+  v["bb100"] = bb_hands == 0 ? std::nullopt
+                             : std::optional(base::round_to(100.0 * s["bb_sum"] / bb_hands, 2));
+  v["ev_bb100"] = bb_hands == 0
+                      ? std::nullopt
+                      : std::optional(base::round_to(100.0 * s["ev_bb_sum"] / bb_hands, 2));
+  rate("wtsd", "reached_showdown", "saw_flop");
+  rate("wsd", "won_showdown", "reached_showdown");
+  rate("wwsf", "won_saw_flop", "saw_flop");
+  double post_bets = 0, post_calls = 0, post_folds = 0;
+  for (std::string_view street : STREETS) {
+    const std::string p(street);
+    post_bets += s[p + "_bet_raise"];
+    post_calls += s[p + "_call"];
+    post_folds += s[p + "_fold"];
+  }
+  v["total_af"] = af(post_bets, post_calls);
+  v["total_afq"] = detail::pct(post_bets, post_bets + post_calls + post_folds);
+  rate("vpip", "vpip", "vpip_pfr_opp");
+  rate("pfr", "pfr", "vpip_pfr_opp");
+  rate("three_bet", "three_bet", "three_bet_opp");
+  rate("fold_3bet", "folded_to_3bet", "faced_3bet_opp");
+  rate("fold_3bet_as_raiser", "folded_to_3bet_as_raiser", "faced_3bet_as_raiser_opp");
+  rate("four_bet", "four_bet", "four_bet_opp");
+  rate("fold_4bet", "folded_to_4bet", "faced_4bet_opp");
+  rate("squeeze", "squeeze", "squeeze_opp");
+  rate("raise_vs_squeeze", "raised_vs_squeeze", "squeeze_def_opp");
+  rate("fold_to_squeeze", "folded_to_squeeze", "squeeze_def_opp");
+  rate("limp", "limp", "limp_opp");
+  rate("limp_call", "limp_call", "limp_call_opp");
+  rate("steal_att", "steal_att", "steal_opp");
+  rate("steal_success", "steal_success", "steal_att");
+  rate("fold_to_steal", "folded_to_steal", "blind_def_opp");
+  v["preflop_af"] = af(s["preflop_bet_raise"], s["preflop_call"]);
+  {
+    const double acts = s["preflop_bet_raise"] + s["preflop_call"] + s["preflop_fold"];
+    v["preflop_afq"] = detail::pct(s["preflop_bet_raise"], acts);
+    o["preflop_afq"] = count(acts);
+  }
+
+  // Table B.
+  for (std::string_view street : STREETS) {
+    const std::string p = std::string(street) + "_";
+    for (const auto& k : STREET_KEYS)
+      rate(p + std::string(k.id), p + std::string(k.made), p + std::string(k.opp));
+  }
+
+  // Table C.
+  for (std::string_view street : STREETS) {
+    const std::string p(street);
+    const double bets = s[p + "_bet_raise"];
+    const double calls = s[p + "_call"];
+    const double acts = bets + calls + s[p + "_fold"];
+    v[p + "_af"] = af(bets, calls);
+    v[p + "_afq"] = detail::pct(bets, acts);
+    o[p + "_afq"] = count(acts);
+  }
+  rate("turn_probe", "probe_turn", "probe_turn_opp");
+  rate("turn_fold_probe", "folded_to_probe_turn", "faced_probe_turn_opp");
+  rate("river_probe", "probe_river", "probe_river_opp");
+  rate("river_fold_probe", "folded_to_probe_river", "faced_probe_river_opp");
+  const auto mdf = [&](const std::string& id, const std::string& bet, const std::string& pot,
+                       const std::string& opp) {
+    v[id] = detail::mdf_ceiling(s[bet], s[pot]);
+    o[id] = count(s[opp]);
+  };
+  for (std::string_view street : STREETS) {
+    const std::string p(street);
+    mdf(p + "_fold_cbet_mdf", p + "_faced_cbet_bet", p + "_faced_cbet_pot_before",
+        p + "_faced_cbet_opp");
+    if (street != "river")
+      mdf(p + "_fold_xr_mdf", p + "_faced_xr_bet", p + "_faced_xr_pot_before", p + "_faced_xr_opp");
+  }
+  mdf("flop_fold_float_mdf", "flop_faced_float_bet", "flop_faced_float_pot_before",
+      "flop_faced_float_opp");
+  mdf("turn_fold_probe_mdf", "faced_probe_turn_bet", "faced_probe_turn_pot_before",
+      "faced_probe_turn_opp");
+  mdf("river_fold_probe_mdf", "faced_probe_river_bet", "faced_probe_river_pot_before",
+      "faced_probe_river_opp");
+  rate("flop_cbet_ip", "cbet_ip", "cbet_ip_opp");
+  rate("flop_cbet_oop", "cbet_oop", "cbet_oop_opp");
+  return r;
+}
+
+std::string where_clause(std::string_view where_sql) {
+  return where_sql.empty() ? std::string() : " WHERE " + std::string(where_sql);
+}
+
+}  // namespace
+
+StatsQueryResult formula_result(std::span<const double> sums) {
+  if (sums.size() != formula_width()) throw std::logic_error("formula sums of the wrong size");
+  Sums named;
+  for (std::size_t i = 0; i < EXTRA_SUMS.size(); ++i) named.set(EXTRA_SUMS[i], sums[i]);
+  const auto& cols = formula_columns();
+  for (std::size_t i = 0; i < cols.size(); ++i) named.set(cols[i], sums[EXTRAS_OUT + i]);
+  return build_result(std::llround(sums[EXTRA_SUMS.size()]), named);
+}
+
+PositionBreakdown formula_breakdown(Connection& conn, const Conditions& scope) {
+  std::string where = scope.sql();
+  if (!where.empty()) where += " AND ";
+  where += "s.position IS NOT NULL";
+  Statement st = prepare_with_sums(
+      conn, formula_select(true) + " FROM hand_player_stats s" + where_clause(where));
+  scope.bind(st);
+  st.step();  // an aggregate without GROUP BY always gives one row
+  return read_breakdown(st);
+}
+
+StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view where_sql,
+                                          const std::vector<SqlValue>& params) {
+  return FormulaStatement(conn, where_sql).run(params);
+}
+
+FormulaStatement::FormulaStatement(Connection& conn, std::string_view where_sql)
+    : where_sql_(where_sql),
+      st_(prepare_with_sums(
+          conn, formula_select(false) + " FROM hand_player_stats s" + where_clause(where_sql))) {}
+
+StatsQueryResult FormulaStatement::run(const std::vector<SqlValue>& params) {
+  st_.reset();
+  bind_values(st_, params);
+  st_.step();  // an aggregate without GROUP BY always gives one row
+  StatsQueryResult r = read_result(st_);
+  st_.reset();  // ends the read at once rather than when the next scope comes
+  return r;
+}
+
+std::optional<double> pct(double made, double opp) {
+  if (opp == 0) return std::nullopt;
+  return base::round_to(100.0 * made / opp, 2);
+}
+
+std::optional<double> mdf_ceiling(double bet_sum, double pot_before_sum) {
+  const double total = pot_before_sum + bet_sum;
+  if (total == 0) return std::nullopt;
+  return base::round_to(100.0 * bet_sum / total, 2);
+}
+
+}  // namespace quillrake::database::detail

@@ -645,48 +645,62 @@ long long count_hero_hands(std::vector<FeedScan>& scans) {
 }
 
 // Runs task(0) .. task(n - 1) on up to `threads` threads while the calling thread asks
-// `should_stop` every few milliseconds; a stop sets `cancel`, which the tasks read, and ends in
-// EngineCancelled. A task's own failure is rethrown, not the stops it caused in the others.
-void run_tasks(size_t n, size_t threads, const std::function<void(size_t)>& task,
-               std::atomic<bool>& cancel, const StopCheck& should_stop) {
-  std::vector<std::exception_ptr> errors(n);
-  std::atomic<size_t> next{0};
-  size_t running = std::max<size_t>(1, std::min(threads, n));
-  std::mutex mutex;
-  std::condition_variable done;
-  bool stopped = false;
-  {
-    std::vector<std::jthread> pool;
-    const size_t started = running;
-    for (size_t t = 0; t < started; ++t) {
-      pool.emplace_back([&] {
-        for (size_t i = next++; i < n && !cancel; i = next++) {
-          try {
-            task(i);
-          } catch (...) {
-            errors[i] = std::current_exception();
-            cancel = true;
-          }
+// `should_stop` every few milliseconds. A stop sets `cancel`, which the tasks read, and ends in
+// EngineCancelled at once: the tasks finish by themselves on threads the disposer joins, so
+// `cancel` and whatever else they touch must live in `keep_alive`. A task's own failure is
+// rethrown, not the stops it caused in the others.
+void run_tasks(size_t n, size_t threads, std::function<void(size_t)> task,
+               std::atomic<bool>& cancel, const StopCheck& should_stop,
+               std::shared_ptr<const void> keep_alive) {
+  struct Control {
+    std::vector<std::exception_ptr> errors;
+    std::atomic<size_t> next{0};
+    size_t running = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::function<void(size_t)> task;
+    std::shared_ptr<const void> keep_alive;
+  };
+  auto control = std::make_shared<Control>();
+  control->errors.resize(n);
+  control->running = std::max<size_t>(1, std::min(threads, n));
+  control->task = std::move(task);
+  control->keep_alive = std::move(keep_alive);
+  auto pool = std::make_shared<std::vector<std::jthread>>();
+  const size_t started = control->running;
+  for (size_t t = 0; t < started; ++t) {
+    pool->emplace_back([control, n, &cancel] {
+      for (size_t i = control->next++; i < n && !cancel; i = control->next++) {
+        try {
+          control->task(i);
+        } catch (...) {
+          control->errors[i] = std::current_exception();
+          cancel = true;
         }
-        std::lock_guard lock(mutex);
-        --running;
-        done.notify_all();
-      });
-    }
-    std::unique_lock lock(mutex);
+      }
+      std::lock_guard lock(control->mutex);
+      --control->running;
+      control->done.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(control->mutex);
     // Asked at least once, after the last task too, so every run has the same checks to stop at.
     for (;;) {
-      const bool finished = running == 0;
-      if (!stopped && should_stop && should_stop()) {
-        stopped = true;
+      const bool finished = control->running == 0;
+      if (should_stop && should_stop()) {
         cancel = true;
+        lock.unlock();
+        // Joined by the disposer, never here: a task may be in the middle of a long step.
+        background_disposer().dispose(std::move(pool));
+        throw EngineCancelled();
       }
       if (finished) break;
-      done.wait_for(lock, STOP_POLL);
+      control->done.wait_for(lock, STOP_POLL);
     }
   }
-  if (stopped) throw EngineCancelled();
-  for (const std::exception_ptr& error : errors) {
+  pool.reset();  // every task has returned: the joins are immediate
+  for (const std::exception_ptr& error : control->errors) {
     if (!error) continue;
     try {
       std::rethrow_exception(error);
@@ -694,6 +708,31 @@ void run_tasks(size_t n, size_t threads, const std::function<void(size_t)>& task
     }
   }
 }
+
+// What the scanning and joining tasks of one split feed share. The tasks own it with the
+// caller, so a stop returns at once while they end by themselves.
+struct SplitRun {
+  SplitRun(std::string db_path_, std::string version_, std::vector<coaching::Family> families_,
+           std::string hero_, detail::Conditions scope_)
+      : db_path(std::move(db_path_)),
+        version(std::move(version_)),
+        families(std::move(families_)),
+        hero(std::move(hero_)),
+        scope(std::move(scope_)),
+        layout(feed_layout(families, scope, true)) {}
+
+  const std::string db_path;
+  const std::string version;
+  const std::vector<coaching::Family> families;  // the scans point into it
+  const std::string hero;
+  const detail::Conditions scope;
+  const FeedLayout layout;
+  std::vector<FeedScan> scans;
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;  // guards `moved` and `out`
+  bool moved = false;
+  FamiliesFeed out;
+};
 
 }  // namespace
 
@@ -727,7 +766,10 @@ FamiliesFeed feed_families_split(const std::string& db_path, Connection& conn,
   int64_t first = 0;
   int64_t last = 0;
   {
-    Statement st = conn.prepare("SELECT MIN(rowid), MAX(rowid) FROM decision_nodes");
+    // Two subqueries: MIN and MAX side by side in one aggregate make the engine scan the table
+    // instead of looking at its two ends.
+    Statement st = conn.prepare(
+        "SELECT (SELECT MIN(rowid) FROM decision_nodes), (SELECT MAX(rowid) FROM decision_nodes)");
     if (st.step() && !st.is_null(0)) {
       first = st.column_int64(0);
       last = st.column_int64(1);
@@ -743,72 +785,67 @@ FamiliesFeed feed_families_split(const std::string& db_path, Connection& conn,
   if (wanted <= 1) return feed_families(conn, families, hero, scope, should_stop);
   const uint64_t step = span / wanted;
 
-  const FeedLayout layout = feed_layout(families, scope, true);
   const auto n = static_cast<size_t>(wanted);
-  auto parts = std::make_shared<std::vector<FeedScan>>();
-  std::vector<FeedScan>& scans = *parts;
-  scans.reserve(n);
-  for (size_t i = 0; i < n; ++i) scans.emplace_back(layout, families);
-  std::atomic<bool> cancel{false};
-  bool moved = false;
-  std::mutex moved_mutex;
-  FamiliesFeed out;
-  try {
-    run_tasks(
-        n, n,
-        [&](size_t i) {
-          // Equal rowid ranges, the last one up to the end.
-          const auto from = static_cast<int64_t>(static_cast<uint64_t>(first) + step * i);
-          const int64_t to =
-              i + 1 == n ? last : static_cast<int64_t>(static_cast<uint64_t>(from) + step - 1);
-          try {
-            // Only the calling thread asks the caller's stop check; workers read the flag.
-            ReadOnlyConnection ro(db_path, [&cancel] { return cancel.load(); });
-            // Each connection has its own snapshot: a commit since the caller's first read shows
-            // in the version, and then the caller's own connection scans everything instead.
-            if (data_version(ro.conn) != version) {
-              std::lock_guard lock(moved_mutex);
-              moved = true;
-              cancel = true;
-              return;
-            }
-            scans[i].run(ro.conn, layout, hero, scope, std::pair{from, to}, [&cancel] {
-              if (cancel) throw EngineCancelled();
-            });
-          } catch (const SqliteError&) {
-            // Interrupted by the flag: a stop, not a failure.
-            if (cancel) throw EngineCancelled();
-            throw;
+  auto run = std::make_shared<SplitRun>(db_path, version, families, hero, scope);
+  run->scans.reserve(n);
+  for (size_t i = 0; i < n; ++i) run->scans.emplace_back(run->layout, run->families);
+  const auto cancelled = [run] {
+    if (run->cancel) throw EngineCancelled();
+  };
+  run_tasks(
+      n, n,
+      [run, n, first, last, step, cancelled](size_t i) {
+        // Equal rowid ranges, the last one up to the end.
+        const auto from = static_cast<int64_t>(static_cast<uint64_t>(first) + step * i);
+        const int64_t to =
+            i + 1 == n ? last : static_cast<int64_t>(static_cast<uint64_t>(from) + step - 1);
+        try {
+          // Only the calling thread asks the caller's stop check; workers read the flag.
+          ReadOnlyConnection ro(run->db_path, [run] { return run->cancel.load(); });
+          // Each connection has its own snapshot: a commit since the caller's first read shows
+          // in the version, and then the caller's own connection scans everything instead.
+          if (data_version(ro.conn) != run->version) {
+            std::lock_guard lock(run->mutex);
+            run->moved = true;
+            run->cancel = true;
+            return;
           }
-        },
-        cancel, should_stop);
-    if (moved) {
-      background_disposer().dispose(std::move(parts));
+          run->scans[i].run(ro.conn, run->layout, run->hero, run->scope, std::pair{from, to},
+                            cancelled);
+        } catch (const SqliteError&) {
+          // Interrupted by the flag: a stop, not a failure.
+          if (run->cancel) throw EngineCancelled();
+          throw;
+        }
+      },
+      run->cancel, should_stop, run);
+  {
+    std::lock_guard lock(run->mutex);
+    if (run->moved) {
+      background_disposer().dispose(std::move(run));
       return feed_families(conn, families, hero, scope, should_stop);
     }
-
-    // Joining the parts is a fair share of the work too: one task per family, and the hands.
-    std::mutex out_mutex;
-    run_tasks(
-        families.size() + 1, n,
-        [&](size_t i) {
-          if (i == families.size()) {
-            const long long hands = count_hero_hands(scans);
-            std::lock_guard lock(out_mutex);
-            out.hero_hands = hands;
-          } else {
-            join_family(scans, i, out, out_mutex, [&cancel] {
-              if (cancel) throw EngineCancelled();
-            });
-          }
-        },
-        cancel, should_stop);
-  } catch (...) {
-    background_disposer().dispose(std::move(parts));
-    background_disposer().dispose(std::make_shared<FamiliesFeed>(std::move(out)));
-    throw;
   }
-  background_disposer().dispose(std::move(parts));
+
+  // Joining the parts is a fair share of the work too: one task per family, and the hands.
+  run_tasks(
+      families.size() + 1, n,
+      [run, cancelled](size_t i) {
+        if (i == run->families.size()) {
+          const long long hands = count_hero_hands(run->scans);
+          std::lock_guard lock(run->mutex);
+          run->out.hero_hands = hands;
+        } else {
+          join_family(run->scans, i, run->out, run->mutex, cancelled);
+        }
+      },
+      run->cancel, should_stop, run);
+  FamiliesFeed out;
+  {
+    std::lock_guard lock(run->mutex);
+    out = std::move(run->out);
+  }
+  background_disposer().dispose(std::move(run));
   out.scans = static_cast<int>(n);
   return out;
 }

@@ -52,15 +52,119 @@ SqlValue column_value(const Statement& st, int col) {
   }
 }
 
-RowMap read_row(const Statement& st) {
-  RowMap row;
-  for (int c = 0; c < st.column_count(); ++c) row.emplace(st.column_name(c), column_value(st, c));
+std::optional<std::string> text_of(const SqlValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return std::nullopt;
+}
+
+std::optional<long long> int_of(const SqlValue& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<long long>(*d);
+  return std::nullopt;
+}
+
+std::optional<double> real_of(const SqlValue& v) {
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+// The fields of a row type by column name, by the kind of value each holds.
+template <typename Row>
+struct Fields {
+  std::vector<std::pair<std::string_view, std::optional<std::string> Row::*>> texts;
+  std::vector<std::pair<std::string_view, std::optional<long long> Row::*>> ints;
+  std::vector<std::pair<std::string_view, std::optional<double> Row::*>> reals;
+};
+
+const Fields<StoredTrack>& track_fields() {
+  using T = StoredTrack;
+  static const Fields<T> fields{{{"hero", &T::hero},
+                                 {"family", &T::family},
+                                 {"dim", &T::dim},
+                                 {"cell_key", &T::cell_key},
+                                 {"direction", &T::direction},
+                                 {"street", &T::street},
+                                 {"scope_sql", &T::scope_sql},
+                                 {"base_sql", &T::base_sql},
+                                 {"cell_sql", &T::cell_sql},
+                                 {"target_sql", &T::target_sql},
+                                 {"measure", &T::measure},
+                                 {"leak_json", &T::leak_json},
+                                 {"status", &T::status},
+                                 {"status_since", &T::status_since},
+                                 {"first_found_at", &T::first_found_at},
+                                 {"focus_started_at", &T::focus_started_at},
+                                 {"baseline_from", &T::baseline_from},
+                                 {"baseline_to", &T::baseline_to},
+                                 {"stake_mix", &T::stake_mix},
+                                 {"target_source", &T::target_source},
+                                 {"engine_version", &T::engine_version},
+                                 {"last_verdict", &T::last_verdict},
+                                 {"resolved_at", &T::resolved_at},
+                                 {"paused_from", &T::paused_from},
+                                 {"deliberate_at", &T::deliberate_at},
+                                 {"deliberate_note", &T::deliberate_note},
+                                 {"coverage", &T::coverage},
+                                 {"returned_at", &T::returned_at}},
+                                {{"level", &T::level},
+                                 {"missed_runs", &T::missed_runs},
+                                 {"cycle", &T::cycle},
+                                 {"baseline_k", &T::baseline_k},
+                                 {"baseline_n", &T::baseline_n},
+                                 {"required_n", &T::required_n},
+                                 {"checkpoints_done", &T::checkpoints_done},
+                                 {"resolved_at_n", &T::resolved_at_n},
+                                 {"resolved_k", &T::resolved_k},
+                                 {"monitor_done", &T::monitor_done},
+                                 {"possible_return", &T::possible_return},
+                                 {"resolved_acknowledged", &T::resolved_acknowledged}},
+                                {{"target_value", &T::target_value},
+                                 {"target_lo", &T::target_lo},
+                                 {"target_hi", &T::target_hi}}};
+  return fields;
+}
+
+const Fields<StoredEvent>& event_fields() {
+  using E = StoredEvent;
+  static const Fields<E> fields{{{"at", &E::at},
+                                 {"kind", &E::kind},
+                                 {"status", &E::status},
+                                 {"verdict", &E::verdict},
+                                 {"at_played", &E::at_played},
+                                 {"detail", &E::detail},
+                                 {"hero", &E::hero}},
+                                {{"id", &E::id}, {"cycle", &E::cycle}, {"k", &E::k}, {"n", &E::n}},
+                                {{"rate", &E::rate}}};
+  return fields;
+}
+
+// Reads the current row of a SELECT * by column name, so a migrated file's column order and any
+// column it lacks do not matter.
+template <typename Row>
+Row read_row(const Statement& st, const Fields<Row>& fields) {
+  Row row;
+  for (int c = 0; c < st.column_count(); ++c) {
+    const std::string name = st.column_name(c);
+    const SqlValue value = column_value(st, c);
+    if (name == "key") {
+      row.key = text_of(value).value_or("");
+      continue;
+    }
+    for (const auto& [column, field] : fields.texts)
+      if (column == name) row.*field = text_of(value);
+    for (const auto& [column, field] : fields.ints)
+      if (column == name) row.*field = int_of(value);
+    for (const auto& [column, field] : fields.reals)
+      if (column == name) row.*field = real_of(value);
+  }
   return row;
 }
 
-std::vector<RowMap> read_rows(Statement& st) {
-  std::vector<RowMap> rows;
-  while (st.step()) rows.push_back(read_row(st));
+template <typename Row>
+std::vector<Row> read_rows(Statement& st, const Fields<Row>& fields) {
+  std::vector<Row> rows;
+  while (st.step()) rows.push_back(read_row(st, fields));
   return rows;
 }
 
@@ -97,20 +201,15 @@ void add_event(Connection& conn, const std::string& hero, const std::string& key
       key, hero, cycle, at, e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail);
 }
 
-std::string text_or_empty(const RowMap& row, std::string_view column) {
-  return row_text(row, column).value_or("");
-}
-
 // Regenerates the question of a stored row from this program's own family table. Absent when
 // the family or dimension is unknown here.
-std::optional<coaching::Question> regenerated_question(const RowMap& row) {
-  const auto family_it = coaching::FAMILY_BY_ID.find(text_or_empty(row, "family"));
+std::optional<coaching::Question> regenerated_question(const StoredTrack& row) {
+  const auto family_it = coaching::FAMILY_BY_ID.find(row.family.value_or(""));
   if (family_it == coaching::FAMILY_BY_ID.end()) return std::nullopt;
   coaching::Leak probe;
   probe.family = family_it->first;
-  probe.leak_id =
-      family_it->first + ":" + text_or_empty(row, "dim") + "=" + text_or_empty(row, "cell_key");
-  probe.direction = text_or_empty(row, "direction");
+  probe.leak_id = family_it->first + ":" + row.dim.value_or("") + "=" + row.cell_key.value_or("");
+  probe.direction = row.direction.value_or("");
   try {
     return question_for_leak(probe);
   } catch (const base::ValueError&) {
@@ -118,19 +217,19 @@ std::optional<coaching::Question> regenerated_question(const RowMap& row) {
   }
 }
 
-void require_measurable(const RowMap& row) {
+void require_measurable(const StoredTrack& row) {
   if (!conditions_match(row)) throw base::ValueError(std::string(NOT_MEASURABLE));
 }
 
 // "player_name = ? AND street = ? AND (scope) AND (base) AND (cell)"; only called on rows
 // whose texts passed conditions_match, so no foreign text reaches SQL.
-std::string measurement_condition(const RowMap& row) {
-  return "player_name = ? AND street = ? AND (" + text_or_empty(row, "scope_sql") + ") AND (" +
-         text_or_empty(row, "base_sql") + ") AND (" + text_or_empty(row, "cell_sql") + ")";
+std::string measurement_condition(const StoredTrack& row) {
+  return "player_name = ? AND street = ? AND (" + row.scope_sql.value_or("") + ") AND (" +
+         row.base_sql.value_or("") + ") AND (" + row.cell_sql.value_or("") + ")";
 }
 
-std::string hit_expression(const RowMap& row) {
-  return "CASE WHEN (" + text_or_empty(row, "target_sql") + ") THEN 1 ELSE 0 END";
+std::string hit_expression(const StoredTrack& row) {
+  return "CASE WHEN (" + row.target_sql.value_or("") + ") THEN 1 ELSE 0 END";
 }
 
 coaching::CoverageSets coverage_sets(const coaching::SolverCoverage& coverage) {
@@ -155,54 +254,53 @@ base::Json coverage_json(const coaching::SolverCoverage& coverage) {
   return out;
 }
 
-coaching::Track track_of(const RowMap& row) {
+coaching::Track track_of(const StoredTrack& row) {
   coaching::Track t;
-  t.key = text_or_empty(row, "key");
-  t.status = text_or_empty(row, "status");
-  t.baseline_k = row_int(row, "baseline_k").value_or(0);
-  t.baseline_n = row_int(row, "baseline_n").value_or(0);
-  if (const auto source = row_text(row, "target_source")) {
+  t.key = row.key;
+  t.status = row.status.value_or("");
+  t.baseline_k = row.baseline_k.value_or(0);
+  t.baseline_n = row.baseline_n.value_or(0);
+  if (const auto source = row.target_source) {
     coaching::Target target;
     target.source = *source;
-    target.value = row_real(row, "target_value").value_or(0.0);
-    target.lo = row_real(row, "target_lo");
-    target.hi = row_real(row, "target_hi");
+    target.value = row.target_value.value_or(0.0);
+    target.lo = row.target_lo;
+    target.hi = row.target_hi;
     t.target = target;
   }
-  t.required = row_int(row, "required_n").value_or(0);
-  t.checkpoints_done = row_int(row, "checkpoints_done").value_or(0);
-  t.last_verdict = row_text(row, "last_verdict");
-  t.resolved_at_n = row_int(row, "resolved_at_n");
-  t.resolved_k = row_int(row, "resolved_k");
-  t.monitor_done = row_int(row, "monitor_done").value_or(0);
-  t.possible_return = row_int(row, "possible_return").value_or(0) != 0;
-  t.paused_from = row_text(row, "paused_from");
-  t.direction = row_text(row, "direction").value_or("high");
+  t.required = row.required_n.value_or(0);
+  t.checkpoints_done = row.checkpoints_done.value_or(0);
+  t.last_verdict = row.last_verdict;
+  t.resolved_at_n = row.resolved_at_n;
+  t.resolved_k = row.resolved_k;
+  t.monitor_done = row.monitor_done.value_or(0);
+  t.possible_return = row.possible_return.value_or(0) != 0;
+  t.paused_from = row.paused_from;
+  t.direction = row.direction.value_or("high");
   return t;
 }
 
-std::optional<CheckpointSummary> newest_checkpoint(Connection& conn, const RowMap& row) {
+std::optional<CheckpointSummary> newest_checkpoint(Connection& conn, const StoredTrack& row) {
   Statement st = conn.prepare(
       "SELECT k, n, rate, verdict, at FROM leak_events WHERE key = ? AND hero = ? AND cycle = ? "
       "AND kind = 'checkpoint' ORDER BY id DESC LIMIT 1");
-  st.bind_all(text_or_empty(row, "key"), text_or_empty(row, "hero"),
-              row_int(row, "cycle").value_or(0));
+  st.bind_all(row.key, row.hero.value_or(""), row.cycle.value_or(0));
   if (!st.step()) return std::nullopt;
   return CheckpointSummary{st.column_opt_int64(0), st.column_opt_int64(1), st.column_opt_double(2),
                            st.column_opt_text(3), st.column_opt_text(4)};
 }
 
-TrackRow make_track_row(RowMap columns) {
+TrackRow make_track_row(StoredTrack stored) {
   TrackRow tr;
-  tr.leak = leak_from_json(row_text(columns, "leak_json"));
-  tr.measurable = conditions_match(columns);
-  tr.columns = std::move(columns);
+  tr.leak = leak_from_json(stored.leak_json);
+  tr.measurable = conditions_match(stored);
+  tr.stored = std::move(stored);
   return tr;
 }
 
 HistoryEntry history_entry(Connection& conn, TrackRow track) {
   HistoryEntry entry;
-  if (const auto cp = newest_checkpoint(conn, track.columns)) {
+  if (const auto cp = newest_checkpoint(conn, track.stored)) {
     entry.final_rate = cp->rate;
     entry.final_n = cp->n;
   }
@@ -211,35 +309,12 @@ HistoryEntry history_entry(Connection& conn, TrackRow track) {
 }
 
 void attach_progress(Connection& conn, TrackRow& tr, const std::string& hero) {
-  if (tr.measurable) tr.progress = progress_of(conn, tr.columns, hero);
+  if (tr.measurable) tr.progress = progress_of(conn, tr.stored, hero);
 }
 
 const config::Logger& focus_log() { return config::get_logger("database.focus_store"); }
 
 }  // namespace
-
-std::optional<std::string> row_text(const RowMap& row, std::string_view column) {
-  const auto it = row.find(column);
-  if (it == row.end()) return std::nullopt;
-  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
-  return std::nullopt;
-}
-
-std::optional<long long> row_int(const RowMap& row, std::string_view column) {
-  const auto it = row.find(column);
-  if (it == row.end()) return std::nullopt;
-  if (const auto* i = std::get_if<std::int64_t>(&it->second)) return *i;
-  if (const auto* d = std::get_if<double>(&it->second)) return static_cast<long long>(*d);
-  return std::nullopt;
-}
-
-std::optional<double> row_real(const RowMap& row, std::string_view column) {
-  const auto it = row.find(column);
-  if (it == row.end()) return std::nullopt;
-  if (const auto* d = std::get_if<double>(&it->second)) return *d;
-  if (const auto* i = std::get_if<std::int64_t>(&it->second)) return static_cast<double>(*i);
-  return std::nullopt;
-}
 
 int FocusModel::slots_free() const {
   return std::max(0, coaching::MAX_FOCUS - static_cast<int>(active.size()));
@@ -264,23 +339,23 @@ coaching::Question question_for_leak(const coaching::Leak& leak,
                                 scope_sql ? *scope_sql : canonical_scope_sql());
 }
 
-bool conditions_match(const RowMap& row) {
+bool conditions_match(const StoredTrack& row) {
   const auto q = regenerated_question(row);
   if (!q) return false;
-  return row_text(row, "street") == q->street && row_text(row, "scope_sql") == q->scope_sql &&
-         row_text(row, "base_sql") == q->base_sql && row_text(row, "cell_sql") == q->cell_sql &&
-         row_text(row, "target_sql") == q->target_sql;
+  return row.street == q->street && row.scope_sql == q->scope_sql && row.base_sql == q->base_sql &&
+         row.cell_sql == q->cell_sql && row.target_sql == q->target_sql;
 }
 
-std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const std::string& key) {
+std::optional<StoredTrack> track_row(Connection& conn, const std::string& hero,
+                                     const std::string& key) {
   Statement st = conn.prepare("SELECT * FROM leak_tracks WHERE key = ? AND hero = ?");
   st.bind_all(key, hero);
   if (!st.step()) return std::nullopt;
-  return read_row(st);
+  return read_row(st, track_fields());
 }
 
-std::optional<coaching::CoverageSets> track_coverage(const RowMap& row) {
-  const auto text = row_text(row, "coverage");
+std::optional<coaching::CoverageSets> track_coverage(const StoredTrack& row) {
+  const auto text = row.coverage;
   if (!text || text->empty()) return std::nullopt;
   const base::Json json = base::read_json(*text);
   if (!json.is_object()) throw base::ValueError("stored coverage is not an object");
@@ -321,7 +396,7 @@ void sync_engine_result(Connection& conn, const std::string& hero,
       add_event(conn, hero, key, 0, now, {"status", status, {}, {}, {}, {}, {}, detail});
       return;
     }
-    const std::string current = text_or_empty(*row, "status");
+    const std::string current = row->status.value_or("");
     if (current == "found" || current == "watching") {
       std::string next = opportunity ? "found" : current;
       if (!opportunity && current == "found" && !leak.prescriptive) next = "watching";
@@ -373,12 +448,12 @@ void sync_engine_result(Connection& conn, const std::string& hero,
   if (commit) conn.commit();
 }
 
-BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
+BaselineCounts baseline_counts(Connection& conn, const StoredTrack& row, const std::string& hero,
                                const std::string& end,
                                const std::optional<coaching::CoverageSets>& coverage) {
   require_measurable(row);
   BaselineCounts out;
-  const std::string street = text_or_empty(row, "street");
+  const std::string street = row.street.value_or("");
   auto keep_times = [&](const std::optional<std::string>& first,
                         const std::optional<std::string>& last) {
     if (first && (!out.first || *first < *out.first)) out.first = first;
@@ -419,18 +494,18 @@ BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::s
   return out;
 }
 
-std::vector<coaching::Opportunity> opportunities_since(Connection& conn, const RowMap& row,
+std::vector<coaching::Opportunity> opportunities_since(Connection& conn, const StoredTrack& row,
                                                        const std::string& hero) {
   require_measurable(row);
   std::vector<coaching::Opportunity> out;
-  const auto since = row_text(row, "baseline_to");
+  const auto since = row.baseline_to;
   if (!since) return out;
   const auto coverage = track_coverage(row);
   Statement st = conn.prepare("SELECT played_at, " + hit_expression(row) +
                               ", position, pf_raiser_pos, hole FROM decision_nodes WHERE " +
                               measurement_condition(row) +
                               " AND played_at > ? ORDER BY played_at, hand_id, node_order");
-  st.bind_all(hero, text_or_empty(row, "street"), *since);
+  st.bind_all(hero, row.street.value_or(""), *since);
   while (st.step()) {
     if (coverage && !coaching::covered_by(*coverage, st.column_opt_text(2), st.column_opt_text(3),
                                           st.column_opt_text(4))) {
@@ -465,22 +540,22 @@ long long active_count(Connection& conn, const std::string& hero) {
   return st.column_int64(0);
 }
 
-RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key) {
+StoredTrack start_focus(Connection& conn, const std::string& hero, const std::string& key) {
   auto row = track_row(conn, hero, key);
   if (!row) throw FocusKeyError(key);
-  const std::string status = text_or_empty(*row, "status");
+  const std::string status = row->status.value_or("");
   if (status != "found" && status != "returned") return *row;
   if (active_count(conn, hero) >= coaching::MAX_FOCUS) throw FocusFull();
   require_measurable(*row);
 
-  const auto leak = leak_from_json(row_text(*row, "leak_json"));
+  const auto leak = leak_from_json(row->leak_json);
   if (!leak) throw base::ValueError("the track holds no finding");
   const auto end = latest_decision(conn, hero);
   if (!end) throw base::ValueError("no decisions to take a before-snapshot from");
 
   std::optional<coaching::SolverCoverage> coverage;
   if (leak->comparison == "solver") {
-    coverage = coaching::solver_coverage(coaching::FAMILY_BY_ID.at(text_or_empty(*row, "family")));
+    coverage = coaching::solver_coverage(coaching::FAMILY_BY_ID.at(row->family.value_or("")));
   }
   std::optional<coaching::CoverageSets> sets;
   if (coverage) sets = coverage_sets(*coverage);
@@ -488,7 +563,7 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   if (counts.n == 0)
     throw base::ValueError("no opportunities in this situation to compare against");
 
-  const std::string direction = text_or_empty(*row, "direction");
+  const std::string direction = row->direction.value_or("");
   const coaching::Target target = coaching::target_for(*leak);
   const long long required =
       coaching::required_opportunities(counts.k, counts.n, target, direction);
@@ -499,7 +574,7 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
   if (coverage) coverage_text = to_json_text(coverage_json(*coverage));
 
   const std::string now = stamp_of(base::now_local());
-  const long long cycle = row_int(*row, "cycle").value_or(0) + 1;
+  const long long cycle = row->cycle.value_or(0) + 1;
   conn.execute(
       "UPDATE leak_tracks SET status = 'working', status_since = ?, focus_started_at = ?, "
       "cycle = ?, baseline_from = ?, baseline_to = ?, baseline_k = ?, baseline_n = ?, "
@@ -539,7 +614,7 @@ RowMap start_focus(Connection& conn, const std::string& hero, const std::string&
 void stop_focus(Connection& conn, const std::string& hero, const std::string& key) {
   const auto row = track_row(conn, hero, key);
   if (!row) return;
-  const std::string status = text_or_empty(*row, "status");
+  const std::string status = row->status.value_or("");
   if (status != "working" && status != "improving" && status != "paused") return;
   const std::string now = stamp_of(base::now_local());
   conn.execute(
@@ -548,7 +623,7 @@ void stop_focus(Connection& conn, const std::string& hero, const std::string& ke
       now, key, hero);
   base::Json detail = base::Json::object();
   detail["why"] = "stopped by the player";
-  add_event(conn, hero, key, row_int(*row, "cycle").value_or(0), now,
+  add_event(conn, hero, key, row->cycle.value_or(0), now,
             {"focus", std::string("found"), {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
@@ -567,7 +642,7 @@ void set_deliberate(Connection& conn, const std::string& hero, const std::string
       now, stored, key, hero);
   base::Json detail = base::Json::object();
   detail["note"] = note.value_or("");
-  add_event(conn, hero, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+  add_event(conn, hero, key, row ? row->cycle.value_or(0) : 0, now,
             {"deliberate", {}, {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
@@ -581,7 +656,7 @@ void clear_deliberate(Connection& conn, const std::string& hero, const std::stri
       key, hero);
   base::Json detail = base::Json::object();
   detail["undone"] = true;
-  add_event(conn, hero, key, row ? row_int(*row, "cycle").value_or(0) : 0, now,
+  add_event(conn, hero, key, row ? row->cycle.value_or(0) : 0, now,
             {"deliberate", {}, {}, {}, {}, {}, {}, detail});
   conn.commit();
 }
@@ -615,22 +690,21 @@ std::vector<std::string> update_progress(Connection& conn, const std::string& he
     const auto opportunities = opportunities_since(conn, *row, hero);
     std::vector<coaching::Event> events = coaching::advance(track, opportunities, day);
     if (opportunities.empty()) {
-      if (auto idle = coaching::pause_if_idle(
-              track, row_text(*row, "focus_started_at").value_or(""), day)) {
+      if (auto idle = coaching::pause_if_idle(track, row->focus_started_at.value_or(""), day)) {
         events.push_back(std::move(*idle));
       }
     }
     if (events.empty()) continue;
 
-    const long long cycle = row_int(*row, "cycle").value_or(0);
+    const long long cycle = row->cycle.value_or(0);
     for (const auto& e : events) {
       std::optional<base::Json> detail;
       if (!e.detail.is_null() && !e.detail.empty()) detail = e.detail;
       add_event(conn, hero, key, cycle, now,
                 {e.kind, e.status, e.verdict, e.k, e.n, e.rate, e.at_played, detail});
     }
-    std::optional<std::string> resolved_at = row_text(*row, "resolved_at");
-    std::optional<std::string> returned_at = row_text(*row, "returned_at");
+    std::optional<std::string> resolved_at = row->resolved_at;
+    std::optional<std::string> returned_at = row->returned_at;
     if (track.status == "resolved" && before != "resolved") resolved_at = now;
     if (track.status == "returned" && before != "returned") returned_at = now;
     conn.execute(
@@ -733,20 +807,21 @@ double hands_per_week(Connection& conn, const std::string& hero) {
   return static_cast<double>(st.column_int64(0)) / 4.0;
 }
 
-std::vector<RowMap> tracks(Connection& conn, const std::string& hero) {
+std::vector<StoredTrack> tracks(Connection& conn, const std::string& hero) {
   Statement st =
       conn.prepare("SELECT * FROM leak_tracks WHERE hero = ? ORDER BY first_found_at, rowid");
   st.bind(1, hero);
-  return read_rows(st);
+  return read_rows(st, track_fields());
 }
 
-std::vector<RowMap> events_for(Connection& conn, const std::string& hero, const std::string& key) {
+std::vector<StoredEvent> events_for(Connection& conn, const std::string& hero,
+                                    const std::string& key) {
   Statement st = conn.prepare("SELECT * FROM leak_events WHERE key = ? AND hero = ? ORDER BY id");
   st.bind_all(key, hero);
-  return read_rows(st);
+  return read_rows(st, event_fields());
 }
 
-TrackProgress progress_of(Connection& conn, const RowMap& row, const std::string& hero) {
+TrackProgress progress_of(Connection& conn, const StoredTrack& row, const std::string& hero) {
   const auto opportunities = opportunities_since(conn, row, hero);
   TrackProgress p;
   for (const auto& [at, hit] : opportunities) p.k += hit ? 1 : 0;
@@ -755,8 +830,8 @@ TrackProgress progress_of(Connection& conn, const RowMap& row, const std::string
     p.rate = rate_of(p.k, p.n);
     p.last_seen = opportunities.back().first;
   }
-  p.next_at = coaching::next_checkpoint(row_int(row, "required_n").value_or(0),
-                                        row_int(row, "checkpoints_done").value_or(0));
+  p.next_at =
+      coaching::next_checkpoint(row.required_n.value_or(0), row.checkpoints_done.value_or(0));
   p.remaining = std::max(0LL, p.next_at - p.n);
   p.last_checkpoint = newest_checkpoint(conn, row);
   return p;
@@ -774,8 +849,8 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
   }
 
   std::vector<coaching::FocusCandidate> candidates;
-  for (RowMap& columns : tracks(conn, hero)) {
-    TrackRow tr = make_track_row(std::move(columns));
+  for (StoredTrack& stored : tracks(conn, hero)) {
+    TrackRow tr = make_track_row(std::move(stored));
     const std::string status = tr.status();
     const std::string key = tr.key();
     if (status == "working" || status == "improving") {
@@ -785,14 +860,14 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
       attach_progress(conn, tr, hero);
       model.paused.push_back(std::move(tr));
     } else if (status == "resolved") {
-      if (row_int(tr.columns, "resolved_acknowledged").value_or(0) == 0) {
+      if (tr.stored.resolved_acknowledged.value_or(0) == 0) {
         model.just_resolved.push_back(history_entry(conn, tr));
       }
       model.history.push_back(history_entry(conn, std::move(tr)));
     } else if (status == "returned") {
       model.history.push_back(history_entry(conn, tr));
       model.returned.push_back(std::move(tr));
-    } else if (row_text(tr.columns, "deliberate_at")) {
+    } else if (tr.stored.deliberate_at) {
       model.deliberate.push_back(std::move(tr));
     } else if (const auto it = listed.find(key); status == "found" && it != listed.end()) {
       const coaching::Leak& leak = *it->second;
@@ -806,7 +881,7 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
       }
       model.found_by_key.emplace(key, tr);
       model.found_other.push_back(std::move(tr));
-    } else if (status == "watching" && row_int(tr.columns, "missed_runs").value_or(0) == 0) {
+    } else if (status == "watching" && tr.stored.missed_runs.value_or(0) == 0) {
       model.watching.push_back(std::move(tr));
     }
   }
@@ -814,7 +889,7 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
   std::set<std::string, std::less<>> families;
   std::set<std::string, std::less<>> tags;
   for (const auto& tr : model.active) {
-    families.insert(row_text(tr.columns, "family").value_or(""));
+    families.insert(tr.stored.family.value_or(""));
     if (tr.leak) tags.insert(tr.leak->tags.begin(), tr.leak->tags.end());
   }
   model.suggestions =
@@ -825,8 +900,8 @@ FocusModel focus_model(Connection& conn, const std::string& hero,
   });
   std::stable_sort(model.history.begin(), model.history.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) {
-                     const auto ra = row_text(a.track.columns, "resolved_at");
-                     const auto rb = row_text(b.track.columns, "resolved_at");
+                     const auto ra = a.track.stored.resolved_at;
+                     const auto rb = b.track.stored.resolved_at;
                      if (!ra || !rb) return ra.has_value() && !rb.has_value();
                      return *ra > *rb;
                    });

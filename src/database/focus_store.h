@@ -40,14 +40,74 @@ class FocusKeyError : public std::out_of_range {
   explicit FocusKeyError(const std::string& key) : std::out_of_range(key) {}
 };
 
-/// Column name -> stored value of one row.
-using RowMap = std::map<std::string, SqlValue, std::less<>>;
+/// One stored `leak_tracks` row, field by column. A cell whose stored type does not fit the
+/// field (a restored or edited file) reads as absent; an integer field also takes a real cell
+/// (truncated) and a real field an integer one.
+struct StoredTrack {
+  std::string key;  ///< empty when the cell holds no text
+  std::optional<std::string> hero;
+  std::optional<std::string> family;
+  std::optional<std::string> dim;
+  std::optional<std::string> cell_key;
+  std::optional<std::string> direction;
+  std::optional<std::string> street;
+  std::optional<std::string> scope_sql;
+  std::optional<std::string> base_sql;
+  std::optional<std::string> cell_sql;
+  std::optional<std::string> target_sql;
+  std::optional<std::string> measure;
+  std::optional<std::string> leak_json;
+  std::optional<std::string> status;
+  std::optional<std::string> status_since;
+  std::optional<std::string> first_found_at;
+  std::optional<long long> level;
+  std::optional<long long> missed_runs;
+  std::optional<long long> cycle;
+  std::optional<std::string> focus_started_at;
+  std::optional<std::string> baseline_from;
+  std::optional<std::string> baseline_to;
+  std::optional<long long> baseline_k;
+  std::optional<long long> baseline_n;
+  std::optional<std::string> stake_mix;
+  std::optional<std::string> target_source;
+  std::optional<double> target_value;
+  std::optional<double> target_lo;
+  std::optional<double> target_hi;
+  std::optional<long long> required_n;
+  std::optional<std::string> engine_version;
+  std::optional<long long> checkpoints_done;
+  std::optional<std::string> last_verdict;
+  std::optional<std::string> resolved_at;
+  std::optional<long long> resolved_at_n;
+  std::optional<long long> resolved_k;
+  std::optional<long long> monitor_done;
+  std::optional<long long> possible_return;
+  std::optional<std::string> paused_from;
+  std::optional<long long> resolved_acknowledged;
+  std::optional<std::string> deliberate_at;
+  std::optional<std::string> deliberate_note;
+  std::optional<std::string> coverage;
+  std::optional<std::string> returned_at;
+  friend bool operator==(const StoredTrack&, const StoredTrack&) = default;
+};
 
-/// The text in `row[column]`, or nothing when null or not text.
-std::optional<std::string> row_text(const RowMap& row, std::string_view column);
-/// The integer in `row[column]`, or nothing when null.
-std::optional<long long> row_int(const RowMap& row, std::string_view column);
-std::optional<double> row_real(const RowMap& row, std::string_view column);
+/// One stored `leak_events` row, read by the same rules as StoredTrack.
+struct StoredEvent {
+  std::optional<long long> id;
+  std::string key;
+  std::optional<long long> cycle;
+  std::optional<std::string> at;
+  std::optional<std::string> kind;
+  std::optional<std::string> status;
+  std::optional<std::string> verdict;
+  std::optional<long long> k;
+  std::optional<long long> n;
+  std::optional<double> rate;
+  std::optional<std::string> at_played;
+  std::optional<std::string> detail;
+  std::optional<std::string> hero;
+  friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
+};
 
 /// The newest checkpoint of a cycle.
 struct CheckpointSummary {
@@ -71,7 +131,7 @@ struct TrackProgress {
 
 /// One `leak_tracks` row with what the page needs beside it.
 struct TrackRow {
-  RowMap columns;
+  StoredTrack stored;
   std::optional<core::coaching::Leak> leak;
   std::optional<TrackProgress> progress;  ///< working, improving and paused tracks
   /// False when the stored condition texts are not the ones this program builds for the
@@ -79,8 +139,8 @@ struct TrackRow {
   /// measured and its texts never reach SQL.
   bool measurable = true;
 
-  std::string key() const { return row_text(columns, "key").value_or(""); }
-  std::string status() const { return row_text(columns, "status").value_or(""); }
+  std::string key() const { return stored.key; }
+  std::string status() const { return stored.status.value_or(""); }
 };
 
 /// A resolved or returned track with the rate and count of its newest checkpoint this cycle.
@@ -142,7 +202,7 @@ core::coaching::Question question_for_leak(const core::coaching::Leak& leak,
 /// True when the row's street and scope, base, cell and target texts equal those this program
 /// regenerates from the row's family, dimension and cell key over the canonical scope. Only
 /// such a condition set is ever run.
-bool conditions_match(const RowMap& row);
+bool conditions_match(const StoredTrack& row);
 
 /// Records the findings of a canonical result once per (hero, version).
 void sync_engine_result(Connection& conn, const std::string& hero,
@@ -152,14 +212,15 @@ void sync_engine_result(Connection& conn, const std::string& hero,
 /// The before-snapshot of a track: its decisions with played_at up to and including `end`,
 /// only those inside `coverage` when given. Throws base::ValueError for a track whose
 /// conditions do not match.
-BaselineCounts baseline_counts(Connection& conn, const RowMap& row, const std::string& hero,
+BaselineCounts baseline_counts(Connection& conn, const StoredTrack& row, const std::string& hero,
                                const std::string& end,
                                const std::optional<core::coaching::CoverageSets>& coverage = {});
 
 /// (played_at, hit) of the track's decisions played after its `baseline_to`, oldest first
 /// (then hand and node order); empty without a snapshot. Throws base::ValueError for a track
 /// whose conditions do not match.
-std::vector<core::coaching::Opportunity> opportunities_since(Connection& conn, const RowMap& row,
+std::vector<core::coaching::Opportunity> opportunities_since(Connection& conn,
+                                                             const StoredTrack& row,
                                                              const std::string& hero);
 
 /// played_at of the hero's newest decision on any street.
@@ -171,7 +232,7 @@ long long active_count(Connection& conn, const std::string& hero);
 /// Starts a new cycle of work on a found or returned track and commits; any other track comes
 /// back unchanged. Throws FocusKeyError, FocusFull, or base::ValueError with the message the
 /// page shows after "Couldn't start: ".
-RowMap start_focus(Connection& conn, const std::string& hero, const std::string& key);
+StoredTrack start_focus(Connection& conn, const std::string& hero, const std::string& key);
 
 /// A working, improving or paused track of the hero goes back to 'found'; others are left alone.
 void stop_focus(Connection& conn, const std::string& hero, const std::string& key);
@@ -205,13 +266,14 @@ FocusState load_focus_state(PokerDatabase& db, const std::string& hero,
 double hands_per_week(Connection& conn, const std::string& hero);
 
 /// The hero's tracks in first_found_at order.
-std::vector<RowMap> tracks(Connection& conn, const std::string& hero);
+std::vector<StoredTrack> tracks(Connection& conn, const std::string& hero);
 /// The events of the hero's track `key`, in id order.
-std::vector<RowMap> events_for(Connection& conn, const std::string& hero, const std::string& key);
+std::vector<StoredEvent> events_for(Connection& conn, const std::string& hero,
+                                    const std::string& key);
 
 /// Progress of a track since its snapshot. Throws base::ValueError for a track whose conditions
 /// do not match.
-TrackProgress progress_of(Connection& conn, const RowMap& row, const std::string& hero);
+TrackProgress progress_of(Connection& conn, const StoredTrack& row, const std::string& hero);
 
 FocusModel focus_model(Connection& conn, const std::string& hero,
                        const std::optional<core::coaching::EngineResult>& result);
@@ -224,10 +286,11 @@ std::map<std::string, core::coaching::ActionMix> actual_mix(Connection& conn,
 
 /// The hero's track of question `key`, or nothing. Tracks are kept per (key, hero): after the
 /// hero's name changes the new name starts with no tracks and the old name's stay as they were.
-std::optional<RowMap> track_row(Connection& conn, const std::string& hero, const std::string& key);
+std::optional<StoredTrack> track_row(Connection& conn, const std::string& hero,
+                                     const std::string& key);
 
 /// The frozen coverage of a track, or nothing when it has none. Throws when the text does not
 /// read as an object of texts.
-std::optional<core::coaching::CoverageSets> track_coverage(const RowMap& row);
+std::optional<core::coaching::CoverageSets> track_coverage(const StoredTrack& row);
 
 }  // namespace quillrake::database

@@ -418,7 +418,7 @@ Trainability finding_trainability(const std::optional<coaching::Leak>& finding,
 
 std::vector<coaching::Spot> pool_for(const TrackRow& track, const coaching::Scope& scope,
                                      const TrainingRecordMap& records) {
-  return pool_for(track_coverage(track.columns), scope, records);
+  return pool_for(track_coverage(track.stored), scope, records);
 }
 
 std::vector<coaching::PastAnswer> history(Connection& conn, const std::string& track_key) {
@@ -451,7 +451,7 @@ long long start_session(Connection& conn, const std::string& track_key,
 
 long long start_session(Connection& conn, const TrackRow& track, long long planned_n,
                         const std::optional<std::string>& now) {
-  return start_session(conn, track.key(), row_int(track.columns, "cycle"), planned_n, now);
+  return start_session(conn, track.key(), track.stored.cycle, planned_n, now);
 }
 
 void record_answer(Connection& conn, long long session_id, long long seq,

@@ -87,8 +87,8 @@ class FocusStoreTest : public ::testing::Test {
     st.step();
     return st.column_int64(0);
   }
-  RowMap row(const std::string& key) { return *track_row(db_.conn, HERO, key); }
-  std::string status(const std::string& key) { return row_text(row(key), "status").value_or(""); }
+  StoredTrack row(const std::string& key) { return *track_row(db_.conn, HERO, key); }
+  std::string status(const std::string& key) { return row(key).status.value_or(""); }
   std::string derived_state_marker() {
     return db_.derived_state("improvement_synced_version").value_or("");
   }
@@ -111,28 +111,27 @@ TEST_F(FocusStoreTest, SyncCountsEachVersionOnceAndDemotesAfterTwoMissedRuns) {
   const auto b = rfi_leak("BTN");
   sync_engine_result(db_.conn, HERO, result_of({a, b}), "v1");
   EXPECT_EQ(status(key_of(b)), "found");
-  EXPECT_EQ(row_int(row(key_of(b)), "cycle"), 0);
+  EXPECT_EQ(row(key_of(b)).cycle, 0);
   const auto first = events_for(db_.conn, HERO, key_of(b));
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(row_text(first[0], "detail"),
-            "{\"hero_rate\": 40.0, \"sample\": 300, \"confidence\": \"Medium\"}");
+  EXPECT_EQ(first[0].detail, "{\"hero_rate\": 40.0, \"sample\": 300, \"confidence\": \"Medium\"}");
 
   // The same version again, however often, counts once.
   sync_engine_result(db_.conn, HERO, result_of({a}), "v2");
   sync_engine_result(db_.conn, HERO, result_of({a}), "v2");
-  EXPECT_EQ(row_int(row(key_of(b)), "missed_runs"), 1);
+  EXPECT_EQ(row(key_of(b)).missed_runs, 1);
   EXPECT_EQ(status(key_of(b)), "found");
 
   sync_engine_result(db_.conn, HERO, result_of({a}), "v3");
   EXPECT_EQ(status(key_of(b)), "watching");
   auto events = events_for(db_.conn, HERO, key_of(b));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(row_text(events[1], "detail"), "{\"why\": \"not found in the last 2 analyses\"}");
-  EXPECT_EQ(row_int(row(key_of(a)), "missed_runs"), 0);
+  EXPECT_EQ(events[1].detail, "{\"why\": \"not found in the last 2 analyses\"}");
+  EXPECT_EQ(row(key_of(a)).missed_runs, 0);
 
   sync_engine_result(db_.conn, HERO, result_of({a, b}), "v4");
   EXPECT_EQ(status(key_of(b)), "found");
-  EXPECT_EQ(row_int(row(key_of(b)), "missed_runs"), 0);
+  EXPECT_EQ(row(key_of(b)).missed_runs, 0);
   EXPECT_EQ(derived_state_marker(), HERO + "|v4");
 }
 
@@ -152,20 +151,20 @@ TEST_F(FocusStoreTest, StartFocusSnapshotsAndIsIdempotentForWorkingTracks) {
   const auto a = rfi_leak("CO");
   sync_engine_result(db_.conn, HERO, result_of({a}), "v1");
 
-  const RowMap started = start_focus(db_.conn, HERO, key_of(a));
-  EXPECT_EQ(row_text(started, "status"), "working");
-  EXPECT_EQ(row_int(started, "cycle"), 1);
-  EXPECT_EQ(row_int(started, "baseline_k"), 80);
-  EXPECT_EQ(row_int(started, "baseline_n"), 200);
-  EXPECT_EQ(row_text(started, "baseline_from"), "2024-02-01T10:00:00");
-  EXPECT_EQ(row_text(started, "baseline_to"), "2024-02-02T10:00:49");  // newest of any cell
-  EXPECT_EQ(row_text(started, "stake_mix"), "{\"$0.50/$1\": 200}");
-  EXPECT_EQ(row_text(started, "focus_started_at"), "2024-03-01T12:00:00");
-  EXPECT_EQ(row_text(started, "target_source"), "pool");
+  const StoredTrack started = start_focus(db_.conn, HERO, key_of(a));
+  EXPECT_EQ(started.status, "working");
+  EXPECT_EQ(started.cycle, 1);
+  EXPECT_EQ(started.baseline_k, 80);
+  EXPECT_EQ(started.baseline_n, 200);
+  EXPECT_EQ(started.baseline_from, "2024-02-01T10:00:00");
+  EXPECT_EQ(started.baseline_to, "2024-02-02T10:00:49");  // newest of any cell
+  EXPECT_EQ(started.stake_mix, "{\"$0.50/$1\": 200}");
+  EXPECT_EQ(started.focus_started_at, "2024-03-01T12:00:00");
+  EXPECT_EQ(started.target_source, "pool");
   auto events = events_for(db_.conn, HERO, key_of(a));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(row_text(events[1], "kind"), "focus");
-  EXPECT_EQ(row_real(events[1], "rate"), 40.0);
+  EXPECT_EQ(events[1].kind, "focus");
+  EXPECT_EQ(events[1].rate, 40.0);
 
   // Already working: unchanged, no event.
   EXPECT_EQ(start_focus(db_.conn, HERO, key_of(a)), started);
@@ -217,10 +216,10 @@ TEST_F(FocusStoreTest, IdleTrackPausesAfterSixtyDaysAndResumesOnANewOpportunity)
   set_clock("2024-04-30T12:00:00");
   EXPECT_EQ(update_progress(db_.conn, HERO), std::vector<std::string>{key_of(a)});
   EXPECT_EQ(status(key_of(a)), "paused");
-  EXPECT_EQ(row_text(row(key_of(a)), "paused_from"), "working");
-  EXPECT_EQ(row_text(row(key_of(a)), "status_since"), "2024-04-30T12:00:00");
+  EXPECT_EQ(row(key_of(a)).paused_from, "working");
+  EXPECT_EQ(row(key_of(a)).status_since, "2024-04-30T12:00:00");
   const auto events = events_for(db_.conn, HERO, key_of(a));
-  EXPECT_EQ(row_int(events.back(), "cycle"), 1);
+  EXPECT_EQ(events.back().cycle, 1);
 
   add_node("2024-04-29T20:00:00", "CO", true);
   set_clock("2024-05-01T12:00:00");
@@ -239,7 +238,7 @@ TEST_F(FocusStoreTest, IdleTrackPausesAfterSixtyDaysAndResumesOnANewOpportunity)
   ASSERT_EQ(status(key_of(a)), "paused");
   stop_focus(db_.conn, HERO, key_of(a));
   EXPECT_EQ(status(key_of(a)), "found");
-  EXPECT_FALSE(row_text(row(key_of(a)), "paused_from"));
+  EXPECT_FALSE(row(key_of(a)).paused_from);
 }
 
 TEST_F(FocusStoreTest, RestartingAReturnedTrackOpensCycleTwo) {
@@ -251,14 +250,13 @@ TEST_F(FocusStoreTest, RestartingAReturnedTrackOpensCycleTwo) {
                    key_of(a));
   db_.conn.commit();
   add_node("2024-02-10T09:00:00", "CO", true);
-  const RowMap again = start_focus(db_.conn, HERO, key_of(a));
-  EXPECT_EQ(row_int(again, "cycle"), 2);
-  EXPECT_EQ(row_text(again, "baseline_to"), "2024-02-10T09:00:00");
-  EXPECT_EQ(row_int(again, "baseline_n"), 201);
-  EXPECT_EQ(row_text(again, "returned_at"), "R");
+  const StoredTrack again = start_focus(db_.conn, HERO, key_of(a));
+  EXPECT_EQ(again.cycle, 2);
+  EXPECT_EQ(again.baseline_to, "2024-02-10T09:00:00");
+  EXPECT_EQ(again.baseline_n, 201);
+  EXPECT_EQ(again.returned_at, "R");
   std::vector<long long> cycles;
-  for (const auto& e : events_for(db_.conn, HERO, key_of(a)))
-    cycles.push_back(*row_int(e, "cycle"));
+  for (const auto& e : events_for(db_.conn, HERO, key_of(a))) cycles.push_back(*e.cycle);
   EXPECT_EQ(cycles, (std::vector<long long>{0, 1, 2}));
 }
 
@@ -275,55 +273,54 @@ TEST_F(FocusStoreTest, AFindingOfAnEarlierHeroNameIsTrackedAfreshForTheNewName) 
       key);
   db_.conn.execute("UPDATE leak_tracks SET status = 'working', cycle = 1 WHERE hero = 'OldName'");
   db_.conn.commit();
-  const RowMap old_before = *track_row(db_.conn, "OldName", key);
+  const StoredTrack old_before = *track_row(db_.conn, "OldName", key);
   const auto old_events = events_for(db_.conn, "OldName", key);
   ASSERT_EQ(old_events.size(), 2u);
 
   sync_engine_result(db_.conn, HERO, result_of({rfi_leak("CO", 45.0)}), "v1");
   EXPECT_EQ(count("SELECT COUNT(*) FROM leak_tracks"), 2);
   EXPECT_EQ(status(key), "found");
-  EXPECT_EQ(row_int(row(key), "cycle"), 0);
-  EXPECT_EQ(leak_from_json(row_text(row(key), "leak_json"))->hero_rate, 45.0);
+  EXPECT_EQ(row(key).cycle, 0);
+  EXPECT_EQ(leak_from_json(row(key).leak_json)->hero_rate, 45.0);
   EXPECT_EQ(*track_row(db_.conn, "OldName", key), old_before);
   EXPECT_EQ(events_for(db_.conn, "OldName", key), old_events);
   const auto own_events = events_for(db_.conn, HERO, key);
   ASSERT_EQ(own_events.size(), 1u);
-  EXPECT_EQ(row_text(own_events[0], "status"), "found");
+  EXPECT_EQ(own_events[0].status, "found");
 
   // The finding shows for the new name, and work on it counts its own cycle and checkpoints.
   const FocusModel model = focus_model(db_.conn, HERO, result_of({a}));
   EXPECT_EQ(model.suggestions.size() + model.found_other.size(), 1u);
   EXPECT_TRUE(model.active.empty());
-  const RowMap started = start_focus(db_.conn, HERO, key);
-  EXPECT_EQ(row_int(started, "cycle"), 1);
+  const StoredTrack started = start_focus(db_.conn, HERO, key);
+  EXPECT_EQ(started.cycle, 1);
   EXPECT_FALSE(progress_of(db_.conn, started, HERO).last_checkpoint.has_value());
   EXPECT_EQ(active_count(db_.conn, HERO), 1);
-  EXPECT_EQ(row_text(*track_row(db_.conn, "OldName", key), "status"), "working");
+  EXPECT_EQ(track_row(db_.conn, "OldName", key)->status, "working");
   // A lifecycle write on the new name's track leaves the old one alone.
   stop_focus(db_.conn, HERO, key);
   EXPECT_EQ(status(key), "found");
-  EXPECT_EQ(row_text(*track_row(db_.conn, "OldName", key), "status"), "working");
+  EXPECT_EQ(track_row(db_.conn, "OldName", key)->status, "working");
 }
 
 TEST_F(FocusStoreTest, DeliberateMarksKeepTheNoteAndLogAMissingKeyUnderCycleZero) {
   const auto a = rfi_leak("CO");
   sync_engine_result(db_.conn, HERO, result_of({a}), "v1");
   set_deliberate(db_.conn, HERO, key_of(a), std::string("  on purpose "));
-  EXPECT_EQ(row_text(row(key_of(a)), "deliberate_note"), "on purpose");
-  EXPECT_EQ(row_text(events_for(db_.conn, HERO, key_of(a)).back(), "detail"),
-            "{\"note\": \"  on purpose \"}");
+  EXPECT_EQ(row(key_of(a)).deliberate_note, "on purpose");
+  EXPECT_EQ(events_for(db_.conn, HERO, key_of(a)).back().detail, "{\"note\": \"  on purpose \"}");
   ASSERT_EQ(focus_model(db_.conn, HERO, result_of({a})).deliberate.size(), 1u);
   set_deliberate(db_.conn, HERO, key_of(a), std::string("   "));
-  EXPECT_FALSE(row_text(row(key_of(a)), "deliberate_note"));
+  EXPECT_FALSE(row(key_of(a)).deliberate_note);
   clear_deliberate(db_.conn, HERO, key_of(a));
-  EXPECT_FALSE(row_text(row(key_of(a)), "deliberate_at"));
+  EXPECT_FALSE(row(key_of(a)).deliberate_at);
   EXPECT_EQ(status(key_of(a)), "found");
 
   set_deliberate(db_.conn, HERO, "missing");
   const auto events = events_for(db_.conn, HERO, "missing");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(row_int(events[0], "cycle"), 0);
-  EXPECT_EQ(row_text(events[0], "detail"), "{\"note\": \"\"}");
+  EXPECT_EQ(events[0].cycle, 0);
+  EXPECT_EQ(events[0].detail, "{\"note\": \"\"}");
 }
 
 TEST_F(FocusStoreTest, HistoryListsTheNewestResolutionFirst) {
@@ -386,7 +383,7 @@ TEST_P(TamperedConditionsTest, AreNeverRun) {
       std::string("UPDATE leak_tracks SET ") + GetParam().column + " = ? WHERE key = ?",
       GetParam().value, key_of(a));
   db_.conn.commit();
-  const RowMap tampered = row(key_of(a));
+  const StoredTrack tampered = row(key_of(a));
   EXPECT_FALSE(conditions_match(tampered));
 
   // A run of the text would fail on the unknown function; nothing runs it.
@@ -438,14 +435,14 @@ TEST_F(FocusPublishTest, PublishesOnceAndLoadingTheSameResultCountsItOnce) {
   // A later result without b, cached by a publish, then loaded twice.
   add_node("2024-02-03T10:00:00", "CO", false);
   ASSERT_TRUE(publish_focus_result(db_, HERO, signature(), data_version(db_.conn), result_of({a})));
-  EXPECT_EQ(row_int(row(key_of(b)), "missed_runs"), 1);
+  EXPECT_EQ(row(key_of(b)).missed_runs, 1);
   for (int i = 0; i < 2; ++i) {
     const FocusState state = load_focus_state(db_, HERO, signature());
     EXPECT_EQ(state.state, "ready");
     ASSERT_TRUE(state.result);
     EXPECT_EQ(state.result->opportunities.size(), 1u);
   }
-  EXPECT_EQ(row_int(row(key_of(b)), "missed_runs"), 1);
+  EXPECT_EQ(row(key_of(b)).missed_runs, 1);
   EXPECT_FALSE(db_.conn.in_transaction());
 
   add_node("2024-02-04T10:00:00", "CO", false);

@@ -437,10 +437,10 @@ TEST_F(PracticeStoreTest, ReadOnlyPreparationOfAMissingFileFails) {
 
 TEST_F(PracticeStoreTest, TrackRowsGiveStatusCycleAndFrozenCoverage) {
   TrackRow track;
-  track.columns["key"] = std::string("fold_vs_open:all=all:high@0123abcd");
-  track.columns["status"] = std::string("working");
-  track.columns["cycle"] = std::int64_t{2};
-  track.columns["coverage"] = std::string("{\"BB|BTN\": \"AKs KJo\"}");
+  track.stored.key = "fold_vs_open:all=all:high@0123abcd";
+  track.stored.status = "working";
+  track.stored.cycle = 2;
+  track.stored.coverage = "{\"BB|BTN\": \"AKs KJo\"}";
 
   coaching::Leak leak;
   leak.leak_id = "fold_vs_open:all=all";
@@ -457,7 +457,7 @@ TEST_F(PracticeStoreTest, TrackRowsGiveStatusCycleAndFrozenCoverage) {
   const auto pool = pool_for(track, coaching::Scope{}, records);
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool[0].key(), (coaching::SpotKey{"BB", "BTN", "KJo"}));
-  track.columns.erase("coverage");
+  track.stored.coverage.reset();
   EXPECT_EQ(pool_for(track, coaching::Scope{}, records).size(), 2u);
 
   const long long id = start_session(db_.conn, track, 12, "2024-05-01T10:00:00");

@@ -1,0 +1,1139 @@
+#include "database/filter_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace quillrake::database {
+
+namespace {
+
+using base::Json;
+
+constexpr double NOT_STORED = std::numeric_limits<double>::quiet_NaN();
+
+// The membership keys and their columns, in Row::text order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> TEXT_KEYS = {{
+    {"pos", "position"},
+    {"pot_type", "pot_type"},
+    {"role", "pf_role"},
+    {"flop_suits", "flop_suits"},
+    {"flop_high", "flop_high"},
+    {"holes", "hole_notation"},
+    {"stakes", "stakes_label"},
+    {"sites", "source"},
+}};
+constexpr int ROLE_COLUMN = 2;
+constexpr int STAKES_COLUMN = 6;
+constexpr int SOURCE_COLUMN = 7;
+
+// The fixed conditions of the filter, one bit of Row::flags each.
+enum Flag : std::uint16_t {
+  played = 1 << 0,           // (s.vpip = 1 OR s.saw_flop = 1)
+  saw_flop = 1 << 1,         // s.saw_flop = 1
+  turn = 1 << 2,             // s.turn_reached = 1
+  river = 1 << 3,            // s.river_reached = 1
+  showdown = 1 << 4,         // s.reached_showdown = 1
+  in_position = 1 << 5,      // s.flop_is_ip = 1
+  out_of_position = 1 << 6,  // s.flop_is_ip = 0
+  won = 1 << 7,              // s.profit >= 0.005
+  lost = 1 << 8,             // s.profit <= -0.005
+  even = 1 << 9,             // ABS(COALESCE(s.profit, 0)) < 0.005
+  line_b = 1 << 10,          // instr(COALESCE(s.flop_line, ''), 'B') > 0, and so on
+  line_x = 1 << 11,
+  line_c = 1 << 12,
+  line_r = 1 << 13,
+  line_f = 1 << 14,
+};
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 5> LINE_LETTERS = {
+    {{"B", line_b}, {"X", line_x}, {"C", line_c}, {"R", line_r}, {"F", line_f}}};
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 4> STREETS = {
+    {{"flop", saw_flop}, {"turn", turn}, {"river", river}, {"showdown", showdown}}};
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 3> OUTCOMES = {
+    {{"won", won}, {"lost", lost}, {"even", even}}};
+// strftime('%w') numbers: Sunday is 0.
+constexpr std::array<std::string_view, 7> DAY_NAMES = {"Sun", "Mon", "Tue", "Wed",
+                                                       "Thu", "Fri", "Sat"};
+
+// Columns of the reading statement.
+enum Column : int {
+  c_hand_id = 0,
+  c_text = 1,  // the eight text columns
+  c_flop_players = 9,
+  c_flop_paired,
+  c_pot,
+  c_eff,
+  c_spr,
+  c_played_at,
+  c_vpip,
+  c_saw_flop,
+  c_turn,
+  c_river,
+  c_showdown,
+  c_flop_is_ip,
+  c_profit,
+  c_flop_line,
+};
+
+std::string reading_sql(const std::string& scope_sql) {
+  std::string sql = "SELECT s.hand_id";
+  for (const auto& [key, column] : TEXT_KEYS) sql += ", s." + std::string(column);
+  sql +=
+      ", s.flop_players, s.flop_paired, s.pot_bb, s.eff_bb, s.flop_spr, s.played_at, s.vpip,"
+      " s.saw_flop, s.turn_reached, s.river_reached, s.reached_showdown, s.flop_is_ip, s.profit,"
+      " s.flop_line FROM hand_player_stats s WHERE " +
+      (scope_sql.empty() ? std::string("1") : "(" + scope_sql + ")");
+  return sql;
+}
+
+int text_index(std::string_view key) {
+  for (std::size_t i = 0; i < TEXT_KEYS.size(); ++i) {
+    if (TEXT_KEYS[i].first == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool is_range_key(std::string_view key) {
+  return key == "pot" || key == "eff" || key == "spr" || key == "hours";
+}
+
+std::vector<const Json*> options_of(const Json& value) {
+  std::vector<const Json*> out;
+  if (value.is_array()) {
+    for (const Json& item : value) out.push_back(&item);
+  } else {
+    out.push_back(&value);
+  }
+  return out;
+}
+
+// The text an option is compared by, as the filter reads it: a text, or an integer's digits.
+std::string option_text(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  return {};
+}
+
+bool all_texts(const Json& value) {
+  for (const Json* option : options_of(value)) {
+    if (!option->is_string()) return false;
+  }
+  return true;
+}
+
+// A range end the engine would compare as this double, exactly.
+bool exact_number(const Json& end) {
+  if (end.is_number_float()) return true;
+  constexpr std::int64_t limit = std::int64_t{1} << 53;
+  if (end.is_number_unsigned())
+    return end.get<std::uint64_t>() <= static_cast<std::uint64_t>(limit);
+  if (end.is_number_integer()) {
+    const auto v = end.get<std::int64_t>();
+    return v >= -limit && v <= limit;
+  }
+  return true;  // not a number: that end adds no condition
+}
+
+// A flop_players option whose meaning is plain: digits (the filter's own "4" meaning four or
+// more) or a JSON integer.
+bool plain_flop_players(const Json& option) {
+  if (option.is_number_integer()) return exact_number(option);
+  if (!option.is_string()) return false;
+  const auto& text = option.get_ref<const std::string&>();
+  if (text.empty() || text.size() > 9) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const Json* entry_of(const HandFilterSpec& spec, std::string_view key) {
+  if (!spec.is_object()) return nullptr;
+  const auto it = spec.find(std::string(key));
+  return it == spec.end() ? nullptr : &*it;
+}
+
+// The code of `text` in a dictionary, or 0 (null, which nothing matches) when no row holds it.
+std::uint32_t code_in(const std::vector<std::string>& dictionary, std::string_view text) {
+  for (std::size_t code = 1; code < dictionary.size(); ++code) {
+    if (dictionary[code] == text) return static_cast<std::uint32_t>(code);
+  }
+  return 0;
+}
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+std::string_view column_view(sqlite3_stmt* st, int col) {
+  const auto* text = sqlite3_column_text(st, col);
+  const int size = sqlite3_column_bytes(st, col);
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
+}
+
+void bind_all(Statement& st, const std::vector<SqlValue>& params) {
+  int index = 1;
+  for (const SqlValue& value : params) bind_value(st, index++, value);
+}
+
+// Text -> code while reading.
+class Coder {
+ public:
+  explicit Coder(std::vector<std::string>& values) : values_(&values) {
+    for (std::size_t code = 1; code < values.size(); ++code) {
+      index_.emplace(values[code], static_cast<std::uint32_t>(code));
+    }
+  }
+  std::uint32_t code(std::string_view text) {
+    // Rows come in runs of one stake and site: the last code answers most look-ups.
+    if (last_ != 0 && (*values_)[last_] == text) return last_;
+    const auto it = index_.find(text);
+    if (it != index_.end()) return last_ = it->second;
+    const auto next = static_cast<std::uint32_t>(values_->size());
+    values_->emplace_back(text);
+    index_.emplace(values_->back(), next);
+    return last_ = next;
+  }
+
+ private:
+  std::vector<std::string>* values_;
+  std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> index_;
+  std::uint32_t last_ = 0;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long days_from_civil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// The hour and the strftime('%w') weekday of a stored date text in the form the program writes
+// ("YYYY-MM-DDTHH:MM:SS", or with a blank for the T), for a real date and time; none for any
+// other text, which the engine is asked about instead.
+std::optional<std::pair<int, int>> plain_hour_and_weekday(std::string_view t) {
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != ' ') ||
+      t[13] != ':' || t[16] != ':') {
+    return std::nullopt;
+  }
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u}) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+  }
+  const auto num = [&t](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (t[i] - '0');
+    return v;
+  };
+  const int y = num(0, 4), m = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2),
+            sec = num(17, 2);
+  static constexpr int MONTH_DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return std::nullopt;
+  if (d > MONTH_DAYS[m - 1] + (m == 2 && leap_year(y) ? 1 : 0)) return std::nullopt;
+  if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  const long long days = days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+  return std::pair{h, weekday};
+}
+
+}  // namespace
+
+// Reads one part of a scope into facts of its own; merge() joins the parts in order.
+struct FactsBuilder {
+  FilterFacts facts;
+  std::array<Coder, 8> coders{Coder(facts.text_[0]), Coder(facts.text_[1]), Coder(facts.text_[2]),
+                              Coder(facts.text_[3]), Coder(facts.text_[4]), Coder(facts.text_[5]),
+                              Coder(facts.text_[6]), Coder(facts.text_[7])};
+  Coder positions{facts.actor_positions_};
+  Coder actions{facts.actor_actions_};
+  std::unordered_map<long long, std::uint32_t> player_codes;
+
+  FactsBuilder() = default;
+  FactsBuilder(const FactsBuilder&) = delete;
+  FactsBuilder& operator=(const FactsBuilder&) = delete;
+
+  void mark_inexact() { facts.exact_ = false; }
+
+  // A column compared "= 1" (or "= 0") by the filter: true only for that number.
+  bool equals(sqlite3_stmt* st, int col, int wanted) {
+    switch (sqlite3_column_type(st, col)) {
+      case SQLITE_NULL:
+        return false;
+      case SQLITE_INTEGER:
+        return sqlite3_column_int64(st, col) == wanted;
+      case SQLITE_FLOAT:
+        return sqlite3_column_double(st, col) == wanted;
+      default:
+        mark_inexact();
+        return false;
+    }
+  }
+
+  double real(sqlite3_stmt* st, int col) {
+    switch (sqlite3_column_type(st, col)) {
+      case SQLITE_NULL:
+        return NOT_STORED;
+      case SQLITE_FLOAT:
+        return sqlite3_column_double(st, col);
+      case SQLITE_INTEGER: {
+        const auto v = sqlite3_column_int64(st, col);
+        if (v > (std::int64_t{1} << 53) || v < -(std::int64_t{1} << 53)) mark_inexact();
+        return static_cast<double>(v);
+      }
+      default:
+        mark_inexact();  // a text compares above every number
+        return NOT_STORED;
+    }
+  }
+
+  void read_rows(const FilterFacts::Part& part) {
+    Connection& conn = *part.conn;
+    // The result thresholds exactly as the engine reads the filter's constants.
+    double won_at = 0.005, lost_at = -0.005;
+    {
+      Statement st = conn.prepare("SELECT 0.005, -0.005");
+      st.step();
+      won_at = st.column_double(0);
+      lost_at = st.column_double(1);
+    }
+    Statement dates =
+        conn.prepare("SELECT CAST(strftime('%H', ?1) AS INTEGER), strftime('%w', ?1)");
+    Statement st = conn.prepare(reading_sql(part.scope_sql));
+    bind_all(st, part.scope_params);
+    sqlite3_stmt* raw = st.raw();
+    std::string& ids = facts.ids_;
+    while (st.step()) {
+      FilterFacts::Row row{};
+      const std::string_view id = column_view(raw, c_hand_id);
+      if (id.size() > std::numeric_limits<std::uint16_t>::max() ||
+          ids.size() > std::numeric_limits<std::uint32_t>::max() / 2) {
+        throw std::length_error("hand ids too long for the filter facts");
+      }
+      row.id_begin = static_cast<std::uint32_t>(ids.size());
+      row.id_size = static_cast<std::uint16_t>(id.size());
+      ids.append(id);
+      for (int i = 0; i < 8; ++i) {
+        const int type = sqlite3_column_type(raw, c_text + i);
+        if (type == SQLITE_NULL) continue;
+        if (type != SQLITE_TEXT) mark_inexact();
+        row.text[i] = coders[static_cast<std::size_t>(i)].code(column_view(raw, c_text + i));
+      }
+      switch (sqlite3_column_type(raw, c_flop_players)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_INTEGER: {
+          const long long v = sqlite3_column_int64(raw, c_flop_players);
+          const auto [it, fresh] =
+              player_codes.emplace(v, static_cast<std::uint32_t>(facts.flop_players_.size()));
+          if (fresh) facts.flop_players_.push_back(v);
+          row.flop_players = it->second;
+          break;
+        }
+        default:
+          mark_inexact();
+      }
+      row.flop_paired = -1;
+      switch (sqlite3_column_type(raw, c_flop_paired)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_INTEGER: {
+          const long long v = sqlite3_column_int64(raw, c_flop_paired);
+          row.flop_paired = static_cast<std::int8_t>(v == 0 || v == 1 ? v : 2);
+          break;
+        }
+        default:
+          mark_inexact();
+      }
+      row.pot = real(raw, c_pot);
+      row.eff = real(raw, c_eff);
+      row.spr = real(raw, c_spr);
+
+      row.hour = -1;
+      row.weekday = -1;
+      const int date_type = sqlite3_column_type(raw, c_played_at);
+      std::optional<std::pair<int, int>> plain;
+      if (date_type == SQLITE_TEXT) plain = plain_hour_and_weekday(column_view(raw, c_played_at));
+      if (plain) {
+        row.hour = static_cast<std::int8_t>(plain->first);
+        row.weekday = static_cast<std::int8_t>(plain->second);
+      } else if (date_type != SQLITE_NULL) {
+        sqlite3_bind_value(dates.raw(), 1, sqlite3_column_value(raw, c_played_at));
+        if (dates.step()) {
+          if (sqlite3_column_type(dates.raw(), 0) == SQLITE_INTEGER) {
+            const auto hour = sqlite3_column_int64(dates.raw(), 0);
+            if (hour < 0 || hour > 127) mark_inexact();
+            row.hour = static_cast<std::int8_t>(hour);
+          }
+          if (sqlite3_column_type(dates.raw(), 1) == SQLITE_TEXT) {
+            const std::string_view day = column_view(dates.raw(), 1);
+            if (day.size() == 1 && day[0] >= '0' && day[0] <= '6') {
+              row.weekday = static_cast<std::int8_t>(day[0] - '0');
+            }
+          }
+        }
+        dates.reset();
+      }
+
+      std::uint16_t flags = 0;
+      const bool flop = equals(raw, c_saw_flop, 1);
+      if (equals(raw, c_vpip, 1) || flop) flags |= played;
+      if (flop) flags |= saw_flop;
+      if (equals(raw, c_turn, 1)) flags |= turn;
+      if (equals(raw, c_river, 1)) flags |= river;
+      if (equals(raw, c_showdown, 1)) flags |= showdown;
+      if (equals(raw, c_flop_is_ip, 1)) flags |= in_position;
+      if (equals(raw, c_flop_is_ip, 0)) flags |= out_of_position;
+      switch (sqlite3_column_type(raw, c_profit)) {
+        case SQLITE_NULL:
+          flags |= even;
+          break;
+        case SQLITE_FLOAT:
+        case SQLITE_INTEGER: {
+          const double profit = real(raw, c_profit);
+          if (profit >= won_at) flags |= won;
+          if (profit <= lost_at) flags |= lost;
+          if (std::fabs(profit) < won_at) flags |= even;
+          break;
+        }
+        default:
+          mark_inexact();
+      }
+      switch (sqlite3_column_type(raw, c_flop_line)) {
+        case SQLITE_NULL:
+          break;
+        case SQLITE_TEXT: {
+          const std::string_view line = column_view(raw, c_flop_line);
+          for (const auto& [letter, flag] : LINE_LETTERS) {
+            if (line.find(letter[0]) != std::string_view::npos) flags |= flag;
+          }
+          break;
+        }
+        default:
+          mark_inexact();
+      }
+      row.flags = flags;
+      facts.rows_.push_back(row);
+    }
+  }
+
+  FilterFacts::Actor actor(sqlite3_stmt* st, int col) {
+    FilterFacts::Actor out{};
+    const int pos_type = sqlite3_column_type(st, col);
+    if (pos_type != SQLITE_NULL) {
+      if (pos_type != SQLITE_TEXT) mark_inexact();
+      out.position = positions.code(column_view(st, col));
+    }
+    const int act_type = sqlite3_column_type(st, col + 1);
+    if (act_type != SQLITE_NULL) {
+      if (act_type != SQLITE_TEXT) mark_inexact();
+      out.action = actions.code(column_view(st, col + 1));
+    }
+    return out;
+  }
+
+  // The other players' actor rows of each row's hand, looked up hand by hand.
+  void seek_actors(Connection& conn, const std::string& subject) {
+    Statement a = conn.prepare(
+        "SELECT position, action FROM preflop_actors WHERE hand_id = ? AND player_name <> ?");
+    for (auto& row : facts.rows_) {
+      row.actors_begin = static_cast<std::uint32_t>(facts.actors_.size());
+      a.bind(1, std::string_view(facts.ids_).substr(row.id_begin, row.id_size)).bind(2, subject);
+      while (a.step()) facts.actors_.push_back(actor(a.raw(), 0));
+      a.reset();
+    }
+  }
+
+  // The actor rows of the table's rowids [first, last] that belong to the hands of `row_of`.
+  std::vector<std::pair<std::uint32_t, FilterFacts::Actor>> scan_actors(
+      Connection& conn, const std::string& subject, long long first, long long last,
+      const std::unordered_map<std::string_view, std::uint32_t>& row_of) {
+    std::vector<std::pair<std::uint32_t, FilterFacts::Actor>> found;
+    Statement a = conn.prepare(
+        "SELECT hand_id, position, action FROM preflop_actors WHERE rowid BETWEEN ? AND ?"
+        " AND player_name <> ?");
+    a.bind(1, first).bind(2, last).bind(3, subject);
+    while (a.step()) {
+      const auto it = row_of.find(column_view(a.raw(), 0));
+      if (it != row_of.end()) found.emplace_back(it->second, actor(a.raw(), 1));
+    }
+    return found;
+  }
+};
+
+namespace {
+
+// Runs fn(i) for every i below n, the first on this thread and the rest on threads of their own;
+// the first failure is thrown once all have ended.
+template <class F>
+void run_parts(std::size_t n, F&& fn) {
+  std::vector<std::exception_ptr> errors(n);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        fn(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
+  }
+  if (n > 0) {
+    try {
+      fn(0);
+    } catch (...) {
+      errors[0] = std::current_exception();
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
+std::vector<std::uint32_t> remap(const std::vector<std::string>& from, Coder& into) {
+  std::vector<std::uint32_t> out(from.size(), 0);
+  for (std::size_t code = 1; code < from.size(); ++code) out[code] = into.code(from[code]);
+  return out;
+}
+
+}  // namespace
+
+FilterFacts FilterFacts::load(Connection& conn, const std::string& subject,
+                              const std::string& scope_sql,
+                              const std::vector<SqlValue>& scope_params) {
+  const Part part{&conn, scope_sql, scope_params};
+  return load(std::span<const Part>(&part, 1), subject);
+}
+
+FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& subject) {
+  FilterFacts out;
+  if (parts.empty()) return out;
+  std::vector<std::unique_ptr<FactsBuilder>> builders;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    builders.push_back(std::make_unique<FactsBuilder>());
+  // One read transaction per connection for all its statements (a look-up per hand would
+  // otherwise take and release the database's read lock each time); rolled back at the end.
+  std::vector<std::optional<Transaction>> snapshots(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (sqlite3_get_autocommit(parts[i].conn->raw())) {
+      snapshots[i].emplace(*parts[i].conn, Transaction::Mode::deferred);
+    }
+  }
+  run_parts(parts.size(), [&](std::size_t i) { builders[i]->read_rows(parts[i]); });
+
+  std::size_t total = 0;
+  for (const auto& b : builders) total += b->facts.rows_.size();
+  long long actor_rows = 0;
+  {
+    Statement size = parts[0].conn->prepare("SELECT COALESCE(MAX(rowid), 0) FROM preflop_actors");
+    if (size.step()) actor_rows = size.column_int64(0);
+  }
+  // Looking a hand up costs about as much as reading a few dozen actor rows in a pass.
+  const bool seek = static_cast<long long>(total) * 16 < actor_rows;
+  if (seek) {
+    run_parts(parts.size(),
+              [&](std::size_t i) { builders[i]->seek_actors(*parts[i].conn, subject); });
+  }
+
+  // The parts in order, their codes turned into the merged dictionaries' codes.
+  std::array<Coder, 8> coders{Coder(out.text_[0]), Coder(out.text_[1]), Coder(out.text_[2]),
+                              Coder(out.text_[3]), Coder(out.text_[4]), Coder(out.text_[5]),
+                              Coder(out.text_[6]), Coder(out.text_[7])};
+  Coder positions(out.actor_positions_);
+  Coder actions(out.actor_actions_);
+  std::unordered_map<long long, std::uint32_t> player_codes;
+  out.rows_.reserve(total);
+  for (const auto& b : builders) {
+    FilterFacts& f = b->facts;
+    out.exact_ = out.exact_ && f.exact_;
+    std::array<std::vector<std::uint32_t>, 8> text_map;
+    for (std::size_t i = 0; i < 8; ++i) text_map[i] = remap(f.text_[i], coders[i]);
+    std::vector<std::uint32_t> players_map(f.flop_players_.size(), 0);
+    for (std::size_t code = 1; code < f.flop_players_.size(); ++code) {
+      const auto [it, fresh] = player_codes.emplace(
+          f.flop_players_[code], static_cast<std::uint32_t>(out.flop_players_.size()));
+      if (fresh) out.flop_players_.push_back(f.flop_players_[code]);
+      players_map[code] = it->second;
+    }
+    const auto position_map = remap(f.actor_positions_, positions);
+    const auto action_map = remap(f.actor_actions_, actions);
+    const auto id_offset = static_cast<std::uint32_t>(out.ids_.size());
+    const auto actor_offset = static_cast<std::uint32_t>(out.actors_.size());
+    out.ids_ += f.ids_;
+    for (Row row : f.rows_) {
+      for (std::size_t i = 0; i < 8; ++i) row.text[i] = text_map[i][row.text[i]];
+      row.flop_players = players_map[row.flop_players];
+      row.id_begin += id_offset;
+      row.actors_begin += actor_offset;
+      out.rows_.push_back(row);
+    }
+    for (Actor a : f.actors_) {
+      out.actors_.push_back({position_map[a.position], action_map[a.action]});
+    }
+    f = FilterFacts();
+  }
+  builders.clear();
+  if (seek) return out;
+
+  // A pass over the actor table, split by rowid across the parts' connections, matched to the
+  // rows by hand id.
+  std::unordered_map<std::string_view, std::uint32_t> row_of;
+  row_of.reserve(out.rows_.size());
+  for (std::size_t r = 0; r < out.rows_.size(); ++r) {
+    const Row& row = out.rows_[r];
+    row_of.emplace(std::string_view(out.ids_).substr(row.id_begin, row.id_size),
+                   static_cast<std::uint32_t>(r));
+  }
+  std::vector<std::unique_ptr<FactsBuilder>> scanners;
+  std::vector<std::vector<std::pair<std::uint32_t, Actor>>> found(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    scanners.push_back(std::make_unique<FactsBuilder>());
+  const long long slice = actor_rows / static_cast<long long>(parts.size()) + 1;
+  if (!out.rows_.empty()) {
+    run_parts(parts.size(), [&](std::size_t i) {
+      const long long first = static_cast<long long>(i) * slice;
+      const long long last =
+          i + 1 == parts.size() ? std::numeric_limits<long long>::max() : first + slice - 1;
+      found[i] = scanners[i]->scan_actors(*parts[i].conn, subject, first, last, row_of);
+    });
+  }
+  std::vector<std::uint32_t> starts(out.rows_.size() + 1, 0);
+  for (const auto& part : found) {
+    for (const auto& [row, a] : part) ++starts[row + 1];
+  }
+  for (std::size_t r = 0; r < out.rows_.size(); ++r) starts[r + 1] += starts[r];
+  out.actors_.assign(starts.back(), Actor{});
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    FilterFacts& f = scanners[i]->facts;
+    out.exact_ = out.exact_ && f.exact_;
+    const auto position_map = remap(f.actor_positions_, positions);
+    const auto action_map = remap(f.actor_actions_, actions);
+    for (const auto& [row, a] : found[i]) {
+      out.actors_[next[row]++] = {position_map[a.position], action_map[a.action]};
+    }
+  }
+  for (std::size_t r = 0; r < out.rows_.size(); ++r) out.rows_[r].actors_begin = starts[r];
+  return out;
+}
+
+std::vector<std::string> FilterFacts::stakes() const {
+  return {text_[STAKES_COLUMN].begin() + 1, text_[STAKES_COLUMN].end()};
+}
+
+std::vector<std::string> FilterFacts::sources() const {
+  return {text_[SOURCE_COLUMN].begin() + 1, text_[SOURCE_COLUMN].end()};
+}
+
+std::optional<double> FilterFacts::largest_pot() const {
+  std::optional<double> out;
+  for (const Row& row : rows_) {
+    if (!std::isnan(row.pot) && (!out || row.pot > *out)) out = row.pot;
+  }
+  return out;
+}
+
+long long FilterFacts::facts_missing() const {
+  return std::count_if(rows_.begin(), rows_.end(),
+                       [](const Row& row) { return row.text[ROLE_COLUMN] == 0; });
+}
+
+// One condition of a spec's active key.
+struct FilterFacts::Condition {
+  enum Kind { text, flag_any, players, paired, weekday, range, hours } kind = flag_any;
+  std::uint32_t bit = 0;       // this key's bit in a row's fail mask
+  int column = 0;              // text: index into Row::text
+  std::vector<bool> codes;     // text, players: allowed codes
+  std::uint16_t flags = 0;     // flag_any: any of these
+  bool four_or_more = false;   // players
+  bool paired_values[2] = {};  // paired: 0 and 1 allowed
+  std::uint8_t days = 0;       // weekday: bit per strftime('%w') number
+  double low = NOT_STORED, high = NOT_STORED;
+  int range_field = 0;  // 0 pot, 1 eff, 2 spr
+  bool has_low = false, has_high = false;
+};
+
+bool FilterFacts::supports(const HandFilterSpec& spec) const {
+  if (!exact_) return false;
+  if (!spec.is_object()) return true;  // no key: every row
+  for (const std::string& key : active_keys(spec)) {
+    const Json& value = *entry_of(spec, key);
+    if (text_index(key) >= 0 || key == "vpos" || key == "vact") {
+      if (!all_texts(value)) return false;
+    } else if (key == "flop_players") {
+      for (const Json* option : options_of(value)) {
+        if (!plain_flop_players(*option)) return false;
+      }
+    } else if (is_range_key(key) && value.is_array()) {
+      for (std::size_t i = 0; i < 2 && i < value.size(); ++i) {
+        if (!exact_number(value[i])) return false;
+      }
+    }
+  }
+  return true;
+}
+
+FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned want) const {
+  if (!supports(spec)) throw std::invalid_argument("filter outside what the facts can compare");
+
+  // The conditions of the active keys; a key whose value adds nothing gets none.
+  std::vector<Condition> conditions;
+  std::array<std::uint32_t, 8> text_bits{};
+  std::uint32_t bit_played = 0, bit_players = 0, bit_paired = 0, bit_line = 0, bit_result = 0,
+                bit_days = 0;
+  std::uint32_t next_bit = 1;
+  const Json* vpos = nullptr;
+  const Json* vact = nullptr;
+  const std::vector<std::string> keys = active_keys(spec);
+  for (const std::string& key : keys) {
+    const Json& value = *entry_of(spec, key);
+    if (key == "vpos") {
+      vpos = vpos ? vpos : &value;
+      continue;
+    }
+    if (key == "vact") {
+      vact = vact ? vact : &value;
+      continue;
+    }
+    Condition c;
+    bool adds = true;
+    if (const int column = text_index(key); column >= 0) {
+      c.kind = Condition::text;
+      c.column = column;
+      c.codes.assign(text_[column].size(), false);
+      for (const Json* option : options_of(value)) {
+        c.codes[code_in(text_[column], option->get_ref<const std::string&>())] = true;
+      }
+      c.codes[0] = false;
+    } else if (key == "played") {
+      c.flags = played;
+    } else if (key == "street" || key == "ipoop") {
+      const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+      if (key == "street") {
+        for (const auto& [name, flag] : STREETS) {
+          if (text == name) c.flags = flag;
+        }
+      } else {
+        c.flags = text == "ip" ? in_position : text == "oop" ? out_of_position : 0;
+      }
+      adds = c.flags != 0;
+    } else if (key == "flop_players") {
+      c.kind = Condition::players;
+      c.codes.assign(flop_players_.size(), false);
+      for (const Json* option : options_of(value)) {
+        if (option->is_string() && option->get_ref<const std::string&>() == "4") {
+          c.four_or_more = true;
+          continue;
+        }
+        long long wanted = 0;
+        if (option->is_string()) {
+          const auto& digits = option->get_ref<const std::string&>();
+          std::from_chars(digits.data(), digits.data() + digits.size(), wanted);
+        } else {
+          wanted = option->get<long long>();
+        }
+        for (std::size_t code = 1; code < flop_players_.size(); ++code) {
+          if (flop_players_[code] == wanted) c.codes[code] = true;
+        }
+      }
+    } else if (key == "flop_line" || key == "result") {
+      for (const Json* option : options_of(value)) {
+        const std::string text = option_text(*option);
+        if (key == "flop_line") {
+          for (const auto& [letter, flag] : LINE_LETTERS) {
+            if (text == letter) c.flags |= flag;
+          }
+        } else {
+          for (const auto& [outcome, flag] : OUTCOMES) {
+            if (text == outcome) c.flags |= flag;
+          }
+        }
+      }
+      adds = c.flags != 0;
+    } else if (key == "flop_paired") {
+      c.kind = Condition::paired;
+      for (const Json* option : options_of(value)) {
+        c.paired_values[option->is_string() && option->get_ref<const std::string&>() == "paired"] =
+            true;
+      }
+    } else if (key == "days") {
+      c.kind = Condition::weekday;
+      for (const Json* option : options_of(value)) {
+        const std::string text = option_text(*option);
+        for (std::size_t d = 0; d < DAY_NAMES.size(); ++d) {
+          if (text == DAY_NAMES[d]) c.days = static_cast<std::uint8_t>(c.days | (1u << d));
+        }
+      }
+      adds = c.days != 0;
+    } else if (is_range_key(key)) {
+      c.kind = key == "hours" ? Condition::hours : Condition::range;
+      c.range_field = key == "pot" ? 0 : key == "eff" ? 1 : 2;
+      if (value.is_array()) {
+        if (value.size() > 0 && value[0].is_number()) {
+          c.has_low = true;
+          c.low = value[0].get<double>();
+        }
+        if (value.size() > 1 && value[1].is_number()) {
+          c.has_high = true;
+          c.high = value[1].get<double>();
+        }
+      }
+      adds = c.has_low || c.has_high;
+    } else {
+      adds = false;  // a key outside the filters
+    }
+    if (!adds) continue;
+    c.bit = next_bit;
+    next_bit <<= 1;
+    if (const int column = text_index(key); column >= 0)
+      text_bits[static_cast<std::size_t>(column)] = c.bit;
+    if (key == "played") bit_played = c.bit;
+    if (key == "flop_players") bit_players = c.bit;
+    if (key == "flop_paired") bit_paired = c.bit;
+    if (key == "flop_line") bit_line = c.bit;
+    if (key == "result") bit_result = c.bit;
+    if (key == "days") bit_days = c.bit;
+    conditions.push_back(std::move(c));
+  }
+
+  std::vector<bool> vpos_codes, vact_codes;
+  const auto actor_set = [](const std::vector<std::string>& dictionary, const Json& value) {
+    std::vector<bool> out(dictionary.size(), false);
+    for (const Json* option : options_of(value)) {
+      out[code_in(dictionary, option->get_ref<const std::string&>())] = true;
+    }
+    out[0] = false;
+    return out;
+  };
+  if (vpos) vpos_codes = actor_set(actor_positions_, *vpos);
+  if (vact) vact_codes = actor_set(actor_actions_, *vact);
+
+  const bool counting = (want & want_counts) != 0;
+  std::array<std::vector<long long>, 8> text_counts;
+  std::vector<long long> players_counts(flop_players_.size(), 0);
+  std::vector<long long> vpos_counts(actor_positions_.size(), 0);
+  std::vector<long long> vact_counts(actor_actions_.size(), 0);
+  std::array<long long, 5> line_counts{};
+  std::array<long long, 3> result_counts{};
+  std::array<long long, 7> day_counts{};
+  std::array<long long, 2> paired_counts{};
+  long long played_count = 0;
+  for (std::size_t i = 0; i < 8; ++i) text_counts[i].assign(text_[i].size(), 0);
+
+  Outcome out;
+  std::vector<std::uint32_t> seen;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    std::uint32_t fails = 0;
+    for (const Condition& c : conditions) {
+      bool ok = false;
+      switch (c.kind) {
+        case Condition::text:
+          ok = c.codes[row.text[c.column]];
+          break;
+        case Condition::flag_any:
+          ok = (row.flags & c.flags) != 0;
+          break;
+        case Condition::players:
+          ok = row.flop_players != 0 && (c.codes[row.flop_players] ||
+                                         (c.four_or_more && flop_players_[row.flop_players] >= 4));
+          break;
+        case Condition::paired:
+          ok = row.flop_paired == 0   ? c.paired_values[0]
+               : row.flop_paired == 1 ? c.paired_values[1]
+                                      : false;
+          break;
+        case Condition::weekday:
+          ok = row.weekday >= 0 && (c.days >> row.weekday & 1u) != 0;
+          break;
+        case Condition::range: {
+          const double v = c.range_field == 0 ? row.pot : c.range_field == 1 ? row.eff : row.spr;
+          ok = !std::isnan(v) && (!c.has_low || v >= c.low) && (!c.has_high || v <= c.high);
+          break;
+        }
+        case Condition::hours:
+          ok = row.hour >= 0 && (!c.has_low || row.hour >= c.low) &&
+               (!c.has_high || row.hour < c.high);
+          break;
+      }
+      if (!ok) fails |= c.bit;
+    }
+
+    // One opponent meeting both villain keys; one meeting each alone (for the other's counts).
+    const std::uint32_t a_end = r + 1 < rows_.size() ? rows_[r + 1].actors_begin
+                                                     : static_cast<std::uint32_t>(actors_.size());
+    bool both = !vpos && !vact, by_pos = !vpos, by_act = !vact;
+    if (vpos || vact) {
+      for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
+        const bool pos_ok = !vpos || vpos_codes[actors_[a].position];
+        const bool act_ok = !vact || vact_codes[actors_[a].action];
+        both = both || (pos_ok && act_ok);
+        by_pos = by_pos || pos_ok;
+        by_act = by_act || act_ok;
+      }
+    }
+
+    if (fails == 0 && both) {
+      ++out.shown;
+      if (want & want_ids) out.ids.emplace_back(ids_, row.id_begin, row.id_size);
+    }
+    if (!counting) continue;
+    if (fails == 0) {
+      // The villain counts: opponents' distinct positions (actions) among those with an
+      // action (position) the other key allows.
+      if (by_act) {
+        seen.clear();
+        for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
+          const Actor& x = actors_[a];
+          if (x.position == 0 || (vact && !vact_codes[x.action])) continue;
+          if (std::find(seen.begin(), seen.end(), x.position) != seen.end()) continue;
+          seen.push_back(x.position);
+          ++vpos_counts[x.position];
+        }
+      }
+      if (by_pos) {
+        seen.clear();
+        for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
+          const Actor& x = actors_[a];
+          if (x.action == 0 || (vpos && !vpos_codes[x.position])) continue;
+          if (std::find(seen.begin(), seen.end(), x.action) != seen.end()) continue;
+          seen.push_back(x.action);
+          ++vact_counts[x.action];
+        }
+      }
+    }
+    if (!both || (fails & (fails - 1)) != 0) continue;  // two keys fail: counts for none
+    const auto counts_for = [fails](std::uint32_t bit) { return (fails & ~bit) == 0; };
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (row.text[i] != 0 && counts_for(text_bits[i])) ++text_counts[i][row.text[i]];
+    }
+    if (row.flop_players != 0 && counts_for(bit_players)) ++players_counts[row.flop_players];
+    if (row.flop_paired >= 0 && row.flop_paired <= 1 && counts_for(bit_paired)) {
+      ++paired_counts[static_cast<std::size_t>(row.flop_paired)];
+    }
+    if (counts_for(bit_line)) {
+      for (std::size_t l = 0; l < LINE_LETTERS.size(); ++l) {
+        if (row.flags & LINE_LETTERS[l].second) ++line_counts[l];
+      }
+    }
+    if (counts_for(bit_result)) {
+      for (std::size_t o = 0; o < OUTCOMES.size(); ++o) {
+        if (row.flags & OUTCOMES[o].second) ++result_counts[o];
+      }
+    }
+    if (row.weekday >= 0 && counts_for(bit_days))
+      ++day_counts[static_cast<std::size_t>(row.weekday)];
+    if ((row.flags & played) && counts_for(bit_played)) ++played_count;
+  }
+
+  if (counting) {
+    auto& options = out.counts.options;
+    for (std::size_t i = 0; i < 8; ++i) {
+      auto& group = options[std::string(TEXT_KEYS[i].first)];
+      for (std::size_t code = 1; code < text_counts[i].size(); ++code) {
+        if (text_counts[i][code] > 0) group[text_[i][code]] = text_counts[i][code];
+      }
+    }
+    {
+      auto& group = options["result"];
+      for (std::size_t o = 0; o < OUTCOMES.size(); ++o) {
+        group[std::string(OUTCOMES[o].first)] = result_counts[o];
+      }
+    }
+    {
+      auto& group = options["flop_players"];
+      for (std::size_t code = 1; code < flop_players_.size(); ++code) {
+        if (players_counts[code] == 0) continue;
+        const long long v = flop_players_[code];
+        group[v >= 4 ? std::string("4") : std::to_string(v)] += players_counts[code];
+      }
+    }
+    {
+      auto& group = options["flop_paired"];
+      if (paired_counts[1] > 0) group["paired"] = paired_counts[1];
+      if (paired_counts[0] > 0) group["unpaired"] = paired_counts[0];
+    }
+    {
+      auto& group = options["flop_line"];
+      for (std::size_t l = 0; l < LINE_LETTERS.size(); ++l) {
+        group[std::string(LINE_LETTERS[l].first)] = line_counts[l];
+      }
+    }
+    {
+      auto& group = options["days"];
+      for (std::size_t d = 0; d < DAY_NAMES.size(); ++d) {
+        if (day_counts[d] > 0) group[std::string(DAY_NAMES[d])] = day_counts[d];
+      }
+    }
+    {
+      auto& positions = options["vpos"];
+      for (std::size_t code = 1; code < vpos_counts.size(); ++code) {
+        if (vpos_counts[code] > 0) positions[actor_positions_[code]] = vpos_counts[code];
+      }
+      auto& actions = options["vact"];
+      for (std::size_t code = 1; code < vact_counts.size(); ++code) {
+        if (vact_counts[code] > 0) actions[actor_actions_[code]] = vact_counts[code];
+      }
+    }
+    out.counts.played = played_count;
+  }
+  return out;
+}
+
+namespace {
+
+// What a cached scope was read from, and the database's state then.
+struct CacheKey {
+  sqlite3* conn = nullptr;
+  std::string file;
+  std::string subject;
+  std::string scope_sql;
+  std::vector<SqlValue> scope_params;
+  std::int64_t data_version = 0;
+  std::int64_t own_changes = 0;
+  std::int64_t last_stats_row = 0;
+  std::string generation;
+  bool operator==(const CacheKey&) const = default;
+};
+
+std::int64_t scalar(Connection& conn, const char* sql) {
+  Statement st = conn.prepare(sql);
+  return st.step() ? st.column_int64(0) : 0;
+}
+
+CacheKey key_of(Connection& conn, const std::string& subject, const std::string& scope_sql,
+                const std::vector<SqlValue>& scope_params) {
+  CacheKey key{conn.raw(), "", subject, scope_sql, scope_params, 0, 0, 0, ""};
+  if (const char* file = sqlite3_db_filename(conn.raw(), "main")) key.file = file;
+  // Another connection's commit moves data_version; this connection's own writes move its
+  // change count; a restored file brings other rows.
+  key.data_version = scalar(conn, "PRAGMA data_version");
+  key.own_changes = sqlite3_total_changes64(conn.raw());
+  key.last_stats_row = scalar(conn, "SELECT COALESCE(MAX(rowid), 0) FROM hand_player_stats");
+  try {
+    Statement st = conn.prepare("SELECT value FROM derived_state WHERE key = ?");
+    st.bind(1, "stats_rebuild_generation");
+    if (st.step() && !st.is_null(0)) key.generation = st.column_text(0);
+  } catch (const SqliteError&) {
+    // No derived state: never rebuilt.
+  }
+  return key;
+}
+
+// Scopes from this many rows are read in parts side by side, on read-only connections of their
+// own, when the database is a file and `conn` holds no transaction (so the other connections see
+// what it sees).
+constexpr long long PARALLEL_FROM = 40000;
+constexpr unsigned MAX_PARTS = 4;
+
+FilterFacts load_scope(Connection& conn, const std::string& subject, const std::string& scope_sql,
+                       const std::vector<SqlValue>& scope_params) {
+  const char* file = sqlite3_db_filename(conn.raw(), "main");
+  const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_PARTS);
+  if (!file || !*file || !sqlite3_get_autocommit(conn.raw()) || parts < 2) {
+    return FilterFacts::load(conn, subject, scope_sql, scope_params);
+  }
+  const std::string where = " FROM hand_player_stats s WHERE " +
+                            (scope_sql.empty() ? std::string("1") : "(" + scope_sql + ")");
+  long long rows = 0, first = 0, last = 0;
+  {
+    Statement st = conn.prepare("SELECT COUNT(*), MIN(s.rowid), MAX(s.rowid)" + where);
+    bind_all(st, scope_params);
+    if (st.step()) {
+      rows = st.column_int64(0);
+      first = st.column_int64(1);
+      last = st.column_int64(2);
+    }
+  }
+  if (rows < PARALLEL_FROM) return FilterFacts::load(conn, subject, scope_sql, scope_params);
+  std::vector<Connection> conns;
+  Connection::Options options;
+  options.read_only = true;
+  options.uri = true;
+  options.implicit_transactions = false;
+  options.busy_timeout_ms = 10000;
+  for (unsigned i = 0; i < parts; ++i)
+    conns.emplace_back(sqlite_file_uri(file, "mode=ro"), options);
+  // Rowid slices of the scope's rows; the unary plus keeps the scope's own index in use.
+  std::vector<FilterFacts::Part> slices;
+  const long long span = last - first + 1;
+  for (unsigned i = 0; i < parts; ++i) {
+    FilterFacts::Part part;
+    part.conn = &conns[i];
+    part.scope_sql =
+        "(" + (scope_sql.empty() ? std::string("1") : scope_sql) + ") AND +s.rowid BETWEEN ? AND ?";
+    part.scope_params = scope_params;
+    part.scope_params.emplace_back(static_cast<std::int64_t>(first + span * i / parts));
+    part.scope_params.emplace_back(static_cast<std::int64_t>(first + span * (i + 1) / parts - 1));
+    slices.push_back(std::move(part));
+  }
+  return FilterFacts::load(slices, subject);
+}
+
+std::mutex cache_mutex;
+std::vector<std::pair<CacheKey, std::shared_ptr<const FilterFacts>>> cache;
+constexpr std::size_t CACHED_SCOPES = 2;
+
+}  // namespace
+
+std::shared_ptr<const FilterFacts> cached_filter_facts(Connection& conn, const std::string& subject,
+                                                       const std::string& scope_sql,
+                                                       const std::vector<SqlValue>& scope_params) {
+  CacheKey key = key_of(conn, subject, scope_sql, scope_params);
+  {
+    std::lock_guard lock(cache_mutex);
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+      if (it->first == key) {
+        auto found = it->second;
+        std::rotate(cache.begin(), it, it + 1);  // most recent first
+        return found;
+      }
+    }
+  }
+  auto facts =
+      std::make_shared<const FilterFacts>(load_scope(conn, subject, scope_sql, scope_params));
+  std::lock_guard lock(cache_mutex);
+  std::erase_if(cache, [&](const auto& entry) {
+    return entry.first.conn == key.conn && entry.first.scope_sql == key.scope_sql &&
+           entry.first.scope_params == key.scope_params && entry.first.subject == key.subject;
+  });
+  cache.insert(cache.begin(), {std::move(key), facts});
+  if (cache.size() > CACHED_SCOPES) cache.resize(CACHED_SCOPES);
+  return facts;
+}
+
+FilterContext filter_context(Connection& conn, const std::string& subject,
+                             const std::string& scope_sql,
+                             const std::vector<SqlValue>& scope_params,
+                             const HandFilterSpec& spec) {
+  const auto facts = cached_filter_facts(conn, subject, scope_sql, scope_params);
+  FilterContext out;
+  out.total = static_cast<long long>(facts->rows());
+  out.largest_pot = facts->largest_pot();
+  out.missing = facts->facts_missing();
+  if (facts->supports(spec)) {
+    auto outcome = facts->evaluate(spec, FilterFacts::want_counts);
+    out.shown = outcome.shown;
+    out.counts = std::move(outcome.counts);
+  } else {
+    out.shown =
+        static_cast<long long>(matching_hand_ids(conn, scope_sql, scope_params, spec).size());
+    out.counts = option_counts(conn, scope_sql, scope_params, spec);
+  }
+  return out;
+}
+
+}  // namespace quillrake::database

@@ -8,6 +8,7 @@
 #include "base/rounding.h"
 #include "core/analysis/hand_notation.h"
 #include "core/parsers/hero_detection.h"
+#include "database/filter_facts.h"
 #include "database/query_conditions.h"
 #include "database/stats_queries.h"
 
@@ -151,27 +152,15 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const Scope& ro
                                               const std::optional<HandFilterSpec>& hand_filter) {
   const Conditions scope = rows_of(rows);
   const HandFilterSpec spec = hand_filter.value_or(HandFilterSpec::object());
-  const SqlFragment filter = filter_sql(spec);
-
+  // One pass over the scope's filter facts, kept while the data and the scope stay the same.
+  FilterContext found = filter_context(db.conn, rows.player, scope.sql(), scope.params(), spec);
   PositionFilterContext context;
-  {
-    // The filter's condition comes first in the statement, so its parameters bind first.
-    Statement st = db.conn.prepare("SELECT COUNT(*), SUM(CASE WHEN 1 = 1" + filter.text +
-                                   " THEN 1 ELSE 0 END) FROM hand_player_stats s" + scope.where());
-    scope.bind(st, bind_values(st, filter.params));
-    st.step();
-    context.total = st.column_int64(0);
-    context.shown = st.column_opt_int64(1).value_or(0);
-  }
-  {
-    Statement st = db.conn.prepare("SELECT MAX(s.pot_bb) FROM hand_player_stats s" + scope.where());
-    scope.bind(st);
-    st.step();
-    if (auto largest = st.column_opt_double(0); largest && *largest > 10.0)
-      context.pot_max = static_cast<long long>(std::ceil(*largest / 10.0)) * 10;
-  }
-  context.counts = option_counts(db.conn, scope.sql(), scope.params(), spec);
-  context.missing = facts_missing(db.conn, scope.sql(), scope.params());
+  context.total = found.total;
+  context.shown = found.shown;
+  context.counts = std::move(found.counts);
+  context.missing = found.missing;
+  if (found.largest_pot && *found.largest_pot > 10.0)
+    context.pot_max = static_cast<long long>(std::ceil(*found.largest_pot / 10.0)) * 10;
   return context;
 }
 

@@ -24,7 +24,8 @@ inline constexpr std::string_view IDENTIFIER = "hand_replayer_web";
 inline constexpr std::string_view PAGE_PREFIX = "quillrake_hand_replayer_";
 /// Logged with the trace when the child fails.
 inline constexpr std::string_view FAILURE_MESSAGE = "Hand replayer window failed to open";
-inline constexpr std::string_view LOGGER = "qv_poker.ui.web.hand_replayer_web";
+/// The module's logger, named "<layer>.<module>" like every module's.
+inline constexpr std::string_view LOGGER = "ui.hand_replayer_web";
 
 /// Content sizes (Qt sizes the client area, so no frame allowance).
 inline constexpr QSize CONTENT_SIZE{980, 760};

@@ -34,7 +34,7 @@ struct ChildWindow {
 struct WebChildModule {
   /// Start of the page file's name: "quillrake_gto_grid_".
   std::string_view page_prefix;
-  /// The module's logger ("qv_poker.ui.web.hand_list_web"). Empty: the child sets up no logging
+  /// The module's logger ("ui.hand_replayer_web"). Empty: the child sets up no logging
   /// and logs nothing, not even its failure.
   std::string_view logger;
   /// Logged at ERROR with the failure's trace when any step fails.

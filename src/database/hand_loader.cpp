@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/errors.h"
+#include "base/iso_datetime.h"
 #include "base/json_writer.h"
 #include "config/logging.h"
 
@@ -28,6 +29,14 @@ std::vector<models::DisplayCard> decode_cells(std::string_view what,
   } catch (const base::ValueError& e) {
     throw base::ValueError("stored " + std::string(what) + " cannot be read: " + e.what());
   }
+}
+
+// A stored time that does not read as one names itself; a hand without one has none.
+std::optional<base::DateTime> decode_time(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  auto time = base::parse_iso(*text);
+  if (!time) throw base::ValueError("stored time cannot be read: '" + *text + "'");
+  return time;
 }
 
 // Stored hands that do not decode, by id, with their first damage.
@@ -55,7 +64,7 @@ models::Hand hand_from_row(const Statement& st) {
   h.native_currency = st.column_opt_text(6);
   h.native_small_blind = st.column_opt_double(7);
   h.native_big_blind = st.column_opt_double(8);
-  if (auto v = st.column_opt_text(9)) h.played_at = base::parse_iso(*v);
+  h.played_at = decode_time(st.column_opt_text(9));
   h.table_name = st.column_opt_text(10);
   h.table_size = opt_int(st, 11);
   h.button_seat = opt_int(st, 12);
@@ -272,8 +281,19 @@ LoadProblems find_undecodable_hands(Connection& conn) {
   // list needs no parse.
   std::map<long long, std::pair<std::string, std::string>> found;
   {
+    Statement st = conn.prepare("SELECT rowid, hand_id, played_at FROM hands");
+    while (st.step()) {
+      try {
+        decode_time(st.column_opt_text(2));
+      } catch (const base::ValueError& e) {
+        found.emplace(st.column_int64(0), std::pair(st.column_text(1), std::string(e.what())));
+      }
+    }
+  }
+  {
     Statement st = conn.prepare("SELECT rowid, hand_id, board FROM hands WHERE board IS NOT '[]'");
     while (st.step()) {
+      if (found.count(st.column_int64(0))) continue;
       try {
         decode_cells("board", st.column_opt_text(2));
       } catch (const base::ValueError& e) {

@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "stored board cannot be read: not a JSON list of card texts"},
         DamageCase{"board_of_numbers", "UPDATE hands SET board = '[1, 2, 3]' WHERE hand_id = ?",
                    "stored board cannot be read: not a JSON list of card texts"},
+        DamageCase{"time_not_a_time",
+                   "UPDATE hands SET played_at = '2024-13-45T99:00:00' WHERE hand_id = ?",
+                   "stored time cannot be read: '2024-13-45T99:00:00'"},
         DamageCase{"hole_cards_cut_short",
                    "UPDATE hand_players SET hole_cards = '[\"A' WHERE hand_id = ? AND "
                    "player_name = 'DemoHero'",

@@ -177,11 +177,20 @@ QByteArray csv_document(const QStringList& header, const QList<QStringList>& row
 
 QString write_file_whole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return reason_of(file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = reason_of(file.errorString());
-    file.cancelWriting();
-    return reason;
+  // Unbuffered, so that a short write (a full disk, a size limit) shows here: through the
+  // buffer, the rest is lost at commit() and the cut file replaces the earlier one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return reason_of(file.errorString());
+  qint64 written = 0;
+  while (written < bytes.size()) {
+    // After a short write the next one fails and leaves the system's reason.
+    const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+    if (n <= 0) {
+      const QString reason = reason_of(file.errorString());
+      file.cancelWriting();
+      return reason;
+    }
+    written += n;
   }
   if (!file.commit()) return reason_of(file.errorString());
   return QString();

@@ -1,0 +1,629 @@
+// The hand-list page in a real HTML view: fixture payloads, a stub bridge and driven timers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "analysis/hand_builder.h"
+#include "core/display/hand_list_rows.h"
+#include "core/display/text_metrics.h"
+#include "ui/web/bridge_host.h"
+#include "ui/web/hand_list_grid.h"
+#include "ui/web/hand_list_web.h"
+#include "web_view_support.h"
+
+namespace quillrake::ui::web::hand_list_web {
+namespace {
+
+namespace display = core::display;
+
+// One row of a fixture payload: the texts it sets (every other text column reads "x"), its
+// cards by column, its position and hole cards.
+struct FixtureRow {
+  FixtureRow(std::string row_id, std::map<int, std::string> row_texts = {},
+             std::map<int, std::vector<std::string>> row_cards = {},
+             std::string row_position = "BTN", bool row_available = true)
+      : id(std::move(row_id)),
+        texts(std::move(row_texts)),
+        cards(std::move(row_cards)),
+        position(std::move(row_position)),
+        available(row_available) {}
+  std::string id;
+  std::map<int, std::string> texts;
+  std::map<int, std::vector<std::string>> cards;
+  std::string position;
+  bool available;
+};
+
+base::Json fixture_row(const FixtureRow& r) {
+  base::Json texts = base::Json::array();
+  for (int col = 0; col < 22; ++col) {
+    const bool card = col == 6 || col == 10 || col == 12 || col == 14;
+    const auto it = r.texts.find(col);
+    if (!r.available) {
+      texts.push_back(col == 0 ? base::Json("(hand data unavailable)") : base::Json(nullptr));
+    } else if (card) {
+      texts.push_back(nullptr);
+    } else if (it != r.texts.end()) {
+      texts.push_back(it->second);
+    } else {
+      texts.push_back("x");
+    }
+  }
+  base::Json cards = base::Json::object();
+  for (const auto& [col, list] : r.cards) cards[std::to_string(col)] = list;
+  base::Json hole = base::Json::array();
+  if (const auto it = r.cards.find(6); it != r.cards.end()) hole = it->second;
+  return {{"id", r.id},
+          {"texts", texts},
+          {"colors", base::Json::object()},
+          {"cards", cards},
+          {"available", r.available},
+          {"position", r.available ? r.position : "\u2014"},
+          {"hole", hole}};
+}
+
+base::Json fixture_payload(const std::vector<FixtureRow>& rows, const std::string& label = "VPIP") {
+  base::Json page_rows = base::Json::array();
+  for (const auto& r : rows) page_rows.push_back(fixture_row(r));
+  base::Json columns = base::Json::array();
+  for (auto title : display::COLUMNS) columns.push_back(std::string(title));
+  base::Json widths = base::Json::array();
+  for (int w : display::COLUMN_WIDTHS) widths.push_back(w);
+  const std::string n = std::to_string(rows.size());
+  return {{"title", label + " \u2014 " + n + " hands"},
+          {"heading", label + "  \u00b7  " + n + " hands  \u00b7  double-click to replay"},
+          {"heading_label", label},
+          {"columns", columns},
+          {"widths", widths},
+          {"all_label", "All Positions"},
+          {"grids", {{"All Positions", to_json(range_grid({}, 0, rows.size(), true))}}},
+          {"range_tooltip", std::string(RANGE_TOOLTIP)},
+          {"rows", page_rows},
+          {"qt_advances", display::advances_json()},
+          {"qt_kerning", display::kerning_json()}};
+}
+
+// Timers the test runs itself; animation frames run at once; reduced motion unless asked.
+constexpr const char* FAKE_TIMERS = R"(
+  window.fakeTimers = {next: 1, pending: new Map()};
+  window.Timers = {
+    setTimeout: (fn, ms) => { const id = fakeTimers.next++; fakeTimers.pending.set(id, {fn, ms}); return id; },
+    clearTimeout: (id) => { fakeTimers.pending.delete(id); },
+    setInterval: () => 0, clearInterval: () => {},
+    requestAnimationFrame: (fn) => { fn(0); return 0; }, cancelAnimationFrame: () => {},
+    now: () => 0,
+    reducedMotion: () => true,
+  };
+  window.runTimers = () => {
+    const due = Array.from(fakeTimers.pending.values());
+    fakeTimers.pending.clear();
+    due.forEach((t) => t.fn());
+    return due.map((t) => t.ms).join(',');
+  };)";
+
+// A bridge with the page's three calls, recording what the page asked.
+class StubBridge : public BridgeHost {
+ public:
+  StubBridge() {
+    add_method("replay", [this](const base::Json& args) {
+      record("replay", args);
+      return base::Json();
+    });
+    add_method("replay_many", [this](const base::Json& args) {
+      record("replay_many", args);
+      return base::Json();
+    });
+    add_method("export_csv", [this](const base::Json& args) {
+      record("export_csv", args);
+      std::lock_guard lock(mutex_);
+      return export_answer_;
+    });
+  }
+  void set_export_answer(base::Json answer) {
+    std::lock_guard lock(mutex_);
+    export_answer_ = std::move(answer);
+  }
+  std::vector<std::pair<std::string, base::Json>> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void record(const std::string& name, const base::Json& args) {
+    std::lock_guard lock(mutex_);
+    calls_.emplace_back(name, args);
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, base::Json>> calls_;
+  base::Json export_answer_;
+};
+
+class WebViewHandList : public test::WebViewTest {
+ protected:
+  ~WebViewHandList() override { delete bridge_; }
+
+  WebWindow* open_list(const base::Json& payload, bool fake_timers = true) {
+    WebWindowSpec spec;
+    spec.title = QString::fromStdString(payload.at("title").get<std::string>());
+    spec.size = CONTENT_SIZE;
+    spec.bridge = bridge_;
+    if (fake_timers) spec.test_scripts = {FAKE_TIMERS};
+    WebWindow* w = open_page(build_html(payload), spec);
+    if (w != nullptr) {
+      EXPECT_TRUE(wait_until(w, "api() !== null"));
+    }
+    return w;
+  }
+
+  // Hand ids of the rows in on-screen order, hidden ones included.
+  std::string screen_ids(WebWindow* w) {
+    return js_text(w, "HandListPage.state().order.map((i) => PAYLOAD.rows[i].id).join(' ')");
+  }
+  std::string click_header(WebWindow* w, int col) {
+    js(w, QStringLiteral("document.querySelector('#head .h[data-col=\"%1\"]').click()").arg(col));
+    return screen_ids(w);
+  }
+  void mouse_down(WebWindow* w, int index, const std::string& mods = "") {
+    js(w, QString::fromStdString("rowEls[" + std::to_string(index) +
+                                 "].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, "
+                                 "button: 0" +
+                                 mods + "}))"));
+  }
+  void key(WebWindow* w, const std::string& name, const std::string& mods = "") {
+    js(w, QString::fromStdString("frame.dispatchEvent(new KeyboardEvent('keydown', {key: '" + name +
+                                 "', bubbles: true, cancelable: true" + mods + "}))"));
+  }
+  std::string selected(WebWindow* w) {
+    return js_text(w, "HandListPage.state().selected.map((i) => PAYLOAD.rows[i].id).join(' ')");
+  }
+
+  StubBridge* bridge_ = new StubBridge;
+};
+
+std::vector<FixtureRow> won_rows() {
+  return {{"a", {{3, "$+12.00"}}},  {"b", {{3, "\u2014"}}}, {"c", {{3, "$-5.00"}}},
+          {"d", {}, {}, "", false}, {"e", {{3, "$+0.00"}}}, {"f", {{3, ""}}}};
+}
+
+TEST_F(WebViewHandList, HeaderClicksCycleAscendingDescendingAndBack) {
+  WebWindow* w = open_list(fixture_payload(won_rows()));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(screen_ids(w), "a b c d e f");
+  EXPECT_EQ(click_header(w, 3), "c e a b d f");
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"3\"] .arrow').textContent"), "▲");
+  EXPECT_TRUE(
+      js(w, "document.querySelector('.h[data-col=\"3\"]').classList.contains('sorted')").toBool());
+  EXPECT_EQ(click_header(w, 3), "a e c b d f");
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"3\"] .arrow').textContent"), "▼");
+  EXPECT_EQ(click_header(w, 3), "a b c d e f");
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"3\"] .arrow').textContent"), "");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#head .sorted').length").toInt(), 0);
+  // Another column starts ascending; the one before loses its arrow.
+  click_header(w, 3);
+  click_header(w, 1);
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"3\"] .arrow').textContent"), "");
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"1\"] .arrow').textContent"), "▲");
+  // The DOM follows the order.
+  EXPECT_EQ(js_text(w,
+                    "[...document.querySelectorAll('#body .row')].map((r) => "
+                    "PAYLOAD.rows[rowEls.indexOf(r)].id).join(' ')"),
+            screen_ids(w));
+}
+
+struct SortCase {
+  const char* name;
+  int col;
+  std::vector<FixtureRow> rows;
+  const char* ascending;
+  const char* descending;
+};
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<FixtureRow> text_rows(int col, std::vector<std::pair<std::string, std::string>> v) {
+  std::vector<FixtureRow> out;
+  for (auto& [id, text] : v) out.push_back({id, {{col, text}}});
+  return out;
+}
+
+std::vector<FixtureRow> hole_rows() {
+  return {{"ak", {}, {{6, {"A\u2660", "K\u2666"}}}},
+          {"none", {}, {}},
+          {"q2", {}, {{6, {"2\u2663", "Q\u2665"}}}},
+          {"72", {}, {{6, {"7\u2660", "2\u2666"}}}},
+          {"t9", {}, {{6, {"10\u2660", "9\u2666"}}}}};
+}
+
+class WebViewHandListSort : public WebViewHandList,
+                            public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(WebViewHandListSort, OrdersByTheColumnsKeyWithKeylessRowsLast) {
+  const SortCase& c = GetParam();
+  WebWindow* w = open_list(fixture_payload(c.rows));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(click_header(w, c.col), c.ascending);
+  EXPECT_EQ(click_header(w, c.col), c.descending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, WebViewHandListSort,
+    ::testing::Values(
+        SortCase{"won_numbers_then_dash_and_missing", 3, won_rows(), "c e a b d f", "a e c b d f"},
+        SortCase{"stake_by_big_blind_then_small", 2,
+                 text_rows(2, {{"s1", "$1/$2"},
+                               {"s2", "$0.50/$1.00"},
+                               {"s3", "\u2014"},
+                               {"s4", "$1/$1"},
+                               {"s5", "$0.25/$0.50"}}),
+                 "s5 s2 s4 s1 s3", "s1 s4 s2 s5 s3"},
+        SortCase{"position_table_order", 7,
+                 text_rows(7, {{"bb", "BB"},
+                               {"odd", "XX"},
+                               {"utg", "UTG"},
+                               {"btn", "BTN"},
+                               {"sb", "SB"},
+                               {"co", "CO"}}),
+                 "utg co btn sb bb odd", "odd bb sb btn co utg"},
+        SortCase{"hole_cards_by_ranks", 6, hole_rows(), "72 t9 q2 ak none", "ak q2 t9 72 none"},
+        SortCase{"text_ignores_case_and_accents_and_reads_digit_runs", 16,
+                 text_rows(16, {{"p10", "player10"},
+                                {"b", "bob"},
+                                {"p9", "Player9"},
+                                {"e", "\u00c9mile"},
+                                {"a", "alice"},
+                                {"B", "Bob"}}),
+                 "a b B e p9 p10", "p10 p9 e b B a"},
+        SortCase{"date_runs_oldest_to_newest", 1,
+                 text_rows(1, {{"n", "2024-03-05 21:07"},
+                               {"m", "2024-03-04 10:00"},
+                               {"o", "2024-03-01 09:00"}}),
+                 "o m n", "n m o"}),
+    test::CaseName{});
+
+TEST_F(WebViewHandList, SelectionWithShiftCtrlAndCtrlA) {
+  std::vector<FixtureRow> rows;
+  for (int i = 0; i < 8; ++i) rows.push_back({"r" + std::to_string(i)});
+  WebWindow* w = open_list(fixture_payload(rows));
+  ASSERT_NE(w, nullptr);
+  js(w, "rowEls[3].hidden = true; restripe();");
+  mouse_down(w, 1);
+  EXPECT_EQ(selected(w), "r1");
+  mouse_down(w, 5, ", shiftKey: true");
+  EXPECT_EQ(selected(w), "r1 r2 r4 r5");  // the hidden row is not between them on screen
+  EXPECT_EQ(js_text(w, "String(HandListPage.state().anchor)"), "1");
+  EXPECT_EQ(js_text(w, "String(HandListPage.state().current)"), "5");
+  mouse_down(w, 2, ", ctrlKey: true");
+  EXPECT_EQ(selected(w), "r1 r4 r5");
+  mouse_down(w, 7, ", ctrlKey: true");
+  EXPECT_EQ(selected(w), "r1 r4 r5 r7");
+  // Shift with Ctrl adds the span from the new anchor to the old selection.
+  mouse_down(w, 5, ", shiftKey: true, ctrlKey: true");
+  EXPECT_EQ(selected(w), "r1 r4 r5 r6 r7");
+  mouse_down(w, 0);
+  EXPECT_EQ(selected(w), "r0");
+  EXPECT_TRUE(js(w, "document.activeElement === frame").toBool());
+  key(w, "a", ", ctrlKey: true");
+  EXPECT_EQ(selected(w), "r0 r1 r2 r4 r5 r6 r7");
+  EXPECT_EQ(js_text(w, "String(HandListPage.state().current)"), "0");
+  // A right press selects nothing.
+  mouse_down(w, 6);
+  js(w, "rowEls[2].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 2}))");
+  EXPECT_EQ(selected(w), "r6");
+  EXPECT_EQ(js(w, "document.querySelectorAll('.row.sel').length").toInt(), 1);
+}
+
+TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
+  std::vector<FixtureRow> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back({"r" + std::to_string(i)});
+  WebWindow* w = open_list(fixture_payload(rows));
+  ASSERT_NE(w, nullptr);
+  // A frame whose inner height holds 15 rows under the header.
+  js(w,
+     "frame.style.flex = 'none'; frame.style.height = (42 + 15 * 30 + 2 + "
+     "(frame.offsetHeight - frame.clientHeight - 2)) + 'px';");
+  const int inner = js(w, "frame.clientHeight").toInt();
+  ASSERT_GE(inner - 42, 450);
+  ASSERT_LT(inner - 42, 480);
+  EXPECT_EQ(js(w, "HandListPage.pageStep()").toInt(), 14);
+
+  // From no current row: Page Down lands on row 14 (the 14th), Down on the first.
+  key(w, "PageDown");
+  EXPECT_EQ(selected(w), "r13");
+  key(w, "PageDown");
+  EXPECT_EQ(selected(w), "r27");
+  key(w, "ArrowUp");
+  EXPECT_EQ(selected(w), "r26");
+  key(w, "End");
+  EXPECT_EQ(selected(w), "r59");
+  key(w, "ArrowDown");
+  EXPECT_EQ(selected(w), "r59");
+  key(w, "PageUp");
+  EXPECT_EQ(selected(w), "r45");
+  key(w, "Home");
+  EXPECT_EQ(selected(w), "r0");
+  key(w, "ArrowUp");
+  EXPECT_EQ(selected(w), "r0");
+  // The current row scrolled into view: the end's bottom at the frame's bottom edge.
+  key(w, "End");
+  EXPECT_EQ(js_text(w,
+                    "(() => { const f = frame.getBoundingClientRect(); const r = "
+                    "rowEls[59].getBoundingClientRect(); return String(Math.round(r.bottom - "
+                    "(f.top + frame.clientTop + frame.clientHeight))); })()"),
+            "0");
+  key(w, "Home");
+  EXPECT_EQ(js(w, "frame.scrollTop").toInt(), 0);
+  // A hidden current row counts as none; moves skip hidden rows.
+  js(w, "rowEls[0].hidden = true; rowEls[2].hidden = true;");
+  key(w, "ArrowDown");
+  EXPECT_EQ(selected(w), "r1");
+  key(w, "ArrowDown");
+  EXPECT_EQ(selected(w), "r3");
+  EXPECT_FALSE(js(w,
+                  "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
+                  "cancelable: true}); frame.dispatchEvent(e); return !e.defaultPrevented; "
+                  "})()")
+                   .toBool());
+  // With no row shown nothing moves and nothing is suppressed.
+  js(w, "rowEls.forEach((r) => { r.hidden = true; })");
+  EXPECT_TRUE(js(w,
+                 "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
+                 "cancelable: true}); frame.dispatchEvent(e); return !e.defaultPrevented; })()")
+                  .toBool());
+}
+
+TEST_F(WebViewHandList, DoubleClickReplaysAndExportSendsShownRowsInScreenOrder) {
+  WebWindow* w = open_list(fixture_payload(won_rows()));
+  ASSERT_NE(w, nullptr);
+  js(w, "rowEls[2].dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
+  click_header(w, 3);  // c e a b d f
+  js(w, "rowEls[0].hidden = true; restripe();");
+  bridge_->set_export_answer({{"title", "Export Complete"}, {"text", "Exported 5 row(s) to:\n/x"}});
+  js(w, "document.getElementById('export-btn').click()");
+  ASSERT_TRUE(wait_until(w, "document.querySelector('.msg-box') !== null"));
+  EXPECT_EQ(js_text(w, "document.querySelector('.msg-title').textContent"), "Export Complete");
+  EXPECT_EQ(js_text(w, "document.querySelector('.msg-text').textContent"),
+            "Exported 5 row(s) to:\n/x");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.querySelector('.msg-text')).whiteSpace"),
+            "pre-wrap");
+  EXPECT_TRUE(js(w, "document.activeElement.textContent === 'OK'").toBool());
+  js(w, "document.activeElement.click()");
+  EXPECT_EQ(js(w, "document.querySelectorAll('.msg-layer').length").toInt(), 0);
+
+  bridge_->set_export_answer(nullptr);
+  js(w, "document.getElementById('export-btn').click()");
+  ASSERT_TRUE(test::wait_for([&] { return bridge_->calls().size() == 3; }, 30000));
+  // Once the answer is back: a cancelled export shows nothing.
+  EXPECT_TRUE(wait_until(w, "HandListPage.exportsRunning() === 0"));
+  EXPECT_EQ(js(w, "document.querySelectorAll('.msg-layer').length").toInt(), 0);
+
+  const auto calls = bridge_->calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].first, "replay");
+  EXPECT_EQ(calls[0].second, (base::Json{"c"}));
+  EXPECT_EQ(calls[1].first, "export_csv");
+  // c e b d f as payload indexes, without the hidden "a".
+  EXPECT_EQ(calls[1].second, base::read_json("[[2, 4, 1, 3, 5]]"));
+}
+
+TEST_F(WebViewHandList, TextsShowAsTextAndLongOnesAreCutWithTheirTip) {
+  const std::string label = "<i>Fold</i> & \"3-Bet\"";
+  std::vector<FixtureRow> rows = {
+      {"a", {{16, "<b>x</b>"}, {5, "Straight Flush, King High"}, {17, "(did not show hand)"}}},
+      {"m", {}, {}, "", false}};
+  WebWindow* w = open_list(fixture_payload(rows, label));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(js_text(w, "document.title"), label + " \u2014 2 hands");
+  EXPECT_EQ(w->windowTitle().toStdString(), label + " \u2014 2 hands");
+  EXPECT_EQ(js_text(w, "headingEl.textContent"),
+            label + "  \u00b7  2 hands  \u00b7  double-click to replay");
+  const QString cell = "rowEls[0].children[%1]";
+  EXPECT_EQ(js_text(w, cell.arg(16) + ".textContent"), "<b>x</b>");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#body b, #body i').length").toInt(), 0);
+  EXPECT_EQ(js_text(w, cell.arg(5) + ".textContent"), "Straight Flush, Kin\u2026");
+  EXPECT_EQ(js_text(w, cell.arg(5) + ".dataset.tip"), "Straight Flush, King High");
+  EXPECT_EQ(js_text(w, cell.arg(17) + ".textContent"), "(did not show hand)");
+  EXPECT_EQ(js_text(w, "String(" + cell.arg(17) + ".dataset.tip)"), "undefined");
+  // The missing hand's row: its one text cut as the table cuts it, left-aligned.
+  EXPECT_EQ(js_text(w, "rowEls[1].children[0].textContent"), "(hand data \u2026");
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[0]).textAlign"), "left");
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].children[0]).textAlign"), "center");
+
+  // The tip shows 700 ms after the mouse enters, 12 right and 18 below the entry point.
+  EXPECT_EQ(js_text(w, cell.arg(5) + ".dispatchEvent(new MouseEvent('mouseover', {bubbles: "
+                                     "true, clientX: 300, clientY: 200})); runTimers()"),
+            "700");
+  EXPECT_EQ(js_text(w, "document.getElementById('tip').textContent"), "Straight Flush, King High");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('tip')).display"), "block");
+  EXPECT_EQ(js_text(w, "document.getElementById('tip').style.left"), "312px");
+  EXPECT_EQ(js_text(w, "document.getElementById('tip').style.top"), "218px");
+  // Entering another element hides it; one near the corner keeps 4 px from the edges.
+  js(w,
+     "document.getElementById('heading').dispatchEvent(new MouseEvent('mouseover', "
+     "{bubbles: true}))");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('tip')).display"), "none");
+  EXPECT_EQ(js_text(w, "runTimers()"), "");
+  js(w,
+     "document.getElementById('range-btn').dispatchEvent(new MouseEvent('mouseover', "
+     "{bubbles: true, clientX: innerWidth - 2, clientY: innerHeight - 2})); runTimers()");
+  EXPECT_EQ(js_text(w, "document.getElementById('tip').textContent"), std::string(RANGE_TOOLTIP));
+  EXPECT_TRUE(js(w,
+                 "(() => { const r = document.getElementById('tip').getBoundingClientRect(); "
+                 "return Math.abs(innerWidth - 4 - r.right) < 1 && Math.abs(innerHeight - 4 - "
+                 "r.bottom) < 1 && r.width <= 520; })()")
+                  .toBool());
+}
+
+TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
+  std::vector<FixtureRow> rows = {{"a", {}, {{6, {"A\u2660", "K\u2660"}}}, "BTN"},
+                                  {"b", {}, {{6, {"A\u2665", "K\u2665"}}}, "BTN"},
+                                  {"c", {}, {{6, {"Q\u2665", "Q\u2666"}}}, "SB"},
+                                  {"d", {}, {}, "BB"},
+                                  {"e", {}, {{6, {"10\u2665", "9\u2663"}}}, "\u2014"}};
+  WebWindow* w = open_list(fixture_payload(rows));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(js_text(w, "document.getElementById('range-btn').dataset.tip"),
+            std::string(RANGE_TOOLTIP));
+  js(w, "document.getElementById('range-btn').click()");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop .gc').length").toInt(), 169);
+  EXPECT_EQ(js_text(w, "document.querySelector('.range-caveat').textContent"),
+            grid_caveat(4, 5, true));
+  EXPECT_EQ(js_text(w,
+                    "[...document.querySelectorAll('.gc.seen')].map((c) => c.textContent + "
+                    "':' + c.dataset.tip).join('|')"),
+            "AKs:AKs \u2014 seen 2x \u2014 click to replay hands|QQ:QQ \u2014 seen 1x \u2014 "
+            "click to replay hand|T9o:T9o \u2014 seen 1x \u2014 click to replay hand");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.querySelector('.gc.seen')).backgroundColor"),
+            "rgb(63, 185, 80)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.querySelector('.gc:not(.seen)')).color"),
+            "rgb(139, 148, 158)");
+  // Sorting leaves it open; the button closes it.
+  click_header(w, 3);
+  EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 1);
+  js(w, "document.getElementById('range-btn').click()");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
+
+  // Two positions shown remain mixed; one position alone is not.
+  js(w, "rowEls[2].hidden = true; rowEls[3].hidden = true; rowEls[4].hidden = true;");
+  js(w, "document.getElementById('range-btn').click()");
+  EXPECT_EQ(js_text(w, "document.querySelector('.range-caveat').textContent"),
+            grid_caveat(2, 2, false));
+  js(w, "document.querySelector('.gc.seen').click()");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
+  ASSERT_TRUE(test::wait_for([&] { return bridge_->calls().size() == 1; }, 30000));
+  EXPECT_EQ(bridge_->calls()[0].first, "replay_many");
+  EXPECT_EQ(bridge_->calls()[0].second, base::read_json(R"([["a", "b"]])"));
+  // closeRange() is the panel's way to close it.
+  js(w, "document.getElementById('range-btn').click(); closeRange();");
+  EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
+}
+
+TEST_F(WebViewHandList, GridColoursAndNotationsMatchTheHost) {
+  WebWindow* w = open_list(fixture_payload({}));
+  ASSERT_NE(w, nullptr);
+  std::string host;
+  for (int max = 1; max <= 24; ++max)
+    for (int count = 1; count <= max; ++count) host += seen_color(count, max) + " ";
+  EXPECT_EQ(js_text(w,
+                    "(() => { let out = ''; for (let m = 1; m <= 24; m++) for (let c = 1; c <= "
+                    "m; c++) out += HandListPage.seenColor(c, m) + ' '; return out; })()"),
+            host);
+  const std::pair<const char*, const char*> cards[] = {
+      {"[\"A♠\", \"K♠\"]", "AKs"}, {"[\"k♦\", \"a♣\"]", "AKo"},  {"[\"10♥\", \"10♦\"]", "TT"},
+      {"[\"9♥\", \"T♥\"]", "T9s"}, {"[\"X♥\", \"9♦\"]", "null"}, {"[\"A♠\"]", "null"}};
+  for (const auto& [list, notation] : cards) {
+    EXPECT_EQ(
+        js_text(w,
+                QStringLiteral("String(HandListPage.notation(%1))").arg(QString::fromUtf8(list))),
+        notation)
+        << list;
+  }
+}
+
+TEST_F(WebViewHandList, LooksLikeTheTable) {
+  std::vector<FixtureRow> rows = {
+      {"a",
+       {{3, "$+1.00"}},
+       {{6, {"A\u2660", "K\u2666"}}, {10, {"Q\u2663", "7\u2665", "2\u2605"}}}},
+      {"b", {{3, "$-1.00"}}}};
+  base::Json payload = fixture_payload(rows);
+  payload["rows"][0]["colors"]["3"] = "#3fb950";
+  payload["rows"][1]["colors"]["3"] = "#f85149";
+  WebWindow* w = open_list(payload);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(js(w, "rowEls[0].getBoundingClientRect().height").toDouble(), 30.0);
+  EXPECT_EQ(js(w, "document.querySelector('#head .h').getBoundingClientRect().height").toDouble(),
+            42.0);
+  EXPECT_EQ(js(w, "document.getElementById('table').getBoundingClientRect().width").toDouble(),
+            1955.0);
+  EXPECT_EQ(js(w, "rowEls[0].children[5].getBoundingClientRect().width").toDouble(), 130.0);
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].children[3]).color"), "rgb(63, 185, 80)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[3]).color"), "rgb(248, 81, 73)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].parentNode).contentVisibility"), "auto");
+  const QString badge = "getComputedStyle(rowEls[0].children[%1].querySelectorAll('.b')[%2])";
+  EXPECT_EQ(js_text(w, badge.arg(6).arg(0) + ".backgroundColor"), "rgb(230, 237, 243)");
+  EXPECT_EQ(js_text(w, badge.arg(6).arg(0) + ".color"), "rgb(13, 17, 23)");
+  EXPECT_EQ(js_text(w, badge.arg(6).arg(1) + ".backgroundColor"), "rgb(56, 139, 253)");
+  EXPECT_EQ(js_text(w, badge.arg(6).arg(1) + ".color"), "rgb(255, 255, 255)");
+  EXPECT_EQ(js_text(w, badge.arg(10).arg(0) + ".backgroundColor"), "rgb(63, 185, 80)");
+  EXPECT_EQ(js_text(w, badge.arg(10).arg(1) + ".backgroundColor"), "rgb(248, 81, 73)");
+  EXPECT_EQ(js_text(w, badge.arg(10).arg(2) + ".backgroundColor"), "rgb(230, 237, 243)");
+  EXPECT_EQ(js_text(w, badge.arg(10).arg(2) + ".color"), "rgb(255, 255, 255)");
+  EXPECT_EQ(
+      js(w, "rowEls[0].children[6].querySelector('.b').getBoundingClientRect().width").toDouble(),
+      26.0);
+  EXPECT_EQ(js_text(w, "rowEls[0].children[6].textContent"), "A\u2660K\u2666");
+  // A selected row shows every text white.
+  mouse_down(w, 1);
+  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[3]).color"), "rgb(255, 255, 255)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.body).overflow"), "hidden");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.body).userSelect"), "none");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('range-btn')).width"), "119px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('export-btn')).width"), "132px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('range-btn')).height"), "33px");
+}
+
+TEST_F(WebViewHandList, EverySecondShownRowIsStriped) {
+  std::vector<FixtureRow> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back({"r" + std::to_string(i)});
+  WebWindow* w = open_list(fixture_payload(rows));
+  ASSERT_NE(w, nullptr);
+  js(w, "rowEls[1].hidden = true; restripe();");
+  click_header(w, 1);  // r5 r4 r3 r2 (r1 hidden) r0
+  // A point in each shown row's Site cell, left of its centred text.
+  const auto colours = [&] {
+    const QStringList points =
+        js(w,
+           "JSON.stringify(HandListPage.shownOrder().map((i) => { const r = "
+           "rowEls[i].children[0].getBoundingClientRect(); return [r.left + 3, r.top + 15]; }))")
+            .toString()
+            .remove('[')
+            .remove(']')
+            .split(',');
+    const QImage image = w->grab().toImage();
+    std::string out;
+    for (int k = 0; k + 1 < points.size(); k += 2)
+      out += image
+                 .pixelColor(static_cast<int>(points[k].toDouble()),
+                             static_cast<int>(points[k + 1].toDouble()))
+                 .name()
+                 .toStdString() +
+             " ";
+    return out;
+  };
+  const std::string expected = "#161b22 #21262d #161b22 #21262d #161b22 ";
+  EXPECT_TRUE(test::wait_for([&] { return colours() == expected; }, 20000)) << colours();
+}
+
+TEST_F(WebViewHandList, RowsAreWrittenForLargeListsWithoutLayingOutOffscreenOnes) {
+  std::vector<FixtureRow> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({"r" + std::to_string(i),
+                    {{3, "$+" + std::to_string(i % 50) + ".00"}},
+                    {{6, {"A\u2660", "K\u2666"}}}});
+  WebWindow* w = open_list(fixture_payload(rows));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(js(w, "document.querySelectorAll('#body .row').length").toInt(), 3000);
+  // Off-screen rows keep their placeholder height, so the table is as tall as all of them.
+  EXPECT_EQ(js(w, "document.getElementById('body').getBoundingClientRect().height").toDouble(),
+            90000.0);
+  // Cells are made for the rows in view (and a few beyond), then for those scrolled to.
+  EXPECT_EQ(js(w, "rowEls[0].children.length").toInt(), 22);
+  EXPECT_EQ(js(w, "rowEls[2000].children.length").toInt(), 0);
+  EXPECT_LT(js(w, "rowEls.filter((r) => r.children.length).length").toInt(), 60);
+  js(w, "frame.scrollTop = 42 + 2000 * 30;");
+  EXPECT_TRUE(wait_until(w, "rowEls[2000].children.length === 22"));
+  EXPECT_EQ(js_text(w, "rowEls[2000].children[3].textContent"), "$+0.00");
+  EXPECT_EQ(js(w, "rowEls[2000].querySelectorAll('.b').length").toInt(), 2);
+  EXPECT_EQ(js(w, "rowEls[1000].children.length").toInt(), 0);
+  click_header(w, 3);
+  EXPECT_EQ(js_text(w, "PAYLOAD.rows[HandListPage.state().order[0]].texts[3]"), "$+0.00");
+  EXPECT_EQ(js_text(w, "PAYLOAD.rows[HandListPage.state().order[2999]].texts[3]"), "$+49.00");
+  // Ties keep payload order.
+  EXPECT_EQ(js_text(w, "HandListPage.state().order.slice(0, 3).join(' ')"), "0 50 100");
+}
+
+}  // namespace
+}  // namespace quillrake::ui::web::hand_list_web

@@ -1,6 +1,7 @@
-// uikit_gallery [--pieces] [--shot FILE]: the UI kit's pieces in one window, for looking at them:
-// the shell pieces (sidebar, banner, themed controls) and, on the second tab (--pieces opens on
-// it), the smaller pieces (empty state, stat cards, frozen table with exports, pills, leak rows).
+// uikit_gallery [--pieces | --hand-list] [--shot FILE]: the UI kit's pieces in one window, for
+// looking at them: the shell pieces (sidebar, banner, themed controls) and, on the second tab
+// (--pieces opens on it), the smaller pieces (empty state, stat cards, frozen table with exports,
+// pills, leak rows); on the third (--hand-list) the embedded hand-list panel.
 // With --shot it saves a PNG of the window and exits, so it runs offscreen too.
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <thread>
 
+#include "hand_list_piece.h"
 #include "pieces.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/async_runner.h"
@@ -110,7 +112,7 @@ QWidget* controls() {
 // collapsed with its popups open) and the themed controls.
 class Gallery : public QWidget, public kit::AsyncRunner {
  public:
-  explicit Gallery(bool pieces) {
+  explicit Gallery(int tab) {
     setWindowTitle(QStringLiteral("UI kit gallery"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -151,11 +153,12 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     body->addWidget(controls(), 1);
     pages_->addTab(shell, QStringLiteral("Shell"));
     pages_->addTab(gallery::kit_pieces(), QStringLiteral("Pieces"));
-    if (pieces) pages_->setCurrentIndex(1);
+    pages_->addTab(gallery::hand_list_piece(), QStringLiteral("Hand list"));
+    pages_->setCurrentIndex(tab);
     column->addWidget(pages_, 1);
   }
 
-  bool showing_pieces() const { return pages_->currentIndex() == 1; }
+  bool showing_shell() const { return pages_->currentIndex() == 0; }
 
   /// A stand-in page query of 2 s, run like every page's through the runner.
   void run_query() {
@@ -195,20 +198,21 @@ class Gallery : public QWidget, public kit::AsyncRunner {
 
 int main(int argc, char** argv) {
   const char* shot = nullptr;
-  bool pieces = false;
+  int tab = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) shot = argv[++i];
-    if (std::strcmp(argv[i], "--pieces") == 0) pieces = true;
+    if (std::strcmp(argv[i], "--pieces") == 0) tab = 1;
+    if (std::strcmp(argv[i], "--hand-list") == 0) tab = 2;
   }
   QApplication app(argc, argv);
   kit::install(app);
   app.setStyleSheet(kit::STYLE);
 
-  Gallery window(pieces);
+  Gallery window(tab);
   window.resize(1280, 760);
   window.show();
   QTimer::singleShot(0, &window, [&window] {
-    if (!window.showing_pieces()) window.open_rail_popups();
+    if (window.showing_shell()) window.open_rail_popups();
     window.run_query();
   });
 

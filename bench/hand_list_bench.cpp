@@ -1,0 +1,272 @@
+// Hand-list speed against bare baselines of the same size, under Xvfb:
+//   xvfb-run -a hand_list_bench --rows N [--panel-rows M]
+// Generates N whole hands of one player (the demo generator's, with the player's hole cards
+// dealt so that every card column and the grid have work), imports them into a database in a
+// temporary folder and times:
+// - the bare five-column row query of the player's hands against build_payload with its JSON;
+// - the page's first draw (script start to every row written and a frame shown) against a bare
+//   page that writes as many plain rows of the same 22 texts in one pass;
+// - the page's sorts by Won and by Date (the slower one) against a bare reorder of the bare
+//   page's rows, each until the next frame is shown;
+// - the Qt panel's fill of M rows (N unless given).
+// The last line is JSON: {"rows", "bare_query_ms", "payload_ms", "payload_ratio", "page_bytes",
+// "bare_draw_ms", "first_draw_ms", "draw_ratio", "bare_reorder_ms", "sort_ms", "sort_ratio",
+// "panel_fill_ms"}.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/json_writer.h"
+#include "base/rounding.h"
+#include "core/parsers/demo_hands.h"
+#include "database/hand_import.h"
+#include "database/hand_list_row.h"
+#include "database/poker_database.h"
+#include "ui/hand_lists/hand_list_panel.h"
+#include "ui/web/hand_list_web.h"
+#include "ui/web/page_template.h"
+#include "ui/web/web_child.h"
+#include "ui/web/web_window.h"
+
+namespace {
+
+using namespace quillrake;
+using Clock = std::chrono::steady_clock;
+namespace hlw = ui::web::hand_list_web;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double round1(double x) { return base::round_to(x, 1); }
+
+// Demo hands with the player's two hole cards dealt from the cards the board leaves.
+std::vector<models::Hand> generated_hands(int n) {
+  auto hands = core::parsers::generate_demo_hands(n, 11);
+  std::mt19937_64 rng(17);
+  const std::string ranks = "23456789TJQKA";
+  const char* suits[] = {"\u2663", "\u2666", "\u2665", "\u2660"};
+  for (auto& hand : hands) {
+    std::vector<std::string> deck;
+    for (char rank : ranks)
+      for (const char* suit : suits) {
+        std::string card = std::string(1, rank) + suit;
+        if (std::find(hand.board.begin(), hand.board.end(), card) == hand.board.end())
+          deck.push_back(std::move(card));
+      }
+    for (auto& player : hand.players) {
+      if (player.name != core::parsers::DEMO_HERO) continue;
+      const size_t a = static_cast<size_t>(rng() % deck.size());
+      size_t b = static_cast<size_t>(rng() % (deck.size() - 1));
+      if (b >= a) ++b;
+      player.hole_cards = {deck[a], deck[b]};
+    }
+  }
+  return hands;
+}
+
+std::vector<database::HandListRow> bare_rows(database::Connection& conn) {
+  database::Statement st = conn.prepare(
+      "SELECT hand_id, played_at, stakes_label, profit, ev FROM hand_player_stats "
+      "WHERE player_name = ?");
+  st.bind(1, std::string(core::parsers::DEMO_HERO));
+  std::vector<database::HandListRow> rows;
+  while (st.step()) {
+    rows.push_back({st.column_text(0), st.column_opt_text(1).value_or(std::string()),
+                    st.column_opt_text(2), st.column_opt_double(3), st.column_opt_double(4)});
+  }
+  return rows;
+}
+
+bool wait_for(const std::function<bool()>& condition, int timeout_ms = 1800000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+QVariant run_js(ui::web::WebWindow* window, const QString& script) {
+  auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+  window->page()->runJavaScript(script, [answer](const QVariant& value) {
+    answer->second = value;
+    answer->first = true;
+  });
+  if (!wait_for([&] { return answer->first; })) throw std::runtime_error("the page did not answer");
+  return answer->second;
+}
+
+// Marks the time the document is created and the first frame after its scripts have run.
+const char* FRAME_PROBE = R"(
+  window.__start = performance.now();
+  document.addEventListener('DOMContentLoaded', () => {
+    requestAnimationFrame(() => setTimeout(() => { window.__drawn = performance.now(); }, 0));
+  });
+  window.__timed = (fn) => {
+    window.__done = null;
+    const start = performance.now();
+    fn();
+    requestAnimationFrame(() => setTimeout(() => { window.__done = performance.now() - start; }, 0));
+  };)";
+
+struct OpenPage {
+  ui::web::WebWindow* window;
+  double draw_ms;
+};
+
+OpenPage open_page(const std::filesystem::path& file, ui::web::BridgeHost* bridge) {
+  ui::web::WebWindowSpec spec;
+  spec.title = QStringLiteral("bench");
+  spec.size = hlw::CONTENT_SIZE;
+  spec.page_file = file;
+  spec.bridge = bridge;
+  spec.test_scripts = {QString::fromLatin1(FRAME_PROBE)};
+  auto* window = ui::web::open_web_window(spec);
+  bool loaded = false;
+  QObject::connect(window, &ui::web::WebWindow::page_loaded, window, [&] { loaded = true; });
+  if (!wait_for([&] { return loaded; })) throw std::runtime_error("the page did not load");
+  if (!wait_for([&] { return run_js(window, "window.__drawn !== undefined").toBool(); }))
+    throw std::runtime_error("the page drew no frame");
+  return {window, run_js(window, "window.__drawn - window.__start").toDouble()};
+}
+
+double timed(ui::web::WebWindow* window, const QString& fn) {
+  run_js(window, "window.__timed(() => { " + fn + " })");
+  if (!wait_for([&] { return run_js(window, "window.__done !== null").toBool(); }))
+    throw std::runtime_error("the timed step did not finish");
+  return run_js(window, "window.__done").toDouble();
+}
+
+// The baseline page: the same rows' 22 texts, written as plain rows (one line of text each, the
+// cells joined by " | ") in one pass, and reordered in one batch.
+std::string bare_page(const base::Json& payload) {
+  base::Json texts = base::Json::array();
+  for (const auto& row : payload.at("rows")) texts.push_back(row.at("texts"));
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+         ".r{width:1955px;height:30px;white-space:nowrap;overflow:hidden}</style></head><body>"
+         "<div id=\"body\"></div><script type=\"application/json\" id=\"texts\">" +
+         ui::web::page_json(texts) +
+         "</script><script>"
+         "const TEXTS = JSON.parse(document.getElementById('texts').textContent);"
+         "const body = document.getElementById('body');"
+         "const rows = document.createDocumentFragment();"
+         "for (const texts of TEXTS) { const row = document.createElement('div');"
+         " row.className = 'r'; row.textContent = texts.map((t) => t || '').join(' | ');"
+         " rows.appendChild(row); }"
+         "body.appendChild(rows);"
+         "window.reorder = () => { const all = Array.from(body.children).reverse();"
+         " const f = document.createDocumentFragment(); for (const r of all) f.appendChild(r);"
+         " body.appendChild(f); };"
+         "</script></body></html>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rows_wanted = 10000;
+  int panel_rows = -1;
+  std::string kept_db;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rows" && i + 1 < argc) {
+      rows_wanted = std::atoi(argv[++i]);
+    } else if (arg == "--db" && i + 1 < argc) {
+      kept_db = argv[++i];
+    } else if (arg == "--panel-rows" && i + 1 < argc) {
+      panel_rows = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "usage: hand_list_bench [--rows N] [--panel-rows M] [--db FILE]\n";
+      return 2;
+    }
+  }
+  if (panel_rows < 0) panel_rows = rows_wanted;
+  ui::web::prepare_web_engine();
+  QApplication app(argc, argv);
+  try {
+    QTemporaryDir dir;
+    const std::string db_path =
+        kept_db.empty() ? (std::filesystem::path(dir.path().toStdString()) / "b.db").string()
+                        : kept_db;
+    if (kept_db.empty() || !std::filesystem::exists(kept_db)) {
+      database::PokerDatabase db(db_path);
+      database::ImportOptions options;
+      options.ev_iterations = 20;
+      options.hero = std::string(core::parsers::DEMO_HERO);
+      database::import_hands_with_outcome(db, generated_hands(rows_wanted), options);
+    }
+    std::cerr << "imported\n";
+
+    hlw::ReadOnlyDb db(db_path);
+    auto start = Clock::now();
+    const auto rows = bare_rows(db.conn);
+    const double bare_query_ms = ms_since(start);
+
+    start = Clock::now();
+    base::Json payload = hlw::build_payload(rows, db.conn, core::parsers::DEMO_HERO, "VPIP", "$");
+    const std::string page = hlw::build_html(payload);
+    const double payload_ms = ms_since(start);
+    std::cerr << "payload " << payload_ms << " ms\n";
+
+    const auto bare_file = ui::web::write_page_file("quillrake_bench_bare_", bare_page(payload));
+    const OpenPage bare = open_page(bare_file, nullptr);
+    std::cerr << "bare page drawn\n";
+    const double bare_reorder_ms = timed(bare.window, "reorder()");
+    bare.window->close();
+
+    const auto page_file = ui::web::write_page_file("quillrake_bench_list_", page);
+    auto* bridge = new hlw::HandListApi(payload, db_path, std::string(core::parsers::DEMO_HERO));
+    const OpenPage list = open_page(page_file, bridge);
+    const double won_ms = timed(list.window, "HandListPage.sortBy(3)");
+    const double date_ms = timed(list.window, "HandListPage.sortBy(1)");
+    const double sort_ms = std::max(won_ms, date_ms);
+    list.window->close();
+    std::filesystem::remove(bare_file);
+    std::filesystem::remove(page_file);
+
+    database::PokerDatabase main_db(db_path);
+    std::vector<database::HandListRow> panel_list(
+        rows.begin(), rows.begin() + std::min<long>(panel_rows, static_cast<long>(rows.size())));
+    start = Clock::now();
+    auto panel = std::make_unique<ui::hand_lists::HandListPanel>(
+        panel_list, main_db, QString::fromLatin1(core::parsers::DEMO_HERO.data()),
+        QStringLiteral("VPIP"), QStringLiteral("$"), nullptr, true);
+    const double panel_fill_ms = ms_since(start);
+    panel.reset();
+
+    base::Json out = base::Json::object();
+    out["rows"] = static_cast<long long>(rows.size());
+    out["bare_query_ms"] = round1(bare_query_ms);
+    out["payload_ms"] = round1(payload_ms);
+    out["payload_ratio"] = base::round_to(payload_ms / std::max(bare_query_ms, 0.001), 2);
+    out["page_bytes"] = static_cast<long long>(page.size());
+    out["bare_draw_ms"] = round1(bare.draw_ms);
+    out["first_draw_ms"] = round1(list.draw_ms);
+    out["draw_ratio"] = base::round_to(list.draw_ms / std::max(bare.draw_ms, 0.001), 2);
+    out["bare_reorder_ms"] = round1(bare_reorder_ms);
+    out["sort_ms"] = round1(sort_ms);
+    out["sort_ratio"] = base::round_to(sort_ms / std::max(bare_reorder_ms, 0.001), 2);
+    out["panel_fill_ms"] = round1(panel_fill_ms);
+    std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "hand_list_bench: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -3,13 +3,15 @@
 // hand-history files and opens the real main window on it, offscreen. Each round appends one new
 // hand to a watched file and times until a separate read-only connection sees its row; the
 // specified waits (the 4,000 ms quiet time and the 8,000 ms retry that the 5 s guard on a file
-// still being written causes) are taken off. The baseline appends a hand the same way, with the
-// window closed, and scans and imports it directly. The last line is JSON.
+// still being written causes) are taken off. The baseline, in turns with the live rounds, appends
+// a hand the same way and scans and imports it directly while the window's importer is held
+// back. The last line is JSON.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/json_writer.h"
@@ -96,6 +99,47 @@ void pump_until(Done done, const char* what) {
   if (late) throw std::runtime_error(what);
 }
 
+database::Connection::Options read_only_options() {
+  database::Connection::Options options;
+  options.read_only = true;
+  options.uri = true;
+  return options;
+}
+
+bool stored(database::Connection& reader, const std::string& id);
+
+// Asks a read-only connection of its own, on a thread of its own, every millisecond whether
+// the row of `id` is there, and notes when it first is: the moment does not wait for the UI
+// thread, which is busy with the import's aftermath just then.
+class RowWatch {
+ public:
+  RowWatch(const std::string& uri, const std::string& id)
+      : thread_([this, uri, id] {
+          database::Connection reader(uri, read_only_options());
+          while (!stop_) {
+            if (stored(reader, id)) {
+              seen_at_ = std::chrono::steady_clock::now();
+              seen_ = true;
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~RowWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool seen() const { return seen_; }
+  /// Valid once seen() is true.
+  std::chrono::steady_clock::time_point seen_at() const { return seen_at_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> seen_{false};
+  std::chrono::steady_clock::time_point seen_at_;
+  std::thread thread_;
+};
+
 bool stored(database::Connection& reader, const std::string& id) {
   auto st = reader.prepare("SELECT 1 FROM hands WHERE hand_id = ?");
   st.bind(1, id);
@@ -123,57 +167,54 @@ int run(int argc, char** argv) {
   const std::string ro = "file:" + profile.db_path.string() + "?mode=ro";
   int appended = 0;
   const fs::path file = target(profile);
-  std::vector<double> live_ms;
+  std::vector<double> live_ms, bare_ms;
   {
     database::PokerDatabase db(profile.db_path.string());
-    database::Connection::Options read_only;
-    read_only.read_only = true;
-    read_only.uri = true;
-    database::Connection reader(ro, read_only);
+    database::PokerDatabase direct(profile.db_path.string());  // the baseline's own connection
+    database::Connection reader(ro, read_only_options());
     ui::app::AppWindow window(QString::fromStdString(bench::bench_hero()), db, QStringLiteral("$"));
     window.show();
-    pump_until([&] { return !ui::kit::has_running_async_work(&window); },
-               "the first page loads never ended");
+    ui::app::WindowImportGlue& imports = *window.imports;
+    // Nothing of the window's runs: no page load, no import, no change waiting for quiet.
+    const auto quiet = [&] {
+      return !imports._bg_import->busy() && !imports._live_watcher->change_pending() &&
+             !ui::kit::has_running_async_work(&window);
+    };
+    pump_until(quiet, "the first page loads never ended");
     for (int r = 0; r < rounds; ++r) {
-      const std::string id = append_hand(profile, appended++);
-      QElapsedTimer clock;
-      clock.start();
-      pump_until([&] { return stored(reader, id); }, "the live import never came");
-      live_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      std::fprintf(stderr, "live round %d: %.0f ms\n", r + 1, live_ms.back());
-      // The next round starts once this import has ended and the pages have reloaded.
-      pump_until(
-          [&] {
-            return recorded(reader, file) && !window.imports->_bg_import->busy() &&
-                   !ui::kit::has_running_async_work(&window);
-          },
-          "the live import never recorded its file");
+      {
+        const std::string id = append_hand(profile, appended++);
+        const auto appended_at = std::chrono::steady_clock::now();
+        RowWatch watch(ro, id);
+        pump_until([&] { return watch.seen(); }, "the live import never came");
+        live_ms.push_back(
+            std::chrono::duration<double, std::milli>(watch.seen_at() - appended_at).count());
+        std::fprintf(stderr, "live round %d: %.0f ms\n", r + 1, live_ms.back());
+        pump_until([&] { return recorded(reader, file) && quiet(); },
+                   "the live import never recorded its file");
+      }
+      {
+        // The baseline takes its turn in the same window's company, the importer held back so
+        // that only the direct import writes; the change it leaves is let through afterwards.
+        imports.pause_background_importer();
+        const std::string id = append_hand(profile, appended++);
+        QElapsedTimer clock;
+        clock.start();
+        auto scan = core::parsers::parse_directory_incremental(profile.folders, direct);
+        database::ImportOptions options;
+        options.ev_iterations = ui::app::IMPORT_EV_ITERATIONS;
+        options.hero = bench::bench_hero();
+        database::import_hands_with_outcome(direct, scan.hands, options);
+        direct.mark_files_imported(scan.new_fingerprints);
+        bare_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        if (!stored(reader, id)) throw std::runtime_error("the direct import missed the hand");
+        std::fprintf(stderr, "bare round %d: %.0f ms\n", r + 1, bare_ms.back());
+        imports.resume_background_importer();
+        pump_until(quiet, "the window never settled after the direct import");
+      }
     }
     window.close();
-  }
-
-  std::vector<double> bare_ms;
-  {
-    database::PokerDatabase db(profile.db_path.string());
-    database::Connection::Options read_only;
-    read_only.read_only = true;
-    read_only.uri = true;
-    database::Connection reader(ro, read_only);
-    for (int r = 0; r < rounds; ++r) {
-      const std::string id = append_hand(profile, appended++);
-      QElapsedTimer clock;
-      clock.start();
-      auto scan = core::parsers::parse_directory_incremental(profile.folders, db);
-      database::ImportOptions options;
-      options.ev_iterations = ui::app::IMPORT_EV_ITERATIONS;
-      options.hero = bench::bench_hero();
-      database::import_hands_with_outcome(db, scan.hands, options);
-      db.mark_files_imported(scan.new_fingerprints);
-      if (!stored(reader, id)) throw std::runtime_error("the direct import missed the hand");
-      bare_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      std::fprintf(stderr, "bare round %d: %.0f ms\n", r + 1, bare_ms.back());
-    }
-    db.close();
+    direct.close();
   }
 
   const double live = bench::median(live_ms);

@@ -1,13 +1,13 @@
 #include "ui/app/live_folder_watcher.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "config/logging.h"
@@ -27,12 +27,19 @@ bool is_watched_suffix(const fs::path& path) {
   return ext == ".txt" || ext == ".xml";
 }
 
-double mtime_seconds(const QString& path) {
-  return static_cast<double>(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1000.0;
+// Seconds since the epoch; a stat of its own (a directory listing carries no times).
+double mtime_seconds(const fs::directory_entry& entry, std::error_code& ec) {
+  const auto stamp = entry.last_write_time(ec);
+#if defined(_WIN32)
+  const auto system = std::chrono::clock_cast<std::chrono::system_clock>(stamp);
+#else
+  const auto system = std::chrono::file_clock::to_sys(stamp);
+#endif
+  return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
 
 struct RecentFile {
-  QString path;
+  std::string path;
   double mtime;
 };
 
@@ -93,9 +100,9 @@ void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
       if (entry.is_directory(kind_ec)) {
         folders << path_text(entry.path());
       } else if (entry.is_regular_file(kind_ec) && is_watched_suffix(entry.path())) {
-        const QString path = path_text(entry.path());
-        const double mtime = mtime_seconds(path);
-        if (mtime >= oldest) recent.push_back({path, mtime});
+        std::error_code time_ec;
+        const double mtime = mtime_seconds(entry, time_ec);
+        if (!time_ec && mtime >= oldest) recent.push_back({entry.path().string(), mtime});
       }
     }
   }
@@ -106,11 +113,10 @@ void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
   });
   QStringList files;
   QStringList left_out;
-  QSet<QString> seen;  // nested roots list a file twice
+  std::unordered_set<std::string> seen;  // nested roots list a file twice
   for (const RecentFile& f : recent) {
-    if (seen.contains(f.path)) continue;
-    seen.insert(f.path);
-    (files.size() < WATCH_FILE_CAP ? files : left_out) << f.path;
+    if (!seen.insert(f.path).second) continue;
+    (files.size() < WATCH_FILE_CAP ? files : left_out) << QString::fromStdString(f.path);
   }
 
   // Only what changed is given to the backend: dropping and adding back a watch would lose the

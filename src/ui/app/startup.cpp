@@ -450,20 +450,24 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
 }
 
 int run_application(int argc, char** argv, const StartupHooks& hooks) {
+  StepClock steps(hooks);
   // 1. Logging and the crash handler.
   config::configure_logging();
   config::install_crash_handler();
   config::get_logger("qv_poker.main")
       .info("Starting Quillrake " + std::string(config::APP_VERSION));
+  steps.end("logging");
   dialogs::remember_command_line(argc, argv);  // before Qt takes its own options out
   // 2. The taskbar identity (Windows only).
   kit::platform::set_app_user_model_id("Quillrake.App");
   // 3. The Qt application, its style and style sheet, and its icon.
   QApplication app(argc, argv);
+  steps.end("application");
   kit::install(app);
   app.setStyleSheet(kit::STYLE);
   if (fs::exists(icon_path())) app.setWindowIcon(QIcon(q(icon_path().string())));
   kit::install_crash_box();
+  steps.end("style");
   return run_startup(app, hooks);
 }
 

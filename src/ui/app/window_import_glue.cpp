@@ -181,8 +181,9 @@ void WindowImportGlue::_on_live_files_changed() {
 void WindowImportGlue::_on_background_import_finished(int written, const ScanProblems& problems,
                                                       bool deferred) {
   if (window_.is_closing()) return;
-  _apply_live_watch_setting();
+  // The retry counts from the end of the import, not from the end of the walk below.
   if (deferred) retry_.start();
+  _apply_live_watch_setting();
   if (written > 0) {
     const auto& outcome = _bg_import->last_outcome();
     if (!outcome || outcome->cash_inserted > 0) clear_pool_cache();

@@ -5,10 +5,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "hand_files.h"
 #include "ui/app/window_import_glue.h"
 #include "ui/app/window_imports.h"
+#include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/kit/activity.h"
 #include "window_fixture.h"
 
@@ -273,6 +277,39 @@ TEST_F(WindowImportsTest, LocalFilesDroppedOnTheWindowAreImported) {
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_TRUE(asker->asked()[0].message.text.startsWith(
       QStringLiteral("Imported 2 new hands from 1 file.")));
+}
+
+TEST_F(WindowImportsTest, ManagedFoldersAreSavedAndRefreshed) {
+  open_window();
+  const fs::path added = home() / "more";
+  append_hands(added / "a.txt", gg_hands(1000, 2, {"DemoHero", "aa11"}));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<dialogs::HandHistoryDirsDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = !dialog->first_run() && dialog->parent() == window.get();
+    dialog->list()->addItem(QString::fromStdString(added.string()));
+    dialog->accept();
+  });
+  window->manage_folders_action->trigger();
+  settle();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(config::get_hand_history_dirs(), (config::StringList{folder.string(), added.string()}));
+  EXPECT_EQ(stored(), 242);  // the Refresh that follows read the new folder
+  EXPECT_TRUE(recorded(added / "a.txt"));
+}
+
+TEST_F(WindowImportsTest, CtrlRRefreshesAndTheBannerButtonsOpenTheirImports) {
+  open_window();
+  append_hands(folder / "a.txt", gg_hands(1000, 2, {"DemoHero", "aa11"}));
+  Q_EMIT window->refresh_shortcut->activated();
+  settle();
+  EXPECT_EQ(stored(), 242);
+  asker->queue(kit::Answer::close());
+  QTest::mouseClick(window->banner_import_btn, Qt::LeftButton);
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Import Hand Files"));
+  EXPECT_EQ(asker->asked()[0].file.kind, kit::FileKind::open_files);
 }
 
 TEST_F(WindowImportsTest, TheHelpMenusReportOpensTheMailWithoutExtraText) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -447,15 +448,17 @@ TEST_F(LiveWindowTest, AfterAFailedRestoreANewImporterTakesOver) {
   open_live_window();
   const fs::path broken = home() / "broken.zip";
   std::ofstream(broken, std::ios::binary) << "not a backup";
-  BackgroundImporter* before = window->imports->_bg_import;
+  QPointer<BackgroundImporter> before = window->imports->_bg_import;
   asker->queue(kit::Answer::choose(QString::fromStdString(broken.string())));
   asker->queue(kit::Answer::press(kit::StandardButton::yes));
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
   window->restore_from_backup();
   ASSERT_EQ(asker->asked().size(), 3u);
   EXPECT_EQ(asker->asked()[2].title(), QStringLiteral("Restore Failed"));
+  // The closed importer is gone; the one in its place takes imports.
+  EXPECT_TRUE(before.isNull());
   BackgroundImporter* after = window->imports->_bg_import;
-  ASSERT_NE(after, before);
+  ASSERT_NE(after, nullptr);
   EXPECT_FALSE(after->closed());
   offset = 10.0;
   QSignalSpy done(after, &BackgroundImporter::finished);

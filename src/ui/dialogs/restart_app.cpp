@@ -62,7 +62,7 @@ void restart_app() {
     return;
   }
   if (!QProcess::startDetached(program, arguments)) {
-    config::get_logger("ui.app_window").error("Restart failed: could not start the program again");
+    config::get_logger("ui.restart_app").error("Restart failed: could not start the program again");
   }
   // At once: no event loop, no window teardown; files are written as they change.
   std::fflush(nullptr);

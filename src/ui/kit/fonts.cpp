@@ -30,7 +30,7 @@ bool register_fonts() {
   static bool all_loaded = false;
   if (done) return all_loaded;
   done = true;
-  const config::Logger& log = config::get_logger("qv_poker.ui.kit.fonts");
+  const config::Logger& log = config::get_logger("ui.fonts");
   const QStringList files = font_resource_paths();
   all_loaded = !files.isEmpty();
   if (files.isEmpty()) log.warning("No embedded fonts found; the system fonts are used.");

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/number_text.h"
 #include "ui/kit/pixel_rules.h"
 #include "ui/kit/sidebar_popups.h"
 #include "ui/kit/theme.h"
@@ -61,7 +62,9 @@ bool inside(const QObject* object, const QWidget* ancestor) {
   return false;
 }
 
-QString shortcut_text(int number) { return QStringLiteral("Ctrl+%1").arg(number); }
+QString shortcut_text(int number) {
+  return QStringLiteral("Ctrl+") + QString::fromStdString(base::grouped_int(number));
+}
 
 }  // namespace
 

@@ -354,5 +354,35 @@ TEST_F(SettingsDialogTest, ChoosingABackupFolderClearsTheLastBackupDate) {
   EXPECT_EQ(asker->asked().back().file.start, chosen);
 }
 
+TEST_F(SettingsDialogTest, EveryChangeIsStoredTheBackupFolderBeforeTheUpdateCheck) {
+  seed();
+  const QString chosen = QString::fromStdString((home() / "usb").string());
+  SettingsDialog dialog(nullptr, true);
+  asker->queue(Answer::choose(chosen));
+  dialog.change_backup_folder();
+  dialog.update_check()->setChecked(false);
+  dialog.live_check()->setChecked(false);
+  dialog.alias_edit()->setText("bob");
+  dialog.add_alias();
+  dialog.rakeback_edit()->setText("12.5");
+  dialog.ping_check()->setChecked(true);
+  dialog.save();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(config::get_auto_backup_dir(), chosen.toStdString());
+  EXPECT_FALSE(config::get_auto_update_check());
+  EXPECT_FALSE(config::get_live_auto_refresh_enabled());
+  EXPECT_EQ(config::get_hero_aliases(), config::StringList{"bob"});
+  EXPECT_EQ(config::get_rakeback_pct(), 12.5);
+  EXPECT_TRUE(config::get_usage_ping_enabled());
+  EXPECT_TRUE(restarts.empty());
+  // Keys the file did not hold yet are added as they are stored: the folder first.
+  const std::string text = quillrake::test::read_file(settings_file());
+  const size_t folder = text.find("\"auto_backup_dir\"");
+  const size_t update = text.find("\"auto_update_check\"");
+  ASSERT_NE(folder, std::string::npos) << text;
+  ASSERT_NE(update, std::string::npos) << text;
+  EXPECT_LT(folder, update) << text;
+}
+
 }  // namespace
 }  // namespace quillrake::ui::dialogs::test

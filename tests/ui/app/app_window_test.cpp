@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <ostream>
@@ -129,6 +131,46 @@ TEST_F(AppWindowTest, BuildsTheHeaderPagesAndMeasures) {
   EXPECT_EQ(window->tab_overview->currency(), "£");
 }
 
+// The filter bar's labels, left to right.
+QList<QLabel*> filter_labels(const AppWindow& window) {
+  QList<QLabel*> labels = window.filter_bar->findChildren<QLabel*>();
+  std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+  return labels;
+}
+
+TEST_F(AppWindowTest, BodyAndLogoRowKeepTheirMarginsAndSpacing) {
+  open_window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QWidget* central = window->centralWidget();
+  EXPECT_EQ(window->header->geometry(), QRect(0, 0, central->width(), 128));
+  // The body row: 16 px left, right and below, 12 px under the header, 16 px between.
+  const QRect side = window->sidebar->geometry();
+  EXPECT_EQ(side.topLeft(), QPoint(16, 128 + 12));
+  EXPECT_EQ(side.width(), kit::EXPANDED_WIDTH);
+  EXPECT_EQ(central->height() - (side.bottom() + 1), 16);
+  const QRect pages = window->tabs->geometry();
+  EXPECT_EQ(pages.left(), side.right() + 1 + 16);
+  EXPECT_EQ(central->width() - (pages.right() + 1), 16);
+  EXPECT_EQ(pages.top(), side.top());
+  EXPECT_EQ(pages.bottom(), side.bottom());
+  // The logo row: 76 px tall, the hands label 24 px inside its right edge.
+  const QWidget* logo_row = window->header_hands_lbl->parentWidget();
+  EXPECT_EQ(logo_row->geometry(), QRect(0, 0, window->header->width(), 76));
+  EXPECT_EQ(logo_row->width() - (window->header_hands_lbl->geometry().right() + 1), 24);
+  // The filter bar: 24 px margins and 12 px between its items; the 8 px spaces before the
+  // later labels come on top of that spacing, the 12 px before Refresh likewise.
+  const QList<QLabel*> labels = filter_labels(*window);
+  QStringList texts;
+  for (const QLabel* l : labels) texts << l->text();
+  EXPECT_EQ(texts, (QStringList{"Period", "Stakes", "Site", "Game", window->info_lbl->text()}));
+  ASSERT_EQ(labels.size(), 5);
+  EXPECT_EQ(labels[0]->x(), 24);
+  EXPECT_EQ(window->period_cb->x(), labels[0]->geometry().right() + 1 + 12);
+  EXPECT_EQ(labels[1]->x(), window->period_cb->geometry().right() + 1 + 12 + 8);
+  EXPECT_EQ(window->refresh_btn->x(), labels[4]->geometry().right() + 1 + 12 + 12);
+}
+
 TEST_F(AppWindowTest, NoHandsBannerIsHiddenWhileHandsAreStored) {
   open_window();
   EXPECT_TRUE(window->no_hands_banner->isHidden());
@@ -150,6 +192,19 @@ TEST_F(EmptyWindowTest, NoHandsBannerShowsOverThePages) {
   EXPECT_LT(window->no_hands_banner->y(), window->tabs->y());
   EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
   EXPECT_EQ(window->tab_overview->card()->count_line(), "0 hands in scope");
+}
+
+TEST_F(EmptyWindowTest, NoHandsBannerSitsTwelvePixelsAboveThePages) {
+  open_window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QRect banner = window->no_hands_banner->geometry();
+  EXPECT_EQ(banner.left(), window->tabs->x());
+  EXPECT_EQ(banner.width(), window->tabs->width());
+  EXPECT_EQ(banner.top(), window->sidebar->y());
+  EXPECT_EQ(window->tabs->y(), banner.bottom() + 1 + 12);
+  const QMargins margins = window->no_hands_banner->layout()->contentsMargins();
+  EXPECT_EQ(margins, QMargins(16, 10, 16, 10));
 }
 
 struct FolderCase {

@@ -118,7 +118,12 @@ TEST(Today, IsTheLocalCalendarDayUnlessATestFixesIt) {
   set_today_for_testing(day(2026, 3, 10));
   EXPECT_EQ(text(date_range("Last Week").first), "2026-03-03");
   set_today_for_testing(std::nullopt);
-  EXPECT_NE(text(today()), "2026-03-10");
+  // Back on the clock: whatever day it is, not the fixed one unless that is today.
+  const QDate back = QDate::currentDate();
+  const std::string again = text(today());
+  EXPECT_TRUE(again == back.toString(Qt::ISODate).toStdString() ||
+              again == QDate::currentDate().toString(Qt::ISODate).toStdString())
+      << again;
 }
 
 TEST(Periods, ListTheNamesInOrderThenTheCustomEntry) {

@@ -32,9 +32,12 @@ QFont point_font(const char* family, int point_size, bool bold = false) {
 
 HeaderBanner::HeaderBanner(QWidget* parent, int top_height, std::optional<QString> logo_file)
     : QFrame(parent), top_height_(top_height) {
-  // Every frame in the banner: transparent, with a 1 px bottom edge; the banner's own frame
-  // draws it after the painting.
-  setStyleSheet(QStringLiteral("QFrame { background: transparent; border: none; "
+  // The banner and the frames in it: transparent, with a 1 px bottom edge; the banner's own
+  // frame draws it after the painting. Plain frames and labels only (".QFrame" takes no
+  // subclass): the drop-down list of a combo box in the banner is a frame below it too, and a
+  // banner's rule would win over the application's there and open it as an unpainted window.
+  setStyleSheet(QStringLiteral("quillrake--ui--kit--HeaderBanner, .QFrame, QLabel { "
+                               "background: transparent; border: none; "
                                "border-bottom: 1px solid %1; }")
                     .arg(QLatin1String(BORDER)));
   logo_.load(logo_file.value_or(default_logo_file()));

@@ -1,13 +1,16 @@
 // The header banner and the loading strip, and the drawn assets they and the window use.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
 #include <memory>
@@ -158,6 +161,49 @@ TEST_F(BannerTest, ScaledLogosAreMadeOncePerSizeAndRatio) {
   EXPECT_EQ(banner.scaled_logo(65, 1.251).cacheKey(), banner.scaled_logo(65, 1.25).cacheKey());
   kit::HeaderBanner without(nullptr, 76, missing_logo());
   EXPECT_TRUE(without.scaled_logo(65, 1.0).isNull());
+}
+
+TEST_F(BannerTest, ADropDownListOfAComboInTheBannerKeepsTheThemesLook) {
+  QWidget holder;
+  holder.setStyleSheet(kit::STYLE);
+  auto* column = new QVBoxLayout(&holder);
+  auto* banner = new kit::HeaderBanner(nullptr, 76, missing_logo());
+  banner->setFixedHeight(128);
+  column->addWidget(banner);
+  auto* rows = new QVBoxLayout(banner);
+  rows->setContentsMargins(24, 80, 24, 10);
+  auto* combo = new QComboBox;
+  combo->addItems(
+      {QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Last Week")});
+  rows->addWidget(combo);
+  holder.resize(600, 160);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  // Right of the last entry's text: the list's own background, as beside any other combo box
+  // (the banner's frame rule reaching the list opened it as an unpainted window).
+  const QRect last = list->visualRect(list->model()->index(2, 0));
+  QWidget* popup = list->window();
+  const QPoint probe =
+      list->viewport()->mapTo(popup, QPoint(list->viewport()->width() - 8, last.center().y()));
+  const QColor shown = popup->grab().toImage().pixelColor(probe);
+  {
+    QImage im = popup->grab().toImage();
+    im.save("/tmp/audit1/dbg2.png");
+    printf("DBG size %dx%d top=%s mid=%s view=%d,%d %dx%d\n", im.width(), im.height(),
+           qPrintable(im.pixelColor(20, 1).name()),
+           qPrintable(im.pixelColor(20, im.height() / 2).name()), list->geometry().x(),
+           list->geometry().y(), list->width(), list->height());
+    for (QObject* c : popup->children())
+      if (c->isWidgetType())
+        printf("child %s vis=%d\n", c->metaObject()->className(),
+               static_cast<QWidget*>(c)->isVisible());
+  }
+  EXPECT_EQ(shown.alpha(), 255) << text_of(shown);
+  EXPECT_TRUE(near(shown, QColor(kit::BG3))) << text_of(shown);
+  combo->hidePopup();
 }
 
 TEST(Assets, WindowIconHoldsEverySize) {

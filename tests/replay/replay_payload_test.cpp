@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,7 @@ TEST(ReplayPayload, HiddenNamesSpareOnlyTheSubject) {
   ReplayerSettings s;
   s.hide_names = true;
   const Json h = build_payload(std::span(&hand, 1), "Hero", 0, s)["hands"][0];
+  ASSERT_EQ(h["seats"].size(), 6u);
   for (const Json& seat : h["seats"]) {
     if (seat["name"] == "Hero") {
       EXPECT_EQ(seat["display_name"], "Hero");
@@ -159,14 +162,17 @@ TEST(ReplayPayload, KnownCardsOffHidesOpponentsButTheLogKeepsThem) {
   s.show_known = false;
   const Json h = build_payload(std::span(&hand, 1), "Hero", 0, s)["hands"][0];
   size_t steps = 0;
+  size_t opponents = 0;
   for (const Json& step : h["snapshots"]) {
     for (const auto& [name, seat] : step["seats"].items())
       if (name != "Hero") {
         EXPECT_TRUE(seat["cards"].is_string()) << name;
+        ++opponents;
       }
     ++steps;
   }
   EXPECT_EQ(steps, 18u);
+  EXPECT_EQ(opponents, 18u * 5u);
   const std::string log = h["snapshots"][17]["log_text"];
   EXPECT_NE(log.find("Vil shows [Q♦ Q♣] three of a kind, Queens"), std::string::npos);
 }
@@ -197,6 +203,54 @@ TEST(ReplayPayload, NoButtonNoDealer) {
   EXPECT_TRUE((*seat_entry(h, "Hero"))["position"].is_null());
   EXPECT_EQ((*seat_entry(h, "Hero"))["pos_color"], "#8b949e");
 }
+
+// Who holds the dealer button: the player at "BTN" or "BTN/SB", else nobody.
+struct DealerCase {
+  std::string name;
+  std::function<models::Hand()> hand;
+  Json dealer;  ///< the player's name, or null
+};
+void PrintTo(const DealerCase& c, std::ostream* os) { *os << c.name; }
+
+class Dealer : public ::testing::TestWithParam<DealerCase> {};
+
+TEST_P(Dealer, IsThePlayerOnTheButtonOrNobody) {
+  const models::Hand hand = GetParam().hand();
+  const Json h = build_payload(std::span(&hand, 1), "P1", 0, ReplayerSettings{})["hands"][0];
+  EXPECT_EQ(h["dealer"], GetParam().dealer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Dealer,
+    ::testing::Values(
+        DealerCase{"six_max_button_on_seat_4",
+                   [] {
+                     return HandBuilder().table({"P1", "P2", "P3", "P4", "P5", "P6"}, 4).build();
+                   },
+                   "P4"},
+        DealerCase{"heads_up_button_is_the_small_blind",
+                   [] {
+                     return HandBuilder().table({"P1", "P2"}, 2).build();
+                   },
+                   "P2"},
+        DealerCase{"button_seat_nobody_occupies",
+                   [] {
+                     return HandBuilder().table({"P1", "P2", "P3"}, 7).build();
+                   },
+                   nullptr},
+        DealerCase{"no_button_seat",
+                   [] {
+                     return HandBuilder().table({"P1", "P2", "P3"}).button(std::nullopt).build();
+                   },
+                   nullptr},
+        // Positions are named for tables of two to six only.
+        DealerCase{
+            "seven_players",
+            [] {
+              return HandBuilder().table({"P1", "P2", "P3", "P4", "P5", "P6", "P7"}, 1).build();
+            },
+            nullptr}),
+    quillrake::test::CaseName{});
 
 TEST(ReplayPayload, NoTimeNoBigBlind) {
   models::Hand hand = HandBuilder().no_big_blind().table({"Hero", "Vil"}).bet("Vil", 3).build();

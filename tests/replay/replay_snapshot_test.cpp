@@ -58,6 +58,11 @@ TEST_P(Snapshots, ShowTheTableAfterTheSteps) {
   const int idx = c.idx == -2 ? static_cast<int>(events.size()) - 1 : c.idx;
   const ReplaySnapshot s =
       compute_snapshot(hand, events, idx, c.hero, c.show_known, c.show_hero, c.unit);
+  // Every case checks something.
+  const bool checks = c.pot || !c.pot_text.empty() || !c.last_log_line.empty() ||
+                      !c.stacks.empty() || c.bets || !c.statuses.empty() || !c.cards.empty() ||
+                      c.board || c.active;
+  ASSERT_TRUE(checks) << "a case without expectations";
   if (c.pot) {
     EXPECT_NEAR(s.pot, *c.pot, 1e-9);
   }
@@ -329,6 +334,7 @@ TEST(ReplaySnapshot, WinnerAmountsAddUpAndExistOnlyAfterTheFirstWin) {
 TEST(ReplaySnapshot, WalkerGivesWhatTheFullComputationGives) {
   const models::Hand h = showdown();
   const auto events = build_events(h);
+  ASSERT_GT(events.size(), 5u);
   SnapshotWalker walker(h, "Hero", {true, true}, AmountUnit::native);
   for (size_t i = 0; i < events.size(); ++i) {
     walker.apply(events[i]);

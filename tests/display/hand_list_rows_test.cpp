@@ -137,6 +137,8 @@ TEST_P(BuildRowCells, ReadAsExpected) {
   HandListRow row = pound_row();
   GetParam().change(h, row);
   const HandListCells c = build_row(&h, row, GetParam().subject, "$");
+  ASSERT_FALSE(GetParam().texts.empty() && GetParam().colors.empty())
+      << "a case that checks nothing";
   for (const auto& [col, text] : GetParam().texts) {
     ASSERT_TRUE(c.texts.count(col)) << col;
     EXPECT_EQ(c.texts.at(col), text) << "column " << col;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis/hand_builder.h"
 
@@ -43,6 +44,10 @@ models::Hand split_pot() {
 
 TEST(ReplayHandDetails, SplitPotHeaderAndPlayersInSeatOrder) {
   const Json d = hand_details_payload(split_pot());
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : d.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"title", "header", "summary", "players", "raw_text",
+                                            "copy_text"}));
   EXPECT_EQ(d["title"], "Hand Details — #4411");
   EXPECT_EQ(d["header"], "Ashford  ·  $0.1/$2  ·  2024-03-05 21:07  ·  Hand #4411");
   EXPECT_EQ(d["summary"], "[Split Pot] wins with High Card, Ace High");

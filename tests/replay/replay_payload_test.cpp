@@ -82,6 +82,42 @@ TEST(ReplayPayload, TopLevelKeysAndHandEntry) {
   EXPECT_EQ(h["title"], "Replayer for  Hand #77 - £1.00/£2.00  - Texas Hold'em");
 }
 
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : object.items()) keys.push_back(k);
+  return keys;
+}
+
+// Every entry of the page payload carries its keys, in the order they are listed for it.
+TEST(ReplayPayload, EveryEntryHasItsKeysInOrder) {
+  const models::Hand hand = six_max();
+  const Json p = build_payload(std::span(&hand, 1), "Hero", 0, ReplayerSettings{});
+  const Json& h = p["hands"][0];
+  EXPECT_EQ(keys_of(h),
+            (std::vector<std::string>{"title", "combo_label", "combo_cards", "seats", "dealer",
+                                      "events_count", "street_step_index", "snapshots"}));
+  size_t seats = 0;
+  for (const Json& seat : h["seats"]) {
+    EXPECT_EQ(keys_of(seat),
+              (std::vector<std::string>{"name", "display_name", "tooltip", "position", "pos_color",
+                                        "is_hero", "hole_cards", "angle"}));
+    ++seats;
+  }
+  EXPECT_EQ(seats, 6u);
+  // After Vil's flop bet: a step with a bet.
+  const Json& step = h["snapshots"][11];
+  EXPECT_EQ(keys_of(step),
+            (std::vector<std::string>{"pot_text", "board", "log_text", "seats", "bets"}));
+  EXPECT_EQ(step["seats"].size(), 6u);
+  for (const auto& [name, state] : step["seats"].items())
+    EXPECT_EQ(keys_of(state),
+              (std::vector<std::string>{"folded", "active", "cards", "stack_text", "winner_text",
+                                        "winner_bb", "status_text", "status_kind"}))
+        << name;
+  ASSERT_EQ(step["bets"].size(), 1u);
+  EXPECT_EQ(keys_of(step["bets"]["Vil"]), (std::vector<std::string>{"text", "bb"}));
+}
+
 TEST(ReplayPayload, SeatEntries) {
   const models::Hand hand = six_max();
   const Json p = build_payload(std::span(&hand, 1), "Hero", 0, ReplayerSettings{});

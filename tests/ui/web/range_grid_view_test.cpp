@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 
 const base::Json NO_MIX = base::Json::object();
 
+// The launch payload as the file carries it: the four keys, each mix in the caller's order.
+TEST(RangeGridPayload, TitleCountAndBothMixesInOrder) {
+  const MixGrid gto = {{"AA", {0.25, 0.5, 0.25}}, {"72o", {1.0, 0.0, 0.0}}};
+  const MixGrid actual = {{"KQs", {0.0, 1.0, 0.0}}};
+  EXPECT_EQ(base::write_json(range_grid_payload("BTN vs CO open", 1234, gto, actual),
+                             base::JSON_DATABASE),
+            R"({"title": "BTN vs CO open", "n_hands": 1234, "gto_mix": {"AA": {"fold": 0.25, )"
+            R"("call": 0.5, "raise": 0.25}, "72o": {"fold": 1.0, "call": 0.0, "raise": 0.0}}, )"
+            R"("actual_mix": {"KQs": {"fold": 0.0, "call": 1.0, "raise": 0.0}}})");
+}
+
 class WebViewRangeGrid : public test::WebViewTest {
  protected:
   WebWindow* open_grid(const std::string& title, long long n_hands, const base::Json& gto,

@@ -11,7 +11,7 @@ namespace coaching = core::coaching;
 
 namespace {
 
-const config::Logger& engine_log() { return config::get_logger("database.engine_store"); }
+const config::Logger& engine_log() { return config::get_logger("database.engine_cache"); }
 
 }  // namespace
 

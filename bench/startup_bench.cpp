@@ -113,7 +113,7 @@ int parent(int argc, char** argv) {
       (real ? real_ms : bare_ms).push_back(run.shown_ms);
       for (const auto& [step, ms] : run.steps) {
         auto it = std::find_if(steps.begin(), steps.end(),
-                               [&](const auto& s) { return s.first == step; });
+                               [&, &step = step](const auto& s) { return s.first == step; });
         if (it == steps.end()) it = steps.insert(steps.end(), {step, {}});
         it->second.push_back(ms);
       }

@@ -35,7 +35,7 @@ inline constexpr std::string_view IDENTIFIER = "hand_list_web";
 inline constexpr std::string_view PAGE_PREFIX = "quillrake_hand_list_";
 /// Logged with the trace when the child fails.
 inline constexpr std::string_view FAILURE_MESSAGE = "Hand list window failed to open";
-inline constexpr std::string_view LOGGER = "qv_poker.ui.web.hand_list_web";
+inline constexpr std::string_view LOGGER = "ui.hand_list_web";
 /// The content size, that of the Qt hand-list dialog (Qt sizes the client area, so no frame
 /// allowance).
 inline constexpr QSize CONTENT_SIZE{1500, 640};

@@ -79,17 +79,17 @@ TEST_P(ChildWithBadPayload, FailsWithoutAWindowAndKeepsTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, ChildWithBadPayload,
-    ::testing::Values(
-        BadPayloadCase{"hand_list_invalid_json", "hand_list_web", "{\"rows\": [", true,
-                       "qv_poker.ui.web.hand_list_web: Hand list window failed to open"},
-        BadPayloadCase{"replayer_invalid_json", "hand_replayer_web", "not json", true,
-                       "ui.hand_replayer_web: Hand replayer window failed to open"},
-        BadPayloadCase{"replayer_missing_file", "hand_replayer_web", "", false,
-                       "ui.hand_replayer_web: Hand replayer window failed to open"},
-        BadPayloadCase{"range_grid_logs_nothing", "gto_range_grid_web", "{\"title\": ", true, ""},
-        BadPayloadCase{"range_grid_payload_of_wrong_type", "gto_range_grid_web", "[1, 2]", false,
-                       ""},
-        BadPayloadCase{"unknown_module", "no_such_web", "{}", true, ""}),
+    ::testing::Values(BadPayloadCase{"hand_list_invalid_json", "hand_list_web", "{\"rows\": [",
+                                     true, "ui.hand_list_web: Hand list window failed to open"},
+                      BadPayloadCase{"replayer_invalid_json", "hand_replayer_web", "not json", true,
+                                     "ui.hand_replayer_web: Hand replayer window failed to open"},
+                      BadPayloadCase{"replayer_missing_file", "hand_replayer_web", "", false,
+                                     "ui.hand_replayer_web: Hand replayer window failed to open"},
+                      BadPayloadCase{"range_grid_logs_nothing", "gto_range_grid_web",
+                                     "{\"title\": ", true, ""},
+                      BadPayloadCase{"range_grid_payload_of_wrong_type", "gto_range_grid_web",
+                                     "[1, 2]", false, ""},
+                      BadPayloadCase{"unknown_module", "no_such_web", "{}", true, ""}),
     CaseName{});
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text.h"
 #include "config/logging.h"
+#include "config/saved_filters.h"
 #include "config/settings.h"
 #include "core/display/hand_list_rows.h"
 #include "core/display/text_metrics.h"
 #include "database/poker_database.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/table_export.h"
+#include "ui/web/filter_panel_page.h"
 #include "ui/web/hand_list_grid.h"
 #include "ui/web/hand_replayer_web.h"
 #include "ui/web/page_template.h"
@@ -226,17 +229,45 @@ base::Json build_payload(const std::vector<HandListRow>& rows, database::Connect
   return out;
 }
 
-base::Json prepare(const base::Json& data) {
+base::Json filters_entry(const filters::FilterSessionOptions& options, const base::Json& data) {
+  base::Json sites = base::Json::array();
+  for (const auto& [source, label] : options.sites)
+    sites.push_back(base::Json::array({source, label}));
+  const auto initial = data.find("filters");
+  const auto hero = data.find("subject_is_hero");
+  base::Json out = base::Json::object();
+  out["stakes"] = options.stakes;
+  out["sites"] = std::move(sites);
+  out["pot_max"] = options.pot_max;
+  out["missing"] = options.missing;
+  out["initial"] = initial != data.end() && initial->is_object() ? *initial : base::Json::object();
+  out["subject_is_hero"] = hero == data.end() || !hero->is_boolean() || hero->get<bool>();
+  out["panel_open"] = config::get_panel_open(PANEL_NAME, true);
+  return out;
+}
+
+PreparedList prepare_list(const base::Json& data) {
   if (!data.is_object()) throw std::runtime_error("hand list payload is not an object");
   const std::vector<HandListRow> rows = rows_from_launch(data.at("rows"));
   const std::string db_path = data.at("db_path").get<std::string>();
   const std::string subject = data.at("subject_name").get<std::string>();
   const std::string label = data.at("stat_label").get<std::string>();
   const std::string currency = data.value("currency", std::string("$"));
-  ReadOnlyDb db(db_path);
-  // The filter panel's session opens on the same rows and adds the payload's "filters" entry.
-  return build_payload(rows, db.conn, subject, label, currency);
+  PreparedList out;
+  {
+    ReadOnlyDb db(db_path);
+    out.payload = build_payload(rows, db.conn, subject, label, currency);
+  }
+  // The filter panel's session opens on the same rows, in launch order.
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const HandListRow& row : rows) ids.push_back(row.hand_id);
+  out.session = std::make_shared<filters::FilterSession>(db_path, ids, subject);
+  out.payload["filters"] = filters_entry(out.session->options(), data);
+  return out;
 }
+
+base::Json prepare(const base::Json& data) { return prepare_list(data).payload; }
 
 std::string build_html(const base::Json& payload, const FilterPanelParts& filters) {
   return fill_template(resource_text(":/web/hand_list.html"),
@@ -338,8 +369,28 @@ std::vector<models::Hand> load_in_order(database::Connection& conn,
   return out;
 }
 
-HandListApi::HandListApi(base::Json payload, std::string db_path, std::string subject)
-    : payload_(std::move(payload)), db_path_(std::move(db_path)), subject_(std::move(subject)) {
+HandListApi::HandListApi(base::Json payload, std::string db_path, std::string subject,
+                         std::shared_ptr<filters::FilterSession> session)
+    : payload_(std::move(payload)),
+      db_path_(std::move(db_path)),
+      subject_(std::move(subject)),
+      session_(std::move(session)) {
+  if (session_) {
+    add_method("filter", [this](const base::Json& args) { return filter(argument(args, 0)); });
+    add_method("spec_counts", [this](const base::Json& args) {
+      return base::Json(spec_counts(argument(args, 0)));
+    });
+    add_method("saved_filters", [](const base::Json&) { return saved_filters(); });
+    add_method("save_filter", [](const base::Json& args) {
+      return save_filter(argument(args, 0), argument(args, 1));
+    });
+    add_method("delete_filter",
+               [](const base::Json& args) { return delete_filter(argument(args, 0)); });
+    add_method("set_panel_open", [](const base::Json& args) {
+      set_panel_open(argument(args, 0));
+      return base::Json();
+    });
+  }
   add_method("replay", [this](const base::Json& args) {
     const base::Json& id = argument(args, 0);
     if (!id.is_string()) throw std::invalid_argument("a hand id must be text");
@@ -366,6 +417,61 @@ HandListApi::HandListApi(base::Json payload, std::string db_path, std::string su
     if (!message) return base::Json();
     return base::Json{{"title", message->title}, {"text", message->text}};
   });
+}
+
+base::Json HandListApi::filter(const base::Json& spec) {
+  if (!session_) throw std::logic_error("this list has no filter session");
+  const auto run = session_->run(spec.is_null() ? base::Json::object() : spec);
+  return run ? filters::run_json(*run) : base::Json();
+}
+
+std::vector<long long> HandListApi::spec_counts(const base::Json& specs) {
+  if (!session_) throw std::logic_error("this list has no filter session");
+  std::vector<long long> out;
+  if (specs.is_null()) return out;
+  if (!specs.is_array()) throw std::invalid_argument("specs must be a list");
+  for (const auto& spec : specs) out.push_back(session_->count(spec));
+  return out;
+}
+
+namespace {
+
+base::Json filters_json(const std::vector<config::SavedFilter>& saved) {
+  base::Json out = base::Json::array();
+  for (const auto& filter : saved) out.push_back({{"name", filter.name}, {"spec", filter.spec}});
+  return out;
+}
+
+std::string name_of(const base::Json& name) {
+  if (!name.is_string()) throw std::invalid_argument("a saved filter's name must be text");
+  return name.get<std::string>();
+}
+
+}  // namespace
+
+base::Json HandListApi::saved_filters() { return filters_json(config::load_saved_filters()); }
+
+base::Json HandListApi::save_filter(const base::Json& name, const base::Json& spec) {
+  const std::string text = name_of(name);
+  size_t cut = 0;
+  for (size_t n = 0; n < SAVED_NAME_LIMIT && cut < text.size(); ++n)
+    base::next_code_point(text, cut);
+  const std::string kept = text.substr(0, cut);
+  if (base::trim(kept).empty()) throw std::invalid_argument("a saved filter needs a name");
+  const base::Json stored = spec.is_object() ? spec : base::Json::object();
+  return filters_json(config::save_filter(kept, stored));
+}
+
+base::Json HandListApi::delete_filter(const base::Json& name) {
+  return filters_json(config::delete_saved_filter(name_of(name)));
+}
+
+void HandListApi::set_panel_open(const base::Json& open) {
+  bool flag = false;  // the truth of the value, as the page may send any
+  if (open.is_boolean()) flag = open.get<bool>();
+  if (open.is_number()) flag = open.get<double>() != 0.0;
+  if (open.is_string() || open.is_array() || open.is_object()) flag = !open.empty();
+  config::set_panel_open(PANEL_NAME, flag);
 }
 
 void HandListApi::replay(const std::string& hand_id) {
@@ -402,13 +508,16 @@ std::optional<ExportMessage> HandListApi::export_csv(
 }
 
 ChildWindow child_window(const base::Json& data) {
-  base::Json payload = prepare(data);
+  PreparedList prepared = prepare_list(data);
+  const FilterPanelTexts panel = filter_panel_texts();
   ChildWindow window;
-  window.page = build_html(payload);
-  window.title = qs(payload.value("title", std::string()));
+  window.page =
+      build_html(prepared.payload, {panel.style, panel.button, panel.panel, panel.script});
+  window.title = qs(prepared.payload.value("title", std::string()));
   window.size = CONTENT_SIZE;
-  window.bridge = new HandListApi(std::move(payload), data.at("db_path").get<std::string>(),
-                                  data.at("subject_name").get<std::string>());
+  window.bridge =
+      new HandListApi(std::move(prepared.payload), data.at("db_path").get<std::string>(),
+                      data.at("subject_name").get<std::string>(), std::move(prepared.session));
   return window;
 }
 

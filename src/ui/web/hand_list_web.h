@@ -3,6 +3,7 @@
 #include <QSize>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "database/hand_loader.h"
 #include "database/sqlite.h"
 #include "models/hand.h"
+#include "ui/filters/model/filter_session.h"
 #include "ui/web/bridge_host.h"
 #include "ui/web/web_child.h"
 
@@ -80,8 +82,26 @@ base::Json build_payload(const std::vector<database::HandListRow>& rows, databas
                          std::string_view subject_name, std::string_view stat_label,
                          std::string_view currency = "$");
 
-/// The page payload from a parsed launch payload, read through a new ReadOnlyDb.
+/// The page payload from a parsed launch payload, read through a new ReadOnlyDb, with its
+/// "filters" entry, and the list's filter session.
+struct PreparedList {
+  base::Json payload;
+  std::shared_ptr<filters::FilterSession> session;
+};
+PreparedList prepare_list(const base::Json& data);
+
+/// The page payload alone (prepare_list()'s).
 base::Json prepare(const base::Json& data);
+
+/// The "filters" entry of the page payload: the session's options, the launch filters ({} when
+/// none) as "initial", "subject_is_hero" (true when the launch data has none) and whether the
+/// panel named "hand_list" was left open (true when never stored).
+base::Json filters_entry(const filters::FilterSessionOptions& options, const base::Json& data);
+
+/// The most a saved filter's name holds, in characters.
+inline constexpr size_t SAVED_NAME_LIMIT = 60;
+/// The panel's remembered state is stored under this name.
+inline constexpr std::string_view PANEL_NAME = "hand_list";
 
 /// The places of the page template that the filter panel fills, in the template's order:
 /// its style sheet, its button, the panel and its script. Empty texts leave a list without
@@ -136,13 +156,29 @@ std::vector<models::Hand> load_in_order(database::Connection& conn,
                                         const std::vector<std::string>& ids);
 
 /// The bridge of a hand-list window. The page may call replay(hand_id), replay_many(hand_ids)
-/// and export_csv(row indexes); the filter panel's calls are listed beside them by whoever
-/// builds the panel's session (add_method()).
+/// and export_csv(row indexes) and, with a filter session, the Filters panel's calls: filter,
+/// spec_counts, saved_filters, save_filter, delete_filter and set_panel_open.
 class HandListApi : public BridgeHost {
   Q_OBJECT
 
  public:
-  HandListApi(base::Json payload, std::string db_path, std::string subject);
+  HandListApi(base::Json payload, std::string db_path, std::string subject,
+              std::shared_ptr<filters::FilterSession> session = nullptr);
+
+  /// The run of the list's session on `spec` (null reads as {}): {"ids", "counts"}, or null
+  /// when a later run overtook it.
+  base::Json filter(const base::Json& spec);
+  /// For each spec of the list in order, how many of the list's hands it leaves; none for null.
+  std::vector<long long> spec_counts(const base::Json& specs);
+  /// The saved filters as [{"name", "spec"}].
+  static base::Json saved_filters();
+  /// Saves `spec` ({} when null) under the first SAVED_NAME_LIMIT characters of `name`; returns
+  /// the new list. Throws std::invalid_argument for a name that is not text or is blank.
+  static base::Json save_filter(const base::Json& name, const base::Json& spec);
+  /// Deletes the saved filter of exactly that name; returns the new list.
+  static base::Json delete_filter(const base::Json& name);
+  /// Remembers whether the panel is open.
+  static void set_panel_open(const base::Json& open);
 
   /// Loads the hand through a new ReadOnlyDb and opens a replayer on it; nothing when the
   /// database no longer holds it readable.
@@ -163,6 +199,7 @@ class HandListApi : public BridgeHost {
   const base::Json payload_;
   const std::string db_path_;
   const std::string subject_;
+  const std::shared_ptr<filters::FilterSession> session_;
 };
 
 /// What the child shows for a parsed launch payload: the page, the payload's title,

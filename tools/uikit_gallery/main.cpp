@@ -1,7 +1,8 @@
-// uikit_gallery [--pieces | --hand-list] [--shot FILE]: the UI kit's pieces in one window, for
-// looking at them: the shell pieces (sidebar, banner, themed controls) and, on the second tab
-// (--pieces opens on it), the smaller pieces (empty state, stat cards, frozen table with exports,
-// pills, leak rows); on the third (--hand-list) the embedded hand-list panel.
+// uikit_gallery [--pieces | --hand-list | --filters] [--shot FILE]: the UI kit's pieces in one
+// window, for looking at them: the shell pieces (sidebar, banner, themed controls) and, on the
+// second tab (--pieces opens on it), the smaller pieces (empty state, stat cards, frozen table
+// with exports, pills, leak rows); on the third (--hand-list) the embedded hand-list panel; on
+// the fourth (--filters) the Filters panel docked beside it.
 // With --shot it saves a PNG of the window and exits, so it runs offscreen too.
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <thread>
 
+#include "filters_piece.h"
 #include "hand_list_piece.h"
 #include "pieces.h"
 #include "ui/kit/app_style.h"
@@ -154,6 +156,7 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     pages_->addTab(shell, QStringLiteral("Shell"));
     pages_->addTab(gallery::kit_pieces(), QStringLiteral("Pieces"));
     pages_->addTab(gallery::hand_list_piece(), QStringLiteral("Hand list"));
+    pages_->addTab(gallery::filters_piece(), QStringLiteral("Filters"));
     pages_->setCurrentIndex(tab);
     column->addWidget(pages_, 1);
   }
@@ -203,6 +206,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) shot = argv[++i];
     if (std::strcmp(argv[i], "--pieces") == 0) tab = 1;
     if (std::strcmp(argv[i], "--hand-list") == 0) tab = 2;
+    if (std::strcmp(argv[i], "--filters") == 0) tab = 3;
   }
   QApplication app(argc, argv);
   kit::install(app);

@@ -61,6 +61,8 @@ QWidget* AppWindow::build_filter_bar() {
   for (std::string_view period : PERIODS) period_cb->addItem(qs(period));
   period_cb->addItem(qs(CUSTOM_RANGE_LABEL));
   period_cb->setCurrentText(qs(DEFAULT_PERIOD));
+  // Every period at once: a scrolling list of twelve hides the custom range below the fold.
+  period_cb->setMaxVisibleItems(period_cb->count());
   stakes_cb = new QComboBox(filter_bar);
   stakes_cb->setObjectName(QStringLiteral("stakes_cb"));
   stakes_cb->addItem(ALL_STAKES);

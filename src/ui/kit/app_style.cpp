@@ -39,6 +39,12 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
   }
 }
 
+int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* data) const {
+  if (hint == SH_ComboBox_Popup) return 0;
+  return QProxyStyle::styleHint(hint, option, widget, data);
+}
+
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                              QPainter* painter, const QWidget* widget) const {
   if (option != nullptr && painter != nullptr) {

@@ -61,6 +61,7 @@ TEST_F(FilterBarTest, LaysOutTheControlsInOrder) {
   periods << "Custom Range...";
   EXPECT_EQ(items(window->period_cb), periods);
   EXPECT_EQ(window->period_cb->currentText(), "This Month");
+  EXPECT_GE(window->period_cb->maxVisibleItems(), window->period_cb->count());
   EXPECT_EQ(items(window->site_cb), (QStringList{"All Sites", "demo"}));
   EXPECT_EQ(window->stakes_cb->itemText(0), "All Stakes");
   EXPECT_GT(window->stakes_cb->count(), 1);

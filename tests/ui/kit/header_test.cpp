@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -189,20 +190,15 @@ TEST_F(BannerTest, ADropDownListOfAComboInTheBannerKeepsTheThemesLook) {
   const QPoint probe =
       list->viewport()->mapTo(popup, QPoint(list->viewport()->width() - 8, last.center().y()));
   const QColor shown = popup->grab().toImage().pixelColor(probe);
-  {
-    QImage im = popup->grab().toImage();
-    im.save("/tmp/audit1/dbg2.png");
-    printf("DBG size %dx%d top=%s mid=%s view=%d,%d %dx%d\n", im.width(), im.height(),
-           qPrintable(im.pixelColor(20, 1).name()),
-           qPrintable(im.pixelColor(20, im.height() / 2).name()), list->geometry().x(),
-           list->geometry().y(), list->width(), list->height());
-    for (QObject* c : popup->children())
-      if (c->isWidgetType())
-        printf("child %s vis=%d\n", c->metaObject()->className(),
-               static_cast<QWidget*>(c)->isVisible());
-  }
   EXPECT_EQ(shown.alpha(), 255) << text_of(shown);
   EXPECT_TRUE(near(shown, QColor(kit::BG3))) << text_of(shown);
+  // The list fills its pop-up: no strips of the platform's light menu panel above or below it.
+  const QImage image = popup->grab().toImage();
+  for (int y : {1, image.height() / 2, image.height() - 2}) {
+    const QColor row = image.pixelColor(image.width() / 2, y);
+    const bool light_grey = std::min({row.red(), row.green(), row.blue()}) > 180;
+    EXPECT_FALSE(light_grey) << "row " << y << ": " << text_of(row);
+  }
   combo->hidePopup();
 }
 

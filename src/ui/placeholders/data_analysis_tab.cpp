@@ -26,13 +26,7 @@ void DataAnalysisTab::refresh(const base::Date& d_from, const base::Date& d_to,
     card_->show_message(scope, QStringLiteral("Data Analysis covers cash games only."));
     return;
   }
-  database::PokerDatabase* database = &db_;
-  card_->show_loading(scope);
-  run_async([database, scope] { return count_hero_hands(*database, scope); },
-            [this, scope](long long hands) { card_->show_count(scope, hands); },
-            [this, scope](const QString& message) {
-              card_->show_message(scope, QStringLiteral("Couldn't load: ") + message);
-            });
+  load_hand_count(*this, {card_}, db_, scope);
 }
 
 }  // namespace quillrake::ui::placeholders

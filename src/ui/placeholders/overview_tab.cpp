@@ -20,13 +20,7 @@ void OverviewTab::refresh(database::PokerDatabase& db, const QString& hero,
                           const QString& game_type) {
   currency_ = currency;
   const PageScope scope{hero, d_from, d_to, stake, site, game_type};
-  database::PokerDatabase* database = &db;
-  card_->show_loading(scope);
-  run_async([database, scope] { return count_hero_hands(*database, scope); },
-            [this, scope](long long hands) { card_->show_count(scope, hands); },
-            [this, scope](const QString& message) {
-              card_->show_message(scope, QStringLiteral("Couldn't load: ") + message);
-            });
+  load_hand_count(*this, {card_}, db, scope);
 }
 
 }  // namespace quillrake::ui::placeholders

@@ -88,4 +88,19 @@ void ScopeCard::show_message(const PageScope& scope, const QString& message) {
   count_->setText(message);
 }
 
+void load_hand_count(kit::AsyncRunner& runner, std::vector<ScopeCard*> cards,
+                     database::PokerDatabase& db, const PageScope& scope) {
+  for (ScopeCard* card : cards) card->show_loading(scope);
+  database::PokerDatabase* database = &db;
+  runner.run_async([database, scope] { return count_hero_hands(*database, scope); },
+                   [cards, scope](long long hands) {
+                     for (ScopeCard* card : cards) card->show_count(scope, hands);
+                   },
+                   [cards, scope](const QString& message) {
+                     for (ScopeCard* card : cards) {
+                       card->show_message(scope, QStringLiteral("Couldn't load: ") + message);
+                     }
+                   });
+}
+
 }  // namespace quillrake::ui::placeholders

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "base/iso_datetime.h"
+#include "ui/kit/async_runner.h"
 
 class QLabel;
 
@@ -55,5 +57,11 @@ class ScopeCard : public QWidget {
   QLabel* scope_;
   QLabel* count_;
 };
+
+/// Shows `cards` loading, then counts the hero's hands in `scope` on `runner`'s "default"
+/// channel and shows the count, or "Couldn't load: " and the message, on every card. The cards
+/// belong to the runner's widget, so they outlive any delivery.
+void load_hand_count(kit::AsyncRunner& runner, std::vector<ScopeCard*> cards,
+                     database::PokerDatabase& db, const PageScope& scope);
 
 }  // namespace quillrake::ui::placeholders

@@ -20,13 +20,7 @@ void PopulationTab::refresh(const base::Date& d_from, const base::Date& d_to,
                             const std::optional<QString>& stake, const std::optional<QString>& site,
                             const QString& game_type) {
   const PageScope scope{hero_, d_from, d_to, stake, site, game_type};
-  database::PokerDatabase* database = &db_;
-  card_->show_loading(scope);
-  run_async([database, scope] { return count_hero_hands(*database, scope); },
-            [this, scope](long long hands) { card_->show_count(scope, hands); },
-            [this, scope](const QString& message) {
-              card_->show_message(scope, QStringLiteral("Couldn't load: ") + message);
-            });
+  load_hand_count(*this, {card_}, db_, scope);
 }
 
 }  // namespace quillrake::ui::placeholders

@@ -56,17 +56,7 @@ void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const b
                        const QString& game_type) {
   currency_ = currency;
   const PageScope scope{hero, d_from, d_to, stake, site, game_type};
-  for (ScopeCard* card : cards_) card->show_loading(scope);
-  database::PokerDatabase* database = &db;
-  run_async([database, scope] { return count_hero_hands(*database, scope); },
-            [this, scope](long long hands) {
-              for (ScopeCard* card : cards_) card->show_count(scope, hands);
-            },
-            [this, scope](const QString& message) {
-              for (ScopeCard* card : cards_) {
-                card->show_message(scope, QStringLiteral("Couldn't load: ") + message);
-              }
-            });
+  load_hand_count(*this, {cards_.begin(), cards_.end()}, db, scope);
 }
 
 void StatsTab::stop_analysis() {

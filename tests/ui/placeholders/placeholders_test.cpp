@@ -141,6 +141,25 @@ TEST_F(PlaceholderTest, EachPageShowsItsNameScopeAndCountAfterItsLoad) {
   EXPECT_EQ(sessions.currency(), "€");
 }
 
+TEST_F(PlaceholderTest, AFailedCountShowsItsMessageOnEveryCardOfThePage) {
+  db->conn.execute("DROP TABLE hand_player_stats");
+  OverviewTab overview;
+  StatsTab stats("DemoHero", *db, "$");
+  overview.refresh(*db, "DemoHero", {2026, 1, 1}, {2026, 1, 31}, "$", std::nullopt, std::nullopt,
+                   "cash");
+  stats.refresh(*db, "DemoHero", {2026, 1, 1}, {2026, 1, 31}, "$", std::nullopt, std::nullopt,
+                "cash");
+  std::vector<ScopeCard*> cards{overview.card()};
+  for (ScopeCard* card : stats.cards()) cards.push_back(card);
+  for (ScopeCard* card : cards) {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return card->count_line().startsWith(QStringLiteral("Couldn't load: ")); }, LIMIT_MS))
+        << card->count_line().toStdString();
+    EXPECT_TRUE(card->count_line().contains(QStringLiteral("hand_player_stats")))
+        << card->count_line().toStdString();
+  }
+}
+
 TEST_F(PlaceholderTest, ScopeTextNamesStakeSiteAndGame) {
   const PageScope s{"Zoë", {2026, 2, 1}, {2026, 2, 28}, "£0.05/£0.10", "ggpoker", "tournament"};
   EXPECT_EQ(scope_text(s),

@@ -1,8 +1,11 @@
 #include "database/formula_sums.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -12,35 +15,9 @@ namespace quillrake::database::detail {
 
 namespace {
 
-// A null adds nothing, and a sum that met no value gives 0.0 as a null SUM reads.
-struct ColumnSum {
-  std::int64_t exact;
-  double running;
-  bool inexact;
-  bool overflow;
-
-  void add_int(std::int64_t v) {
-    running += static_cast<double>(v);
-    if (!inexact && __builtin_add_overflow(exact, v, &exact)) inexact = overflow = true;
-  }
-  void add_real(double v) {
-    running += v;
-    inexact = true;
-  }
-  // One value as SUM takes it: numeric text as its number, other text and blobs as a real.
-  void add(sqlite3_value* v) {
-    // Plain type first: it is the same for the numbers and nulls the columns hold, one call less.
-    int type = sqlite3_value_type(v);
-    if (type == SQLITE_INTEGER) return add_int(sqlite3_value_int64(v));
-    if (type == SQLITE_NULL) return;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) type = sqlite3_value_numeric_type(v);
-    if (type == SQLITE_INTEGER)
-      add_int(sqlite3_value_int64(v));
-    else
-      add_real(sqlite3_value_double(v));
-  }
-  double result() const { return inexact ? running : static_cast<double>(exact); }
-};
+// What a call sums: stats-row columns, the extras of stats rows, or sums kept before (after a
+// sign: -1 takes them out).
+enum class Kind { columns, extras, merged };
 
 // Zero-filled when it is made: by the engine for the plain calls, by Buckets for a bucket.
 struct MultiSum {
@@ -49,10 +26,17 @@ struct MultiSum {
 };
 
 // Adds one row's columns.
+void add_columns(ColumnSum* c, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) c[i].add(argv[i]);
+}
 void add_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
   sums.count = argc;
-  ColumnSum* c = sums.columns;
-  for (int i = 0; i < argc; ++i) c[i].add(argv[i]);
+  add_columns(sums.columns, argc, argv);
+}
+void merge_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
+  const bool negate = sqlite3_value_int64(argv[0]) < 0;
+  sums.count = argc - 1;
+  for (int i = 1; i < argc; ++i) sums.columns[i - 1].merge(argv[i], negate);
 }
 
 // `v = n` against an INTEGER column: true only for that number.
@@ -102,10 +86,8 @@ void add_per_big_blind(ColumnSum& sum, sqlite3_value* amount, sqlite3_value* big
 }
 
 // Adds one row's extra sums (argv in EXTRA_ARGS order) and counts the row.
-void add_extras(MultiSum& sums, sqlite3_value** argv) {
+void add_extras(ColumnSum* c, sqlite3_value** argv) {
   enum Arg { SHOWDOWN, WON, SAW_FLOP, BIG_BLIND, PROFIT, EV, IS_IP, CBET_OPP, CBET };
-  sums.count = static_cast<int>(EXTRAS_OUT);
-  ColumnSum* c = sums.columns;
   const bool won = equals(argv[WON], 1);
   c[0].add_int(won && equals(argv[SHOWDOWN], 1) ? 1 : 0);
   c[1].add_int(won && equals(argv[SAW_FLOP], 1) ? 1 : 0);
@@ -126,25 +108,39 @@ void add_extras(MultiSum& sums, sqlite3_value** argv) {
   }
   c[10].add_int(1);
 }
+void add_extras(MultiSum& sums, sqlite3_value** argv) {
+  sums.count = static_cast<int>(EXTRAS_OUT);
+  add_extras(sums.columns, argv);
+}
 
 // The argument checks shared by the calls; false after reporting the error.
-bool arguments_fit(sqlite3_context* ctx, int columns, bool extras) {
-  if (extras ? columns == static_cast<int>(EXTRA_ARGS.size())
-             : columns <= static_cast<int>(MULTI_SUM_ARGS))
+bool arguments_fit(sqlite3_context* ctx, int columns, Kind kind) {
+  const int most = static_cast<int>(MULTI_SUM_ARGS);
+  if (kind == Kind::extras   ? columns == static_cast<int>(EXTRA_ARGS.size())
+      : kind == Kind::merged ? columns >= 1 && columns <= most + 1  // the sign first
+                             : columns <= most)
     return true;
   sqlite3_result_error(ctx, "wrong number of arguments to a formula sum", -1);
   return false;
 }
 
-template <bool Extras>
+// Adds one row to `sums` as the call's kind does.
+template <Kind K>
+void add_row(MultiSum& sums, int argc, sqlite3_value** argv) {
+  if constexpr (K == Kind::extras)
+    add_extras(sums, argv);
+  else if constexpr (K == Kind::merged)
+    merge_columns(sums, argc, argv);
+  else
+    add_columns(sums, argc, argv);
+}
+
+template <Kind K>
 void plain_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (!arguments_fit(ctx, argc, Extras)) return;
+  if (!arguments_fit(ctx, argc, K)) return;
   auto* sums = static_cast<MultiSum*>(sqlite3_aggregate_context(ctx, sizeof(MultiSum)));
   if (!sums) return sqlite3_result_error_nomem(ctx);
-  if constexpr (Extras)
-    add_extras(*sums, argv);
-  else
-    add_columns(*sums, argc, argv);
+  add_row<K>(*sums, argc, argv);
 }
 
 // The sums of one set, or false after reporting an overflow.
@@ -183,9 +179,9 @@ struct Buckets {
   }
 };
 
-template <bool Extras>
+template <Kind K>
 void bucket_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc < 1 || !arguments_fit(ctx, argc - 1, Extras)) return;
+  if (argc < 1 || !arguments_fit(ctx, argc - 1, K)) return;
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;  // no position: no bucket
   auto** slot = static_cast<Buckets**>(sqlite3_aggregate_context(ctx, sizeof(Buckets*)));
   if (!slot) return sqlite3_result_error_nomem(ctx);
@@ -195,11 +191,7 @@ void bucket_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string_view label(text ? text : "",
                            static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
     if (label == "BTN/SB") label = "SB";  // the heads-up button is the small blind
-    MultiSum& sums = (*slot)->of(label);
-    if constexpr (Extras)
-      add_extras(sums, argv + 1);
-    else
-      add_columns(sums, argc - 1, argv + 1);
+    add_row<K>((*slot)->of(label), argc - 1, argv + 1);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   }
@@ -226,6 +218,212 @@ void bucket_final(sqlite3_context* ctx) {
 
 }  // namespace
 
+namespace {
+
+// ---- the count: a 256-bit two's-complement integer of 2^-128 units, low word first ----
+
+using Count = std::array<std::uint64_t, 4>;
+constexpr int COUNT_UNIT_BITS = 128;
+constexpr std::size_t COUNT_BYTES = sizeof(Count);
+
+// a += b; false when the sum left the range (both of one sign, the result of the other).
+bool add_count(std::uint64_t* a, const Count& b) {
+  const bool a_negative = (a[3] >> 63) != 0;
+  const bool b_negative = (b[3] >> 63) != 0;
+  unsigned carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t x = a[i];
+    const std::uint64_t y = b[i];
+    const std::uint64_t sum = x + y + carry;
+    carry = (sum < x || (carry && sum == x)) ? 1 : 0;
+    a[i] = sum;
+  }
+  const bool negative = (a[3] >> 63) != 0;
+  return a_negative != b_negative || negative == a_negative;
+}
+
+Count negated(Count c) {
+  unsigned carry = 1;
+  for (std::uint64_t& w : c) {
+    w = ~w + carry;
+    carry = (carry && w == 0) ? 1 : 0;
+  }
+  return c;
+}
+
+Count count_of_int(std::int64_t v) {
+  const std::uint64_t high = v < 0 ? ~std::uint64_t{0} : 0;
+  return {0, 0, static_cast<std::uint64_t>(v), high};
+}
+
+// A finite value below 2^126 in magnitude, its bits below 2^-128 left out (towards zero, the
+// same for every grouping).
+Count count_of_real(double v) {
+  Count c{};
+  if (v == 0.0) return c;
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(v), &exponent);  // in [0.5, 1)
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int low = exponent - 53 + COUNT_UNIT_BITS;  // the bit the mantissa's lowest lands on
+  if (low >= 0) {
+    const int word = low / 64;
+    const int bit = low % 64;
+    c[static_cast<std::size_t>(word)] = mantissa << bit;
+    if (bit != 0 && word + 1 < 4) c[static_cast<std::size_t>(word + 1)] = mantissa >> (64 - bit);
+  } else if (low > -64) {
+    c[0] = mantissa >> -low;
+  }
+  return v < 0 ? negated(c) : c;
+}
+
+// The double nearest the count, ties to even.
+double count_to_double(const Count& c) {
+  const bool negative = (c[3] >> 63) != 0;
+  const Count m = negative ? negated(c) : c;
+  int top = -1;
+  for (int w = 3; w >= 0 && top < 0; --w)
+    if (m[static_cast<std::size_t>(w)] != 0)
+      top = w * 64 + 63 - __builtin_clzll(m[static_cast<std::size_t>(w)]);
+  if (top < 0) return 0.0;
+  // The 64 bits from the top down, and whether any bit below them is set: a set lowest bit then
+  // stands for them, so the conversion rounds as the whole value would.
+  const int low = std::max(0, top - 63);
+  const auto bit_at = [&m](int i) {
+    return (m[static_cast<std::size_t>(i / 64)] >> (i % 64)) & 1U;
+  };
+  std::uint64_t window = 0;
+  for (int i = top; i >= low; --i) window = (window << 1) | bit_at(i);
+  bool sticky = false;
+  for (int i = 0; i < low && !sticky; ++i) sticky = bit_at(i) != 0;
+  if (sticky) window |= 1;
+  const double magnitude = std::ldexp(static_cast<double>(window), low - COUNT_UNIT_BITS);
+  return negative ? -magnitude : magnitude;
+}
+
+constexpr double COUNT_LIMIT = 0x1p126;
+
+// `quillrake_sum_merge(a, b)`: the kept form of the two kept sums added.
+void sum_merge(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  ColumnSum sum{};
+  for (int i = 0; i < argc; ++i) sum.merge(argv[i]);
+  if (sum.overflow) return sqlite3_result_error(ctx, "integer overflow", -1);
+  sum.result_to(ctx);
+}
+
+}  // namespace
+
+void ColumnSum::add_int(std::int64_t v) {
+  running += static_cast<double>(v);
+  if (!inexact) {
+    if (__builtin_add_overflow(exact, v, &exact)) inexact = overflow = beyond = true;
+    return;
+  }
+  if (!beyond && !add_count(count, count_of_int(v))) beyond = true;
+}
+
+void ColumnSum::add_real(double v) {
+  running += v;
+  if (!inexact) {
+    const Count whole = count_of_int(exact);
+    std::copy(whole.begin(), whole.end(), count);
+    inexact = true;
+  }
+  if (beyond) return;
+  if (!std::isfinite(v) || std::fabs(v) >= COUNT_LIMIT || !add_count(count, count_of_real(v)))
+    beyond = true;
+}
+
+void ColumnSum::add(sqlite3_value* v) {
+  // Plain type first: it is the same for the numbers and nulls the columns hold, one call less.
+  int type = sqlite3_value_type(v);
+  if (type == SQLITE_INTEGER) return add_int(sqlite3_value_int64(v));
+  if (type == SQLITE_NULL) return;
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) type = sqlite3_value_numeric_type(v);
+  if (type == SQLITE_INTEGER)
+    add_int(sqlite3_value_int64(v));
+  else
+    add_real(sqlite3_value_double(v));
+}
+
+void ColumnSum::merge(sqlite3_value* v, bool negate) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      return;
+    case SQLITE_INTEGER: {
+      const std::int64_t whole = sqlite3_value_int64(v);
+      if (negate && whole == std::numeric_limits<std::int64_t>::min()) {
+        inexact = overflow = beyond = true;
+        return;
+      }
+      return add_int(negate ? -whole : whole);
+    }
+    case SQLITE_BLOB: {
+      if (static_cast<std::size_t>(sqlite3_value_bytes(v)) != COUNT_BYTES) break;
+      Count part;
+      std::memcpy(part.data(), sqlite3_value_blob(v), COUNT_BYTES);
+      if (negate) part = negated(part);
+      running += count_to_double(part);
+      if (!inexact) {
+        const Count whole = count_of_int(exact);
+        std::copy(whole.begin(), whole.end(), count);
+        inexact = true;
+      }
+      if (!beyond && !add_count(count, part)) beyond = true;
+      return;
+    }
+    case SQLITE_FLOAT:
+      // A part that was beyond the count already.
+      running += negate ? -sqlite3_value_double(v) : sqlite3_value_double(v);
+      inexact = beyond = true;
+      return;
+    default:
+      break;
+  }
+  if (negate) {
+    ColumnSum part{};
+    part.add(v);
+    running -= part.result();
+    inexact = beyond = true;
+    return;
+  }
+  add(v);
+}
+
+double ColumnSum::result() const {
+  if (!inexact) return static_cast<double>(exact);
+  if (beyond) return running;
+  Count c;
+  std::copy(count, count + 4, c.begin());
+  return count_to_double(c);
+}
+
+void ColumnSum::bind(Statement& st, int index, bool negate) const {
+  if (!inexact) {
+    st.bind(index, negate ? -exact : exact);
+  } else if (beyond) {
+    st.bind(index, negate ? -running : running);
+  } else {
+    Count c;
+    std::copy(count, count + 4, c.begin());
+    if (negate) c = negated(c);
+    const int rc = sqlite3_bind_blob64(st.raw(), index, c.data(), COUNT_BYTES, SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw SqliteError(rc, "cannot bind a kept sum");
+  }
+}
+
+void ColumnSum::result_to(sqlite3_context* ctx) const {
+  if (!inexact) return sqlite3_result_int64(ctx, exact);
+  if (beyond) return sqlite3_result_double(ctx, running);
+  sqlite3_result_blob64(ctx, count, COUNT_BYTES, SQLITE_TRANSIENT);
+}
+
+void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
+                     sqlite3_value** columns) {
+  if (sums.size() < EXTRAS_OUT) throw std::logic_error("too few sums for a formula row");
+  add_extras(sums.data(), extra_args);
+  add_columns(sums.data() + EXTRAS_OUT, static_cast<int>(sums.size() - EXTRAS_OUT), columns);
+}
+
 // Registering again while statements run would fail, so only on that error.
 Statement prepare_with_sums(Connection& conn, const std::string& sql) {
   try {
@@ -241,11 +439,13 @@ Statement prepare_with_sums(Connection& conn, const std::string& sql) {
     Step step;
     Final final;
   };
-  const std::array<Function, 4> functions = {{
-      {MULTI_SUM, plain_step<false>, plain_final},
-      {FORMULA_EXTRAS, plain_step<true>, plain_final},
-      {BUCKET_MULTI_SUM, bucket_step<false>, bucket_final},
-      {BUCKET_FORMULA_EXTRAS, bucket_step<true>, bucket_final},
+  const std::array<Function, 6> functions = {{
+      {MULTI_SUM, plain_step<Kind::columns>, plain_final},
+      {FORMULA_EXTRAS, plain_step<Kind::extras>, plain_final},
+      {MULTI_MERGE, plain_step<Kind::merged>, plain_final},
+      {BUCKET_MULTI_SUM, bucket_step<Kind::columns>, bucket_final},
+      {BUCKET_FORMULA_EXTRAS, bucket_step<Kind::extras>, bucket_final},
+      {BUCKET_MULTI_MERGE, bucket_step<Kind::merged>, bucket_final},
   }};
   constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   for (const Function& f : functions) {
@@ -253,6 +453,9 @@ Statement prepare_with_sums(Connection& conn, const std::string& sql) {
                                               nullptr, nullptr, f.step, f.final, nullptr);
     if (rc != SQLITE_OK) conn.fail(rc);
   }
+  const int rc = sqlite3_create_function_v2(conn.raw(), std::string(SUM_MERGE).c_str(), 2, FLAGS,
+                                            nullptr, sum_merge, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) conn.fail(rc);
   return conn.prepare(sql);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -25,6 +26,13 @@ namespace quillrake::database::detail {
 
 /// `quillrake_multi_sum(c1, ..., cn)`: the sum of each argument.
 inline constexpr std::string_view MULTI_SUM = "quillrake_multi_sum";
+/// `quillrake_multi_merge(sign, k1, ..., kn)`: the sum of each argument after the sign, every one
+/// a sum kept as ColumnSum::bind writes it, added (sign 1) or taken out (-1); per position
+/// `quillrake_bucket_multi_merge(position, sign, ...)`.
+inline constexpr std::string_view MULTI_MERGE = "quillrake_multi_merge";
+inline constexpr std::string_view BUCKET_MULTI_MERGE = "quillrake_bucket_multi_merge";
+/// `quillrake_sum_merge(a, b)`: the kept form of the two kept sums added.
+inline constexpr std::string_view SUM_MERGE = "quillrake_sum_merge";
 /// `quillrake_formula_extras(EXTRA_ARGS...)`: the ten EXTRA_SUMS, then the row count.
 inline constexpr std::string_view FORMULA_EXTRAS = "quillrake_formula_extras";
 /// The same two with a position first, one set of sums per position bucket.
@@ -54,6 +62,41 @@ inline constexpr std::array<std::string_view, 9> EXTRA_ARGS = {
     "flop_is_ip",       "flop_cbet_opp", "flop_cbet"};
 /// Values of one extras call: the ten sums, then the row count.
 inline constexpr std::size_t EXTRAS_OUT = EXTRA_SUMS.size() + 1;
+
+/// One sum as SUM makes it, but exact: the integer sum while every value is an integer (with
+/// SUM's error on an overflow); once a value is not, a count of every value so far in units of
+/// 2^-128, so that sums of parts add up to exactly the sum of the whole (no rounding happens on
+/// the way; the result is the count's nearest double). A value the count cannot hold (infinite,
+/// not a number, or from 2^126 up) leaves the plain running double as the result. Zero-filled is
+/// the empty sum.
+struct ColumnSum {
+  std::int64_t exact;
+  std::uint64_t count[4];  ///< two's complement, low word first; valid once `inexact`
+  double running;
+  bool inexact;
+  bool overflow;  ///< the integer sum left the 64-bit range (SUM fails there)
+  bool beyond;    ///< a value the count cannot hold came: `running` is the result
+
+  void add_int(std::int64_t v);
+  void add_real(double v);
+  /// One stored value as SUM takes it: numeric text as its number, other text and blobs as a
+  /// real.
+  void add(sqlite3_value* v);
+  /// A sum kept as `bind` writes it (an integer, a count's blob, or a real), or taken out again.
+  void merge(sqlite3_value* v, bool negate = false);
+  double result() const;
+
+  /// The sum in the form it is kept: an integer while exact, the count as a blob of 32 bytes,
+  /// or the running real; negated when `negate` (a part taken out again).
+  void bind(Statement& st, int index, bool negate = false) const;
+  void result_to(sqlite3_context* ctx) const;
+};
+
+/// Adds one stats row to sums in the formula's layout (the ten EXTRA_SUMS, the row count, then
+/// one sum per further column), exactly as the aggregates add it: `extra_args` holds the row's
+/// EXTRA_ARGS values, `columns` one value per sum after the row count.
+void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
+                     sqlite3_value** columns);
 
 /// Prepares `sql` on `conn`, first registering the aggregates on a connection that has not met
 /// them yet.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/rounding.h"
+#include "database/formula_sums.h"
 #include "database/query_conditions.h"
 #include "database/stats_queries.h"
 
@@ -29,25 +30,19 @@ constexpr std::array<std::string_view, 13> OVERVIEW_SUMS = {
     "folded_to_4bet",  "faced_4bet_opp", "saw_flop",
     "reached_showdown"};
 
+// The overview's sums in two calls of the formula's aggregates, so they are the formula's own:
+// the extras (with the row count), then OVERVIEW_SUMS and the rake.
 std::string overview_sql(const Conditions& scope) {
-  std::string sql = "SELECT COUNT(*)";
+  std::string sql = "SELECT " + std::string(detail::FORMULA_EXTRAS) + "(";
+  for (std::size_t i = 0; i < detail::EXTRA_ARGS.size(); ++i)
+    sql += (i ? ", s." : "s.") + std::string(detail::EXTRA_ARGS[i]);
+  sql += "), " + std::string(detail::MULTI_SUM) + "(";
   for (std::string_view col : OVERVIEW_SUMS) {
-    sql += ", SUM(s.";
+    sql += "s.";
     sql += col;
-    sql += ")";
+    sql += ", ";
   }
-  sql +=
-      ", SUM(CASE WHEN s.reached_showdown = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
-      ", SUM(CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END)"
-      ", SUM(s.profit)"
-      // Only rows with a profit count towards a rate: a tournament row has none.
-      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN s.profit / s.big_blind END)"
-      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN 1 ELSE 0 END)"
-      ", SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL"
-      " THEN COALESCE(s.ev, s.profit) / s.big_blind END)"
-      ", SUM(s.rake)"
-      " FROM hand_player_stats s";
-  return sql + scope.where();
+  return sql + "s.rake) FROM hand_player_stats s" + scope.where();
 }
 
 std::optional<double> per_100(double sum, double hands) {
@@ -61,46 +56,69 @@ double seconds_of(const std::string& iso) {
   return static_cast<double>(base::to_epoch_seconds(*dt)) + dt->microsecond / 1e6;
 }
 
+// The sums behind the overview's figures.
+struct OverviewSums {
+  std::map<std::string_view, double> sum;  // OVERVIEW_SUMS
+  double hands = 0, won_showdown = 0, won_saw_flop = 0, profit = 0, bb_sum = 0, bb_hands = 0,
+         ev_bb_sum = 0, rake = 0;
+};
+
+OverviewSums plain_overview_sums(Connection& conn, const Conditions& scope) {
+  Statement st = detail::prepare_with_sums(conn, overview_sql(scope));
+  scope.bind(st);
+  st.step();  // an aggregate without GROUP BY always gives one row
+  std::array<double, detail::EXTRAS_OUT> extras{};
+  std::array<double, OVERVIEW_SUMS.size() + 1> columns{};
+  detail::read_sums(st, 0, extras);
+  detail::read_sums(st, 1, columns);
+  const auto extra = [&](std::string_view name) {
+    const auto at = std::find(detail::EXTRA_SUMS.begin(), detail::EXTRA_SUMS.end(), name);
+    return extras[static_cast<std::size_t>(at - detail::EXTRA_SUMS.begin())];
+  };
+  OverviewSums o;
+  for (std::size_t i = 0; i < OVERVIEW_SUMS.size(); ++i) o.sum[OVERVIEW_SUMS[i]] = columns[i];
+  o.won_showdown = extra("won_showdown");
+  o.won_saw_flop = extra("won_saw_flop");
+  o.profit = extra("profit_sum");
+  o.bb_sum = extra("bb_sum");
+  o.bb_hands = extra("bb_hands");
+  o.ev_bb_sum = extra("ev_bb_sum");
+  o.rake = columns.back();
+  o.hands = extras.back();
+  return o;
+}
+
 }  // namespace
 
 HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scope) {
-  const Conditions scope = cash_scope(hero_scope);
+  const Scope cash = hero_scope.of_type("cash").at_position(std::nullopt);
+  const Conditions scope = scope_conditions(cash);
   HeroOverviewResult result;
   {
-    Statement st = db.conn.prepare(overview_sql(scope));
-    scope.bind(st);
-    st.step();
-    std::map<std::string_view, double> sum;
-    int col = 1;
-    for (std::string_view name : OVERVIEW_SUMS) sum[name] = sum_or_zero(st, col++);
-    const double won_showdown = sum_or_zero(st, col++);
-    const double won_saw_flop = sum_or_zero(st, col++);
-    const double profit = sum_or_zero(st, col++);
-    const double bb_sum = sum_or_zero(st, col++);
-    const double bb_hands = sum_or_zero(st, col++);
-    const double ev_bb_sum = sum_or_zero(st, col++);
-    const double rake = sum_or_zero(st, col++);
+    const OverviewSums o = plain_overview_sums(db.conn, scope);
     auto& v = result.values;
     using detail::pct;
-    v["hands"] = static_cast<double>(st.column_int64(0));
-    v["profit"] = profit;
-    v["rake"] = rake;
-    v["bb100"] = per_100(bb_sum, bb_hands);
-    v["ev_bb100"] = per_100(ev_bb_sum, bb_hands);
-    v["vpip"] = pct(sum["vpip"], sum["vpip_pfr_opp"]);
-    v["pfr"] = pct(sum["pfr"], sum["vpip_pfr_opp"]);
-    v["three_bet"] = pct(sum["three_bet"], sum["three_bet_opp"]);
-    v["fold_3bet"] = pct(sum["folded_to_3bet"], sum["faced_3bet_opp"]);
-    v["four_bet"] = pct(sum["four_bet"], sum["four_bet_opp"]);
-    v["fold_4bet"] = pct(sum["folded_to_4bet"], sum["faced_4bet_opp"]);
-    v["wtsd"] = pct(sum["reached_showdown"], sum["saw_flop"]);
-    v["wwsf"] = pct(won_saw_flop, sum["saw_flop"]);
-    v["wsd"] = pct(won_showdown, sum["reached_showdown"]);
+    v["hands"] = o.hands;
+    v["profit"] = o.profit;
+    v["rake"] = o.rake;
+    v["bb100"] = per_100(o.bb_sum, o.bb_hands);
+    v["ev_bb100"] = per_100(o.ev_bb_sum, o.bb_hands);
+    const auto& sum = o.sum;
+    v["vpip"] = pct(sum.at("vpip"), sum.at("vpip_pfr_opp"));
+    v["pfr"] = pct(sum.at("pfr"), sum.at("vpip_pfr_opp"));
+    v["three_bet"] = pct(sum.at("three_bet"), sum.at("three_bet_opp"));
+    v["fold_3bet"] = pct(sum.at("folded_to_3bet"), sum.at("faced_3bet_opp"));
+    v["four_bet"] = pct(sum.at("four_bet"), sum.at("four_bet_opp"));
+    v["fold_4bet"] = pct(sum.at("folded_to_4bet"), sum.at("faced_4bet_opp"));
+    v["wtsd"] = pct(sum.at("reached_showdown"), sum.at("saw_flop"));
+    v["wwsf"] = pct(o.won_saw_flop, sum.at("saw_flop"));
+    v["wsd"] = pct(o.won_showdown, sum.at("reached_showdown"));
   }
 
+  // Ties of start time in the order the rows were stored.
   Statement st = db.conn.prepare(
       "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
-      scope.where() + " ORDER BY s.played_at");
+      scope.where() + " ORDER BY s.played_at, s.rowid");
   scope.bind(st);
   auto& g = result.graph;
   long long n = 0;

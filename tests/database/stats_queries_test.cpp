@@ -22,14 +22,18 @@ using test::null;
 using test::num;
 using test::text;
 
-int count_statement(unsigned, void* count, void*, void*) {
-  ++*static_cast<int*>(count);
+// Counts the statements that sum rows: the summary's look at whether it describes the stored
+// rows reads only their highest row id and the derived state.
+int count_statement(unsigned, void* count, void*, void* sql) {
+  if (std::string_view(static_cast<const char*>(sql)).find("derived_state") ==
+      std::string_view::npos)
+    ++*static_cast<int*>(count);
   return 0;
 }
 
 class StatsQueries : public test::QueryFixture {
  protected:
-  /// Statements run by `fn` on the fixture's connection.
+  /// Statements that sum rows run by `fn` on the fixture's connection.
   template <typename Fn>
   int statements_run(Fn&& fn) {
     int count = 0;
@@ -191,8 +195,42 @@ TEST_F(StatsQueries, BigBlindsEvAndPositionFlagEdges) {
   EXPECT_EQ(r.values.at("flop_cbet_oop"), 0.0);
 }
 
-// Odd stored values (fractions whose sums depend on the order of adding, nulls, a fraction and
-// a text in integer columns, a text big blind) give what plain SUM statements give.
+// The exact sum of doubles, rounded once (Shewchuk's partials): what a sum of fractions is
+// whatever the order of adding.
+double exact_sum(const std::vector<double>& values) {
+  std::vector<double> partials;
+  for (double x : values) {
+    std::size_t kept = 0;
+    for (double y : partials) {
+      if (std::abs(x) < std::abs(y)) std::swap(x, y);
+      const double high = x + y;
+      const double low = y - (high - x);
+      if (low != 0.0) partials[kept++] = low;
+      x = high;
+    }
+    partials.resize(kept);
+    partials.push_back(x);
+  }
+  double total = 0.0;
+  for (std::size_t i = partials.size(); i-- > 0;) {
+    const double next = total + partials[i];
+    const double low = partials[i] - (next - total);
+    total = next;
+    if (low != 0.0) {
+      // Round half-way cases as the whole sum would.
+      if (i > 0 && ((low < 0 && partials[i - 1] < 0) || (low > 0 && partials[i - 1] > 0))) {
+        const double doubled = low * 2;
+        if (doubled == (total + doubled) - total) total += doubled;
+      }
+      break;
+    }
+  }
+  return total;
+}
+
+// Odd stored values (fractions whose plain running sum depends on the order of adding, nulls, a
+// fraction and a text in integer columns, a text big blind) give the exact sums of the values
+// plain SUM statements add up.
 TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
   const std::vector<std::vector<test::Cell>> rows = {
       {{"big_blind", num(0.25)},
@@ -268,11 +306,17 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
   EXPECT_EQ(r.hand_count, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    Statement st = db_.conn.prepare(std::string("SELECT SUM(") + c.made + "), SUM(" + c.opp +
-                                    ") FROM hand_player_stats WHERE player_name = 'Hero'");
-    ASSERT_TRUE(st.step());
-    const double made = st.is_null(0) ? 0.0 : st.column_double(0);
-    const double opp = st.is_null(1) ? 0.0 : st.column_double(1);
+    Statement st = db_.conn.prepare(std::string("SELECT ") + c.made + ", " + c.opp +
+                                    " FROM hand_player_stats WHERE player_name = 'Hero'");
+    std::vector<double> made_values, opp_values;
+    while (st.step()) {
+      // As SUM takes a value: a null adds nothing, a text its number (0 when it is none).
+      if (!st.is_null(0)) made_values.push_back(st.column_double(0));
+      if (!st.is_null(1)) opp_values.push_back(st.column_double(1));
+    }
+    ASSERT_EQ(opp_values.empty(), false);
+    const double made = exact_sum(made_values);
+    const double opp = exact_sum(opp_values);
     const std::optional<double> expected = c.kind == Kind::raw   ? std::optional(made)
                                            : c.kind == Kind::mdf ? detail::mdf_ceiling(made, opp)
                                                                  : detail::pct(made, opp);

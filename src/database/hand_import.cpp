@@ -27,6 +27,7 @@
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
+#include "database/stats_summary.h"
 #include "database/table_columns.h"
 #include "database/work_pool.h"
 #include "models/positions.h"
@@ -246,7 +247,9 @@ struct HandRowWriter::Tables {
   TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", MATCHUP_LINE_COLS};
   TableWriter actors{"INSERT OR REPLACE", "preflop_actors", PREFLOP_ACTOR_COLS};
   TableWriter nodes{"INSERT", "decision_nodes", DECISION_NODE_COLS};
+  std::optional<detail::SummaryWriter> summary;
   std::vector<const SqlRow*> rows;
+  std::vector<std::string> hand_ids;
 
   // Writes one table's rows of every set, in set order.
   template <typename Pick>
@@ -267,6 +270,8 @@ HandRowWriter::HandRowWriter(Connection& conn, const std::optional<std::string>&
         "NOT COALESCE(player_name != ? AND NOT (" + family_keep_condition() + "), 0)",
         *trim_for_hero);
   }
+  // The hero's rows are summarised apart; this may first add the hero's stored rows.
+  tables_->summary.emplace(conn_, trim_for_hero);
   saved_cache_size_ = pragma_value(conn_, "cache_size");
   saved_autocheckpoint_ = pragma_value(conn_, "wal_autocheckpoint");
   conn_.exec_script("PRAGMA cache_size = " + std::to_string(-WRITE_CACHE_KIB));
@@ -295,9 +300,17 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
         for (const auto& r : s.actions) out.push_back(&r);
       });
     }
+    // The summary follows the stats rows in the same transaction.
+    t.hand_ids.clear();
+    for (const auto& set : sets)
+      if (!set.stats.empty())
+        if (const auto* id = std::get_if<std::string>(&set.stats.front().front()))
+          t.hand_ids.push_back(*id);
+    t.summary->before_rows(t.hand_ids);
     t.write(conn_, t.stats, sets, [](const HandRowSet& s, Rows& out) {
       for (const auto& r : s.stats) out.push_back(&r);
     });
+    t.summary->after_rows(t.hand_ids);
     t.write(conn_, t.exploits, sets, [](const HandRowSet& s, Rows& out) {
       if (s.exploit) out.push_back(&*s.exploit);
     });
@@ -709,6 +722,8 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
     try {
       dropped.drop();
       for (const char* table : REBUILT_TABLES) conn.execute(std::string("DELETE FROM ") + table);
+      // With no stats rows left the empty summary describes them again; the writer refills it.
+      detail::clear_stats_summary(conn);
       conn.commit();
     } catch (...) {
       conn.rollback();
@@ -745,7 +760,10 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
         generation = 0;
       }
     }
+    // The summary's record of what it describes names the generation too.
+    const bool summary_current = detail::stats_summary_current(conn);
     db.set_derived_state("stats_rebuild_generation", std::to_string(generation + 1));
+    if (summary_current) detail::restamp_stats_summary(conn);
     conn.execute("DELETE FROM derived_state WHERE key = 'stats_rebuild_in_progress'");
     conn.commit();
     dropped.committed();

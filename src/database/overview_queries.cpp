@@ -1,11 +1,13 @@
 #include "database/overview_queries.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/rounding.h"
 #include "database/formula_sums.h"
 #include "database/query_conditions.h"
 #include "database/stats_queries.h"
+#include "database/stats_summary.h"
 
 namespace quillrake::database {
 
@@ -30,7 +32,7 @@ constexpr std::array<std::string_view, 13> OVERVIEW_SUMS = {
     "folded_to_4bet",  "faced_4bet_opp", "saw_flop",
     "reached_showdown"};
 
-// The overview's sums in two calls of the formula's aggregates, so they are the formula's own:
+// The overview's sums in two calls of the formula's aggregates, which sum as the summary does:
 // the extras (with the row count), then OVERVIEW_SUMS and the rake.
 std::string overview_sql(const Conditions& scope) {
   std::string sql = "SELECT " + std::string(detail::FORMULA_EXTRAS) + "(";
@@ -88,6 +90,21 @@ OverviewSums plain_overview_sums(Connection& conn, const Conditions& scope) {
   return o;
 }
 
+// The same sums from the summary, whose extra sums are the overview's own.
+OverviewSums summary_overview_sums(const std::vector<double>& sums) {
+  OverviewSums o;
+  for (std::string_view name : OVERVIEW_SUMS) o.sum[name] = summary_value(sums, name);
+  o.won_showdown = summary_value(sums, "won_showdown");
+  o.won_saw_flop = summary_value(sums, "won_saw_flop");
+  o.profit = summary_value(sums, "profit_sum");
+  o.bb_sum = summary_value(sums, "bb_sum");
+  o.bb_hands = summary_value(sums, "bb_hands");
+  o.ev_bb_sum = summary_value(sums, "ev_bb_sum");
+  o.rake = summary_value(sums, "rake_sum");
+  o.hands = summary_value(sums, "row_count");
+  return o;
+}
+
 }  // namespace
 
 HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scope) {
@@ -95,7 +112,9 @@ HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scop
   const Conditions scope = scope_conditions(cash);
   HeroOverviewResult result;
   {
-    const OverviewSums o = plain_overview_sums(db.conn, scope);
+    const auto query = detail::summary_query(db.conn, cash);
+    const OverviewSums o = query ? summary_overview_sums(detail::summary_sums(db.conn, *query))
+                                 : plain_overview_sums(db.conn, scope);
     auto& v = result.values;
     using detail::pct;
     v["hands"] = o.hands;
@@ -115,11 +134,15 @@ HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scop
     v["wsd"] = pct(o.won_showdown, sum.at("reached_showdown"));
   }
 
-  // Ties of start time in the order the rows were stored.
-  Statement st = db.conn.prepare(
-      "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
-      scope.where() + " ORDER BY s.played_at, s.rowid");
-  scope.bind(st);
+  // Ties of start time in the order the rows were stored, on either path.
+  std::optional<Statement> lines = detail::summary_hand_lines(db.conn, cash);
+  if (!lines) {
+    lines.emplace(db.conn.prepare(
+        "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
+        scope.where() + " ORDER BY s.played_at, s.rowid"));
+    scope.bind(*lines);
+  }
+  Statement& st = *lines;
   auto& g = result.graph;
   long long n = 0;
   double total = 0, showdown = 0, non_showdown = 0, ev = 0, rake = 0;
@@ -197,12 +220,20 @@ TrendSeries pct_trend_query(PokerDatabase& db, const Scope& scope,
   const int step = std::max(interval_days, 1);
   const base::Date d_to = *scope.d_to;
   // Every slice has the same conditions with other days: one statement serves them all.
+  std::optional<detail::SummarySlices> summary;
+  if (const auto query = detail::summary_query(db.conn, scope)) summary.emplace(db.conn, *query);
   std::optional<detail::FormulaStatement> formula;
   for (base::Date start = *scope.d_from; start <= d_to;) {
     const base::Date end = std::min(base::add_days(start, step - 1), d_to);
-    const Conditions slice = scope_conditions(scope.during(start, end));
-    if (!formula || formula->where_sql() != slice.sql()) formula.emplace(db.conn, slice.sql());
-    const StatsQueryResult r = formula->run(slice.params());
+    StatsQueryResult r;
+    if (summary) {
+      const std::vector<double> sums = summary->run(scope.during(start, end));
+      r = detail::formula_result(std::span(sums).first(detail::formula_width()));
+    } else {
+      const Conditions slice = scope_conditions(scope.during(start, end));
+      if (!formula || formula->where_sql() != slice.sql()) formula.emplace(db.conn, slice.sql());
+      r = formula->run(slice.params());
+    }
     series.starts.push_back(base::format_date(start));
     series.hand_counts.push_back(r.hand_count);
     for (const auto& id : stat_ids) {

@@ -6,6 +6,7 @@
 #include "core/analysis/decision_nodes.h"
 #include "database/dropped_indexes.h"
 #include "database/query_lock.h"
+#include "database/stats_summary.h"
 
 namespace quillrake::database {
 
@@ -33,7 +34,10 @@ void add_columns(Connection& conn, const std::string& table,
 
 }  // namespace
 
-PokerDatabase::PokerDatabase(std::string db_path) : db_path_(std::move(db_path)) { open(); }
+PokerDatabase::PokerDatabase(std::string db_path, OpenOptions options)
+    : db_path_(std::move(db_path)), options_(std::move(options)) {
+  open();
+}
 
 void PokerDatabase::reopen() {
   std::lock_guard<std::recursive_mutex> guard(query_lock());
@@ -73,6 +77,8 @@ void PokerDatabase::set_up_schema() {
     }
   }
   conn.commit();
+  // After the migrations, so the summary is filled from rows with every column.
+  detail::prepare_stats_summary(conn, options_.hero, options_.on_summary_progress);
 }
 
 // Each step brings databases written by older versions up to the current tables; old rows keep

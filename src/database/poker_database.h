@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,13 +24,23 @@ struct TournamentResult {
   bool operator==(const TournamentResult&) const = default;
 };
 
+/// What an open does beyond bringing the schema up to date.
+struct OpenOptions {
+  /// The profile's hero, whose rows the stats summary keeps apart (stats_summary.h).
+  std::optional<std::string> hero;
+  /// (done, total) while the stats summary is filled from the stored rows: at the first open of a
+  /// file made before the summary existed, or after another program wrote stats rows, which on a
+  /// large file takes a while. Called on the opening thread.
+  std::function<void(long long, long long)> on_summary_progress;
+};
+
 /// Owner of one profile database file and its connection. Brings the schema up to date at every
 /// open. The connection may be used from any thread; callers serialise through `query_lock()`.
 class PokerDatabase : public core::parsers::FingerprintStore {
  public:
   /// Opens (creating the folder and the file as needed) and runs the schema set-up.
   /// ":memory:" gives a private database that lives as long as the object.
-  explicit PokerDatabase(std::string db_path);
+  explicit PokerDatabase(std::string db_path, OpenOptions options = {});
   PokerDatabase(const PokerDatabase&) = delete;
   PokerDatabase& operator=(const PokerDatabase&) = delete;
 
@@ -84,6 +95,7 @@ class PokerDatabase : public core::parsers::FingerprintStore {
   void rekey_leak_tracks();
 
   std::string db_path_;
+  OpenOptions options_;
 };
 
 /// The schema script run at every open.

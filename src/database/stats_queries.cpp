@@ -2,7 +2,10 @@
 
 #include <mutex>
 #include <set>
+#include <span>
 #include <tuple>
+
+#include "database/stats_summary.h"
 
 namespace quillrake::database {
 
@@ -80,6 +83,30 @@ ColumnSums postflop_sums(Connection& conn, const Conditions& scope) {
   return out;
 }
 
+// The postflop sums of an answerable scope, from the summary (each an exact integer there, so
+// read as SUM's integer is).
+ColumnSums postflop_sums(Connection& conn, const detail::SummaryQuery& query) {
+  const std::vector<double> sums = detail::summary_sums(conn, query);
+  ColumnSums out;
+  for (const auto& c : postflop_columns()) out[c] = static_cast<long long>(summary_value(sums, c));
+  return out;
+}
+
+// The postflop sums of `scope`: from the summary when it answers, else from the rows.
+ColumnSums postflop_sums(Connection& conn, const Scope& scope) {
+  if (const auto query = detail::summary_query(conn, scope)) return postflop_sums(conn, *query);
+  return postflop_sums(conn, scope_conditions(scope));
+}
+
+// A hand filter that selects nothing leaves the scope as it is.
+bool filter_free(const std::optional<HandFilterSpec>& hand_filter) {
+  return !hand_filter || filter_sql(*hand_filter).text.empty();
+}
+
+StatsQueryResult result_of(const std::vector<double>& summary_sums) {
+  return detail::formula_result(std::span(summary_sums).first(detail::formula_width()));
+}
+
 Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& hand_filter) {
   if (hand_filter) {
     const SqlFragment fragment = filter_sql(*hand_filter);
@@ -92,6 +119,9 @@ Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& ha
 
 StatsQueryResult villain_stats_query(PokerDatabase& db, const Scope& scope,
                                      const std::optional<HandFilterSpec>& hand_filter) {
+  if (filter_free(hand_filter))
+    if (const auto query = detail::summary_query(db.conn, scope))
+      return result_of(detail::summary_sums(db.conn, *query));
   return detail::villain_stats_from_where(db.conn,
                                           with_filter(scope_conditions(scope), hand_filter));
 }
@@ -103,11 +133,18 @@ StatsQueryResult villain_group_stats_query(PokerDatabase& db, const Scope& scope
 
 PositionBreakdown position_breakdown_query(PokerDatabase& db, const Scope& scope,
                                            const std::optional<HandFilterSpec>& hand_filter) {
+  if (filter_free(hand_filter))
+    if (const auto query = detail::summary_query(db.conn, scope)) {
+      PositionBreakdown out;
+      for (const auto& [label, sums] : detail::summary_position_sums(db.conn, *query))
+        out.emplace(label, result_of(sums));
+      return out;
+    }
   return detail::formula_breakdown(db.conn, with_filter(scope_conditions(scope), hand_filter));
 }
 
 PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& scope) {
-  return detail::formula_breakdown(db.conn, scope_conditions(scope));
+  return position_breakdown_query(db, scope);
 }
 
 std::map<std::string, std::optional<double>> pool_postflop_values_query(
@@ -125,7 +162,7 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
       // Sum outside the cache's lock: a slow pool sum must not hold up a clear on the UI thread.
       const unsigned long long started = cache.generation;
       lock.unlock();
-      pool_sums = postflop_sums(db.conn, pool);
+      pool_sums = postflop_sums(db.conn, pool_scope.at_position(std::nullopt));
       lock.lock();
       if (cache.generation == started) cache.sums.emplace(std::move(key), pool_sums);
     }
@@ -136,7 +173,7 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
     Scope own_scope = pool_scope.at_position(std::nullopt);
     own_scope.who = Scope::Who::player;
     own_scope.player = villain;
-    own = postflop_sums(db.conn, scope_conditions(own_scope));
+    own = postflop_sums(db.conn, own_scope);
   }
   std::map<std::string, std::optional<double>> out;
   for (const auto& c : POSTFLOP_STAT_COLUMNS) {

@@ -8,6 +8,7 @@
 
 #include "database/health_check.h"
 #include "database/poker_database.h"
+#include "database/summary_check.h"
 
 namespace quillrake::database {
 namespace {
@@ -37,6 +38,13 @@ TEST(ImportCrashTest, KilledImportLeavesASoundDatabaseWithStatsForEveryHand) {
   ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGKILL), 0);
   ASSERT_TRUE(child.waitForFinished());
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+  // The stats summary was kept in the same transactions as the rows: as of the last commit it
+  // describes them, before any open could fill it again.
+  {
+    Connection raw(file);
+    test::expect_summary_matches_a_refill(raw);
+  }
 
   PokerDatabase db(file);
   const HealthReport report = check_database_health(db);

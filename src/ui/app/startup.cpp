@@ -386,7 +386,21 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
   // 5. The profile database; without it there is nothing to show.
   std::unique_ptr<database::PokerDatabase> db;
   try {
-    db = std::make_unique<database::PokerDatabase>(DB_PATH().string());
+    // The first open after an upgrade fills the stats summary from every stored row; on a large
+    // file that takes a while, so a box shows how far it has come.
+    std::unique_ptr<StartupProgressBox> summary_box;
+    database::OpenOptions options;
+    options.hero = config::get_hero_name();
+    options.on_summary_progress = [&](long long done, long long total) {
+      constexpr int STEPS = 1000;
+      if (!summary_box) {
+        summary_box = std::make_unique<StartupProgressBox>(
+            QStringLiteral("Quillrake"), QStringLiteral("Preparing your statistics (one time)..."),
+            STEPS, 500);
+      }
+      summary_box->advance(app, total > 0 ? static_cast<int>(done * STEPS / total) : STEPS);
+    };
+    db = std::make_unique<database::PokerDatabase>(DB_PATH().string(), options);
   } catch (...) {
     config::report_unhandled_exception(std::current_exception());
     return 1;

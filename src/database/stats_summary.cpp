@@ -1,0 +1,730 @@
+#include "database/stats_summary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "base/iso_datetime.h"
+#include "config/logging.h"
+#include "database/formula_sums.h"
+#include "database/stats_formula.h"
+
+namespace quillrake::database {
+
+namespace detail {
+namespace {
+
+constexpr std::string_view STAMP_KEY = "stats_summary";
+constexpr std::array<std::string_view, 6> KEY_COLUMNS = {
+    "player_name", "day", "stakes_label", "source", "session_type", "position"};
+// Each statement over the summary names it `u`.
+constexpr ScopeColumns SUMMARY_COLUMNS{.prefix = "u.", .player = "", .played_at = "day"};
+// The aggregate that adds stats rows to the accumulator of the running statement, and how many
+// summed values one call takes (below the engine's limit of 127 arguments).
+constexpr std::string_view SUMMARISE = "quillrake_summarise";
+constexpr std::size_t SUMMARISE_VALUES = 100;
+// Stats rows per step of a fill, between two progress reports.
+constexpr long long FILL_CHUNK = 100000;
+
+const config::Logger& summary_log() { return config::get_logger("database.stats_summary"); }
+
+thread_local bool plain_only = false;
+thread_local long long answers = 0;
+
+// The summed columns of the totals table after the key, in order: the formula's layout, then
+// the rake.
+const std::vector<std::string>& value_columns() {
+  static const std::vector<std::string> cols = [] {
+    std::vector<std::string> out(EXTRA_SUMS.begin(), EXTRA_SUMS.end());
+    out.emplace_back("row_count");
+    out.insert(out.end(), formula_columns().begin(), formula_columns().end());
+    out.emplace_back("rake_sum");
+    return out;
+  }();
+  return cols;
+}
+
+// The stats-row columns summed as they are, after the extras: the formula's, then the rake.
+const std::vector<std::string>& row_columns() {
+  static const std::vector<std::string> cols = [] {
+    std::vector<std::string> out = formula_columns();
+    out.emplace_back("rake");
+    return out;
+  }();
+  return cols;
+}
+
+// Sums per row of the accumulator: the extras call's eleven, then one per row column.
+std::size_t sums_per_key() { return EXTRAS_OUT + row_columns().size(); }
+
+const std::string& hands_columns() {
+  static const std::string cols =
+      "player_name, played_at, row, stakes_label, source, session_type, profit, ev, "
+      "reached_showdown, big_blind, rake";
+  return cols;
+}
+
+std::vector<std::string> create_statements() {
+  std::string totals = "CREATE TABLE stats_summary (";
+  for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
+    totals += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
+  for (const auto& c : value_columns()) totals += ", " + c;
+  totals += ")";
+  std::string key = "CREATE UNIQUE INDEX stats_summary_key ON stats_summary (";
+  for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
+    key += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
+  key += ")";
+  return {
+      totals,
+      key,
+      // Values are copied as the stats rows hold them, so no column converts what it stores.
+      "CREATE TABLE stats_summary_hands (player_name NOT NULL, played_at NOT NULL, row INTEGER NOT "
+      "NULL, stakes_label, source, session_type, profit, ev, reached_showdown, big_blind, rake, "
+      "PRIMARY KEY (player_name, played_at, row)) WITHOUT ROWID",
+      "CREATE TABLE stats_summary_players (player_name TEXT PRIMARY KEY)",
+  };
+}
+
+std::vector<std::string> table_columns(Connection& conn, std::string_view table) {
+  std::vector<std::string> out;
+  Statement st = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  st.bind(1, table);
+  while (st.step()) out.push_back(st.column_text(0));
+  return out;
+}
+
+// The summary's current columns are the formula's: a changed formula makes the tables anew.
+bool tables_fit(Connection& conn) {
+  std::vector<std::string> want(KEY_COLUMNS.begin(), KEY_COLUMNS.end());
+  want.insert(want.end(), value_columns().begin(), value_columns().end());
+  if (table_columns(conn, "stats_summary") != want) return false;
+  return !table_columns(conn, "stats_summary_hands").empty() &&
+         !table_columns(conn, "stats_summary_players").empty();
+}
+
+// What the file's stats rows are now, in the stamp's form.
+constexpr std::string_view STATE_SQL =
+    "(SELECT COALESCE(MAX(rowid), 0) FROM hand_player_stats) || ':' || COALESCE((SELECT value "
+    "FROM derived_state WHERE key = 'stats_rebuild_generation'), '0')";
+
+std::string current_sql() {
+  return "COALESCE((SELECT value FROM derived_state WHERE key = '" + std::string(STAMP_KEY) +
+         "'), '') = " + std::string(STATE_SQL);
+}
+
+void stamp(Connection& conn) {
+  conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, " +
+                   std::string(STATE_SQL) + ")",
+               STAMP_KEY);
+}
+
+void unstamp(Connection& conn) {
+  conn.execute("DELETE FROM derived_state WHERE key = ?", STAMP_KEY);
+}
+
+// A key value the summary cannot keep apart from its own null marker.
+struct Unsummarisable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One key value as stored: null, text or blob; `SQLITE_INTEGER` is the totals' player marker.
+struct KeyValue {
+  int type = SQLITE_NULL;
+  std::string bytes;
+};
+
+// Sums per key of the rows handed in, added as the formula's aggregates add them.
+class Accumulator {
+ public:
+  Accumulator(std::unordered_set<std::string> players, bool totals)
+      : players_(std::move(players)), totals_(totals) {}
+
+  // Part 0 of a row: key, extra arguments, the first row columns; part p > 0: key, then the
+  // next SUMMARISE_VALUES row columns.
+  void add(int part, int argc, sqlite3_value** argv) {
+    const std::size_t first = part == 0 ? 0 : SUMMARISE_VALUES * static_cast<std::size_t>(part);
+    sqlite3_value** values = argv + KEY_COLUMNS.size() + (part == 0 ? EXTRA_ARGS.size() : 0);
+    const int count = argc - static_cast<int>(values - argv);
+    const auto add_to = [&](std::vector<ColumnSum>& sums) {
+      if (part == 0) {
+        add_formula_row(std::span(sums).first(EXTRAS_OUT + static_cast<std::size_t>(count)),
+                        argv + KEY_COLUMNS.size(), values);
+      } else {
+        ColumnSum* c = sums.data() + EXTRAS_OUT + first;
+        for (int i = 0; i < count; ++i) c[i].add(values[i]);
+      }
+    };
+    if (totals_) add_to(entry(argv, false));
+    if (is_summarised(argv[0])) add_to(entry(argv, true));
+  }
+
+  // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
+  void write(Connection& conn, int sign) const {
+    if (entries_.empty()) return;
+    std::string sql = "INSERT INTO stats_summary (";
+    std::string values, update;
+    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
+      sql += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
+      values += i ? ", ?" : "?";
+    }
+    for (const auto& c : value_columns()) {
+      sql += ", " + c;
+      values += ", ?";
+      update += (update.empty() ? "" : ", ") + c + " = " + std::string(SUM_MERGE) + "(" + c +
+                ", excluded." + c + ")";
+    }
+    sql += ") VALUES (" + values + ") ON CONFLICT (";
+    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
+      sql += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
+    sql += ") DO UPDATE SET " + update;
+    Statement st = prepare_with_sums(conn, sql);
+    for (const auto& [bytes, e] : entries_) {
+      int index = 1;
+      for (const KeyValue& k : e.key) {
+        // Null, and the totals' player, are the integer 0: no stored key value is an integer.
+        if (k.type == SQLITE_TEXT)
+          st.bind(index++, k.bytes);
+        else if (k.type == SQLITE_BLOB)
+          check(conn, sqlite3_bind_blob64(st.raw(), index++, k.bytes.data(), k.bytes.size(),
+                                          SQLITE_TRANSIENT));
+        else
+          st.bind(index++, 0LL);
+      }
+      for (const ColumnSum& s : e.sums) {
+        if (s.overflow) throw Unsummarisable("integer overflow");
+        s.bind(st, index++, sign < 0);
+      }
+      try {
+        st.run();
+      } catch (const SqliteError& error) {
+        // Kept sums that add up beyond SUM's integers: SUM would fail on these rows too.
+        if (std::string_view(error.what()).find("integer overflow") == std::string_view::npos)
+          throw;
+        throw Unsummarisable(error.what());
+      }
+      st.reset();
+    }
+  }
+
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    std::array<KeyValue, 6> key;
+    std::vector<ColumnSum> sums;
+  };
+
+  static void check(Connection& conn, int rc) {
+    if (rc != SQLITE_OK) conn.fail(rc);
+  }
+
+  bool is_summarised(sqlite3_value* player) const {
+    if (players_.empty() || sqlite3_value_type(player) != SQLITE_TEXT) return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(player));
+    return players_.count(
+               std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(player)))) > 0;
+  }
+
+  static void append(std::string& out, int type, const void* data, std::size_t size) {
+    out += static_cast<char>(type);
+    const auto n = static_cast<std::uint32_t>(size);
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(static_cast<const char*>(data), size);
+  }
+
+  // The entry of this row's key, for the player's own rows or the totals.
+  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own) {
+    std::array<KeyValue, 6> key;
+    key_bytes_.clear();
+    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
+      KeyValue& k = key[i];
+      if (i == 0 && !own) {
+        k.type = SQLITE_INTEGER;
+      } else {
+        k.type = sqlite3_value_type(argv[i]);
+        if (k.type == SQLITE_TEXT) {
+          k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                         static_cast<std::size_t>(sqlite3_value_bytes(argv[i])));
+        } else if (k.type == SQLITE_BLOB) {
+          const void* blob = sqlite3_value_blob(argv[i]);
+          k.bytes.assign(static_cast<const char*>(blob),
+                         static_cast<std::size_t>(sqlite3_value_bytes(argv[i])));
+        } else if (k.type != SQLITE_NULL) {
+          throw Unsummarisable("a key value that is a number");
+        }
+      }
+      append(key_bytes_, k.type, k.bytes.data(), k.bytes.size());
+    }
+    auto it = entries_.find(key_bytes_);
+    if (it == entries_.end()) {
+      Entry e;
+      e.key = std::move(key);
+      e.sums.assign(sums_per_key(), ColumnSum{});
+      it = entries_.emplace(key_bytes_, std::move(e)).first;
+    }
+    return it->second.sums;
+  }
+
+  std::unordered_set<std::string> players_;
+  bool totals_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::string key_bytes_;
+};
+
+// The accumulator the running statement on this thread adds to.
+thread_local Accumulator* active = nullptr;
+thread_local std::string active_error;
+
+void summarise_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (!active || argc < 1) return sqlite3_result_error(ctx, "no summary is being filled", -1);
+  if (!active_error.empty()) return;
+  const int part = sqlite3_value_int(argv[0]);
+  try {
+    active->add(part, argc - 1, argv + 1);
+  } catch (const std::exception& e) {
+    active_error = e.what();
+  }
+}
+
+void summarise_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+
+// The statement that hands every row of `where` (over `hand_player_stats s`) to the accumulator.
+std::string summarise_sql(const std::string& where) {
+  const std::string key =
+      "s.player_name, substr(s.played_at, 1, 10), s.stakes_label, s.source, "
+      "s.session_type, s.position";
+  std::string sql = "SELECT ";
+  const auto& cols = row_columns();
+  for (std::size_t part = 0, begin = 0; begin < cols.size() || part == 0; ++part) {
+    if (part) sql += ", ";
+    sql += std::string(SUMMARISE) + "(" + std::to_string(part) + ", " + key;
+    if (part == 0)
+      for (std::string_view a : EXTRA_ARGS) sql += ", s." + std::string(a);
+    const std::size_t end = std::min(cols.size(), begin + SUMMARISE_VALUES);
+    for (std::size_t i = begin; i < end; ++i) sql += ", s." + cols[i];
+    sql += ")";
+    begin = end;
+  }
+  return sql + " FROM hand_player_stats s WHERE " + where;
+}
+
+Statement prepare_summarise(Connection& conn, const std::string& sql) {
+  try {
+    return conn.prepare(sql);
+  } catch (const SqliteError& e) {
+    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
+      throw;
+  }
+  constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  const int rc =
+      sqlite3_create_function_v2(conn.raw(), std::string(SUMMARISE).c_str(), -1, FLAGS, nullptr,
+                                 nullptr, summarise_step, summarise_final, nullptr);
+  if (rc != SQLITE_OK) conn.fail(rc);
+  return conn.prepare(sql);
+}
+
+// Runs `st` with `acc` as the accumulator its rows go to.
+void summarise(Statement& st, Accumulator& acc) {
+  struct Active {
+    explicit Active(Accumulator& a) {
+      active = &a;
+      active_error.clear();
+    }
+    ~Active() { active = nullptr; }
+  } guard(acc);
+  st.run();
+  if (!active_error.empty()) throw Unsummarisable(active_error);
+}
+
+std::unordered_set<std::string> summarised_players(Connection& conn) {
+  std::unordered_set<std::string> out;
+  Statement st = conn.prepare("SELECT player_name FROM stats_summary_players");
+  while (st.step()) out.insert(st.column_text(0));
+  return out;
+}
+
+std::string json_ids(const std::vector<std::string>& ids) { return json_text_list(ids); }
+
+// The summarised players' rows with a start time, copied as stored.
+void copy_hand_rows(Connection& conn, const std::string& where,
+                    const std::vector<SqlValue>& params) {
+  Statement st = conn.prepare(
+      "INSERT OR REPLACE INTO stats_summary_hands (" + hands_columns() +
+      ") SELECT s.player_name, s.played_at, s.rowid, s.stakes_label, s.source, s.session_type, "
+      "s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s WHERE " +
+      where +
+      " AND typeof(s.played_at) = 'text' AND s.player_name IN (SELECT player_name FROM "
+      "stats_summary_players)");
+  bind_values(st, params);
+  st.run();
+}
+
+long long highest_stats_rowid(Connection& conn) {
+  Statement st = conn.prepare("SELECT COALESCE(MAX(rowid), 0) FROM hand_player_stats");
+  st.step();
+  return st.column_int64(0);
+}
+
+// Adds the rows of `where` (with `params`) to the summary: totals, the summarised players' own
+// sums and their hand rows.
+void add_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
+              const std::unordered_set<std::string>& players, bool totals, int sign = 1) {
+  Accumulator acc(players, totals);
+  Statement st = prepare_summarise(conn, summarise_sql(where));
+  bind_values(st, params);
+  summarise(st, acc);
+  acc.write(conn, sign);
+}
+
+// The whole fill, within the caller's transaction.
+void fill(Connection& conn, const SummaryProgress& progress) {
+  conn.execute("DELETE FROM stats_summary");
+  conn.execute("DELETE FROM stats_summary_hands");
+  const auto players = summarised_players(conn);
+  const long long last = highest_stats_rowid(conn);
+  if (progress && last > 0) progress(0, last);
+  for (long long from = 0; from < last; from += FILL_CHUNK) {
+    const long long to = std::min(last, from + FILL_CHUNK);
+    const std::vector<SqlValue> range{sql_int(from), sql_int(to)};
+    add_rows(conn, "s.rowid > ? AND s.rowid <= ?", range, players, true);
+    if (!players.empty()) copy_hand_rows(conn, "s.rowid > ? AND s.rowid <= ?", range);
+    if (progress) progress(to, last);
+  }
+  stamp(conn);
+}
+
+// Adds one more player's stored rows to those summarised, within the caller's transaction.
+void add_player(Connection& conn, const std::string& player, const SummaryProgress& progress) {
+  conn.execute("INSERT OR IGNORE INTO stats_summary_players (player_name) VALUES (?)", player);
+  if (progress) progress(0, 1);
+  const std::vector<SqlValue> who{SqlValue(player)};
+  add_rows(conn, "s.player_name = ?", who, {player}, false);
+  copy_hand_rows(conn, "s.player_name = ?", who);
+  if (progress) progress(1, 1);
+}
+
+bool is_summarised(Connection& conn, const std::string& player) {
+  Statement st = conn.prepare("SELECT 1 FROM stats_summary_players WHERE player_name = ?");
+  st.bind(1, player);
+  return st.step();
+}
+
+// Runs `work` in a write transaction of its own and commits. A summary it cannot make is left
+// out (not current), so every query takes the plain path, and the reason is logged: the file
+// still opens.
+template <typename Work>
+void in_own_transaction(Connection& conn, const char* what, Work&& work) {
+  try {
+    Transaction tx(conn, Transaction::Mode::immediate);
+    work();
+    tx.commit();
+  } catch (const std::exception& e) {
+    summary_log().warning(std::string("Stats summary not kept (") + what + "): " + e.what());
+    try {
+      Transaction tx(conn, Transaction::Mode::immediate);
+      unstamp(conn);
+      tx.commit();
+    } catch (const std::exception&) {
+      // The stamp that was there describes other rows: it cannot match them either.
+    }
+  }
+}
+
+// The sums statement of the query's rows over the summary. The pool's are the totals with the
+// left-out player's rows taken out again, in the same exact sums, so no rounding comes between.
+std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_position) {
+  using Rows = SummaryQuery::Rows;
+  const std::string sign =
+      rows == Rows::pool ? "CASE WHEN u.player_name = 0 THEN 1 ELSE -1 END" : "1";
+  const auto& cols = value_columns();
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i % MULTI_SUM_ARGS == 0) {
+      if (i) sql += "), ";
+      sql += std::string(per_position ? BUCKET_MULTI_MERGE : MULTI_MERGE) + "(";
+      if (per_position) sql += "NULLIF(u.position, 0), ";
+      sql += sign + ", ";
+    } else {
+      sql += ", ";
+    }
+    sql += "u." + cols[i];
+  }
+  sql += ") FROM stats_summary u WHERE ";
+  sql += rows == Rows::player ? "u.player_name = ?"
+         : rows == Rows::pool ? "(u.player_name = 0 OR u.player_name = ?)"
+                              : "u.player_name = 0";
+  if (!where.sql().empty()) sql += " AND " + where.sql();
+  return sql;
+}
+
+std::size_t value_calls() { return (value_columns().size() + MULTI_SUM_ARGS - 1) / MULTI_SUM_ARGS; }
+
+std::size_t call_width(std::size_t call) {
+  return std::min(MULTI_SUM_ARGS, value_columns().size() - call * MULTI_SUM_ARGS);
+}
+
+void bind_query(Statement& st, SummaryQuery::Rows rows, const std::string& player,
+                const Conditions& where) {
+  int next = 1;
+  if (rows != SummaryQuery::Rows::all) st.bind(next++, player);
+  where.bind(st, next);
+}
+
+std::vector<double> read_sums_row(const Statement& st) {
+  std::vector<double> sums(value_columns().size());
+  for (std::size_t call = 0; call < value_calls(); ++call)
+    read_sums(st, static_cast<int>(call),
+              std::span(sums).subspan(call * MULTI_SUM_ARGS, call_width(call)));
+  return sums;
+}
+
+// The row count's place in the sums.
+constexpr std::size_t ROW_COUNT = EXTRA_SUMS.size();
+
+}  // namespace
+
+bool stats_summary_current(Connection& conn) {
+  Statement st = conn.prepare("SELECT " + current_sql());
+  st.step();
+  return st.column_int64(0) == 1;
+}
+
+void clear_stats_summary(Connection& conn) {
+  conn.execute("DELETE FROM stats_summary");
+  conn.execute("DELETE FROM stats_summary_hands");
+  stamp(conn);
+}
+
+void restamp_stats_summary(Connection& conn) { stamp(conn); }
+
+void prepare_stats_summary(Connection& conn, const std::optional<std::string>& player,
+                           const SummaryProgress& progress) {
+  if (!tables_fit(conn)) {
+    // Made anew: the players summarised so far stay, their rows are filled below.
+    conn.exec_script("DROP TABLE IF EXISTS stats_summary");
+    conn.exec_script("DROP TABLE IF EXISTS stats_summary_hands");
+    for (const std::string& sql : create_statements()) {
+      if (sql.find("stats_summary_players") != std::string::npos &&
+          !table_columns(conn, "stats_summary_players").empty())
+        continue;
+      conn.exec_script(sql);
+    }
+    // The record of what the old tables described says nothing of the new, empty ones.
+    unstamp(conn);
+    conn.commit();
+  }
+  if (!stats_summary_current(conn)) {
+    in_own_transaction(conn, "fill", [&] {
+      if (player && !player->empty())
+        conn.execute("INSERT OR IGNORE INTO stats_summary_players (player_name) VALUES (?)",
+                     *player);
+      fill(conn, progress);
+    });
+  } else if (player && !player->empty() && !is_summarised(conn, *player)) {
+    in_own_transaction(conn, "player", [&] { add_player(conn, *player, progress); });
+  }
+}
+
+SummaryWriter::SummaryWriter(Connection& conn, const std::optional<std::string>& player)
+    : conn_(conn) {
+  try {
+    active_ = stats_summary_current(conn_);
+    if (active_ && player && !player->empty() && !is_summarised(conn_, *player))
+      pending_player_ = *player;
+  } catch (const SqliteError&) {
+    active_ = false;  // a file without the summary's tables: nothing to keep
+  }
+}
+
+void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids) {
+  if (!active_) return;
+  if (pending_player_) {
+    // Within the first batch's transaction: the player's stored rows join the summary with it.
+    try {
+      add_player(conn_, *pending_player_, {});
+    } catch (const Unsummarisable& e) {
+      summary_log().warning(std::string("Stats summary not kept: ") + e.what());
+      unstamp(conn_);
+      active_ = false;
+      return;
+    }
+    pending_player_.reset();
+  }
+  if (hand_ids.empty()) return;
+  const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
+  const std::string where = "s.hand_id IN (SELECT value FROM json_each(?))";
+  {
+    Statement any = conn_.prepare("SELECT 1 FROM hand_player_stats s WHERE " + where + " LIMIT 1");
+    bind_values(any, ids);
+    if (!any.step()) return;  // the usual case: new hands have no rows yet
+  }
+  try {
+    add_rows(conn_, where, ids, summarised_players(conn_), true, -1);
+  } catch (const Unsummarisable& e) {
+    summary_log().warning(std::string("Stats summary not kept: ") + e.what());
+    unstamp(conn_);
+    active_ = false;
+    return;
+  }
+  Statement drop = conn_.prepare(
+      "DELETE FROM stats_summary_hands WHERE (player_name, played_at, row) IN (SELECT "
+      "s.player_name, s.played_at, s.rowid FROM hand_player_stats s WHERE " +
+      where + ")");
+  bind_values(drop, ids);
+  drop.run();
+}
+
+void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
+  if (!active_) return;
+  if (!hand_ids.empty()) {
+    const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
+    const std::string where = "s.hand_id IN (SELECT value FROM json_each(?))";
+    const auto players = summarised_players(conn_);
+    try {
+      add_rows(conn_, where, ids, players, true);
+    } catch (const Unsummarisable& e) {
+      summary_log().warning(std::string("Stats summary not kept: ") + e.what());
+      unstamp(conn_);
+      active_ = false;
+      return;
+    }
+    if (!players.empty()) copy_hand_rows(conn_, where, ids);
+  }
+  stamp(conn_);
+}
+
+std::optional<SummaryQuery> summary_query(Connection& conn, const Scope& scope) {
+  if (plain_only || scope.who == Scope::Who::group) return std::nullopt;
+  if (scope.has_period()) {
+    // The days compare with the bounds as the start times do only for ten-character bounds.
+    if (base::format_date(*scope.d_from).size() != 10 ||
+        base::format_date(base::add_days(*scope.d_to, 1)).size() != 10)
+      return std::nullopt;
+  }
+  const bool named = scope.who == Scope::Who::player || scope.who == Scope::Who::pool;
+  try {
+    Statement st =
+        conn.prepare("SELECT " + current_sql() +
+                     ", EXISTS (SELECT 1 FROM stats_summary_players WHERE player_name = ?)");
+    st.bind(1, scope.player);
+    st.step();
+    if (st.column_int64(0) != 1 || (named && st.column_int64(1) != 1)) return std::nullopt;
+  } catch (const SqliteError&) {
+    return std::nullopt;  // a file without the summary's tables
+  }
+  SummaryQuery q;
+  q.rows = scope.who == Scope::Who::player ? SummaryQuery::Rows::player
+           : scope.who == Scope::Who::pool ? SummaryQuery::Rows::pool
+                                           : SummaryQuery::Rows::all;
+  q.player = scope.player;
+  q.where = scope_conditions(scope, SUMMARY_COLUMNS);
+  ++answers;
+  return q;
+}
+
+std::vector<double> summary_sums(Connection& conn, const SummaryQuery& query) {
+  Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, false));
+  bind_query(st, query.rows, query.player, query.where);
+  st.step();  // an aggregate without GROUP BY always gives one row
+  return read_sums_row(st);
+}
+
+std::map<std::string, std::vector<double>> summary_position_sums(Connection& conn,
+                                                                 const SummaryQuery& query) {
+  Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, true));
+  bind_query(st, query.rows, query.player, query.where);
+  st.step();
+  std::map<std::string, std::vector<double>> buckets;
+  for (std::size_t call = 0; call < value_calls(); ++call)
+    read_bucket_sums(st, static_cast<int>(call), call_width(call), call * MULTI_SUM_ARGS,
+                     value_columns().size(), buckets);
+  // A bucket whose rows were all taken out (the left-out player's, or rows replaced since) is
+  // one the stats rows do not have.
+  std::erase_if(buckets, [](const auto& bucket) { return bucket.second[ROW_COUNT] == 0; });
+  return buckets;
+}
+
+struct SummarySlices::Part {
+  Statement st;
+  SummaryQuery::Rows rows;
+  std::string player;
+};
+
+SummarySlices::SummarySlices(Connection& conn, const SummaryQuery& query) {
+  parts_.push_back({prepare_with_sums(conn, sums_sql(query.rows, query.where, false)), query.rows,
+                    query.player});
+}
+
+SummarySlices::~SummarySlices() = default;
+
+std::vector<double> SummarySlices::run(const Scope& slice_scope) {
+  const Conditions slice = scope_conditions(slice_scope, SUMMARY_COLUMNS);
+  Part& p = parts_.front();
+  p.st.reset();
+  bind_query(p.st, p.rows, p.player, slice);
+  p.st.step();
+  std::vector<double> sums = read_sums_row(p.st);
+  p.st.reset();  // ends the read at once rather than when the next slice comes
+  return sums;
+}
+
+std::optional<Statement> summary_hand_lines(Connection& conn, const Scope& scope) {
+  if (plain_only || scope.who != Scope::Who::player || !scope.has_period()) return std::nullopt;
+  try {
+    Statement check =
+        conn.prepare("SELECT " + current_sql() +
+                     ", EXISTS (SELECT 1 FROM stats_summary_players WHERE player_name = ?)");
+    check.bind(1, scope.player);
+    check.step();
+    if (check.column_int64(0) != 1 || check.column_int64(1) != 1) return std::nullopt;
+  } catch (const SqliteError&) {
+    return std::nullopt;
+  }
+  const Conditions where = scope_conditions(scope.of_type("cash").at_position(std::nullopt),
+                                            ScopeColumns{.prefix = "h."});
+  Statement st = conn.prepare(
+      "SELECT h.profit, h.ev, h.reached_showdown, h.big_blind, h.rake FROM stats_summary_hands h" +
+      where.where() + " ORDER BY h.played_at, h.row");
+  where.bind(st);
+  ++answers;
+  return st;
+}
+
+PlainStatsOnly::PlainStatsOnly() : was_(plain_only) { plain_only = true; }
+PlainStatsOnly::~PlainStatsOnly() { plain_only = was_; }
+
+long long summary_answers() { return answers; }
+
+}  // namespace detail
+
+void refill_stats_summary(Connection& conn, const std::optional<std::string>& player,
+                          const SummaryProgress& progress) {
+  conn.commit();
+  detail::prepare_stats_summary(conn, std::nullopt, {});
+  detail::in_own_transaction(conn, "fill", [&] {
+    if (player && !player->empty())
+      conn.execute("INSERT OR IGNORE INTO stats_summary_players (player_name) VALUES (?)", *player);
+    detail::fill(conn, progress);
+  });
+}
+
+double summary_value(const std::vector<double>& sums, std::string_view column) {
+  const auto& cols = detail::value_columns();
+  const auto it = std::find(cols.begin(), cols.end(), column);
+  if (it == cols.end() || static_cast<std::size_t>(it - cols.begin()) >= sums.size())
+    throw std::out_of_range("no such summary sum: " + std::string(column));
+  return sums[static_cast<std::size_t>(it - cols.begin())];
+}
+
+long long stats_summary_rows(Connection& conn) {
+  Statement st = conn.prepare("SELECT COUNT(*) FROM stats_summary");
+  st.step();
+  return st.column_int64(0);
+}
+
+}  // namespace quillrake::database

@@ -1,0 +1,423 @@
+#include "database/stats_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/rounding.h"
+#include "core/parsers/demo_hands.h"
+#include "database/backup.h"
+#include "database/database_fixture.h"
+#include "database/hand_import.h"
+#include "database/overview_queries.h"
+#include "database/stats_queries.h"
+#include "database/summary_check.h"
+
+namespace quillrake::database {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::PlainStatsOnly;
+using detail::summary_answers;
+
+const std::string HERO(core::parsers::DEMO_HERO);
+
+long long count(Connection& conn, const std::string& sql) {
+  Statement st = conn.prepare(sql);
+  st.step();
+  return st.column_int64(0);
+}
+
+// What a page shows of a result: counts exactly, money to the cent, the rest as the formula
+// rounds it.
+void expect_same(const StatsQueryResult& summary, const StatsQueryResult& plain) {
+  EXPECT_EQ(summary.hand_count, plain.hand_count);
+  EXPECT_EQ(summary.opp_counts, plain.opp_counts);
+  ASSERT_EQ(summary.values.size(), plain.values.size());
+  for (const auto& [id, value] : plain.values) {
+    SCOPED_TRACE(id);
+    const auto& got = summary.values.at(id);
+    ASSERT_EQ(got.has_value(), value.has_value());
+    if (!value) continue;
+    if (id == "profit")
+      EXPECT_EQ(base::round_to(*got, 2), base::round_to(*value, 2));
+    else
+      EXPECT_EQ(*got, *value);
+  }
+}
+
+void expect_same(const PositionBreakdown& summary, const PositionBreakdown& plain) {
+  ASSERT_EQ(summary.size(), plain.size());
+  for (const auto& [label, result] : plain) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(summary.count(label));
+    expect_same(summary.at(label), result);
+  }
+}
+
+void expect_same(const std::map<std::string, std::optional<double>>& summary,
+                 const std::map<std::string, std::optional<double>>& plain) {
+  EXPECT_EQ(summary, plain);
+}
+
+void expect_same(const HeroOverviewResult& summary, const HeroOverviewResult& plain) {
+  ASSERT_EQ(summary.values.size(), plain.values.size());
+  for (const auto& [id, value] : plain.values) {
+    SCOPED_TRACE(id);
+    const auto& got = summary.values.at(id);
+    ASSERT_EQ(got.has_value(), value.has_value());
+    if (!value) continue;
+    if (id == "profit" || id == "rake")
+      EXPECT_EQ(base::round_to(*got, 2), base::round_to(*value, 2));
+    else
+      EXPECT_EQ(*got, *value);
+  }
+  // The same rows in the same order: the running sums agree to the bit.
+  EXPECT_EQ(summary.graph, plain.graph);
+}
+
+void expect_same(const TrendSeries& summary, const TrendSeries& plain) {
+  EXPECT_EQ(summary.starts, plain.starts);
+  EXPECT_EQ(summary.hand_counts, plain.hand_counts);
+  EXPECT_EQ(summary.values, plain.values);
+}
+
+// `query()` by the summary and by the plain path; `answered` says whether the summary is to
+// answer it.
+template <typename Query>
+void compare_paths(Query&& query, bool answered) {
+  const long long before = summary_answers();
+  const auto by_summary = query();
+  EXPECT_EQ(summary_answers() > before, answered);
+  decltype(query()) plain;
+  {
+    PlainStatsOnly only;
+    const long long plain_before = summary_answers();
+    plain = query();
+    EXPECT_EQ(summary_answers(), plain_before);
+  }
+  expect_same(by_summary, plain);
+}
+
+// A generated database whose stats rows also hold the awkward values the summary must keep
+// apart: another site, tournament rows without money, the heads-up button, rows without a
+// position, without a start time or with one stored as a blob or empty, a big blind of 0, and a
+// stakes label stored as a blob.
+class SummaryScopes : public test::DatabaseTest<> {
+ protected:
+  void SetUp() override {
+    import_demo(400);
+    for (const char* edit : {
+             "UPDATE hand_player_stats SET source = 'stars' WHERE hand_id IN "
+             "(SELECT hand_id FROM hands WHERE rowid % 5 = 0)",
+             "UPDATE hand_player_stats SET session_type = 'tournament', tournament_id = 'T1', "
+             "profit = NULL, ev = NULL, rake = NULL, stakes_label = NULL WHERE hand_id IN "
+             "(SELECT hand_id FROM hands WHERE rowid % 7 = 0)",
+             "UPDATE hand_player_stats SET position = 'BTN/SB' WHERE position = 'SB' AND rowid % 3 "
+             "= 0",
+             "UPDATE hand_player_stats SET position = NULL WHERE rowid % 11 = 0",
+             "UPDATE hand_player_stats SET played_at = NULL WHERE rowid % 13 = 0",
+             "UPDATE hand_player_stats SET played_at = CAST(played_at AS BLOB) WHERE rowid % 17 = "
+             "0",
+             "UPDATE hand_player_stats SET played_at = '' WHERE rowid % 19 = 0",
+             "UPDATE hand_player_stats SET big_blind = 0 WHERE rowid % 23 = 0",
+             "UPDATE hand_player_stats SET stakes_label = CAST(stakes_label AS BLOB) WHERE rowid "
+             "% 29 = 0",
+         })
+      db_.conn.execute(edit);
+    db_.conn.commit();
+    // The edits went round the summary, which is filled again from the rows.
+    refill_stats_summary(db_.conn, HERO);
+    ASSERT_TRUE(detail::stats_summary_current(db_.conn));
+    Statement days = db_.conn.prepare(
+        "SELECT MIN(played_at), MAX(played_at) FROM hand_player_stats "
+        "WHERE typeof(played_at) = 'text' AND played_at <> ''");
+    days.step();
+    first_ = base::parse_date(days.column_text(0).substr(0, 10)).value();
+    last_ = base::parse_date(days.column_text(1).substr(0, 10)).value();
+    Statement stakes = db_.conn.prepare(
+        "SELECT DISTINCT stakes_label FROM hand_player_stats "
+        "WHERE typeof(stakes_label) = 'text'");
+    while (stakes.step()) stakes_.push_back(stakes.column_text(0));
+    Statement villain = db_.conn.prepare(
+        "SELECT player_name FROM hand_player_stats WHERE player_name <> ? GROUP BY player_name "
+        "ORDER BY COUNT(*) DESC LIMIT 1");
+    villain.bind(1, HERO);
+    villain.step();
+    villain_ = villain.column_text(0);
+  }
+
+  base::Date first_, last_;
+  std::vector<std::string> stakes_;
+  std::string villain_;
+};
+
+TEST_F(SummaryScopes, RandomScopesGiveWhatThePlainPathGives) {
+  std::mt19937_64 random(20261227);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const long long span = base::days_from_civil(last_) - base::days_from_civil(first_);
+  const auto some_day = [&] {
+    return base::add_days(first_, static_cast<long long>(pick(static_cast<size_t>(span) + 7)) - 3);
+  };
+  const std::vector<std::optional<std::string>> sites = {std::nullopt, "demo", "stars", "",
+                                                         "winamax"};
+  const std::vector<std::optional<std::string>> types = {std::nullopt, "cash", "tournament"};
+  const std::vector<std::optional<std::string>> positions = {std::nullopt, "UTG", "MP", "CO",
+                                                             "BTN",        "SB",  "BB", "BTN/SB"};
+  int summary_scopes = 0, plain_scopes = 0;
+  for (int i = 0; i < 150; ++i) {
+    const size_t who = pick(5);
+    Scope scope = who == 0   ? Scope::of(HERO)
+                  : who == 1 ? Scope::anyone()
+                  : who == 2 ? Scope::pool_of(HERO)
+                  : who == 3 ? Scope::of(villain_)
+                             : Scope::pool_of(villain_);
+    switch (pick(4)) {
+      case 1:
+        scope = scope.during(some_day(), std::nullopt);
+        break;
+      case 2: {
+        base::Date a = some_day(), b = some_day();
+        if (b < a) std::swap(a, b);
+        scope = scope.during(a, b);
+        break;
+      }
+      case 3: {
+        const base::Date d = some_day();
+        scope = scope.during(d, d);
+        break;
+      }
+      default:
+        break;
+    }
+    switch (pick(4)) {
+      case 1:
+        scope = scope.at_stake(stakes_[pick(stakes_.size())]);
+        break;
+      case 2:
+        scope = scope.at_stake(pick(2) ? "" : "$9/$18");
+        break;
+      default:
+        break;
+    }
+    scope = scope.on_site(sites[pick(sites.size())]).of_type(types[pick(types.size())]);
+    if (pick(3) == 0) scope = scope.at_position(positions[pick(positions.size())]);
+    // The villain is not summarised: their scopes, and the pool left without them, take the
+    // plain path.
+    const bool answered = who <= 2;
+    (answered ? summary_scopes : plain_scopes) += 1;
+    SCOPED_TRACE("scope " + std::to_string(i));
+
+    compare_paths([&] { return villain_stats_query(db_, scope); }, answered);
+    compare_paths([&] { return position_breakdown_query(db_, scope); }, answered);
+    if (who == 2) {
+      compare_paths(
+          [&] {
+            clear_pool_postflop_cache();
+            return pool_postflop_values_query(db_, scope, villain_);
+          },
+          true);
+    }
+    if (who == 0) {
+      compare_paths([&] { return hero_overview_query(db_, scope); }, true);
+      if (scope.has_period()) {
+        const int interval = 1 + static_cast<int>(pick(10));
+        compare_paths(
+            [&] {
+              return pct_trend_query(db_, scope, {"vpip", "bb100", "flop_cbet", "wtsd"}, interval);
+            },
+            true);
+      }
+    }
+  }
+  EXPECT_GT(summary_scopes, 50);
+  EXPECT_GT(plain_scopes, 20);
+  clear_pool_postflop_cache();
+}
+
+TEST_F(SummaryScopes, ScopesItCannotAnswerTakeThePlainPath) {
+  const long long before = summary_answers();
+  const StatsQueryResult filtered =
+      villain_stats_query(db_, Scope::of(HERO), base::read_json(R"({"pot_type": ["srp"]})"));
+  const StatsQueryResult group = villain_stats_query(db_, Scope::group_of({HERO, villain_}));
+  const StatsQueryResult villain = villain_stats_query(db_, Scope::of(villain_));
+  // Beyond the four-digit years the days no longer compare as the start times do.
+  const StatsQueryResult far = villain_stats_query(
+      db_, Scope::of(HERO).during(base::Date{9999, 1, 1}, base::Date{9999, 12, 31}));
+  EXPECT_EQ(summary_answers(), before);
+  EXPECT_EQ(far.hand_count, 0);
+  {
+    PlainStatsOnly only;
+    EXPECT_EQ(filtered, villain_stats_query(db_, Scope::of(HERO),
+                                            base::read_json(R"({"pot_type": ["srp"]})")));
+    EXPECT_EQ(group, villain_stats_query(db_, Scope::group_of({HERO, villain_})));
+  }
+  // An empty filter selects nothing more, so the summary answers.
+  villain_stats_query(db_, Scope::of(HERO), HandFilterSpec::object());
+  EXPECT_EQ(summary_answers(), before + 1);
+
+  // A row written round the summary: it no longer describes the rows, and nothing reads it.
+  db_.conn.execute(
+      "INSERT INTO hand_player_stats (hand_id, player_name, played_at) "
+      "SELECT hand_id, 'Late', played_at FROM hands LIMIT 1");
+  const long long stale = summary_answers();
+  EXPECT_EQ(villain_stats_query(db_, Scope::anyone()).hand_count,
+            count(db_.conn, "SELECT COUNT(*) FROM hand_player_stats"));
+  EXPECT_FALSE(hero_overview_query(db_, Scope::of(HERO).during(first_, last_)).graph.x.empty());
+  EXPECT_EQ(summary_answers(), stale);
+}
+
+class SummaryKeptUp : public test::DatabaseTest<> {};
+
+TEST_F(SummaryKeptUp, ImportMoreRebuildAndLeanRestoreEachLeaveTheSummaryOfTheRows) {
+  import_demo(700, 1);
+  test::expect_summary_matches_a_refill(db_.conn);
+  EXPECT_EQ(count(db_.conn, "SELECT COUNT(*) FROM stats_summary_players"), 1);
+  EXPECT_GT(count(db_.conn, "SELECT COUNT(*) FROM stats_summary_hands"), 600);
+
+  auto more = core::parsers::generate_demo_hands(300, 2);
+  for (auto& h : more) h.hand_id += "-later";
+  import_hands_with_outcome(db_, more, test::demo_import_options());
+  test::expect_summary_matches_a_refill(db_.conn);
+
+  const RebuildOutcome rebuilt = rebuild_hand_player_stats(db_, test::demo_import_options());
+  EXPECT_EQ(rebuilt.rebuilt, 1000);
+  test::expect_summary_matches_a_refill(db_.conn);
+  EXPECT_EQ(villain_stats_query(db_, Scope::anyone()).hand_count,
+            count(db_.conn, "SELECT COUNT(*) FROM hand_player_stats"));
+
+  // A lean backup keeps the summary's tables empty; the restored file opens with an empty
+  // summary of no rows, and the rebuild that follows fills both.
+  const fs::path profile = path("profile");
+  const fs::path restored = path("restored");
+  fs::create_directories(profile);
+  fs::create_directories(restored);
+  const fs::path zip = profile / "lean.zip";
+  create_lean_backup(db_path(), profile, zip);
+  restore_backup(zip, restored);
+  {
+    PokerDatabase back((restored / "qv_poker.db").string());
+    for (std::string_view table : detail::SUMMARY_TABLES)
+      EXPECT_EQ(count(back.conn, "SELECT COUNT(*) FROM " + std::string(table)), 0) << table;
+    EXPECT_TRUE(detail::stats_summary_current(back.conn));
+    rebuild_hand_player_stats(back, test::demo_import_options());
+    test::expect_summary_matches_a_refill(back.conn);
+    expect_same(villain_stats_query(back, Scope::of(HERO)),
+                villain_stats_query(db_, Scope::of(HERO)));
+  }
+}
+
+TEST_F(SummaryKeptUp, AFileWithoutTheSummaryIsFilledAtItsOpenWithProgress) {
+  import_demo(500, 3);
+  const StatsQueryResult hero = villain_stats_query(db_, Scope::of(HERO));
+  // As a file made before the summary existed.
+  for (std::string_view table : detail::SUMMARY_TABLES)
+    db_.conn.exec_script("DROP TABLE " + std::string(table));
+  db_.conn.execute("DELETE FROM derived_state WHERE key = 'stats_summary'");
+  db_.conn.commit();
+  db_.close();
+
+  std::vector<std::pair<long long, long long>> progress;
+  OpenOptions options;
+  options.hero = HERO;
+  options.on_summary_progress = [&](long long done, long long total) {
+    progress.emplace_back(done, total);
+  };
+  PokerDatabase reopened(db_path(), options);
+  ASSERT_FALSE(progress.empty());
+  const long long rows = count(reopened.conn, "SELECT MAX(rowid) FROM hand_player_stats");
+  EXPECT_EQ(progress.front(), std::make_pair(0LL, rows));
+  EXPECT_EQ(progress.back(), std::make_pair(rows, rows));
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  test::expect_summary_matches_a_refill(reopened.conn);
+  const long long before = summary_answers();
+  EXPECT_EQ(villain_stats_query(reopened, Scope::of(HERO)), hero);
+  EXPECT_EQ(summary_answers(), before + 1);
+
+  // An open of a file whose summary describes its rows fills nothing.
+  progress.clear();
+  reopened.close();
+  PokerDatabase again(db_path(), options);
+  EXPECT_TRUE(progress.empty());
+
+  // Tables of another layout (a summary of other columns) are made anew and filled, though the
+  // record of what they described still matches the rows.
+  again.conn.exec_script("DROP TABLE stats_summary");
+  again.conn.exec_script("CREATE TABLE stats_summary (player_name, day, other_sum)");
+  again.close();
+  PokerDatabase remade(db_path(), options);
+  EXPECT_FALSE(progress.empty());
+  test::expect_summary_matches_a_refill(remade.conn);
+  EXPECT_EQ(villain_stats_query(remade, Scope::of(HERO)), hero);
+}
+
+TEST_F(SummaryKeptUp, AHeroNamedLaterJoinsWithTheRowsAlreadyStored) {
+  // The demo profile imports without a hero: only the totals are kept.
+  database::ImportOptions anonymous = test::demo_import_options();
+  anonymous.hero.reset();
+  import_hands_with_outcome(db_, core::parsers::generate_demo_hands(300, 4), anonymous);
+  EXPECT_EQ(count(db_.conn, "SELECT COUNT(*) FROM stats_summary_players"), 0);
+  const long long before = summary_answers();
+  villain_stats_query(db_, Scope::of(HERO));
+  EXPECT_EQ(summary_answers(), before);
+
+  // The next import with the hero adds the hero's stored rows in its first batch.
+  auto more = core::parsers::generate_demo_hands(200, 5);
+  for (auto& h : more) h.hand_id += "-more";
+  int commits = 0;
+  sqlite3_commit_hook(
+      db_.conn.raw(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+  import_hands_with_outcome(db_, more, test::demo_import_options());
+  sqlite3_commit_hook(db_.conn.raw(), nullptr, nullptr);
+  EXPECT_EQ(commits, 2);  // one batch and the trim: the hero came in with the batch
+  test::expect_summary_matches_a_refill(db_.conn);
+  const StatsQueryResult hero = villain_stats_query(db_, Scope::of(HERO));
+  EXPECT_EQ(hero.hand_count, 500);
+  EXPECT_EQ(summary_answers(), before + 1);
+}
+
+TEST_F(SummaryKeptUp, RowsWrittenAgainForAStoredHandReplaceTheirSums) {
+  const auto hands = core::parsers::generate_demo_hands(60, 6);
+  import_hands_with_outcome(db_, hands, test::demo_import_options());
+  const StatsQueryResult before = villain_stats_query(db_, Scope::anyone());
+  {
+    HandRowWriter writer(db_.conn, HERO);
+    std::vector<HandRowSet> again;
+    for (int i = 0; i < 10; ++i) again.push_back(build_hand_data(hands[i], 20, HERO));
+    writer.write_batch(again, false);
+  }
+  test::expect_summary_matches_a_refill(db_.conn);
+  const StatsQueryResult after = villain_stats_query(db_, Scope::anyone());
+  EXPECT_EQ(after.hand_count, before.hand_count);
+  EXPECT_EQ(after.opp_counts, before.opp_counts);
+}
+
+TEST_F(SummaryKeptUp, AHandWhoseAnalysisFailsAddsNothing) {
+  const auto hands = core::parsers::generate_demo_hands(120, 8);
+  ImportOptions options = test::demo_import_options();
+  options.analyse = [&](const models::Hand& hand, int iterations,
+                        const std::optional<std::string>& hero) {
+    if (hand.hand_id == hands[17].hand_id) throw std::runtime_error("no analysis for this one");
+    return build_hand_data(hand, iterations, hero);
+  };
+  const ImportOutcome outcome = import_hands_with_outcome(db_, hands, options);
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  test::expect_summary_matches_a_refill(db_.conn);
+  EXPECT_EQ(villain_stats_query(db_, Scope::anyone()).hand_count,
+            count(db_.conn, "SELECT COUNT(*) FROM hand_player_stats"));
+  EXPECT_EQ(count(db_.conn,
+                  "SELECT COUNT(*) FROM stats_summary_hands WHERE row IN (SELECT rowid FROM "
+                  "hand_player_stats WHERE hand_id = '" +
+                      hands[17].hand_id + "')"),
+            0);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of(HERO)).hand_count, 119);
+}
+
+}  // namespace
+}  // namespace quillrake::database

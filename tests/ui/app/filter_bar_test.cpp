@@ -87,20 +87,24 @@ TEST_F(FilterBarTest, LaysOutTheControlsInOrder) {
 
 TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
   QStringList order;
+  int loads_started = 0;
   // Each step once, however many signals it gives.
   const auto note = [&](const QString& step) {
     if (order.isEmpty() || order.back() != step) order << step;
   };
-  QObject::connect(window->site_cb->model(), &QAbstractItemModel::rowsInserted,
+  // The counter and the window outlive this body: the connections end with it, before the
+  // locals they write to.
+  QObject scope;
+  QObject::connect(window->site_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
                    [&] { note("sites"); });
-  QObject::connect(window->stakes_cb->model(), &QAbstractItemModel::rowsInserted,
+  QObject::connect(window->stakes_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
                    [&] { note("stakes"); });
-  QObject::connect(&kit::activity(), &kit::Activity::changed, [&](int) { note("load"); });
-  int loads_started = 0;
-  QObject::connect(&kit::activity(), &kit::Activity::changed, [&, last = 0](int count) mutable {
-    if (count > last) loads_started += count - last;
-    last = count;
-  });
+  QObject::connect(&kit::activity(), &kit::Activity::changed, &scope, [&](int) { note("load"); });
+  QObject::connect(&kit::activity(), &kit::Activity::changed, &scope,
+                   [&, last = 0](int count) mutable {
+                     if (count > last) loads_started += count - last;
+                     last = count;
+                   });
   choose_period("All Time");
   settle();
   // Each list is filled after its own load, and the pages load last.

@@ -356,7 +356,8 @@ TEST_F(ImporterTest, ChangesDuringAnImportStartExactlyOneMoreAfterItsFinishedSig
   EXPECT_TRUE(importer->pending());
   // The second import starts from the first one's finished signal, not before it.
   int parses_when_finished = -1;
-  QObject::connect(importer.get(), &BackgroundImporter::finished, [&] {
+  QObject scope;  // the importer outlives this body
+  QObject::connect(importer.get(), &BackgroundImporter::finished, &scope, [&] {
     if (parses_when_finished < 0) parses_when_finished = steps.parses.load();
   });
   gate->open();

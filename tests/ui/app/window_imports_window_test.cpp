@@ -136,7 +136,8 @@ TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatc
   };
   const auto known = fingerprints();
   int loads = 0;
-  QObject::connect(&kit::activity(), &kit::Activity::changed, window.get(),
+  QObject scope;  // ends the connection before `loads` goes; the window lives on to TearDown
+  QObject::connect(&kit::activity(), &kit::Activity::changed, &scope,
                    [&, last = kit::activity().count()](int count) mutable {
                      if (count > last) ++loads;
                      last = count;
@@ -402,7 +403,10 @@ TEST_F(LiveWindowTest, ARebuildWaitsForARunningImportAndImportsAChangeMadeMeanwh
   append_hands(folder / "a.txt", gg_hands(1000, 4, {"DemoHero", "aa11"}));
   bool second_change_made = false;
   QStringList titles_at_second_finish;
-  QObject::connect(window->imports->_bg_import, &BackgroundImporter::finished, window.get(), [&] {
+  // A later import (the watcher sees b.txt) may finish while TearDown closes the window: the
+  // connection ends with this body, before the locals it writes to.
+  QObject scope;
+  QObject::connect(window->imports->_bg_import, &BackgroundImporter::finished, &scope, [&] {
     if (!second_change_made) {
       // The rebuild is waiting: a change now must wait for it.
       second_change_made = true;

@@ -414,6 +414,8 @@ TEST(CellLabelTest, APressWhoseSlotDestroysTheLabelIsLeftAlone) {
   QObject::connect(&plain, &CellLabel::clicked, [&] { ++plain_clicks; });
   QTest::mousePress(&plain, Qt::LeftButton);
   EXPECT_EQ(plain_clicks, 0);
+  // QTest keeps a held button for the tests after this one (the first press's label is gone).
+  QTest::mouseRelease(&plain, Qt::LeftButton);
   EXPECT_EQ(plain.textFormat(), Qt::PlainText);
 }
 

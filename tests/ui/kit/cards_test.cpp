@@ -190,6 +190,7 @@ TEST_F(CardTest, OnlyADrillDownStatWithACallbackIsClickable) {
   EXPECT_EQ(drillable->cursor().shape(), Qt::PointingHandCursor);
   QTest::mousePress(drillable, Qt::LeftButton);
   EXPECT_EQ(clicked, std::vector<std::string>({"vpip"}));
+  QTest::mouseRelease(drillable, Qt::LeftButton);  // QTest keeps a held button for later tests
 
   QFrame* outside = add(_make_stat_card(entry("bb100"), 2.0, {}, on_click));
   QFrame* no_callback = add(_make_stat_card(entry("vpip"), 25.0));
@@ -220,6 +221,8 @@ TEST(ClickableFrameTest, SurvivesBeingDeletedByItsOwnClick) {
   QObject::connect(frame, &ClickableFrame::clicked, [frame] { delete frame; });
   QTest::mousePress(frame, Qt::LeftButton);
   EXPECT_TRUE(alive.isNull());
+  // QTest keeps the button held for the tests after this one unless it is let go.
+  QTest::mouseRelease(&window, Qt::LeftButton);
 }
 
 // ---- comparison bars, rows, boxes, buttons --------------------------------------------------

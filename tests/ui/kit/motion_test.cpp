@@ -374,6 +374,8 @@ TEST(HoverRowTest, SurvivesBeingDeletedByItsOwnClick) {
   QObject::connect(row, &HoverRow::clicked, [row] { delete row; });
   QTest::mousePress(row, Qt::LeftButton);
   EXPECT_TRUE(alive.isNull());
+  // QTest keeps the button held for the tests after this one unless it is let go.
+  QTest::mouseRelease(&window, Qt::LeftButton);
 }
 
 // ---- position chip --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -344,6 +345,37 @@ TEST_F(ImporterTest, AnImportParsesPreparesOnTheUiThreadAndWritesThroughItsOwnCo
   EXPECT_EQ(steps.opens.load(), 1);
   importer->close();
   EXPECT_FALSE(importer->has_database());
+}
+
+TEST_F(ImporterTest, ItsStateFollowsTheStepsAndARequestWhileWritingWaits) {
+  auto parse_gate = hold_next_parse();
+  auto write_gate = std::make_shared<Gate>();
+  std::optional<BackgroundImporter::State> while_preparing;
+  steps.prepare = [&](std::vector<models::Hand>&) { while_preparing = importer->state(); };
+  steps.write = [write_gate](const std::vector<models::Hand>& hs) {
+    write_gate->wait();
+    database::ImportOutcome out;
+    out.inserted = static_cast<long long>(hs.size());
+    return out;
+  };
+  importer->request();
+  EXPECT_EQ(importer->state(), BackgroundImporter::State::parsing);
+  parse_gate->open();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return importer->state() == BackgroundImporter::State::writing; }, LIMIT_MS));
+  EXPECT_EQ(while_preparing, BackgroundImporter::State::preparing);
+  EXPECT_TRUE(importer->busy());
+  EXPECT_EQ(spy->count(), 0);  // nothing is reported before the write ends
+  importer->request();
+  EXPECT_TRUE(importer->pending());
+  EXPECT_EQ(steps.parses.load(), 1);
+  write_gate->open();
+  ASSERT_TRUE(finished_times(2));
+  EXPECT_EQ(written_at(0), 2);
+  EXPECT_EQ(steps.parses.load(), 2);
+  EXPECT_EQ(importer->state(), BackgroundImporter::State::idle);
+  EXPECT_FALSE(importer->pending());
+  EXPECT_FALSE(write_gate->timed_out());
 }
 
 TEST_F(ImporterTest, ChangesDuringAnImportStartExactlyOneMoreAfterItsFinishedSignal) {

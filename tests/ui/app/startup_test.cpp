@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +47,39 @@ namespace fs = std::filesystem;
 constexpr int LIMIT_MS = 20000;
 constexpr int SEEDED = 30;
 
+// A progress box as it was when it first showed.
+struct ShownBox {
+  QString title;
+  QString text;
+  int maximum = 0;
+  bool window_modal = false;
+  bool cancel_button = false;
+  bool parented = false;
+};
+
+// Notes every progress box, once, that shows while it is installed on the application.
+class BoxRecorder : public QObject {
+ public:
+  std::vector<ShownBox> shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QProgressDialog*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show && !box->property("recorded").toBool()) {
+      box->setProperty("recorded", true);  // a box may show again after its reset
+      shown.push_back({box->windowTitle(), box->labelText(), box->maximum(),
+                       box->windowModality() == Qt::WindowModal,
+                       box->findChild<QPushButton*>() != nullptr, box->parentWidget() != nullptr});
+    }
+    return false;
+  }
+};
+
 class StartupTest : public config::test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
+    QCoreApplication::instance()->installEventFilter(&boxes);
     config::configure_logging();
     detail::forget_prompted_identity_candidates();
     asker = std::make_unique<kit::QueuedAsker>();
@@ -57,6 +88,7 @@ class StartupTest : public config::test::DataHomeTest {
     fs::create_directories(hh);
   }
   void TearDown() override {
+    QCoreApplication::instance()->removeEventFilter(&boxes);
     config::release_held_lock();
     config::set_crash_notifier(nullptr);
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
@@ -149,6 +181,28 @@ class StartupTest : public config::test::DataHomeTest {
     return out;
   }
 
+  // The progress boxes shown whose text begins with `start`.
+  std::vector<ShownBox> boxes_saying(const QString& start) const {
+    std::vector<ShownBox> found;
+    for (const ShownBox& box : boxes.shown)
+      if (box.text.startsWith(start)) found.push_back(box);
+    return found;
+  }
+  // The one progress box shown with `text`, which must look like every start-up box: no cancel
+  // button, window-modal, no parent window.
+  ShownBox box_saying_exactly(const QString& text) const {
+    std::vector<ShownBox> found;
+    for (const ShownBox& box : boxes.shown)
+      if (box.text == text) found.push_back(box);
+    EXPECT_EQ(found.size(), 1u) << text.toStdString();
+    if (found.empty()) return {};
+    EXPECT_TRUE(found[0].window_modal);
+    EXPECT_FALSE(found[0].cancel_button);
+    EXPECT_FALSE(found[0].parented);
+    return found[0];
+  }
+
+  BoxRecorder boxes;
   std::unique_ptr<kit::QueuedAsker> asker;
   std::function<int(QDialog&)> on_dialog;
   QStringList dialogs_run;
@@ -188,6 +242,11 @@ TEST_F(StartupTest, ALeanRestoreRebuildsEveryStatsRowBeforeTheScan) {
   EXPECT_LT(rebuild, scan);
   EXPECT_TRUE(logged("Rebuilt stats after restore in "));
   EXPECT_TRUE(shown);
+  const ShownBox box = box_saying_exactly(QStringLiteral(
+      "Rebuilding your stats from 30 restored hands (one time only — about 15 minutes for 800,000 "
+      "hands)..."));
+  EXPECT_EQ(box.title, QStringLiteral("Quillrake — Restoring"));
+  EXPECT_EQ(box.maximum, SEEDED);
 }
 
 struct NodeCase {
@@ -233,6 +292,13 @@ TEST_P(NodeCheck, RebuildsAsksOrLeavesAlone) {
         "this later from Tools → Rebuild Stats Database.")));
   }
   EXPECT_EQ(logged("Rebuilt decision nodes in "), c.rebuilds);
+  EXPECT_EQ(boxes_saying(QStringLiteral("Analysing")).size(), c.rebuilds ? 1u : 0u);
+  if (c.rebuilds) {
+    const ShownBox box = box_saying_exactly(
+        QStringLiteral("Analysing your 30 hands decision by decision (one time only)..."));
+    EXPECT_EQ(box.title, QStringLiteral("Quillrake"));
+    EXPECT_EQ(box.maximum, SEEDED);
+  }
   EXPECT_EQ(nodes_status() == "complete", c.rebuilds);
   EXPECT_EQ(config::get_nodes_rebuild_prompted().value_or(""), c.prompted_after);
   EXPECT_TRUE(shown);
@@ -388,6 +454,10 @@ TEST_F(StartupTest, AFirstRunWithHandsConfirmsTheDetectedHeroAndImports) {
   EXPECT_TRUE(logged("Building stats database (2 new hands)..."));
   EXPECT_TRUE(logged("Database ready in "));
   EXPECT_EQ(header, QStringLiteral("Hero: Me  |  2 hands loaded"));
+  const ShownBox box = box_saying_exactly(QStringLiteral(
+      "Building stats database — 2 new hand(s) (one-time per batch; instant next launch)..."));
+  EXPECT_EQ(box.title, QStringLiteral("Quillrake — Setting up"));
+  EXPECT_EQ(box.maximum, 2);
 }
 
 TEST_F(StartupTest, AFailingImportIsReportedRecordsNothingAndTheWindowOpens) {

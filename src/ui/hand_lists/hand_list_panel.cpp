@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "config/logging.h"
 #include "core/display/hand_list_rows.h"
 #include "database/hand_loader.h"
 #include "database/poker_database.h"
@@ -132,9 +133,16 @@ void HandListPanel::fill() {
   ids.reserve(rows_.size());
   for (const auto& row : rows_) ids.push_back(row.hand_id);
   std::map<std::string, models::Hand> hands;
+  database::LoadProblems problems;
   {
     std::lock_guard lock(database::query_lock());
-    hands = database::load_hands_bulk(db_.conn, ids);
+    hands = database::load_hands_bulk(db_.conn, ids, &problems);
+  }
+  // A damaged hand costs its row only; the log says how many the list could not read.
+  if (!problems.empty()) {
+    config::get_logger("ui.hand_list_panel")
+        .warning("Hand list shows " + std::to_string(problems.size()) +
+                 " stored hand(s) as unavailable: their stored data cannot be read");
   }
 
   table_->setUpdatesEnabled(false);

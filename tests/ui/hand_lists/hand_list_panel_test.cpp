@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "config/data_home.h"
+#include "config/logging.h"
 #include "test_paths.h"
 #include "ui/hand_lists/card_badges.h"
 #include "ui/hand_lists/cell_label.h"
@@ -42,8 +44,9 @@ std::vector<HandListRow> missing_rows(int n) {
   return rows;
 }
 
-// A database of hands for the panel, and the panel over all of Hero's hands in it.
-class HandListPanelTest : public ::testing::Test {
+// A database of hands for the panel, and the panel over all of Hero's hands in it; the data
+// folder (and so the log) is a temporary one.
+class HandListPanelTest : public test::DataHomeTest {
  protected:
   void store(const std::vector<models::Hand>& hands) {
     stored_.store(hands);
@@ -148,6 +151,31 @@ TEST_F(HandListPanelTest, TableHasTheColumnsRowsAndCells) {
     EXPECT_EQ(t->cellWidget(2, col), nullptr) << col;
   }
   EXPECT_EQ(p->position_of(2), "\u2014");
+}
+
+TEST_F(HandListPanelTest, ADamagedHandShowsUnavailableAndIsLoggedOnce) {
+  config::configure_logging();
+  store({showdown_hand("h1", "2024-03-01T10:00:00", {"A\u2660", "K\u2666"}),
+         showdown_hand("h2", "2024-03-02T10:00:00", {"Q\u2665", "Q\u2663"}),
+         showdown_hand("h3", "2024-03-03T10:00:00", {"J\u2665", "J\u2663"})});
+  stored_.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", "h2");
+  stored_.damage("UPDATE hands SET played_at = 'not a time' WHERE hand_id = ?", "h3");
+  HandListPanel* p = panel(stored_.rows());
+  QTableWidget* t = p->table();
+  ASSERT_EQ(t->rowCount(), 3);
+  int unavailable = 0;
+  for (int row = 0; row < 3; ++row) {
+    const bool damaged = p->rows()[static_cast<size_t>(row)].hand_id != "h1";
+    EXPECT_EQ(t->item(row, 0)->text() == "(hand data unavailable)", damaged) << row;
+    unavailable += damaged ? 1 : 0;
+  }
+  EXPECT_EQ(unavailable, 2);
+  const std::string log = test::read_file(data() / "qv_poker.log");
+  const std::string line =
+      "WARNING  ui.hand_list_panel: Hand list shows 2 stored hand(s) as unavailable: their "
+      "stored data cannot be read\n";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find("ui.hand_list_panel"), log.rfind("ui.hand_list_panel"));
 }
 
 TEST_F(HandListPanelTest, OnePositionIsSelectedAndHidesTheRowsWithoutIt) {

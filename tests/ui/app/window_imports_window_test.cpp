@@ -28,6 +28,7 @@
 #include "ui/app/window_import_glue.h"
 #include "ui/app/window_imports.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/kit/activity.h"
 #include "window_fixture.h"
 
@@ -392,8 +393,18 @@ TEST_F(LiveWindowTest, SwitchedOffLiveRefreshWatchesNothing) {
   config::set_live_auto_refresh_enabled(false);
   window->imports->_apply_live_watch_setting();
   EXPECT_TRUE(window->imports->_live_watcher->watched_paths().isEmpty());
+  // Switched on again, it takes effect when Settings closes, whatever its answer.
   config::set_live_auto_refresh_enabled(true);
-  window->imports->_apply_live_watch_setting();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<dialogs::SettingsDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = true;
+    EXPECT_TRUE(window->imports->_live_watcher->watched_paths().isEmpty());
+    dialog->reject();
+  });
+  window->open_settings();
+  EXPECT_TRUE(seen);
   EXPECT_FALSE(window->imports->_live_watcher->watched_paths().isEmpty());
 }
 

@@ -500,6 +500,54 @@ TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
 }
 
+TEST_F(WebViewHandList, PopupAndMessageBoxStayInsideTheWindow) {
+  WebWindow* w = open_list(fixture_payload({{"a", {}, {{6, {"A\u2660", "K\u2660"}}}}}));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(js(w, "innerWidth").toInt(), 1500);
+  // The button's bottom-left is (1223, 49); the popup (13 cells of 30 with gaps of 1, padding
+  // 14, border 1) is 432 wide, so it moves left until its right edge meets the window's.
+  js(w, "document.getElementById('range-btn').click()");
+  EXPECT_EQ(js(w, "document.getElementById('range-pop').offsetWidth").toInt(), 432);
+  EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.left"), "1068px");
+  EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.top"), "49px");
+  js(w, "closeRange()");
+  // In a window smaller than the popup it stops at the left and top edges.
+  w->resize(400, 300);
+  ASSERT_TRUE(wait_until(w, "innerWidth === 400 && innerHeight === 300"));
+  js(w, "document.getElementById('range-btn').click()");
+  EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.left"), "0px");
+  EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.top"), "0px");
+  js(w, "closeRange()");
+  w->resize(CONTENT_SIZE);
+  ASSERT_TRUE(wait_until(w, "innerWidth === 1500"));
+
+  // A long path in the message box: the box stops at 560 wide, the text breaks anywhere, the
+  // box is centred.
+  const std::string path = "/" + std::string(300, 'p') + "/hands.csv";
+  bridge_->set_export_answer(
+      {{"title", "Export Complete"}, {"text", "Exported 1 row(s) to:\n" + path}});
+  js(w, "document.getElementById('export-btn').click()");
+  ASSERT_TRUE(wait_until(w, "document.querySelector('.msg-box') !== null"));
+  const QString box = "document.querySelector('.msg-box')";
+  EXPECT_EQ(js(w, box + ".offsetWidth").toInt(), 560);
+  EXPECT_TRUE(js(w,
+                 "(() => { const t = document.querySelector('.msg-text'); return t.scrollWidth "
+                 "<= t.clientWidth && t.offsetHeight > 3 * 17; })()")
+                  .toBool());
+  EXPECT_EQ(js_text(w, "getComputedStyle(" + box + ").padding"), "18px 20px 14px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(" + box + ").rowGap"), "16px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(" + box + ").minWidth"), "320px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(" + box + ").backgroundColor"), "rgb(13, 17, 23)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.querySelector('.msg-title')).fontWeight"), "600");
+  EXPECT_EQ(js(w, box + ".offsetLeft + " + box + ".offsetWidth / 2").toInt(), 750);
+  // A short text keeps the box at its narrowest.
+  js(w, "document.activeElement.click()");
+  bridge_->set_export_answer({{"title", "Export Failed"}, {"text", "Couldn't write the file:\nx"}});
+  js(w, "document.getElementById('export-btn').click()");
+  ASSERT_TRUE(wait_until(w, "document.querySelector('.msg-box') !== null"));
+  EXPECT_EQ(js(w, box + ".offsetWidth").toInt(), 320);
+}
+
 TEST_F(WebViewHandList, GridColoursAndNotationsMatchTheHost) {
   WebWindow* w = open_list(fixture_payload({}));
   ASSERT_NE(w, nullptr);

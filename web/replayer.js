@@ -20,8 +20,28 @@
   const motion = !timers.reducedMotion();
 
   // ---- state ----
-  let payload = JSON.parse(document.getElementById("replayer-data").textContent);
+  // The page starts from the start view (every payload key but the hands, their number and the
+  // starting hand's entry), which comes before this script, so the table is drawn while a long
+  // payload is still being read; the whole payload follows this script and is taken by
+  // replayerTakeWholePayload(). Until then only the starting hand is known: whatever needs
+  // another hand or replaces the payload waits for it (whenWhole).
+  const startView = JSON.parse(document.getElementById("replayer-start").textContent);
+  let payload = Object.assign({}, startView, { hands: new Array(startView.hand_count | 0) });
+  delete payload.hand_count;
+  delete payload.start_hand;
   let handIndex = Math.min(Math.max(payload.start_index | 0, 0), Math.max(payload.hands.length - 1, 0));
+  if (startView.start_hand) payload.hands[handIndex] = startView.start_hand;
+  let whole = false;
+  const waitingForWhole = [];
+  function whenWhole(fn) { if (whole) fn(); else waitingForWhole.push(fn); }
+  window.replayerTakeWholePayload = () => {
+    if (whole) return;
+    const data = document.getElementById("replayer-data");
+    if (!data) return;
+    payload = JSON.parse(data.textContent);
+    whole = true;
+    for (const fn of waitingForWhole.splice(0)) fn();
+  };
   let step = -1;
   let playing = false;
   let playTimer = null;
@@ -823,13 +843,21 @@
     prev() { stopPlaying(); if (step > -1) goTo(step - 1); },
     first() {
       stopPlaying();
-      if (step === -1 && handIndex > 0) showHand(handIndex - 1);
-      else goTo(-1);
+      if (step === -1 && handIndex > 0) {
+        const target = handIndex - 1;
+        whenWhole(() => showHand(target));
+      } else {
+        goTo(-1);
+      }
     },
     last() {
       stopPlaying();
-      if (step === lastStep() && handIndex < payload.hands.length - 1) showHand(handIndex + 1);
-      else goTo(lastStep());
+      if (step === lastStep() && handIndex < payload.hands.length - 1) {
+        const target = handIndex + 1;
+        whenWhole(() => showHand(target));
+      } else {
+        goTo(lastStep());
+      }
     },
     street(name) {
       stopPlaying();
@@ -896,7 +924,7 @@
     ev.stopPropagation();
     closeMenus();
     if (payload.hands.length <= 1) return;
-    if (listEl) closeList(); else openList();
+    if (listEl) closeList(); else whenWhole(openList);
   });
 
   // ---- menus ----
@@ -1017,8 +1045,12 @@
   }
 
   function changeSetting(key, value, reload) {
-    const index = handIndex;
     settingPending += 1;
+    // The answer replaces the whole payload, so the whole payload must be in first.
+    whenWhole(() => askSetting(key, value, reload));
+  }
+  function askSetting(key, value, reload) {
+    const index = handIndex;
     return callHost("set_setting", [key, value, index]).then((next) => {
       if (!next || !Array.isArray(next.hands)) return;
       payload = next;
@@ -1079,10 +1111,22 @@
     logoImage.onload = () => paintFelt();
     logoImage.src = ASSETS.logo;
   }
-  new ResizeObserver(() => relayout()).observe(table);
+  // An observer's first notice comes with the first frame even when nothing has moved; laying
+  // out and painting the felt again for it would hold that frame back.
+  let startSize = null;
+  new ResizeObserver(() => {
+    const first = startSize;
+    startSize = null;
+    if (first) {
+      const r = table.getBoundingClientRect();
+      if (r.width === first.w && r.height === first.h) return;
+    }
+    relayout();
+  }).observe(table);
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(() => paintFelt());
   showHand(handIndex);
   paintFelt();
+  startSize = { w: geometry.actualW, h: geometry.actualH };
   let firstFrame = false;
   timers.requestAnimationFrame(() => { firstFrame = true; });
 
@@ -1094,6 +1138,7 @@
     animations: animations.size + copies.size,
     pending: settingPending,
     handCount: payload.hands.length,
+    whole: whole,
     settings: Object.assign({}, payload.settings),
     firstFrame: firstFrame,
     lastAnimated: lastAnimated,

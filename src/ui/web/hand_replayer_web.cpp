@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QWebEngineSettings>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -61,6 +62,12 @@ const std::map<std::string, Setter, std::less<>>& setters() {
   return table;
 }
 
+// Index of the hand the page shows first: the page clamps start_index into the list the same way.
+size_t start_hand_index(const Json& hands, const Json& payload) {
+  const size_t start = payload.value("start_index", size_t{0});
+  return std::min(start, hands.size() - 1);
+}
+
 std::string start_title(const Json& payload) {
   const auto hands = payload.find("hands");
   if (hands == payload.end() || !hands->is_array() || hands->empty()) return "Hand Replayer";
@@ -106,10 +113,26 @@ std::string page_data(const Json& value) {
   return base::write_json(value, TIGHT_PAGE);
 }
 
+Json start_view(const Json& payload) {
+  Json view = Json::object();
+  for (auto it = payload.begin(); it != payload.end(); ++it)
+    if (it.key() != "hands") view[it.key()] = it.value();
+  const auto hands = payload.find("hands");
+  if (hands == payload.end() || !hands->is_array() || hands->empty()) {
+    view["hand_count"] = 0;
+    view["start_hand"] = nullptr;
+  } else {
+    view["hand_count"] = hands->size();
+    view["start_hand"] = (*hands)[start_hand_index(*hands, payload)];
+  }
+  return view;
+}
+
 std::string build_html(const Json& payload) {
   return fill_template(resource_text(":/web/replayer.html"),
                        {
                            {"title", html_escape(start_title(payload))},
+                           {"start", page_data(start_view(payload))},
                            {"card_back", core::replay::card_back_data_uri()},
                            {"logo", logo_data_uri()},
                            {"card_gradient", page_data(core::replay::card_gradient_json())},

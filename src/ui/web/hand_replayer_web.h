@@ -51,8 +51,15 @@ const std::string& logo_data_uri();
 /// list runs to megabytes), non-ASCII kept, every "<" as \u003c.
 std::string page_data(const base::Json& value);
 
+/// What the page draws its starting hand from before it has read the whole payload: every key
+/// of `payload` but "hands", then "hand_count" (the number of hands) and "start_hand" (the entry
+/// of the hand shown first, the start index kept inside the list; null without hands).
+base::Json start_view(const base::Json& payload);
+
 /// The page: the replayer template with the starting hand's title ("Hand Replayer" without
-/// hands) escaped, the card back, the logo, the card colours, the chip tiers and `payload`.
+/// hands) escaped, the start view, the card back, the logo, the card colours, the chip tiers
+/// and `payload`. The start view comes before the page's scripts and `payload` after them, so
+/// the table is drawn while a long list is still being read.
 std::string build_html(const base::Json& payload);
 
 /// The Hand Details page of `hand`: its title escaped and its details as JSON.

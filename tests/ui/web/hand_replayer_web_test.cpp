@@ -103,6 +103,73 @@ TEST(ReplayerPage, NoHandsGiveTheDefaultTitle) {
   EXPECT_NE(build_html(payload).find("<title>Hand Replayer</title>"), std::string::npos);
 }
 
+struct StartViewCase {
+  const char* name;
+  size_t hands;
+  size_t start;
+  int shown;  // index of the hand in the start view; -1 for none
+};
+
+void PrintTo(const StartViewCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayerStartView : public ::testing::TestWithParam<StartViewCase> {};
+
+// The start view carries the hand the page shows first (the start index kept inside the list,
+// as the page keeps it), and the page reads it before its scripts and the whole payload after.
+TEST_P(ReplayerStartView, CarriesTheShownHandAheadOfTheScripts) {
+  const StartViewCase& c = GetParam();
+  std::vector<models::Hand> hands;
+  for (size_t i = 0; i < c.hands; ++i)
+    hands.push_back(test::replayer_hand(std::to_string(i + 1), "Vil" + std::to_string(i + 1)));
+  core::replay::ReplayerSettings settings;
+  settings.preferred_seat = "top";
+  Json payload = core::replay::build_payload(hands, "Hero", 0, settings);
+  payload["start_index"] = c.start;
+
+  const Json view = start_view(payload);
+  Json expected = Json::object();
+  expected["hero"] = "Hero";
+  expected["start_index"] = c.start;
+  expected["settings"] = payload["settings"];
+  expected["preferred_seat_choices"] = {"bottom", "top", "left", "right", "actual"};
+  expected["hand_count"] = c.hands;
+  expected["start_hand"] = c.shown < 0 ? Json(nullptr) : payload["hands"][size_t(c.shown)];
+  EXPECT_EQ(view, expected);
+  EXPECT_EQ(view["settings"]["preferred_seat"], "top");
+  // Which hand it is, from its title: "... Hand #<id> - ...", ids counted from 1.
+  const std::string title = view["start_hand"].is_null()
+                                ? std::string("none")
+                                : view["start_hand"]["title"].get<std::string>();
+  EXPECT_NE(
+      title.find(c.shown < 0 ? std::string("none") : "Hand #" + std::to_string(c.shown + 1) + " "),
+      std::string::npos)
+      << title;
+
+  const std::string page = build_html(payload);
+  const std::string open_start = "<script id=\"replayer-start\" type=\"application/json\">";
+  const std::string open_data = "<script id=\"replayer-data\" type=\"application/json\">";
+  const size_t start_at = page.find(open_start + page_data(view) + "</script>");
+  const size_t script_at = page.find("<script src=\"quillrake:/web/replayer.js\"></script>");
+  const size_t data_at = page.find(open_data + page_data(payload) + "</script>");
+  const size_t take_at = page.find("<script>replayerTakeWholePayload();</script>");
+  ASSERT_NE(start_at, std::string::npos);
+  ASSERT_NE(script_at, std::string::npos);
+  ASSERT_NE(data_at, std::string::npos);
+  ASSERT_NE(take_at, std::string::npos);
+  EXPECT_LT(start_at, script_at);
+  EXPECT_LT(script_at, data_at);
+  EXPECT_LT(data_at, take_at);
+  // No script waits for the page to be read: the table is drawn while the payload comes in.
+  EXPECT_EQ(page.find("defer"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayerStartView,
+                         ::testing::Values(StartViewCase{"one_hand", 1, 0, 0},
+                                           StartViewCase{"middle_of_three", 3, 1, 1},
+                                           StartViewCase{"last_of_three", 3, 2, 2},
+                                           StartViewCase{"start_past_the_end", 3, 7, 2},
+                                           StartViewCase{"no_hands", 0, 0, -1}));
+
 TEST(ReplayerPage, LogoIsTheFileOrNothing) {
   const fs::path logo = config::resource_dir() / "assets" / "qk_logo.png";
   std::string expected;

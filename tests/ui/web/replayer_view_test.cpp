@@ -58,15 +58,25 @@ window.Timers = (() => {
 
 class WebViewReplayer : public test::WebViewTest {
  protected:
+  // With `whole` false the page is left as it is before it has read the whole payload: the
+  // call that takes it is cut from the page, and take_whole() makes it later.
   WebWindow* open(const std::vector<models::Hand>& hands, size_t start = 0,
                   const ReplayerSettings& settings = {}, bool reduced_motion = true,
-                  QSize size = QSize(980, 760)) {
+                  QSize size = QSize(980, 760), bool whole = true) {
     hands_ = hands;
     const Json payload = core::replay::build_payload(hands_, "Hero", start, settings);
     WebWindowSpec spec;
     spec.size = size;
     spec.test_scripts = {fake_timers(reduced_motion)};
-    WebWindow* w = open_page(build_html(payload), spec);
+    std::string page = build_html(payload);
+    if (!whole) {
+      const std::string take = "<script>replayerTakeWholePayload();</script>";
+      const size_t at = page.find(take);
+      EXPECT_NE(at, std::string::npos);
+      if (at == std::string::npos) return nullptr;
+      page.erase(at, take.size());
+    }
+    WebWindow* w = open_page(page, spec);
     if (w != nullptr) {
       // The stub host: records calls, answers set_setting with window.nextPayload or fails.
       js(w, R"JS(
@@ -86,6 +96,7 @@ class WebViewReplayer : public test::WebViewTest {
     return w;
   }
 
+  void take_whole(WebWindow* w) { js(w, "replayerTakeWholePayload(); 1"); }
   Json state(WebWindow* w) { return Json::parse(js_text(w, "JSON.stringify(replayerState())")); }
   void click(WebWindow* w, const QString& selector) {
     js(w, "document.querySelector('" + selector + "').click(); 1");
@@ -218,6 +229,80 @@ TEST_F(WebViewReplayer, SeveralHandsFirstAndLastChangeHandsOnlyFromTheEnds) {
       js_text(w, "JSON.stringify(calls.filter((c) => c[0] === 'set_title').map((c) => c[1]))"),
       "[\"Replayer for PokerStars Hand #3 - £1.00/£2.00 6-max - Texas Hold'em\","
       "\"Replayer for PokerStars Hand #2 - £1.00/£2.00 6-max - Texas Hold'em\"]");
+}
+
+// Three hands told apart by their winner's name, shown from the middle one.
+std::vector<models::Hand> three_hands() {
+  return {test::replayer_hand("1", "Vil1"), test::replayer_hand("2", "Vil2"),
+          test::replayer_hand("3", "Vil3")};
+}
+
+TEST_F(WebViewReplayer, StartingHandDrawsAlikeBeforeAndAfterTheWholePayloadIsRead) {
+  const QString drawn =
+      "JSON.stringify(['top', 'table', 'bottom'].map((id) => document.getElementById(id)"
+      ".outerHTML).concat([document.title]))";
+  WebWindow* whole = open(three_hands(), 1);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(state(whole)["whole"], true);
+  std::vector<std::string> expected;
+  expected.push_back(js_text(whole, drawn));
+  click(whole, "[data-street=FLOP]");
+  expected.push_back(js_text(whole, drawn));
+  click(whole, "#prev");
+  expected.push_back(js_text(whole, drawn));
+  whole->close();
+
+  WebWindow* w = open(three_hands(), 1, {}, true, QSize(980, 760), false);
+  ASSERT_NE(w, nullptr);
+  Json s = state(w);
+  EXPECT_EQ(s["whole"], false);
+  EXPECT_EQ(s["hand"], 1);
+  EXPECT_EQ(s["handCount"], 3);
+  EXPECT_EQ(s["playing"], true);
+  EXPECT_NE(expected[0].find("Vil2"), std::string::npos);
+  EXPECT_EQ(expected[0].find("Vil1"), std::string::npos);
+  EXPECT_EQ(js_text(w, drawn), expected[0]);
+  click(w, "[data-street=FLOP]");
+  EXPECT_EQ(js_text(w, drawn), expected[1]);
+  click(w, "#prev");
+  EXPECT_EQ(js_text(w, drawn), expected[2]);
+  // Taking the whole payload redraws nothing.
+  take_whole(w);
+  EXPECT_EQ(state(w)["whole"], true);
+  EXPECT_EQ(js_text(w, drawn), expected[2]);
+}
+
+TEST_F(WebViewReplayer, WhatNeedsOtherHandsWaitsForTheWholePayload) {
+  WebWindow* w = open(three_hands(), 1, {}, true, QSize(980, 760), false);
+  ASSERT_NE(w, nullptr);
+  // Within the starting hand everything answers at once.
+  click(w, "#last");
+  EXPECT_EQ(state(w)["step"], 15);
+  // The next hand, the hand list and a setting change wait.
+  click(w, "#last");
+  click(w, "#hand-select");
+  ReplayerSettings hidden;
+  hidden.hide_names = true;
+  answer_with(w, hidden, 2);
+  choose(w, "Hide player names");
+  Json s = state(w);
+  EXPECT_EQ(s["hand"], 1);
+  EXPECT_EQ(s["step"], 15);
+  EXPECT_EQ(s["pending"], 1);
+  EXPECT_EQ(js(w, "document.querySelectorAll('#hand-list').length").toInt(), 0);
+  EXPECT_EQ(js_text(w, "JSON.stringify(calls.filter((c) => c[0] === 'set_setting'))"), "[]");
+  // Then they run in the order they were asked for.
+  take_whole(w);
+  EXPECT_EQ(js_text(w, "JSON.stringify(calls.filter((c) => c[0] === 'set_setting'))"),
+            "[[\"set_setting\",\"hide_names\",true,2]]");
+  EXPECT_TRUE(wait_until(w, "replayerState().settings.hide_names === true"));
+  s = state(w);
+  EXPECT_EQ(s["hand"], 2);
+  EXPECT_EQ(s["step"], -1);
+  EXPECT_EQ(s["pending"], 0);
+  EXPECT_EQ(js(w, "document.querySelectorAll('#hand-list .hand-item').length").toInt(), 3);
+  EXPECT_NE(js_text(w, "document.getElementById('layer').textContent").find("Hidden"),
+            std::string::npos);
 }
 
 TEST_F(WebViewReplayer, SelectorListChoosesAHand) {
@@ -371,6 +456,20 @@ TEST_F(WebViewReplayer, TableGeometryFollowsTheFormulas) {
   // The felt is painted at the screen's pixel ratio.
   EXPECT_EQ(js_text(w, "[felt.width / devicePixelRatio, felt.height / devicePixelRatio].join(',')"),
             "948,560");
+}
+
+TEST_F(WebViewReplayer, AResizedWindowLaysTheTableOutAgain) {
+  WebWindow* w = open({test::replayer_hand()});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(js_text(w, "[pot.offsetLeft, felt.width / devicePixelRatio].join(',')"), "374,948");
+  w->resize(1180, 860);
+  // Table area 1148 x 660 (the window grew by 200 x 100): pot left = 574 - 100.
+  EXPECT_TRUE(wait_until(w, "felt.width / devicePixelRatio === 1148"));
+  EXPECT_EQ(js_text(w,
+                    "[document.getElementById('table').clientWidth, "
+                    "document.getElementById('table').clientHeight, pot.offsetLeft, "
+                    "felt.height / devicePixelRatio].join(',')"),
+            "1148,660,474,660");
 }
 
 TEST_F(WebViewReplayer, BetChipsTakeTheirTierAndAreLeftOutWithoutABet) {

@@ -24,6 +24,21 @@ namespace quillrake::database {
 
 class FilterFacts {
  public:
+  // One stats row. Text columns are codes into their dictionaries (0 for null). Complete here,
+  // before the members and inline functions that use it (clang instantiates them at once).
+  struct Row {
+    std::uint32_t text[8];
+    std::uint32_t flop_players;  // code into flop_players_ (0 for null)
+    std::uint32_t actors_begin;
+    std::uint32_t id_begin;
+    std::uint16_t id_size;
+    std::uint16_t flags;
+    std::int8_t flop_paired;  // -1 null, 0, 1, 2 any other number
+    std::int8_t hour;         // -1 null
+    std::int8_t weekday;      // -1 null or not a weekday
+    double pot, eff, spr;     // NaN for null
+  };
+
   /// No rows.
   FilterFacts() {
     for (auto& dictionary : text_) dictionary.assign(1, std::string());
@@ -70,7 +85,6 @@ class FilterFacts {
   /// Rows whose `pf_role` is null (facts_missing()).
   long long facts_missing() const;
 
-  struct Row;
   struct Actor {
     std::uint32_t position;  // code into actor_positions_ (0 for null)
     std::uint32_t action;    // code into actor_actions_ (0 for null)
@@ -90,20 +104,6 @@ class FilterFacts {
   // Whether every stored value came in the type the comparisons expect; else nothing is
   // supported.
   bool exact_ = true;
-};
-
-// One stats row. Text columns are codes into their dictionaries (0 for null).
-struct FilterFacts::Row {
-  std::uint32_t text[8];
-  std::uint32_t flop_players;  // code into flop_players_ (0 for null)
-  std::uint32_t actors_begin;
-  std::uint32_t id_begin;
-  std::uint16_t id_size;
-  std::uint16_t flags;
-  std::int8_t flop_paired;  // -1 null, 0, 1, 2 any other number
-  std::int8_t hour;         // -1 null
-  std::int8_t weekday;      // -1 null or not a weekday
-  double pot, eff, spr;     // NaN for null
 };
 
 /// The facts of `subject`'s rows meeting `scope_sql` on `conn`, kept for the last two scopes

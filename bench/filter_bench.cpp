@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, spec] : {std::pair{"none", &none}, std::pair{"two_keys", &two_keys},
                                    std::pair{"villain", &villain}}) {
     std::size_t shown = 0;
-    const double ms = best_ms([&] { shown = session->run(*spec)->ids.size(); });
+    const double ms = best_ms([&, spec = spec] { shown = session->run(*spec)->ids.size(); });
     std::cerr << name << ": " << shown << " of " << ids.size() << " hands\n";
     apply[name] = {{"ms", base::round_to(ms, 1)}, {"ratio", ratio(ms)}};
   }

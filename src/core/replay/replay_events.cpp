@@ -7,7 +7,7 @@
 
 namespace quillrake::core::replay {
 
-namespace ak = models::ActionKind;
+namespace AK = models::ActionKind;
 
 std::string_view event_kind_name(EventKind kind) {
   switch (kind) {
@@ -119,20 +119,20 @@ std::vector<ReplayEvent> build_events(const models::Hand& hand) {
     }
     const double prior = committed.get(a.player);
     ReplayEvent e;
-    e.kind = a.action == ak::UNCALLED_RETURN ? EventKind::uncalled : EventKind::action;
+    e.kind = a.action == AK::UNCALLED_RETURN ? EventKind::uncalled : EventKind::action;
     e.player = a.player;
     e.action = a.action;
-    if (a.action == ak::RAISE) {
+    if (a.action == AK::RAISE) {
       const double total = a.amount.value_or(prior);
       e.delta = total - prior;
       committed.set(a.player, total);
       e.amount = total;
-    } else if (a.action == ak::UNCALLED_RETURN) {
+    } else if (a.action == AK::UNCALLED_RETURN) {
       e.delta = -a.amount.value_or(0.0);
       committed.set(a.player, prior + e.delta);
       e.amount = a.amount;
-    } else if (a.action == ak::POST_SB || a.action == ak::POST_BB || a.action == ak::CALL ||
-               a.action == ak::BET || a.action == ak::ALLIN) {
+    } else if (a.action == AK::POST_SB || a.action == AK::POST_BB || a.action == AK::CALL ||
+               a.action == AK::BET || a.action == AK::ALLIN) {
       e.delta = a.amount.value_or(0.0);
       committed.set(a.player, prior + e.delta);
       e.amount = a.amount;

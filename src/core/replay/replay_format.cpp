@@ -7,7 +7,7 @@
 
 namespace quillrake::core::replay {
 
-namespace ak = models::ActionKind;
+namespace AK = models::ActionKind;
 
 AmountUnit stored_amount_unit() {
   return config::get_replayer_chips_in_bb() ? AmountUnit::big_blinds : AmountUnit::native;
@@ -36,14 +36,14 @@ std::string action_label(std::string_view action, std::optional<double> amount,
   const auto x = [&] {
     return amount ? format_amount(*amount, big_blind, native_currency, unit) : std::string();
   };
-  if (action == ak::POST_SB) return "posts small blind " + x();
-  if (action == ak::POST_BB) return "posts big blind " + x();
-  if (action == ak::FOLD) return "folds";
-  if (action == ak::CHECK) return "checks";
-  if (action == ak::CALL) return "calls " + x();
-  if (action == ak::BET) return "bets " + x();
-  if (action == ak::RAISE) return "raises to " + x();
-  if (action == ak::ALLIN) return "is all-in " + x();
+  if (action == AK::POST_SB) return "posts small blind " + x();
+  if (action == AK::POST_BB) return "posts big blind " + x();
+  if (action == AK::FOLD) return "folds";
+  if (action == AK::CHECK) return "checks";
+  if (action == AK::CALL) return "calls " + x();
+  if (action == AK::BET) return "bets " + x();
+  if (action == AK::RAISE) return "raises to " + x();
+  if (action == AK::ALLIN) return "is all-in " + x();
   return std::string(action);
 }
 

@@ -7,7 +7,7 @@
 
 namespace quillrake::core::replay {
 
-namespace ak = models::ActionKind;
+namespace AK = models::ActionKind;
 
 namespace {
 
@@ -75,10 +75,10 @@ void SnapshotWalker::apply(const ReplayEvent& e) {
                      e.player);
         return;
       }
-      const bool fold = e.action == ak::FOLD;
+      const bool fold = e.action == AK::FOLD;
       std::string label =
           action_label(e.action, e.amount, hand_.big_blind, hand_.native_currency, unit_);
-      if ((e.action == ak::BET || e.action == ak::RAISE) && pot_before > 1e-9) {
+      if ((e.action == AK::BET || e.action == AK::RAISE) && pot_before > 1e-9) {
         // The share of the pot is of the chips added, not of a raise's new total.
         const long long pct = base::round_to_int(100.0 * e.delta / pot_before);
         label += " (" + std::to_string(pct) + "% pot)";

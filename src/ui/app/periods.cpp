@@ -4,11 +4,6 @@ namespace quillrake::ui::app {
 
 namespace {
 
-std::optional<base::Date>& today_override() {
-  static std::optional<base::Date> day;
-  return day;
-}
-
 bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int days_in_month(int year, int month) {
@@ -20,12 +15,7 @@ constexpr base::Date EARLIEST{2000, 1, 1};
 
 }  // namespace
 
-base::Date today() {
-  if (today_override()) return *today_override();
-  return base::now_local().date();
-}
-
-void set_today_for_testing(std::optional<base::Date> day) { today_override() = day; }
+base::Date today() { return base::now_local().date(); }
 
 namespace detail {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -25,11 +24,8 @@ inline constexpr std::string_view DEFAULT_PERIOD = "This Month";
 /// A first and a last day, both included.
 using DayRange = std::pair<base::Date, base::Date>;
 
-/// Today's local date, or the day a test has set with `set_today_for_testing`.
+/// Today's local date on the program's clock (base/clock.h), which tests may hold.
 base::Date today();
-
-/// Fixes what `today` answers (nothing: the clock again). For tests.
-void set_today_for_testing(std::optional<base::Date> day);
 
 /// The days of `period` as seen on `day`; any text that is no period name gives All Time's
 /// range (2000-01-01 to `day`).

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fixed_clock.h"
 #include "ui/app/custom_range_dialog.h"
 #include "ui/app/game_type_toggle.h"
 #include "ui/app/periods.h"
@@ -88,8 +89,7 @@ TEST(GameTypeToggle, LooksLikeOneJoinedControl) {
 
 class CustomRangeDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_today_for_testing(base::Date{2026, 3, 10}); }
-  void TearDown() override { set_today_for_testing(std::nullopt); }
+  quillrake::test::FixedClock clock_{"2026-03-10T12:00:00"};
 };
 
 TEST_F(CustomRangeDialogTest, OpensOnTheGivenDaysAndGivesABackwardsPickForwards) {

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "fixed_clock.h"
+
 namespace quillrake::ui::app::test {
 namespace {
 
@@ -115,9 +117,12 @@ TEST(Today, IsTheLocalCalendarDayUnlessATestFixesIt) {
   const QDate after = QDate::currentDate();
   EXPECT_TRUE(text(now) == local.toString(Qt::ISODate).toStdString() ||
               text(now) == after.toString(Qt::ISODate).toStdString());
-  set_today_for_testing(day(2026, 3, 10));
-  EXPECT_EQ(text(date_range("Last Week").first), "2026-03-03");
-  set_today_for_testing(std::nullopt);
+  {
+    // Just after local midnight, when the UTC day (under Auckland time) is still the 9th.
+    quillrake::test::FixedClock clock("2026-03-10T00:30:00");
+    EXPECT_EQ(text(today()), "2026-03-10");
+    EXPECT_EQ(text(date_range("Last Week").first), "2026-03-03");
+  }
   // Back on the clock: whatever day it is, not the fixed one unless that is today.
   const QDate back = QDate::currentDate();
   const std::string again = text(today());

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "database/query_lock.h"
+#include "fixed_clock.h"
 #include "ui/app/app_window.h"
 #include "ui/app/periods.h"
 #include "ui/dialogs/restart_app.h"
@@ -43,14 +45,14 @@ inline constexpr int LIMIT_MS = 20000;
 
 /// A temporary data folder whose default profile holds the first `hand_count()` demo hands,
 /// the window on it (made by `open_window`), a test asker that must answer every question, a
-/// counted restart and a counted crash report. Today is fixed at 2026-01-20, a few weeks after
-/// the first demo hand.
+/// counted restart and a counted crash report. The program's clock is held at noon on
+/// 2026-01-20, a few weeks after the first demo hand.
 class WindowTest : public config::test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
     prepare_profile();
-    set_today_for_testing(base::Date{2026, 1, 20});
+    clock.emplace("2026-01-20T12:00:00");
     asker = std::make_unique<kit::QueuedAsker>();
     dialogs::set_restart_hook(
         [this](const QString&, const QStringList& args) { restarts.push_back(args); });
@@ -75,7 +77,7 @@ class WindowTest : public config::test::DataHomeTest {
     db.reset();
     config::set_crash_notifier(nullptr);
     dialogs::set_restart_hook({});
-    set_today_for_testing(std::nullopt);
+    clock.reset();
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
     EXPECT_EQ(asker->pending(), 0);
     asker.reset();
@@ -122,6 +124,7 @@ class WindowTest : public config::test::DataHomeTest {
     return QString::fromStdString(std::to_string(n)) + " hands in scope";
   }
 
+  std::optional<quillrake::test::FixedClock> clock;
   std::unique_ptr<kit::QueuedAsker> asker;
   std::unique_ptr<database::PokerDatabase> db;
   std::unique_ptr<AppWindow> window;

@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "config/version.h"
 #include "database/poker_database.h"
+#include "fixed_clock.h"
 #include "test_paths.h"
 #include "ui/app/periods.h"
 #include "ui/kit/queued_asker.h"
@@ -41,7 +42,6 @@ class ImportStepsTest : public config::test::DataHomeTest {
   }
   void TearDown() override {
     set_url_opener({});
-    set_today_for_testing(std::nullopt);
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
     EXPECT_EQ(asker->pending(), 0);
     asker.reset();
@@ -310,14 +310,14 @@ TEST_F(DailyBackupTest, TheBackupFolderIsTheProfilesOwnUnlessOneIsChosen) {
 TEST_F(DailyBackupTest, OneBackupADayGoesIntoTheChosenFolder) {
   const fs::path chosen = home() / "backups";
   config::set_auto_backup_dir(chosen.string());
-  set_today_for_testing(base::Date{2026, 3, 1});
+  quillrake::test::FixedClock clock("2026-03-01T12:00:00");
   const fs::path db = make_database();
   _daily_backup(db);
   EXPECT_TRUE(fs::exists(chosen / "auto_backup_2026-03-01.zip"));
   EXPECT_EQ(config::get_last_auto_backup_date(), "2026-03-01");
   _daily_backup(db);
   EXPECT_EQ(zips_in(chosen), 1);
-  set_today_for_testing(base::Date{2026, 3, 2});
+  clock.set("2026-03-02T12:00:00");
   _daily_backup(db);
   EXPECT_EQ(zips_in(chosen), 2);
   EXPECT_FALSE(fs::exists(config::fixed_profile_dir() / "auto_backups"));
@@ -329,14 +329,14 @@ TEST_F(DailyBackupTest, AnotherProfilesBackupGoesIntoItsOwnSubFolder) {
   config::detail::reset_fixed_profile_dir();  // a new process on that profile
   const fs::path chosen = home() / "backups";
   config::set_auto_backup_dir(chosen.string());
-  set_today_for_testing(base::Date{2026, 3, 1});
+  quillrake::test::FixedClock clock("2026-03-01T12:00:00");
   _daily_backup(make_database());
   EXPECT_TRUE(fs::exists(chosen / other / "auto_backup_2026-03-01.zip"));
   EXPECT_EQ(zips_in(chosen), 0);
 }
 
 TEST_F(DailyBackupTest, AFailedBackupIsLoggedAndNothingIsRecorded) {
-  set_today_for_testing(base::Date{2026, 3, 1});
+  quillrake::test::FixedClock clock("2026-03-01T12:00:00");
   EXPECT_NO_THROW(_daily_backup(home() / "no_such" / "qv_poker.db"));
   EXPECT_FALSE(config::get_last_auto_backup_date().has_value());
   EXPECT_NE(log_text().find("Automatic pre-import backup failed — continuing with the import "

@@ -237,7 +237,7 @@ void AppWindow::rebuild_stats_database() {
   tab_stats->pause_analysis();
   kit::wait_for_async_work(this);
 
-  long long rebuilt = 0;
+  database::RebuildOutcome outcome;
   std::exception_ptr failure;
   try {
     std::lock_guard<std::recursive_mutex> guard(database::query_lock());
@@ -249,7 +249,7 @@ void AppWindow::rebuild_stats_database() {
       shown->setValue(static_cast<int>(done));
       QCoreApplication::processEvents();
     };
-    rebuilt = database::rebuild_hand_player_stats(db, options).rebuilt;
+    outcome = database::rebuild_hand_player_stats(db, options);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -259,12 +259,21 @@ void AppWindow::rebuild_stats_database() {
     box->close();
     std::rethrow_exception(failure);  // to the crash handler, through the menu's guard
   }
+  if (outcome.status == database::RebuildStatus::postponed_no_hero) {
+    // Nothing was touched: without the username the hero-only sites' rows would be lost.
+    box->close();
+    kit::show_information(this, title,
+                          QStringLiteral("Nothing was rebuilt: Quillrake doesn't know your poker "
+                                         "username yet. Set it in File → Settings, then run the "
+                                         "rebuild again."));
+    return;
+  }
   database::clear_pool_postflop_cache();
   box->setValue(box->maximum());
   box->close();
   kit::show_information(
       this, QStringLiteral("Rebuild Complete"),
-      QStringLiteral("Rebuilt stats for ") + grouped(rebuilt) + QStringLiteral(" hands."));
+      QStringLiteral("Rebuilt stats for ") + grouped(outcome.rebuilt) + QStringLiteral(" hands."));
   _apply_filters();
 }
 

@@ -193,6 +193,32 @@ TEST_F(WindowToolsTest, ARebuildThatFailsStillResumesAndClosesItsBox) {
   EXPECT_EQ(box_texts().size(), 1);  // the question only: no "Rebuild Complete"
 }
 
+// Without a username the rebuild would drop the hero-only sites' rows, so it does not run, and
+// the window says so instead of reporting a rebuild of 0 hands.
+TEST_F(WindowToolsTest, ARebuildWithoutAHeroSaysNothingWasRebuilt) {
+  window = std::make_unique<AppWindow>(QString(), *db, QStringLiteral("£"));
+  settle();
+  auto stats_rows = [&] {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    database::Statement st = db->conn.prepare("SELECT COUNT(*) FROM hand_player_stats");
+    st.step();
+    return st.column_int64(0);
+  };
+  const long long before = stats_rows();
+  ASSERT_GT(before, 0);
+  asker->queue(Answer::press("Yes")).queue(Answer::press("OK"));
+  trigger(*window, "Rebuild Stats Database...");
+  ASSERT_EQ(box_texts().size(), 2);
+  EXPECT_EQ(box_texts()[1],
+            QStringLiteral("Rebuild Stats Database: Nothing was rebuilt: Quillrake doesn't know "
+                           "your poker username yet. Set it in File → Settings, then run the "
+                           "rebuild again."));
+  EXPECT_EQ(stats_rows(), before);
+  EXPECT_TRUE(no_progress_box_shown(*window));
+  EXPECT_FALSE(window->tab_stats->analysis_paused());
+  EXPECT_EQ(crashes, 0);
+}
+
 TEST_F(WindowToolsTest, RebuildNeedsAYes) {
   open_window();
   asker->queue(Answer::press("No"));

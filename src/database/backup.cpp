@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "base/iso_datetime.h"
 #include "base/text.h"
 #include "config/file_io.h"
+#include "database/dropped_indexes.h"
 #include "database/poker_database.h"
 
 namespace quillrake::database {
@@ -186,6 +188,19 @@ const std::set<std::pair<std::string, std::string>>& own_schema_objects() {
   return objects;
 }
 
+// The CREATE text of every index a new file holds, by name.
+const std::map<std::string, std::string>& own_index_sql() {
+  static const std::map<std::string, std::string> indexes = [] {
+    std::map<std::string, std::string> out;
+    PokerDatabase fresh(":memory:");
+    Statement st = fresh.conn.prepare(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    while (st.step()) out.emplace(st.column_text(0), st.column_text(1));
+    return out;
+  }();
+  return indexes;
+}
+
 // A restored file must hold nothing but our own tables and indexes: a trigger would run on
 // the next write (one that deletes rows on insert would empty tables), a view or a virtual
 // table is nothing this program makes. Returns what does not belong, named by kind and name.
@@ -209,6 +224,17 @@ std::vector<std::string> foreign_schema_objects(Connection& conn) {
     const bool is_virtual = second == "virtual";
     if (!is_virtual && own.count({type, name})) continue;
     out.push_back((is_virtual ? std::string("virtual table") : type) + " \"" + name + "\"");
+  }
+  // An index that an interrupted rebuild left to be made again is made at the next open from
+  // the text the file stores: that text must be our own index's, or the file could make any
+  // index, under any name, on the first open (one that fails on every insert, say).
+  if (has_table(conn, "derived_state")) {
+    const auto& indexes = own_index_sql();
+    for (const auto& [name, sql] : recorded_dropped_indexes(conn)) {
+      const auto it = indexes.find(name);
+      if (it == indexes.end() || it->second != sql)
+        out.push_back("a stored index \"" + name + "\"");
+    }
   }
   return out;
 }

@@ -23,15 +23,7 @@ std::string quoted_name(const std::string& name) {
 
 // Recreates every index recorded as dropped and forgets the records.
 void restore_recorded(Connection& conn) {
-  std::vector<std::pair<std::string, std::string>> pending;
-  {
-    Statement st = conn.prepare(
-        "SELECT substr(key, ?), value FROM derived_state WHERE substr(key, 1, ?) = ? "
-        "ORDER BY rowid");
-    st.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size() + 1),
-                static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
-    while (st.step()) pending.emplace_back(st.column_text(0), st.column_text(1));
-  }
+  const std::vector<std::pair<std::string, std::string>> pending = recorded_dropped_indexes(conn);
   Statement exists = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
   for (const auto& [name, sql] : pending) {
     exists.bind(1, name);
@@ -56,6 +48,17 @@ void restore_recorded(Connection& conn) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> recorded_dropped_indexes(Connection& conn) {
+  std::vector<std::pair<std::string, std::string>> pending;
+  Statement st = conn.prepare(
+      "SELECT substr(key, ?), value FROM derived_state WHERE substr(key, 1, ?) = ? "
+      "ORDER BY rowid");
+  st.bind_all(static_cast<long long>(DROPPED_INDEX_KEY.size() + 1),
+              static_cast<long long>(DROPPED_INDEX_KEY.size()), DROPPED_INDEX_KEY);
+  while (st.step()) pending.emplace_back(st.column_text(0), st.column_text(1));
+  return pending;
+}
 
 DroppedIndexes::~DroppedIndexes() {
   if (!dropped_) return;

@@ -41,6 +41,10 @@ class DroppedIndexes {
   bool dropped_ = false;
 };
 
+/// The indexes recorded as dropped and not made again yet: (name, CREATE text), in the order
+/// they were recorded. Needs the derived_state table.
+std::vector<std::pair<std::string, std::string>> recorded_dropped_indexes(Connection& conn);
+
 /// Recreates the indexes a rebuild dropped and did not live to rebuild, in a transaction of its
 /// own; run at every open. Takes no write lock when nothing waits; a file that cannot be written
 /// still opens (logged), the records waiting for the next open.

@@ -392,8 +392,49 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignSchemaCase{"trigger_and_view",
                           "CREATE VIEW v AS SELECT 1; CREATE TRIGGER t BEFORE DELETE ON hands "
                           "BEGIN SELECT 1; END",
-                          "view \"v\", trigger \"t\""}),
+                          "view \"v\", trigger \"t\""},
+        // An index left to be made again at the next open, as an interrupted rebuild leaves
+        // one: only our own index's text may wait there.
+        ForeignSchemaCase{
+            "stored_index_of_another_name",
+            "INSERT INTO derived_state (key, value) VALUES ('dropped_index|idx_mine', "
+            "'CREATE INDEX idx_mine ON hands(table_name)')",
+            "a stored index \"idx_mine\""},
+        ForeignSchemaCase{"stored_index_of_ours_made_otherwise",
+                          "DROP INDEX idx_stats_time; INSERT INTO derived_state (key, value) "
+                          "VALUES ('dropped_index|idx_stats_time', 'CREATE INDEX idx_stats_time "
+                          "ON hand_player_stats(abs(-9223372036854775807 - 1))')",
+                          "a stored index \"idx_stats_time\""}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RestoreTest, AnIndexLeftByAnInterruptedRebuildIsRestoredAndMadeAgain) {
+  const fs::path source = fs::path(tmp_.path().toStdString()) / "interrupted" / "qv_poker.db";
+  fs::create_directories(source.parent_path());
+  make_db(source, 6, 5);
+  std::string sql;
+  {
+    Connection conn(source.string());
+    Statement st = conn.prepare("SELECT sql FROM sqlite_master WHERE name = 'idx_stats_time'");
+    ASSERT_TRUE(st.step());
+    sql = st.column_text(0);
+    st.reset();
+    conn.exec_script("DROP INDEX idx_stats_time");
+    conn.execute(
+        "INSERT INTO derived_state (key, value) VALUES ('dropped_index|idx_stats_time', ?)", sql);
+    conn.commit();
+  }
+  const fs::path zip = fs::path(tmp_.path().toStdString()) / "interrupted.zip";
+  write_zip(zip, {{"qv_poker.db", read_bytes(source)}});
+  restore_backup(zip, profile_);
+  PokerDatabase db(db_path_.string());
+  Statement st = db.conn.prepare("SELECT sql FROM sqlite_master WHERE name = 'idx_stats_time'");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.column_text(0), sql);
+  Statement records =
+      db.conn.prepare("SELECT COUNT(*) FROM derived_state WHERE key LIKE 'dropped_index|%'");
+  records.step();
+  EXPECT_EQ(records.column_int64(0), 0);
+}
 
 TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
   const fs::path source = fs::path(tmp_.path().toStdString()) / "older" / "qv_poker.db";

@@ -35,6 +35,20 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+size_t incomplete_utf8_tail(std::string_view bytes) {
+  const size_t end = bytes.size();
+  for (size_t back = 1; back <= 3 && back <= end; ++back) {
+    const auto b = static_cast<unsigned char>(bytes[end - back]);
+    if (b >= 0x80 && b < 0xC0) continue;  // a continuation byte: look further back
+    const size_t length = b >= 0xC2 && b < 0xE0   ? 2
+                          : b >= 0xE0 && b < 0xF0 ? 3
+                          : b >= 0xF0 && b < 0xF5 ? 4
+                                                  : 0;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 std::string decode_windows_1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

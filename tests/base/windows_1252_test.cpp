@@ -50,6 +50,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"above_u10ffff", "\xF4\x90\x80\x80", false}),
     [](const auto& param_info) { return param_info.param.name; });
 
+struct TailCase {
+  std::string name;
+  std::string bytes;
+  size_t cut;
+};
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class IncompleteUtf8Tail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(IncompleteUtf8Tail, CountsTheBytesOfALastCharacterCutShort) {
+  EXPECT_EQ(incomplete_utf8_tail(GetParam().bytes), GetParam().cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IncompleteUtf8Tail,
+    ::testing::Values(TailCase{"empty", "", 0}, TailCase{"ascii", "Seat 1", 0},
+                      TailCase{"whole_euro", "5 \xE2\x82\xAC", 0},
+                      TailCase{"euro_lead_only", "5 \xE2", 1},
+                      TailCase{"euro_two_of_three", "5 \xE2\x82", 2},
+                      TailCase{"e_acute_lead_only", "Jos\xC3", 1},
+                      TailCase{"emoji_three_of_four", "\xF0\x9F\x98", 3},
+                      TailCase{"whole_emoji", "\xF0\x9F\x98\x80", 0},
+                      // Windows-1252 text ends in bytes no UTF-8 character begins with.
+                      TailCase{"windows_1252_pound", "\xA3", 0},
+                      TailCase{"stray_continuations", "a\x80\x80\x80\x80", 0},
+                      TailCase{"byte_never_a_lead", "a\xC0", 0}),
+    [](const auto& param_info) { return param_info.param.name; });
+
 TEST(Windows1252, DecodesEveryRangeOfTheCodePage) {
   // Expected UTF-8 bytes written out by hand from the code page's chart.
   EXPECT_EQ(decode_windows_1252("Seat 1 (\x80"

@@ -471,6 +471,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    euro_hand_lines("\n")},
                       Utf8FileCase{"byte_order_mark_crlf", "\xEF\xBB\xBF" + euro_hand_lines("\r\n"),
                                    euro_hand_lines("\n")},
+                      // Read while the client was writing the next hand, cut inside its "€".
+                      Utf8FileCase{"cut_inside_the_last_character",
+                                   euro_hand_lines("\n") +
+                                       "\n\nPokerStars Hand #2: Hold'em No Limit (\xE2\x82",
+                                   euro_hand_lines("\n") + "\n\n"},
                       Utf8FileCase{"byte_order_mark_then_bad_byte",
                                    "\xEF\xBB\xBF" + euro_hand_lines("\n", "Jos\xE9lito"),
                                    euro_hand_lines("\n", "Jos\xEF\xBF\xBDlito")}),

@@ -303,7 +303,12 @@ DecodedText decode_hand_bytes(std::string_view bytes) {
             TextEncoding::utf8};
   }
   // A byte-order mark declares UTF-8: stray bad bytes after it are damage, not another code page.
-  if (marked) return {base::decode_text(bytes), TextEncoding::utf8};
+  // So is a last character cut short, as when the client was still writing the file: read as
+  // Windows-1252, every earlier name and currency sign of the file would be garbled.
+  const size_t cut = base::incomplete_utf8_tail(body);
+  if (marked || (cut > 0 && base::is_valid_utf8(body.substr(0, body.size() - cut)))) {
+    return {base::decode_text(bytes), TextEncoding::utf8};
+  }
   return {base::normalize_newlines(base::decode_windows_1252(bytes)), TextEncoding::windows_1252};
 }
 

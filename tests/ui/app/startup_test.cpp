@@ -161,6 +161,7 @@ class StartupTest : public config::test::DataHomeTest {
     hooks.on_window_shown = [this](AppWindow& window) {
       shown = true;
       header = window.header_hands_lbl->text();
+      window_icon = !window.windowIcon().isNull();
     };
     hooks.run_event_loop = [](AppWindow& window) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !kit::has_running_async_work(&window); }, LIMIT_MS));
@@ -210,6 +211,7 @@ class StartupTest : public config::test::DataHomeTest {
   bool new_process = true;
   int crashes = 0;
   bool shown = false;
+  bool window_icon = false;  // nothing in these tests gives the application an icon
   QString header;
   fs::path hh;
 };
@@ -454,6 +456,7 @@ TEST_F(StartupTest, AFirstRunWithHandsConfirmsTheDetectedHeroAndImports) {
   EXPECT_TRUE(logged("Building stats database (2 new hands)..."));
   EXPECT_TRUE(logged("Database ready in "));
   EXPECT_EQ(header, QStringLiteral("Hero: Me  |  2 hands loaded"));
+  EXPECT_TRUE(window_icon);  // the chip icon of the resource folder
   const ShownBox box = box_saying_exactly(QStringLiteral(
       "Building stats database — 2 new hand(s) (one-time per batch; instant next launch)..."));
   EXPECT_EQ(box.title, QStringLiteral("Quillrake — Setting up"));

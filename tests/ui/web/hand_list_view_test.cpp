@@ -577,6 +577,7 @@ TEST_F(WebViewHandList, LooksLikeTheTable) {
        {{6, {"A\u2660", "K\u2666"}}, {10, {"Q\u2663", "7\u2665", "2\u2605"}}}},
       {"b", {{3, "$-1.00"}}}};
   base::Json payload = fixture_payload(rows);
+  payload["columns"][7] = "A title far wider than its column";
   payload["rows"][0]["colors"]["3"] = "#3fb950";
   payload["rows"][1]["colors"]["3"] = "#f85149";
   WebWindow* w = open_list(payload);
@@ -603,6 +604,15 @@ TEST_F(WebViewHandList, LooksLikeTheTable) {
       js(w, "rowEls[0].children[6].querySelector('.b').getBoundingClientRect().width").toDouble(),
       26.0);
   EXPECT_EQ(js_text(w, "rowEls[0].children[6].textContent"), "A\u2660K\u2666");
+  // A title wider than its column stays whole and centred, cut evenly at both edges.
+  EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"7\"] .t').textContent"),
+            "A title far wider than its column");
+  EXPECT_TRUE(js(w,
+                 "(() => { const h = document.querySelector('.h[data-col=\"7\"]'); const c = "
+                 "h.getBoundingClientRect(); const t = h.querySelector('.t')."
+                 "getBoundingClientRect(); return t.width > c.width + 20 && Math.abs((c.left - "
+                 "t.left) - (t.right - c.right)) <= 1; })()")
+                  .toBool());
   // A selected row shows every text white.
   mouse_down(w, 1);
   EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[3]).color"), "rgb(255, 255, 255)");

@@ -494,12 +494,16 @@ TEST(HandListReplay, ManyKeepsTheGivenOrderAndDropsTheMissing) {
 TEST(HandListPage, TemplateFillsEveryPlaceInOrder) {
   base::Json payload = {{"title", "<b>A & B</b> {{payload}}"}, {"rows", base::Json::array()}};
   payload["note"] = "</script><script>alert(1)</script>";
+  payload["cards"] = "A\u2660 \u00c9";
   const std::string page =
       build_html(payload, {"/*STYLE*/", "<b id=\"fb\"></b>", "<div id=\"fp\"></div>", "//SCRIPT"});
   EXPECT_NE(page.find("<title>&lt;b&gt;A &amp; B&lt;/b&gt; {{payload}}</title>"),
             std::string::npos);
   EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
   EXPECT_NE(page.find("\\u003c/script>\\u003cscript>alert(1)\\u003c/script>"), std::string::npos);
+  // Characters outside ASCII go into the page as they are, not as escapes.
+  EXPECT_NE(page.find("\"A\u2660 \u00c9\""), std::string::npos);
+  EXPECT_EQ(page.find("\\u2660"), std::string::npos);
   const size_t style = page.find("/*STYLE*/");
   const size_t button = page.find("<b id=\"fb\"></b>");
   const size_t range = page.find("id=\"range-btn\"");

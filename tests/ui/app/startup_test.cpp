@@ -31,6 +31,7 @@
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "hand_files.h"
+#include "progress_boxes.h"
 #include "test_paths.h"
 #include "ui/app/app_window.h"
 #include "ui/app/window_imports.h"
@@ -47,39 +48,10 @@ namespace fs = std::filesystem;
 constexpr int LIMIT_MS = 20000;
 constexpr int SEEDED = 30;
 
-// A progress box as it was when it first showed.
-struct ShownBox {
-  QString title;
-  QString text;
-  int maximum = 0;
-  bool window_modal = false;
-  bool cancel_button = false;
-  bool parented = false;
-};
-
-// Notes every progress box, once, that shows while it is installed on the application.
-class BoxRecorder : public QObject {
- public:
-  std::vector<ShownBox> shown;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* box = qobject_cast<QProgressDialog*>(watched);
-    if (box != nullptr && event->type() == QEvent::Show && !box->property("recorded").toBool()) {
-      box->setProperty("recorded", true);  // a box may show again after its reset
-      shown.push_back({box->windowTitle(), box->labelText(), box->maximum(),
-                       box->windowModality() == Qt::WindowModal,
-                       box->findChild<QPushButton*>() != nullptr, box->parentWidget() != nullptr});
-    }
-    return false;
-  }
-};
-
 class StartupTest : public config::test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
-    QCoreApplication::instance()->installEventFilter(&boxes);
     config::configure_logging();
     detail::forget_prompted_identity_candidates();
     asker = std::make_unique<kit::QueuedAsker>();
@@ -88,7 +60,6 @@ class StartupTest : public config::test::DataHomeTest {
     fs::create_directories(hh);
   }
   void TearDown() override {
-    QCoreApplication::instance()->removeEventFilter(&boxes);
     config::release_held_lock();
     config::set_crash_notifier(nullptr);
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
@@ -182,13 +153,6 @@ class StartupTest : public config::test::DataHomeTest {
     return out;
   }
 
-  // The progress boxes shown whose text begins with `start`.
-  std::vector<ShownBox> boxes_saying(const QString& start) const {
-    std::vector<ShownBox> found;
-    for (const ShownBox& box : boxes.shown)
-      if (box.text.startsWith(start)) found.push_back(box);
-    return found;
-  }
   // The one progress box shown with `text`, which must look like every start-up box: no cancel
   // button, window-modal, no parent window.
   ShownBox box_saying_exactly(const QString& text) const {
@@ -199,7 +163,7 @@ class StartupTest : public config::test::DataHomeTest {
     if (found.empty()) return {};
     EXPECT_TRUE(found[0].window_modal);
     EXPECT_FALSE(found[0].cancel_button);
-    EXPECT_FALSE(found[0].parented);
+    EXPECT_EQ(found[0].parent, nullptr);
     return found[0];
   }
 
@@ -294,7 +258,7 @@ TEST_P(NodeCheck, RebuildsAsksOrLeavesAlone) {
         "this later from Tools → Rebuild Stats Database.")));
   }
   EXPECT_EQ(logged("Rebuilt decision nodes in "), c.rebuilds);
-  EXPECT_EQ(boxes_saying(QStringLiteral("Analysing")).size(), c.rebuilds ? 1u : 0u);
+  EXPECT_EQ(boxes.saying(QStringLiteral("Analysing")).size(), c.rebuilds ? 1u : 0u);
   if (c.rebuilds) {
     const ShownBox box = box_saying_exactly(
         QStringLiteral("Analysing your 30 hands decision by decision (one time only)..."));

@@ -25,6 +25,7 @@
 #include "config/settings.h"
 #include "database/query_lock.h"
 #include "hand_files.h"
+#include "progress_boxes.h"
 #include "ui/app/window_import_glue.h"
 #include "ui/app/window_imports.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
@@ -129,8 +130,19 @@ TEST_F(WindowImportsTest, RefreshAsksOnceAboutGgPokersHeroAndNotAgainAfterNotNow
 TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatchesAgain) {
   append_hands(folder / "a.txt", gg_hands(1000, 3, {"DemoHero", "aa11", "bb22"}));
   open_window();
+  BoxRecorder boxes;
   refresh();
   ASSERT_EQ(stored(), 243);
+  // The write step's box, over the window.
+  const QString writing = QStringLiteral("Building stats database");
+  ASSERT_EQ(boxes.saying(writing).size(), 1u);
+  const ShownBox box = boxes.saying(writing)[0];
+  EXPECT_EQ(box.text, QStringLiteral("Building stats database — 3 new hand(s)..."));
+  EXPECT_EQ(box.title, QStringLiteral("Quillrake"));
+  EXPECT_EQ(box.maximum, 3);
+  EXPECT_EQ(box.parent, window.get());
+  EXPECT_TRUE(box.window_modal);
+  EXPECT_FALSE(box.cancel_button);
   const auto fingerprints = [&] {
     std::lock_guard<std::recursive_mutex> hold(database::query_lock());
     return db->get_file_fingerprints();
@@ -145,7 +157,8 @@ TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatc
                    });
   fs::create_directories(folder / "new_sub");
   refresh();
-  EXPECT_EQ(loads, 0);  // no page was asked to load
+  EXPECT_EQ(loads, 0);                          // no page was asked to load
+  EXPECT_EQ(boxes.saying(writing).size(), 1u);  // and nothing was written
   EXPECT_EQ(fingerprints(), known);
   EXPECT_TRUE(window->imports->_live_watcher->watched_paths().contains(
       QString::fromStdString((folder / "new_sub").string())));

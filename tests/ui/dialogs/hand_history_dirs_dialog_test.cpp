@@ -143,7 +143,7 @@ void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 class DirsDialogCloseTest : public DirsDialogTest,
                             public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(DirsDialogCloseTest, EndsAsThePartSays) {
+TEST_P(DirsDialogCloseTest, EndsWithItsResultAndHint) {
   const CloseCase& c = GetParam();
   const QStringList start = c.with_folder ? QStringList{folder("x")} : QStringList{};
   HandHistoryDirsDialog dialog(start, c.first_run);

@@ -48,7 +48,7 @@ struct HandRank {
   int size = 0;
 
   HandRank() = default;
-  HandRank(std::initializer_list<int> v) {
+  constexpr HandRank(std::initializer_list<int> v) {
     for (int x : v) values[static_cast<size_t>(size++)] = x;
   }
   int category() const { return values[0]; }
@@ -130,7 +130,8 @@ struct EvalTables {
   std::array<std::uint16_t, 8192> flush_value{};         // by 13-bit rank mask of the flush suit
   std::array<HandRank, HAND_VALUE_COUNT + 1> rank_of{};  // HandValue -> tuple
 };
-// Built once during static initialisation, before any thread starts.
+// Constant data: eval_tables_gen works the tables out during the build (eval_tables_build.h),
+// so no start of the program builds them and no use checks whether they are built.
 extern const EvalTables TABLES;
 }  // namespace detail
 

@@ -341,6 +341,29 @@ TEST_F(WebViewFilterPanel, BusyShowsOnlyAfter150MsAndAFailureEndsIt) {
   EXPECT_TRUE(js(w, "FilterPanelPage.busy()").toBool());
 }
 
+TEST_F(WebViewFilterPanel, AFailedLatestRequestKeepsTheShownRowsAndCounts) {
+  WebWindow* w = open();
+  ASSERT_NE(w, nullptr);
+  js(w, "bringBridge(); 1");
+  chip(w, "Pot type", "3-bet");
+  answer(w, 1, filter_answer({"h1", "h3"}));
+  EXPECT_TRUE(wait_until(w, "FilterPanelPage.shown() === 2"));
+  const std::vector<bool> shown_before = hidden_rows(w);
+  const std::string counts_before = js_text(w, "JSON.stringify(FilterPanelPage.counts())");
+  chip(w, "Pot type", "Limped");
+  advance(w, 150);
+  EXPECT_TRUE(js(w, "FilterPanelPage.busy()").toBool());
+  js(w, "fail(2); 1");
+  EXPECT_TRUE(wait_until(w, "!FilterPanelPage.busy()"));
+  EXPECT_EQ(hidden_rows(w), shown_before);
+  EXPECT_EQ(js_text(w, "JSON.stringify(FilterPanelPage.counts())"), counts_before);
+  EXPECT_EQ(text(w, "#fp-count"), "2 of 5 hands");
+  // The edit itself stays: the controls are not turned back.
+  EXPECT_EQ(Json::parse(js_text(w, "JSON.stringify(FilterPanelPage.state().spec())")),
+            (Json{{"pot_type", {"3bet", "limped"}}}));
+  EXPECT_EQ(text(w, "#fbadge"), "1");
+}
+
 TEST_F(WebViewFilterPanel, AnEmptyAnswerIsDroppedAndNoRowLeftShowsTheOverlay) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);

@@ -1065,6 +1065,7 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
   options.uri = true;
   options.implicit_transactions = false;
   options.busy_timeout_ms = 10000;
+  options.serialized = false;  // one reading thread each
   for (unsigned i = 0; i < parts; ++i)
     conns.emplace_back(sqlite_file_uri(file, "mode=ro"), options);
   // Rowid slices of the scope's rows; the unary plus keeps the scope's own index in use.

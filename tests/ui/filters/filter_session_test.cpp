@@ -238,14 +238,19 @@ TEST_F(FilterSessionLarge, SlicedReadingEqualsTheFunctions) {
   }
   commit();
   FilterSession session(path_, ids, "Hero");
-  for (const Json& spec : {Json::object(), Json{{"vpos", {"MP", "BB"}}, {"pot", {10, 20}}}}) {
+  // The last spec holds a number the facts cannot compare: the engine answers it over the
+  // session's own table.
+  for (const Json& spec : {Json::object(), Json{{"vpos", {"MP", "BB"}}, {"pot", {10, 20}}},
+                           Json{{"pos", {1, "BTN"}}, {"stakes", {"$0.25/$0.50"}}}}) {
     const auto run = session.run(spec);
     ASSERT_TRUE(run.has_value());
     auto got = run->ids;
     std::sort(got.begin(), got.end());
     const auto [matched, counts] = reference(ids, "Hero", spec);
-    EXPECT_EQ(got, matched);
-    EXPECT_EQ(run->counts.options, counts.options);
+    EXPECT_FALSE(matched.empty()) << spec.dump();
+    EXPECT_EQ(got, matched) << spec.dump();
+    EXPECT_EQ(run->counts.options, counts.options) << spec.dump();
+    EXPECT_EQ(session.count(spec), static_cast<long long>(matched.size())) << spec.dump();
   }
   EXPECT_EQ(session.options().stakes,
             (std::vector<std::string>{"$0.25/$0.50", "$0.50/$1.00", "$1/$2"}));

@@ -23,6 +23,7 @@ database::Connection open_read_only(const std::string& db_path) {
   options.uri = true;
   options.busy_timeout_ms = FilterSession::BUSY_TIMEOUT_MS;
   options.implicit_transactions = false;
+  options.serialized = false;  // the session's lock, or one reading thread, owns each
   const std::string path = std::filesystem::path(db_path).generic_string();
   return database::Connection(database::sqlite_file_uri(path, "mode=ro"), options);
 }
@@ -86,36 +87,24 @@ FilterSession::FilterSession(const std::string& db_path, const std::vector<std::
   std::sort(ids_.begin(), ids_.end());
   ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
   std::lock_guard lock(mutex_);
-  if (ids_.size() < PARALLEL_FROM) {
-    fill_scope(conn_, ids_.begin(), ids_.end());
-    facts();
-    return;
-  }
-  // The session's own table fills while the slices are read on connections of their own.
-  std::exception_ptr error;
-  std::thread fill([this, &error] {
-    try {
-      fill_scope(conn_, ids_.begin(), ids_.end());
-    } catch (...) {
-      error = std::current_exception();
-    }
-  });
-  try {
-    facts();
-  } catch (...) {
-    fill.join();
-    throw;
-  }
-  fill.join();
-  if (error) std::rethrow_exception(error);
+  // A large list is read in slices on connections of their own; its own table is filled only
+  // when a spec the facts cannot compare needs the engine.
+  if (ids_.size() < PARALLEL_FROM) own_scope();
+  facts();
+}
+
+void FilterSession::own_scope() {
+  if (scope_filled_) return;
+  fill_scope(conn_, ids_.begin(), ids_.end());
+  scope_filled_ = true;
 }
 
 void FilterSession::fill_scope(database::Connection& conn,
                                std::vector<std::string>::const_iterator first,
                                std::vector<std::string>::const_iterator last) {
   conn.exec_script(
-      "PRAGMA temp_store = MEMORY; CREATE TEMP TABLE scope (hand_id TEXT PRIMARY KEY) WITHOUT "
-      "ROWID");
+      "PRAGMA temp_store = MEMORY; CREATE TEMP TABLE IF NOT EXISTS scope (hand_id TEXT PRIMARY "
+      "KEY) WITHOUT ROWID");
   conn.exec_script("BEGIN");
   try {
     Statement insert = conn.prepare("INSERT OR IGNORE INTO temp.scope (hand_id) VALUES (?)");
@@ -153,6 +142,7 @@ const database::FilterFacts& FilterSession::facts() {
           ? 1
           : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_PARTS);
   if (parts == 1) {
+    own_scope();
     facts_ = std::make_unique<database::FilterFacts>(
         database::FilterFacts::load(conn_, subject_, SCOPE_SQL, scope_params()));
   } else {
@@ -196,6 +186,7 @@ std::optional<FilterRun> FilterSession::run(const database::HandFilterSpec& spec
     out.ids = std::move(outcome.ids);
     out.counts = std::move(outcome.counts);
   } else {
+    own_scope();
     out.ids = database::matching_hand_ids(conn_, SCOPE_SQL, scope_params(), spec);
     out.counts = database::option_counts(conn_, SCOPE_SQL, scope_params(), spec);
   }
@@ -206,6 +197,7 @@ long long FilterSession::count(const database::HandFilterSpec& spec) {
   std::lock_guard lock(mutex_);
   const database::FilterFacts& f = facts();
   if (f.supports(spec)) return f.evaluate(spec, database::FilterFacts::want_shown).shown;
+  own_scope();
   return static_cast<long long>(
       database::matching_hand_ids(conn_, SCOPE_SQL, scope_params(), spec).size());
 }

@@ -51,8 +51,9 @@ base::Json counts_json(const database::FilterOptionCounts& counts);
 class FilterSession {
  public:
   /// Opens `db_path` read-only (any path: "?", "#" and "%" are encoded) with a 10 s busy
-  /// timeout, fills the temporary table `scope` with `hand_ids` (duplicates ignored) and reads
-  /// the facts of `subject`'s rows of those hands. Throws database::SqliteError.
+  /// timeout, fills the temporary table `scope` with `hand_ids` (duplicates ignored; a large
+  /// list's only once a call needs it) and reads the facts of `subject`'s rows of those hands.
+  /// Throws database::SqliteError.
   FilterSession(const std::string& db_path, const std::vector<std::string>& hand_ids,
                 std::string subject);
 
@@ -80,6 +81,7 @@ class FilterSession {
 
  private:
   const database::FilterFacts& facts();
+  void own_scope();  // fills conn_'s temp.scope once
   std::vector<database::SqlValue> scope_params() const { return {subject_}; }
   std::string rebuild_generation();
   static void fill_scope(database::Connection& conn, std::vector<std::string>::const_iterator first,
@@ -90,6 +92,7 @@ class FilterSession {
   database::Connection conn_;
   std::vector<std::string> ids_;  // the list's ids, sorted, each once
   const std::string subject_;
+  bool scope_filled_ = false;
   std::unique_ptr<database::FilterFacts> facts_;
   std::string generation_;
   std::atomic<unsigned long long> latest_run_{0};

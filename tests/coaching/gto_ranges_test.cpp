@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/digest.h"
 #include "base/errors.h"
+#include "base/json_writer.h"
 #include "core/coaching/gto_data_quality.h"
 #include "test_paths.h"
 
@@ -182,6 +184,18 @@ TEST(ShippedRanges, TheLibraryEmbedsTheDataFileByteForByte) {
   const std::string file = test::read_file(std::filesystem::path(QUILLRAKE_SOURCE_DIR) /
                                            "src/core/coaching/data/preflop_ranges.json");
   EXPECT_EQ(detail::embedded_range_data(), file);
+}
+
+// The provenance must describe the tables we ship: a regenerated data file without its record,
+// or a record from sources with uncommitted edits, names no reproducible run.
+TEST(ShippedRanges, TheProvenanceNamesTheShippedDataAndCleanSources) {
+  const base::Json provenance =
+      base::read_json(test::read_file(std::filesystem::path(QUILLRAKE_SOURCE_DIR) /
+                                      "src/core/coaching/data/preflop_ranges.provenance.json"));
+  EXPECT_EQ(provenance.at("data_sha256").get<std::string>(),
+            base::sha256_hex(detail::embedded_range_data()));
+  EXPECT_EQ(provenance.at("tool_sources_dirty"), false);
+  EXPECT_EQ(provenance.at("tool_commit").get<std::string>().size(), 40u);
 }
 
 double played(const OpenChart& chart, const std::string& hand) {

@@ -20,8 +20,14 @@ namespace detail {
 namespace {
 
 constexpr std::string_view STAMP_KEY = "stats_summary";
-constexpr std::array<std::string_view, 6> KEY_COLUMNS = {
-    "player_name", "day", "stakes_label", "source", "session_type", "position"};
+// The key as stored: whose rows, the span (DAY, MONTH or ALL), the day (a month's "YYYY-MM" for
+// a month, 0 for all time), the month a day's rows also count in (0 when none), then the rest.
+constexpr std::array<std::string_view, 8> KEY_COLUMNS = {
+    "player_name", "span", "day", "month", "stakes_label", "source", "session_type", "position"};
+// The key as the summarising statement hands it over for each stats row: player, day, stake,
+// site, game type, position.
+constexpr std::size_t ROW_KEY = 6;
+enum Span : int { DAY = 0, MONTH = 1, ALL = 2 };
 // Each statement over the summary names it `u`.
 constexpr ScopeColumns SUMMARY_COLUMNS{.prefix = "u.", .player = "", .played_at = "day"};
 // The aggregate that adds stats rows to the accumulator of the running statement, and how many
@@ -136,7 +142,20 @@ struct Unsummarisable : std::runtime_error {
 struct KeyValue {
   int type = SQLITE_NULL;
   std::string bytes;
+  long long whole = 0;
 };
+
+// The month whose rows a day's rows also count in: the first seven bytes of a day of ten bytes
+// whose eighth is "-" and whose last two come from "01" on. Exactly those days compare with the
+// first days of months as their months compare with the months' texts, so a period's whole
+// months can be read from the months' rows. Other days count in no month.
+std::optional<std::string_view> month_of(sqlite3_value* day) {
+  if (sqlite3_value_type(day) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(day));
+  const std::string_view d(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(day)));
+  if (d.size() != 10 || d[7] != '-' || d.substr(8) < "01") return std::nullopt;
+  return d.substr(0, 7);
+}
 
 // Sums per key of the rows handed in, added as the formula's aggregates add them.
 class Accumulator {
@@ -148,19 +167,26 @@ class Accumulator {
   // next SUMMARISE_VALUES row columns.
   void add(int part, int argc, sqlite3_value** argv) {
     const std::size_t first = part == 0 ? 0 : SUMMARISE_VALUES * static_cast<std::size_t>(part);
-    sqlite3_value** values = argv + KEY_COLUMNS.size() + (part == 0 ? EXTRA_ARGS.size() : 0);
+    sqlite3_value** values = argv + ROW_KEY + (part == 0 ? EXTRA_ARGS.size() : 0);
     const int count = argc - static_cast<int>(values - argv);
     const auto add_to = [&](std::vector<ColumnSum>& sums) {
       if (part == 0) {
         add_formula_row(std::span(sums).first(EXTRAS_OUT + static_cast<std::size_t>(count)),
-                        argv + KEY_COLUMNS.size(), values);
+                        argv + ROW_KEY, values);
       } else {
         ColumnSum* c = sums.data() + EXTRAS_OUT + first;
         for (int i = 0; i < count; ++i) c[i].add(values[i]);
       }
     };
-    if (totals_) add_to(entry(argv, false));
-    if (is_summarised(argv[0])) add_to(entry(argv, true));
+    // Each row counts in its day, its month (when its day has one) and all time.
+    const std::optional<std::string_view> month = month_of(argv[1]);
+    const auto add_spans = [&](bool own) {
+      add_to(entry(argv, own, DAY, month));
+      if (month) add_to(entry(argv, own, MONTH, month));
+      add_to(entry(argv, own, ALL, month));
+    };
+    if (totals_) add_spans(false);
+    if (is_summarised(argv[0])) add_spans(true);
   }
 
   // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
@@ -189,6 +215,8 @@ class Accumulator {
         // Null, and the totals' player, are the integer 0: no stored key value is an integer.
         if (k.type == SQLITE_TEXT)
           st.bind(index++, k.bytes);
+        else if (k.type == SQLITE_INTEGER)
+          st.bind(index++, k.whole);
         else if (k.type == SQLITE_BLOB)
           check(conn, sqlite3_bind_blob64(st.raw(), index++, k.bytes.data(), k.bytes.size(),
                                           SQLITE_TRANSIENT));
@@ -215,7 +243,7 @@ class Accumulator {
 
  private:
   struct Entry {
-    std::array<KeyValue, 6> key;
+    std::array<KeyValue, KEY_COLUMNS.size()> key;
     std::vector<ColumnSum> sums;
   };
 
@@ -237,28 +265,50 @@ class Accumulator {
     out.append(static_cast<const char*>(data), size);
   }
 
-  // The entry of this row's key, for the player's own rows or the totals.
-  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own) {
-    std::array<KeyValue, 6> key;
+  // The entry of this row's key in `span`, for the player's own rows or the totals.
+  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own, Span span,
+                                std::optional<std::string_view> month) {
+    std::array<KeyValue, KEY_COLUMNS.size()> key;
     key_bytes_.clear();
-    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
-      KeyValue& k = key[i];
-      if (i == 0 && !own) {
-        k.type = SQLITE_INTEGER;
-      } else {
-        k.type = sqlite3_value_type(argv[i]);
-        if (k.type == SQLITE_TEXT) {
-          k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
-                         static_cast<std::size_t>(sqlite3_value_bytes(argv[i])));
-        } else if (k.type == SQLITE_BLOB) {
-          const void* blob = sqlite3_value_blob(argv[i]);
-          k.bytes.assign(static_cast<const char*>(blob),
-                         static_cast<std::size_t>(sqlite3_value_bytes(argv[i])));
-        } else if (k.type != SQLITE_NULL) {
-          throw Unsummarisable("a key value that is a number");
-        }
+    const auto set_text = [](KeyValue& k, std::string_view text) {
+      k.type = SQLITE_TEXT;
+      k.bytes.assign(text);
+    };
+    const auto set_value = [](KeyValue& k, sqlite3_value* v) {
+      k.type = sqlite3_value_type(v);
+      if (k.type == SQLITE_TEXT) {
+        k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      } else if (k.type == SQLITE_BLOB) {
+        const void* blob = sqlite3_value_blob(v);
+        k.bytes.assign(static_cast<const char*>(blob),
+                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      } else if (k.type != SQLITE_NULL) {
+        throw Unsummarisable("a key value that is a number");
       }
+      // Null is kept as the integer 0: no stored key value is an integer.
+      if (k.type == SQLITE_NULL) k.type = SQLITE_INTEGER;
+    };
+    // player
+    if (own)
+      set_value(key[0], argv[0]);
+    else
+      key[0].type = SQLITE_INTEGER;
+    key[1].type = SQLITE_INTEGER;
+    key[1].whole = span;
+    // day and month
+    key[2].type = key[3].type = SQLITE_INTEGER;
+    if (span == DAY) {
+      set_value(key[2], argv[1]);
+      if (month) set_text(key[3], *month);
+    } else if (span == MONTH) {
+      set_text(key[2], *month);
+    }
+    // stake, site, game type, position
+    for (std::size_t i = 2; i < ROW_KEY; ++i) set_value(key[i + 2], argv[i]);
+    for (const KeyValue& k : key) {
       append(key_bytes_, k.type, k.bytes.data(), k.bytes.size());
+      append(key_bytes_, SQLITE_INTEGER, &k.whole, sizeof k.whole);
     }
     auto it = entries_.find(key_bytes_);
     if (it == entries_.end()) {
@@ -435,30 +485,42 @@ void in_own_transaction(Connection& conn, const char* what, Work&& work) {
   }
 }
 
-// The sums statement of the query's rows over the summary. The pool's are the totals with the
-// left-out player's rows taken out again, in the same exact sums, so no rounding comes between.
+// The sums statement of the query's rows over the summary, one shape for every period: all
+// time's rows when no period is given; else the rows of the whole months within the period and
+// the days of the period outside those months. The pool's are the totals with the left-out
+// player's rows taken out again, in the same exact sums, so no rounding comes between.
 std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_position) {
   using Rows = SummaryQuery::Rows;
   const std::string sign =
-      rows == Rows::pool ? "CASE WHEN u.player_name = 0 THEN 1 ELSE -1 END" : "1";
+      rows == Rows::pool ? "CASE WHEN b.player_name = 0 THEN 1 ELSE -1 END" : "1";
   const auto& cols = value_columns();
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < cols.size(); ++i) {
     if (i % MULTI_SUM_ARGS == 0) {
       if (i) sql += "), ";
       sql += std::string(per_position ? BUCKET_MULTI_MERGE : MULTI_MERGE) + "(";
-      if (per_position) sql += "NULLIF(u.position, 0), ";
+      if (per_position) sql += "NULLIF(b.position, 0), ";
       sql += sign + ", ";
     } else {
       sql += ", ";
     }
-    sql += "u." + cols[i];
+    sql += "b." + cols[i];
   }
-  sql += ") FROM stats_summary u WHERE ";
-  sql += rows == Rows::player ? "u.player_name = ?"
-         : rows == Rows::pool ? "(u.player_name = 0 OR u.player_name = ?)"
-                              : "u.player_name = 0";
-  if (!where.sql().empty()) sql += " AND " + where.sql();
+  std::string picked = "u.player_name, u.position";
+  for (const auto& c : cols) picked += ", u." + c;
+  const std::string whose = rows == Rows::player ? "u.player_name = ?"
+                            : rows == Rows::pool ? "u.player_name IN (0, ?)"
+                                                 : "u.player_name = 0";
+  const std::string rest = where.sql().empty() ? "" : " AND " + where.sql();
+  const auto branch = [&](const std::string& span) {
+    return "SELECT " + picked + " FROM stats_summary u WHERE " + whose + " AND " + span + rest;
+  };
+  sql += ") FROM (" + branch("u.span = " + std::to_string(ALL) + " AND ? <> 0") + " UNION ALL " +
+         branch("u.span = " + std::to_string(MONTH) + " AND u.day >= ? AND u.day < ?") +
+         " UNION ALL " +
+         branch("u.span = " + std::to_string(DAY) +
+                " AND u.day >= ? AND u.day < ? AND (u.month < ? OR u.month >= ?)") +
+         ") b";
   return sql;
 }
 
@@ -468,11 +530,43 @@ std::size_t call_width(std::size_t call) {
   return std::min(MULTI_SUM_ARGS, value_columns().size() - call * MULTI_SUM_ARGS);
 }
 
+// The month of a date as the summary keeps it: "YYYY-MM".
+std::string month_text(base::Date d) { return base::format_date(d).substr(0, 7); }
+
+// Binds the three parts of sums_sql for the period from `d_from` to `d_to` (or all time).
 void bind_query(Statement& st, SummaryQuery::Rows rows, const std::string& player,
+                const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
                 const Conditions& where) {
+  const bool period = d_from && d_to;
+  // With no period: all time, and ranges that hold nothing. With one: the whole months from
+  // the first that starts on or after the first day to the one before the month of the day
+  // after the last, and the days in the period outside them.
+  std::string day_from, day_to, month_from, month_to;
+  if (period) {
+    day_from = base::format_date(*d_from);
+    const base::Date after = base::add_days(*d_to, 1);
+    day_to = base::format_date(after);
+    base::Date first_whole = *d_from;
+    if (first_whole.day != 1) {
+      first_whole = base::add_days(first_whole, 32 - first_whole.day);
+      first_whole.day = 1;
+    }
+    base::Date end_whole = after;
+    end_whole.day = 1;
+    if (first_whole < end_whole) {
+      month_from = month_text(first_whole);
+      month_to = month_text(end_whole);
+    }
+  }
+  const auto bind_part = [&](int& next, std::initializer_list<SqlValue> values) {
+    if (rows != SummaryQuery::Rows::all) st.bind(next++, player);
+    for (const SqlValue& v : values) bind_values(st, {v}, next++);
+    next = where.bind(st, next);
+  };
   int next = 1;
-  if (rows != SummaryQuery::Rows::all) st.bind(next++, player);
-  where.bind(st, next);
+  bind_part(next, {sql_int(period ? 0 : 1)});
+  bind_part(next, {SqlValue(month_from), SqlValue(month_to)});
+  bind_part(next, {SqlValue(day_from), SqlValue(day_to), SqlValue(month_from), SqlValue(month_to)});
 }
 
 std::vector<double> read_sums_row(const Statement& st) {
@@ -622,14 +716,16 @@ std::optional<SummaryQuery> summary_query(Connection& conn, const Scope& scope) 
            : scope.who == Scope::Who::pool ? SummaryQuery::Rows::pool
                                            : SummaryQuery::Rows::all;
   q.player = scope.player;
-  q.where = scope_conditions(scope, SUMMARY_COLUMNS);
+  q.d_from = scope.d_from;
+  q.d_to = scope.d_to;
+  q.where = scope_conditions(scope.during(std::nullopt, std::nullopt), SUMMARY_COLUMNS);
   ++answers;
   return q;
 }
 
 std::vector<double> summary_sums(Connection& conn, const SummaryQuery& query) {
   Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, false));
-  bind_query(st, query.rows, query.player, query.where);
+  bind_query(st, query.rows, query.player, query.d_from, query.d_to, query.where);
   st.step();  // an aggregate without GROUP BY always gives one row
   return read_sums_row(st);
 }
@@ -637,7 +733,7 @@ std::vector<double> summary_sums(Connection& conn, const SummaryQuery& query) {
 std::map<std::string, std::vector<double>> summary_position_sums(Connection& conn,
                                                                  const SummaryQuery& query) {
   Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, true));
-  bind_query(st, query.rows, query.player, query.where);
+  bind_query(st, query.rows, query.player, query.d_from, query.d_to, query.where);
   st.step();
   std::map<std::string, std::vector<double>> buckets;
   for (std::size_t call = 0; call < value_calls(); ++call)
@@ -651,22 +747,20 @@ std::map<std::string, std::vector<double>> summary_position_sums(Connection& con
 
 struct SummarySlices::Part {
   Statement st;
-  SummaryQuery::Rows rows;
-  std::string player;
+  SummaryQuery query;
 };
 
 SummarySlices::SummarySlices(Connection& conn, const SummaryQuery& query) {
-  parts_.push_back({prepare_with_sums(conn, sums_sql(query.rows, query.where, false)), query.rows,
-                    query.player});
+  parts_.push_back({prepare_with_sums(conn, sums_sql(query.rows, query.where, false)), query});
 }
 
 SummarySlices::~SummarySlices() = default;
 
 std::vector<double> SummarySlices::run(const Scope& slice_scope) {
-  const Conditions slice = scope_conditions(slice_scope, SUMMARY_COLUMNS);
   Part& p = parts_.front();
   p.st.reset();
-  bind_query(p.st, p.rows, p.player, slice);
+  bind_query(p.st, p.query.rows, p.query.player, slice_scope.d_from, slice_scope.d_to,
+             p.query.where);
   p.st.step();
   std::vector<double> sums = read_sums_row(p.st);
   p.st.reset();  // ends the read at once rather than when the next slice comes

@@ -21,14 +21,18 @@
 //
 // Three tables:
 //   stats_summary          one row per key: the summarised player's name, or the integer 0 for
-//                          every player's rows together; the day (the first ten characters of
-//                          `played_at`); the stakes label, site, game type and position as
-//                          stored, the integer 0 where the rows hold null (the stats rows keep
-//                          these as text, so no stored value is an integer); then the ten extra
-//                          sums, the row count and the sum of each counting column the formula
-//                          reads, in the formula's order, and the rake. A day compares with the
-//                          period's bounds as the start time does, since those are ten-character
-//                          dates.
+//                          every player's rows together; the span (0 a day, 1 a month, 2 all
+//                          time); the day (the first ten characters of `played_at`; for a month
+//                          its "YYYY-MM", for all time 0); for a day the month its rows also
+//                          count in (0 when its text is not a day of a month); the stakes label,
+//                          site, game type and position as stored, the integer 0 where the rows
+//                          hold null (the stats rows keep these as text, so no stored value is
+//                          an integer); then the ten extra sums, the row count and the sum of
+//                          each counting column the formula reads, in the formula's order, and
+//                          the rake. A day compares with the period's bounds as the start time
+//                          does, since those are ten-character dates; a scope without a period
+//                          reads the all-time rows, one with a period the rows of its whole
+//                          months and of its other days.
 //   stats_summary_hands    one row per stats row of a summarised player that has a start time
 //                          (text): what the Overview's running profit lines read, in the stats
 //                          rows' start-time order.
@@ -105,8 +109,8 @@ class SummaryWriter {
 
 // ---- reading ----
 
-/// The summary's rows that hold one scope: its conditions over the table `u` (period, stake,
-/// site, game type, position) and whose rows they are.
+/// The summary's rows that hold one scope: whose rows they are, the period (both days or none)
+/// and the other conditions over the table `u` (stake, site, game type, position).
 struct SummaryQuery {
   enum class Rows {
     player,  ///< `player`'s own rows
@@ -115,6 +119,7 @@ struct SummaryQuery {
   };
   Rows rows = Rows::all;
   std::string player;
+  std::optional<base::Date> d_from, d_to;
   Conditions where;
 };
 

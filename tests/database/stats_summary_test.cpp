@@ -114,6 +114,17 @@ class SummaryScopes : public test::DatabaseTest<> {
   void SetUp() override {
     import_demo(400);
     for (const char* edit : {
+             // Spread over about eight months, so periods hold whole months and parts of them.
+             "UPDATE hand_player_stats SET played_at = strftime('%Y-%m-%dT%H:%M:%S', played_at, "
+             "'+' || ((SELECT rowid FROM hands h WHERE h.hand_id = hand_player_stats.hand_id) * "
+             "5 % 240) || ' days')",
+             // Days that count in no month: a day 00, a day that is not one, a short date.
+             "UPDATE hand_player_stats SET played_at = substr(played_at, 1, 8) || '00' || "
+             "substr(played_at, 11) WHERE rowid % 31 = 0",
+             "UPDATE hand_player_stats SET played_at = substr(played_at, 1, 7) || '/15' WHERE "
+             "rowid % 37 = 0",
+             "UPDATE hand_player_stats SET played_at = substr(played_at, 1, 7) WHERE rowid % 41 "
+             "= 0",
              "UPDATE hand_player_stats SET source = 'stars' WHERE hand_id IN "
              "(SELECT hand_id FROM hands WHERE rowid % 5 = 0)",
              "UPDATE hand_player_stats SET session_type = 'tournament', tournament_id = 'T1', "
@@ -137,7 +148,8 @@ class SummaryScopes : public test::DatabaseTest<> {
     ASSERT_TRUE(detail::stats_summary_current(db_.conn));
     Statement days = db_.conn.prepare(
         "SELECT MIN(played_at), MAX(played_at) FROM hand_player_stats "
-        "WHERE typeof(played_at) = 'text' AND played_at <> ''");
+        "WHERE typeof(played_at) = 'text' AND played_at GLOB '[0-9]*-[0-9]*-[0-9]*T*' AND "
+        "substr(played_at, 9, 2) <> '00'");
     days.step();
     first_ = base::parse_date(days.column_text(0).substr(0, 10)).value();
     last_ = base::parse_date(days.column_text(1).substr(0, 10)).value();
@@ -185,6 +197,14 @@ TEST_F(SummaryScopes, RandomScopesGiveWhatThePlainPathGives) {
       case 2: {
         base::Date a = some_day(), b = some_day();
         if (b < a) std::swap(a, b);
+        // Often on a month's first or last day, where whole months begin and end.
+        if (pick(2) == 0) a.day = 1;
+        if (pick(2) == 0) {
+          b.day = 1;
+          base::Date next = base::add_days(b, 31);
+          next.day = 1;
+          b = base::add_days(next, -1);
+        }
         scope = scope.during(a, b);
         break;
       }

@@ -6,7 +6,10 @@
 // statistics of the villain with the most rows, the hero's by-position breakdown and a weekly
 // trend over the last year of play, each the best of a few runs, against a bare scan that sums
 // the same stats-row columns over the hero's rows in the same run. The pool's by-position
-// breakdown is timed once and shown beside them. The last line is JSON.
+// breakdown and the hero's overview for that year are timed as well. Every figure is also timed
+// with the stats summary left aside (`plain_ms`), the way a scope the summary cannot answer is
+// read. The copies are written round the summary, which is then filled from the stored rows as
+// an open fills it (the time is shown). The last line is JSON.
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include "database/poker_database.h"
 #include "database/stats_queries.h"
 #include "database/stats_rows.h"
+#include "database/stats_summary.h"
 
 namespace {
 
@@ -124,8 +128,10 @@ int main(int argc, char** argv) {
   const bool reuse = !db_file.empty() && std::filesystem::exists(db_file);
   if (db_file.empty())
     db_file = (std::filesystem::path(dir.path().toStdString()) / "q.db").string();
-  database::PokerDatabase db(db_file);
   const std::string hero(core::parsers::DEMO_HERO);
+  database::OpenOptions open_options;
+  open_options.hero = hero;
+  database::PokerDatabase db(db_file, open_options);
 
   const auto build_start = Clock::now();
   if (!reuse) {
@@ -140,6 +146,12 @@ int main(int argc, char** argv) {
       replicate(db, copies,
                 static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS));
   }
+  if (!database::detail::stats_summary_current(db.conn)) {
+    const auto fill_start = Clock::now();
+    database::refill_stats_summary(db.conn, hero);
+    std::cerr << "summary filled in " << base::round_to(ms_since(fill_start) / 1000.0, 1) << " s\n";
+  }
+  const long long summary_rows = database::stats_summary_rows(db.conn);
   const long long hands = scalar(db.conn, "SELECT COUNT(*) FROM hands");
   const long long rows = scalar(db.conn, "SELECT COUNT(*) FROM hand_player_stats");
   std::cerr << "built " << hands << " hands, " << rows << " stats rows in "
@@ -180,34 +192,57 @@ int main(int argc, char** argv) {
   const base::Date year_start = std::max(first, base::add_days(last, -364));
 
   const double bare_ms = best_ms(bare_scan);
-  const double hero_ms =
-      best_ms([&] { database::villain_stats_query(db, database::Scope::of(hero)); });
-  const double villain_ms = best_ms([&] {
+  // Each figure by the summary and then down the plain path, in the same run.
+  struct Figure {
+    double ms = 0, plain_ms = 0;
+  };
+  const auto both = [](auto&& f) {
+    Figure fig;
+    fig.ms = best_ms(f);
+    database::detail::PlainStatsOnly plain;
+    fig.plain_ms = best_ms(f);
+    return fig;
+  };
+  const Figure hero_fig =
+      both([&] { database::villain_stats_query(db, database::Scope::of(hero)); });
+  const Figure villain_fig = both([&] {
     villain_rows = database::villain_stats_query(db, database::Scope::of(villain)).hand_count;
   });
-  const double position_ms =
-      best_ms([&] { database::position_breakdown_query(db, database::Scope::of(hero)); });
+  const Figure position_fig =
+      both([&] { database::position_breakdown_query(db, database::Scope::of(hero)); });
+  const Figure pool_fig =
+      both([&] { database::population_by_position_query(db, database::Scope::pool_of(hero)); });
   long long slices = 0;
-  const double trend_ms = best_ms([&] {
+  const Figure trend_fig = both([&] {
     slices = static_cast<long long>(
         database::pct_trend_query(db, database::Scope::of(hero).during(year_start, last),
                                   {"vpip", "pfr", "three_bet", "wtsd"})
             .starts.size());
   });
-  const auto pool_start = Clock::now();
-  database::population_by_position_query(db, database::Scope::pool_of(hero));
-  std::cerr << "pool by position (once): " << base::round_to(ms_since(pool_start), 1) << " ms\n";
+  const Figure overview_fig = both([&] {
+    database::hero_overview_query(db, database::Scope::of(hero).during(year_start, last));
+  });
   std::cerr << "villain " << villain << " with " << villain_rows << " rows; trend of " << slices
-            << " weekly slices\n";
+            << " weekly slices; " << summary_rows << " summary rows\n";
 
   const auto ratio = [&](double ms) { return base::round_to(ms / bare_ms, 2); };
+  const auto figure = [&](const Figure& f, int places, bool with_ratio) {
+    base::Json j = base::Json::object();
+    j["ms"] = base::round_to(f.ms, places);
+    if (with_ratio) j["ratio"] = ratio(f.ms);
+    j["plain_ms"] = base::round_to(f.plain_ms, places);
+    return j;
+  };
   base::Json out = base::Json::object();
   out["hands"] = hands;
+  out["summary_rows"] = summary_rows;
   out["bare_scan_ms"] = base::round_to(bare_ms, 1);
-  out["hero_stats"] = {{"ms", base::round_to(hero_ms, 1)}, {"ratio", ratio(hero_ms)}};
-  out["villain_stats"] = {{"ms", base::round_to(villain_ms, 2)}};
-  out["by_position"] = {{"ms", base::round_to(position_ms, 1)}, {"ratio", ratio(position_ms)}};
-  out["trend"] = {{"ms", base::round_to(trend_ms, 1)}};
+  out["hero_stats"] = figure(hero_fig, 1, true);
+  out["villain_stats"] = figure(villain_fig, 2, false);
+  out["by_position"] = figure(position_fig, 1, true);
+  out["pool_by_position"] = figure(pool_fig, 1, false);
+  out["trend"] = figure(trend_fig, 1, false);
+  out["overview"] = figure(overview_fig, 1, false);
   std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
   return 0;
 }

@@ -39,8 +39,3 @@ class DataHomeTest : public ::testing::Test {
 };
 
 }  // namespace quillrake::test
-
-// The name the window-layer tests still use; new tests say quillrake::test::DataHomeTest.
-namespace quillrake::config::test {
-using quillrake::test::DataHomeTest;
-}  // namespace quillrake::config::test

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"other_text_unchanged", "Sits out", 5.0, "Sits out"}),
     CaseName{});
 
-class StoredUnit : public config::test::DataHomeTest {};
+class StoredUnit : public test::DataHomeTest {};
 
 TEST_F(StoredUnit, EveryFormattingCallReadsTheStore) {
   EXPECT_EQ(fmt_bb(26.77752, 0.1, std::string("£")), "267.78 BB");

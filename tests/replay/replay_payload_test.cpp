@@ -316,7 +316,7 @@ TEST(ReplayPayload, NativeUnitChangesEveryAmount) {
   EXPECT_EQ(h["snapshots"][0]["seats"]["Hero"]["stack_text"], "£73.94");
 }
 
-class StoredPayload : public config::test::DataHomeTest {};
+class StoredPayload : public test::DataHomeTest {};
 
 TEST_F(StoredPayload, OneHandIsIndexZeroWithTheStoredSettings) {
   config::set_replayer_hide_names(true);

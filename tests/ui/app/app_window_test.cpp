@@ -27,8 +27,10 @@
 #include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
+
+using test::WindowTest;
 
 namespace fs = std::filesystem;
 
@@ -331,7 +333,7 @@ TEST_F(AppWindowTest, StatsRebuildRequestRunsTheRebuildQuestion) {
 
 TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   open_window();
-  kit::test::Gate gate;
+  test::Gate gate;
   std::atomic<bool> late{false};
   bool ran_while_closing = false;
   bool worker_was_running = false;
@@ -357,4 +359,4 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

@@ -11,12 +11,12 @@
 #include "database/sqlite.h"
 #include "test_paths.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-using DemoDataTest = config::test::DataHomeTest;
+using DemoDataTest = test::DataHomeTest;
 
 TEST_F(DemoDataTest, SettingsHoldExactlyTheDemoIdentity) {
   EXPECT_EQ(demo_settings_text(),
@@ -78,4 +78,4 @@ TEST_F(DemoDataTest, FindsTheProfileNamedDemo) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

@@ -22,8 +22,10 @@
 #include "ui/placeholders/population_tab.h"
 #include "window_fixture.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
+
+using test::WindowTest;
 
 // The demo hands of the fixture all fall in January 2026.
 class FilterBarTest : public WindowTest {
@@ -222,4 +224,4 @@ TEST_F(FilterBarTest, PagesGetTheirTwoArgumentShapes) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

@@ -12,7 +12,7 @@
 #include "ui/app/game_type_toggle.h"
 #include "ui/app/periods.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
 
 QColor centre_colour(QWidget* w) {
@@ -118,4 +118,4 @@ TEST_F(CustomRangeDialogTest, ToCannotPassTodayWhileFromHasNoBound) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

@@ -7,7 +7,7 @@
 
 // Hand-history text of our own for the import tests: short GGPoker hands in which the first
 // seated player raises and takes the blinds.
-namespace quillrake::ui::app::test {
+namespace quillrake::test {
 
 struct GgHand {
   std::string id;                    ///< the number after "RC" or "TM"
@@ -73,4 +73,4 @@ inline std::vector<GgHand> gg_hands(int first, int n, const std::vector<std::str
   return out;
 }
 
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::test

@@ -26,11 +26,11 @@
 #include "ui/app/live_folder_watcher.h"
 #include "ui/kit/gate.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
 
 namespace fs = std::filesystem;
-using kit::test::Gate;
+using test::Gate;
 
 constexpr int LIMIT_MS = 20000;
 
@@ -76,7 +76,7 @@ class FakeBackend : public WatchBackend {
   QStringList removed;
 };
 
-class WatcherTest : public config::test::DataHomeTest {
+class WatcherTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -263,7 +263,7 @@ struct Steps {
   std::vector<core::parsers::FileFingerprint> written_fingerprints;
 };
 
-class ImporterTest : public config::test::DataHomeTest {
+class ImporterTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -546,4 +546,4 @@ TEST_F(ImporterTest, CloseWaitsForTheRunningImportAndTakesNoMore) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

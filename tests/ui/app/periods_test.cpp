@@ -8,7 +8,7 @@
 
 #include "fixed_clock.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
 
 base::Date day(int y, int m, int d) { return {y, m, d}; }
@@ -140,4 +140,4 @@ TEST(Periods, ListTheNamesInOrderThenTheCustomEntry) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

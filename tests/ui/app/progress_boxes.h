@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <vector>
 
-namespace quillrake::ui::app::test {
+namespace quillrake::test {
 
 struct ShownBox {
   QString title;
@@ -51,4 +51,4 @@ class BoxRecorder : public QObject {
   }
 };
 
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::test

@@ -40,15 +40,21 @@
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
+
+using test::append_hands;
+using test::BoxRecorder;
+using test::gg_hand_text;
+using test::gg_hands;
+using test::ShownBox;
 
 namespace fs = std::filesystem;
 
 constexpr int LIMIT_MS = 20000;
 constexpr int SEEDED = 30;
 
-class StartupTest : public config::test::DataHomeTest {
+class StartupTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -466,4 +472,4 @@ TEST_F(StartupTest, AnUpgradeWithoutAChangelogEntryShowsNothingAndRecordsTheVers
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

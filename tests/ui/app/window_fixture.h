@@ -39,7 +39,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
 
-namespace quillrake::ui::app::test {
+namespace quillrake::test {
 
 inline constexpr int LIMIT_MS = 20000;
 
@@ -47,14 +47,14 @@ inline constexpr int LIMIT_MS = 20000;
 /// the window on it (made by `open_window`), a test asker that must answer every question, a
 /// counted restart and a counted crash report. The program's clock is held at noon on
 /// 2026-01-20, a few weeks after the first demo hand.
-class WindowTest : public config::test::DataHomeTest {
+class WindowTest : public DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
     prepare_profile();
     clock.emplace("2026-01-20T12:00:00");
-    asker = std::make_unique<kit::QueuedAsker>();
-    dialogs::set_restart_hook(
+    asker = std::make_unique<ui::kit::QueuedAsker>();
+    ui::dialogs::set_restart_hook(
         [this](const QString&, const QStringList& args) { restarts.push_back(args); });
     config::set_crash_notifier([this] { ++crashes; });
     config::set_hero_name(std::string(core::parsers::DEMO_HERO));
@@ -76,7 +76,7 @@ class WindowTest : public config::test::DataHomeTest {
     if (db) db->close();
     db.reset();
     config::set_crash_notifier(nullptr);
-    dialogs::set_restart_hook({});
+    ui::dialogs::set_restart_hook({});
     clock.reset();
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
     EXPECT_EQ(asker->pending(), 0);
@@ -90,14 +90,14 @@ class WindowTest : public config::test::DataHomeTest {
   virtual std::filesystem::path db_path() const { return data() / "qv_poker.db"; }
 
   void open_window() {
-    window = std::make_unique<AppWindow>(QString::fromUtf8(core::parsers::DEMO_HERO.data()), *db,
-                                         QStringLiteral("£"));
+    window = std::make_unique<ui::app::AppWindow>(
+        QString::fromUtf8(core::parsers::DEMO_HERO.data()), *db, QStringLiteral("£"));
     settle();
   }
   /// Waits until no page or list load of the window runs and every result was handed over.
   void settle() {
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !kit::has_running_async_work(window.get()); }, LIMIT_MS));
+        QTest::qWaitFor([&] { return !ui::kit::has_running_async_work(window.get()); }, LIMIT_MS));
     QCoreApplication::processEvents();
   }
   static QStringList items(const QComboBox* combo) {
@@ -108,8 +108,8 @@ class WindowTest : public config::test::DataHomeTest {
   /// "Title: text" of every message box shown, in order.
   QStringList box_texts() const {
     QStringList out;
-    for (const kit::Asked& a : asker->asked()) {
-      if (a.kind == kit::Asked::Kind::message) out << a.title() + ": " + a.message.text;
+    for (const ui::kit::Asked& a : asker->asked()) {
+      if (a.kind == ui::kit::Asked::Kind::message) out << a.title() + ": " + a.message.text;
     }
     return out;
   }
@@ -124,13 +124,13 @@ class WindowTest : public config::test::DataHomeTest {
     return QString::fromStdString(std::to_string(n)) + " hands in scope";
   }
 
-  std::optional<quillrake::test::FixedClock> clock;
-  std::unique_ptr<kit::QueuedAsker> asker;
+  std::optional<FixedClock> clock;
+  std::unique_ptr<ui::kit::QueuedAsker> asker;
   std::unique_ptr<database::PokerDatabase> db;
-  std::unique_ptr<AppWindow> window;
+  std::unique_ptr<ui::app::AppWindow> window;
   std::vector<models::Hand> hands;
   std::vector<QStringList> restarts;
   int crashes = 0;
 };
 
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::test

@@ -24,14 +24,14 @@
 #include "ui/app/periods.h"
 #include "ui/kit/queued_asker.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh data folder, a test asker that must answer every question and a link opener that
 // only records.
-class ImportStepsTest : public config::test::DataHomeTest {
+class ImportStepsTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -345,4 +345,4 @@ TEST_F(DailyBackupTest, AFailedBackupIsLoggedAndNothingIsRecorded) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

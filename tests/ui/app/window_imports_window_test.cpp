@@ -33,8 +33,16 @@
 #include "ui/kit/activity.h"
 #include "window_fixture.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
+
+using test::append_hands;
+using test::BoxRecorder;
+using test::gg_hand_text;
+using test::gg_hands;
+using test::LIMIT_MS;
+using test::ShownBox;
+using test::WindowTest;
 
 namespace fs = std::filesystem;
 
@@ -536,4 +544,4 @@ TEST_F(LiveWindowTest, MoreRecentFilesThanTheCapShowTheWarning) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

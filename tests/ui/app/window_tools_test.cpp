@@ -22,8 +22,10 @@
 #include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
 
-namespace quillrake::ui::app::test {
+namespace quillrake::ui::app {
 namespace {
+
+using test::WindowTest;
 
 namespace fs = std::filesystem;
 using kit::Answer;
@@ -393,4 +395,4 @@ TEST_F(ActiveDemoTest, ARegenerationThatFailsReopensTheWindowsDatabase) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::app::test
+}  // namespace quillrake::ui::app

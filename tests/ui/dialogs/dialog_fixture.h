@@ -18,19 +18,20 @@ inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::test {
 
 /// A fresh data folder, a test asker that answers from its queue, and a restart that is only
 /// counted. Every question must have been answered and every answer used.
-class DialogTest : public config::test::DataHomeTest {
+class DialogTest : public DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
-    asker = std::make_unique<kit::QueuedAsker>();
-    set_restart_hook([this](const QString&, const QStringList& args) { restarts.push_back(args); });
+    asker = std::make_unique<ui::kit::QueuedAsker>();
+    ui::dialogs::set_restart_hook(
+        [this](const QString&, const QStringList& args) { restarts.push_back(args); });
   }
   void TearDown() override {
-    set_restart_hook({});
+    ui::dialogs::set_restart_hook({});
     EXPECT_TRUE(asker->problems().isEmpty()) << asker->problems().join("; ").toStdString();
     EXPECT_EQ(asker->pending(), 0);
     asker.reset();
@@ -39,16 +40,16 @@ class DialogTest : public config::test::DataHomeTest {
   /// The titles and texts of the message boxes shown, in order.
   QStringList box_texts() const {
     QStringList out;
-    for (const kit::Asked& a : asker->asked()) {
-      if (a.kind == kit::Asked::Kind::message) out << a.title() + ": " + a.message.text;
+    for (const ui::kit::Asked& a : asker->asked()) {
+      if (a.kind == ui::kit::Asked::Kind::message) out << a.title() + ": " + a.message.text;
     }
     return out;
   }
   /// The settings file, which the settings store only ever replaces whole.
   std::filesystem::path settings_file() const { return config::settings_path(); }
 
-  std::unique_ptr<kit::QueuedAsker> asker;
+  std::unique_ptr<ui::kit::QueuedAsker> asker;
   std::vector<QStringList> restarts;
 };
 
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::test

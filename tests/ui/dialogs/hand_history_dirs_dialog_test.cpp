@@ -14,8 +14,10 @@
 
 #include "dialog_fixture.h"
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::ui::dialogs {
 namespace {
+
+using test::DialogTest;
 
 namespace fs = std::filesystem;
 using kit::Answer;
@@ -172,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"manager, one folder, window closed", false, true, nullptr, 0, false}));
 
 }  // namespace
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::ui::dialogs

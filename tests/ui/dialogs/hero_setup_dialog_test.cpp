@@ -11,7 +11,7 @@
 #include <optional>
 #include <ostream>
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::ui::dialogs {
 namespace {
 
 struct ShareCase {
@@ -108,4 +108,4 @@ TEST(HeroSetupDialog, ContinueAcceptsAndThereIsNoCancel) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::ui::dialogs

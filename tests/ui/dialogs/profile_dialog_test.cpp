@@ -7,8 +7,10 @@
 #include "config/profiles.h"
 #include "dialog_fixture.h"
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::ui::dialogs {
 namespace {
+
+using test::DialogTest;
 
 using kit::Answer;
 
@@ -103,4 +105,4 @@ TEST_F(ProfileDialogTest, SwitchWithYesRestarts) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::ui::dialogs

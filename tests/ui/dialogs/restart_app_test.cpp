@@ -13,12 +13,12 @@
 
 #include "config/data_home.h"
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::ui::dialogs {
 namespace {
 
 constexpr int LIMIT_MS = 20000;
 
-class RestartAppTest : public config::test::DataHomeTest {
+class RestartAppTest : public test::DataHomeTest {
  protected:
   std::vector<QJsonObject> runs() const {
     std::vector<QJsonObject> out;
@@ -89,4 +89,4 @@ TEST_F(RestartAppTest, AHookStandsInForTheRelaunch) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::ui::dialogs

@@ -18,8 +18,10 @@
 #include "dialog_fixture.h"
 #include "test_paths.h"
 
-namespace quillrake::ui::dialogs::test {
+namespace quillrake::ui::dialogs {
 namespace {
+
+using test::DialogTest;
 
 namespace fs = std::filesystem;
 using kit::Answer;
@@ -385,4 +387,4 @@ TEST_F(SettingsDialogTest, EveryChangeIsStoredTheBackupFolderBeforeTheUpdateChec
 }
 
 }  // namespace
-}  // namespace quillrake::ui::dialogs::test
+}  // namespace quillrake::ui::dialogs

@@ -32,7 +32,7 @@ namespace {
 using base::Json;
 
 // Each test's saved filters live in a data folder of its own.
-class PanelTest : public config::test::DataHomeTest {
+class PanelTest : public test::DataHomeTest {
  protected:
   void TearDown() override {
     panel_.reset();

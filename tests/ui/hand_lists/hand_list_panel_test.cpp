@@ -31,10 +31,10 @@ namespace quillrake::ui::hand_lists {
 namespace {
 
 using database::HandListRow;
-using test::hand_lists::HERO;
-using test::hand_lists::ReplayRecorder;
-using test::hand_lists::showdown_hand;
-using test::hand_lists::StoredHands;
+using test::HERO;
+using test::ReplayRecorder;
+using test::showdown_hand;
+using test::StoredHands;
 
 std::vector<HandListRow> missing_rows(int n) {
   std::vector<HandListRow> rows;

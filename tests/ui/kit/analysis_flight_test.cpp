@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 using Flight = AnalysisFlight<std::string>;
@@ -253,4 +253,4 @@ TEST(AnalysisFlightRuns, AFinishAfterTheFlightIsGoneDoesNothing) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

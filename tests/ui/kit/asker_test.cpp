@@ -21,7 +21,7 @@
 #include "ui/kit/crash_box.h"
 #include "ui/kit/queued_asker.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 QString icon_name(BoxIcon icon) {
@@ -525,4 +525,4 @@ TEST(QtAsker, ASaveDialogProposesTheNameWithItsFilterAndReturnsTheChoice) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

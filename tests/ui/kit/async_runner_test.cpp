@@ -26,8 +26,10 @@
 #include "ui/kit/gate.h"
 #include "ui/kit/guarded.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
+
+using test::Gate;
 
 constexpr int LIMIT_MS = 10000;
 
@@ -37,7 +39,7 @@ class RunnerWidget : public QWidget, public AsyncRunner {
 };
 
 // Every test starts and ends with both shared counters at zero and no worker of its own left.
-class AsyncRunnerTest : public config::test::DataHomeTest {
+class AsyncRunnerTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -424,4 +426,4 @@ TEST_F(AsyncRunnerTest, ARunnerDestroyedMidWorkDeliversNothingAndStillEndsItsCou
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

@@ -17,8 +17,10 @@
 
 #include "ui/kit/gate.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
+
+using test::Gate;
 
 struct BoxSeen {
   bool found = false;
@@ -164,4 +166,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RethrowCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

@@ -26,7 +26,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/theme.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 namespace analysis = core::analysis;
@@ -495,6 +495,6 @@ TEST(OpenPeriodPicker, FocusesThePeriodListAndDropsItOpen) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit
 
 #include "cards_test.moc"

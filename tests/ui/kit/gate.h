@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::test {
 
 /// Holds worker threads until the test opens it. A worker gives up after a long limit so that
 /// a broken test cannot hang the suite; `timed_out` then tells.
@@ -34,4 +34,4 @@ class Gate {
   bool timed_out_ = false;
 };
 
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::test

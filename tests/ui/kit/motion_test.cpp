@@ -33,7 +33,7 @@
 #include "ui/kit/pill_tabs.h"
 #include "ui/kit/theme.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 double out_cubic(double t) { return 1.0 - std::pow(1.0 - t, 3.0); }
@@ -624,4 +624,4 @@ TEST_F(MotionTest, PillsLookAndAnswerClicks) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

@@ -20,7 +20,7 @@
 
 #include "ui/kit/queued_asker.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 // ---- fixtures -------------------------------------------------------------------------------
@@ -468,4 +468,4 @@ TEST(PdfPrint, ATargetThatKeepsNothingIsReportedAsNoOutput) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

@@ -23,7 +23,7 @@
 #include "ui/kit/leak_rows.h"
 #include "ui/kit/theme.h"
 
-namespace quillrake::ui::kit::test {
+namespace quillrake::ui::kit {
 namespace {
 
 bool near(QColor actual, QColor expected, int tolerance = 3) {
@@ -368,4 +368,4 @@ TEST_F(TableTest, PillIsCentredAndTintedInTheForegroundColour) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::kit::test
+}  // namespace quillrake::ui::kit

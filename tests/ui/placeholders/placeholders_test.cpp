@@ -25,7 +25,7 @@
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/usage_ping.h"
 
-namespace quillrake::ui::placeholders::test {
+namespace quillrake::ui::placeholders {
 namespace {
 
 constexpr int LIMIT_MS = 10000;
@@ -33,7 +33,7 @@ constexpr int HANDS = 240;
 
 // A profile database holding the first demo hands, and the same hands in memory to count
 // against.
-class PlaceholderTest : public config::test::DataHomeTest {
+class PlaceholderTest : public test::DataHomeTest {
  protected:
   void SetUp() override {
     DataHomeTest::SetUp();
@@ -226,4 +226,4 @@ TEST(OnboardingStandIns, NoChangelogEntryAndNoUsagePing) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::placeholders::test
+}  // namespace quillrake::ui::placeholders

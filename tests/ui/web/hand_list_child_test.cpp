@@ -27,10 +27,10 @@ namespace quillrake::ui::web::hand_list_web {
 namespace {
 
 namespace fs = std::filesystem;
-using test::hand_lists::HERO;
-using test::hand_lists::ReplayRecorder;
-using test::hand_lists::showdown_hand;
-using test::hand_lists::StoredHands;
+using test::HERO;
+using test::ReplayRecorder;
+using test::showdown_hand;
+using test::StoredHands;
 
 constexpr int WAIT_MS = 30000;
 

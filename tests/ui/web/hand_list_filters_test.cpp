@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::Json;
-using test::hand_lists::HERO;
-using test::hand_lists::showdown_hand;
-using test::hand_lists::StoredHands;
+using test::HERO;
+using test::showdown_hand;
+using test::StoredHands;
 
 // A data folder of the test's own for the saved filters and the panel state.
 class FiltersHome : public ::testing::Test {

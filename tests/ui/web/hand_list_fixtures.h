@@ -17,7 +17,7 @@
 #include "ui/web/hand_list_web.h"
 
 // Stored hands for the hand-list tests of the web window and the Qt panel.
-namespace quillrake::test::hand_lists {
+namespace quillrake::test {
 
 inline constexpr const char* HERO = "Hero";
 
@@ -146,4 +146,4 @@ class ReplayRecorder {
   ui::web::hand_list_web::ReplayOpener previous_;
 };
 
-}  // namespace quillrake::test::hand_lists
+}  // namespace quillrake::test

@@ -29,10 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using database::HandListRow;
-using test::hand_lists::HERO;
-using test::hand_lists::ReplayRecorder;
-using test::hand_lists::showdown_hand;
-using test::hand_lists::StoredHands;
+using test::HERO;
+using test::ReplayRecorder;
+using test::showdown_hand;
+using test::StoredHands;
 
 const std::string AS_KD[] = {"A\u2660", "K\u2666"};
 
@@ -57,7 +57,7 @@ struct ExecutableGuard {
   ~ExecutableGuard() { set_launch_executable({}); }
 };
 
-class HandListLaunch : public config::test::DataHomeTest {};
+class HandListLaunch : public test::DataHomeTest {};
 
 TEST_F(HandListLaunch, WritesTheSevenKeysWithTheHeroReadAfresh) {
   test::ScopedTempFolder tmp;
@@ -186,7 +186,7 @@ TEST(HandListPayload, RowsNewestFirstWithTheirCellsAndGrid) {
             "normally position-specific. Click a cell to replay its hand(s).");
 }
 
-class HandListDamage : public config::test::DataHomeTest {};
+class HandListDamage : public test::DataHomeTest {};
 
 TEST_F(HandListDamage, DamagedAndMissingHandsShowUnavailableAndLogOnce) {
   config::configure_logging();

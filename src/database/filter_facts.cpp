@@ -429,19 +429,61 @@ struct FactsBuilder {
     }
   }
 
-  FilterFacts::Actor actor(sqlite3_stmt* st, int col) {
+  // `odd` is set when a value is stored as neither text nor null.
+  FilterFacts::Actor actor(sqlite3_stmt* st, int col, bool& odd) {
     FilterFacts::Actor out{};
     const int pos_type = sqlite3_column_type(st, col);
     if (pos_type != SQLITE_NULL) {
-      if (pos_type != SQLITE_TEXT) mark_inexact();
+      if (pos_type != SQLITE_TEXT) odd = true;
       out.position = positions.code(column_view(st, col));
     }
     const int act_type = sqlite3_column_type(st, col + 1);
     if (act_type != SQLITE_NULL) {
-      if (act_type != SQLITE_TEXT) mark_inexact();
+      if (act_type != SQLITE_TEXT) odd = true;
       out.action = actions.code(column_view(st, col + 1));
     }
     return out;
+  }
+
+  FilterFacts::Actor actor(sqlite3_stmt* st, int col) {
+    bool odd = false;
+    const FilterFacts::Actor out = actor(st, col, odd);
+    if (odd) mark_inexact();
+    return out;
+  }
+
+  // Actor rows read before the scope's rows are known: each hand's consecutive rows as one run
+  // under its id.
+  struct ActorRun {
+    std::size_t id_begin;
+    std::size_t id_size;
+    std::size_t actors_end;  // its actors end here and begin where the previous run's end
+    bool odd;                // a value stored as neither text nor null
+  };
+  std::string run_ids;
+  std::vector<ActorRun> runs;
+  std::vector<FilterFacts::Actor> run_actors;
+
+  static const char* actors_sql() {
+    return "SELECT hand_id, position, action FROM preflop_actors WHERE rowid BETWEEN ? AND ?"
+           " AND player_name <> ?";
+  }
+
+  // The actor rows of the table's rowids [first, last], kept as runs.
+  void read_runs(Connection& conn, const std::string& subject, long long first, long long last) {
+    Statement a = conn.prepare(actors_sql());
+    a.bind(1, first).bind(2, last).bind(3, subject);
+    while (a.step()) {
+      const std::string_view id = column_view(a.raw(), 0);
+      if (runs.empty() ||
+          std::string_view(run_ids).substr(runs.back().id_begin, runs.back().id_size) != id) {
+        runs.push_back({run_ids.size(), id.size(), run_actors.size(), false});
+        run_ids.append(id);
+      }
+      ActorRun& run = runs.back();
+      run_actors.push_back(actor(a.raw(), 1, run.odd));
+      run.actors_end = run_actors.size();
+    }
   }
 
   // The other players' actor rows of each row's hand, looked up hand by hand.
@@ -461,9 +503,7 @@ struct FactsBuilder {
       Connection& conn, const std::string& subject, long long first, long long last,
       const std::unordered_map<std::string_view, std::uint32_t>& row_of) {
     std::vector<std::pair<std::uint32_t, FilterFacts::Actor>> found;
-    Statement a = conn.prepare(
-        "SELECT hand_id, position, action FROM preflop_actors WHERE rowid BETWEEN ? AND ?"
-        " AND player_name <> ?");
+    Statement a = conn.prepare(actors_sql());
     a.bind(1, first).bind(2, last).bind(3, subject);
     while (a.step()) {
       const auto it = row_of.find(column_view(a.raw(), 0));
@@ -519,6 +559,11 @@ FilterFacts FilterFacts::load(Connection& conn, const std::string& subject,
 }
 
 FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& subject) {
+  return load(parts, subject, ActorPass{});
+}
+
+FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& subject,
+                              const ActorPass& beside) {
   FilterFacts out;
   if (parts.empty()) return out;
   std::vector<std::unique_ptr<FactsBuilder>> builders;
@@ -532,17 +577,94 @@ FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& su
       snapshots[i].emplace(*parts[i].conn, Transaction::Mode::deferred);
     }
   }
-  run_parts(parts.size(), [&](std::size_t i) { builders[i]->read_rows(parts[i]); });
-
-  std::size_t total = 0;
-  for (const auto& b : builders) total += b->facts.rows_.size();
   long long actor_rows = 0;
   {
     Statement size = parts[0].conn->prepare("SELECT COALESCE(MAX(rowid), 0) FROM preflop_actors");
     if (size.step()) actor_rows = size.column_int64(0);
   }
   // Looking a hand up costs about as much as reading a few dozen actor rows in a pass.
-  const bool seek = static_cast<long long>(total) * 16 < actor_rows;
+  const auto passes = [&](std::size_t rows) {
+    return static_cast<long long>(rows) * 16 >= actor_rows;
+  };
+  // The actor table's rowid slices, one per connection reading it.
+  const auto slice_of = [&](std::size_t i, std::size_t n) {
+    const long long slice = actor_rows / static_cast<long long>(n) + 1;
+    const long long first = static_cast<long long>(i) * slice;
+    return std::pair{first, i + 1 == n ? std::numeric_limits<long long>::max() : first + slice - 1};
+  };
+
+  // The pass beside the rows' reading, when asked for and worth it.
+  const std::size_t side =
+      passes(static_cast<std::size_t>(std::max(beside.rows, 0LL))) ? beside.conns.size() : 0;
+  std::vector<std::unique_ptr<FactsBuilder>> scanners;
+  for (std::size_t i = 0; i < std::max(side, parts.size()); ++i)
+    scanners.push_back(std::make_unique<FactsBuilder>());
+  // Every run read beside, in table order, and each hand id's first and last run: a hand's
+  // runs (more than one where the shares cut through it) are chained by `next`.
+  constexpr std::uint32_t NO_RUN = std::numeric_limits<std::uint32_t>::max();
+  struct RunRef {
+    std::uint32_t scanner, run, next;
+  };
+  std::vector<RunRef> refs;
+  std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> runs_of;
+  std::exception_ptr side_error;
+  std::thread side_pass;
+  if (side > 0) {
+    side_pass = std::thread([&] {
+      try {
+        run_parts(side, [&](std::size_t i) {
+          const auto [first, last] = slice_of(i, side);
+          scanners[i]->read_runs(*beside.conns[i], subject, first, last);
+        });
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < side; ++i) n += scanners[i]->runs.size();
+        if (n >= NO_RUN) throw std::length_error("too many actor rows for the filter facts");
+        refs.reserve(n);
+        runs_of.reserve(n);
+        for (std::size_t i = 0; i < side; ++i) {
+          const FactsBuilder& s = *scanners[i];
+          for (std::size_t k = 0; k < s.runs.size(); ++k) {
+            const auto g = static_cast<std::uint32_t>(refs.size());
+            refs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k), NO_RUN});
+            const std::string_view id =
+                std::string_view(s.run_ids).substr(s.runs[k].id_begin, s.runs[k].id_size);
+            const auto [it, fresh] = runs_of.emplace(id, std::pair{g, g});
+            if (!fresh) {
+              refs[it->second.second].next = g;
+              it->second.second = g;
+            }
+          }
+        }
+      } catch (...) {
+        side_error = std::current_exception();
+      }
+    });
+  }
+  std::exception_ptr rows_error;
+  try {
+    run_parts(parts.size(), [&](std::size_t i) { builders[i]->read_rows(parts[i]); });
+  } catch (...) {
+    rows_error = std::current_exception();
+  }
+  if (side_pass.joinable()) side_pass.join();
+  if (rows_error) std::rethrow_exception(rows_error);
+  if (side_error) std::rethrow_exception(side_error);
+  // Each row's first run, looked up part by part side by side.
+  std::vector<std::vector<std::uint32_t>> first_run(side > 0 ? parts.size() : 0);
+  if (side > 0) {
+    run_parts(parts.size(), [&](std::size_t i) {
+      const FilterFacts& f = builders[i]->facts;
+      first_run[i].reserve(f.rows_.size());
+      for (const Row& row : f.rows_) {
+        const auto it = runs_of.find(std::string_view(f.ids_).substr(row.id_begin, row.id_size));
+        first_run[i].push_back(it == runs_of.end() ? NO_RUN : it->second.first);
+      }
+    });
+  }
+
+  std::size_t total = 0;
+  for (const auto& b : builders) total += b->facts.rows_.size();
+  const bool seek = side == 0 && !passes(total);
   if (seek) {
     run_parts(parts.size(),
               [&](std::size_t i) { builders[i]->seek_actors(*parts[i].conn, subject); });
@@ -555,9 +677,14 @@ FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& su
   Coder positions(out.actor_positions_);
   Coder actions(out.actor_actions_);
   std::unordered_map<long long, std::uint32_t> player_codes;
+  std::vector<std::vector<std::uint32_t>> side_positions, side_actions;
+  for (std::size_t i = 0; i < side; ++i) {
+    side_positions.push_back(remap(scanners[i]->facts.actor_positions_, positions));
+    side_actions.push_back(remap(scanners[i]->facts.actor_actions_, actions));
+  }
   out.rows_.reserve(total);
-  for (const auto& b : builders) {
-    FilterFacts& f = b->facts;
+  for (std::size_t p = 0; p < builders.size(); ++p) {
+    FilterFacts& f = builders[p]->facts;
     out.exact_ = out.exact_ && f.exact_;
     std::array<std::vector<std::uint32_t>, 8> text_map;
     for (std::size_t i = 0; i < 8; ++i) text_map[i] = remap(f.text_[i], coders[i]);
@@ -572,12 +699,30 @@ FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& su
     const auto action_map = remap(f.actor_actions_, actions);
     const auto id_offset = static_cast<std::uint32_t>(out.ids_.size());
     const auto actor_offset = static_cast<std::uint32_t>(out.actors_.size());
+    const std::size_t rows_before = out.rows_.size();
     out.ids_ += f.ids_;
     for (Row row : f.rows_) {
       for (std::size_t i = 0; i < 8; ++i) row.text[i] = text_map[i][row.text[i]];
       row.flop_players = players_map[row.flop_players];
       row.id_begin += id_offset;
       row.actors_begin += actor_offset;
+      if (side > 0) {
+        // The actor rows of the row's hand from the runs read beside.
+        row.actors_begin = static_cast<std::uint32_t>(out.actors_.size());
+        for (std::uint32_t g = first_run[p][out.rows_.size() - rows_before]; g != NO_RUN;
+             g = refs[g].next) {
+          FactsBuilder& s = *scanners[refs[g].scanner];
+          const FactsBuilder::ActorRun& run = s.runs[refs[g].run];
+          if (run.odd) out.exact_ = false;
+          const auto& side_position = side_positions[refs[g].scanner];
+          const auto& side_action = side_actions[refs[g].scanner];
+          for (std::size_t a = refs[g].run == 0 ? 0 : s.runs[refs[g].run - 1].actors_end;
+               a < run.actors_end; ++a) {
+            out.actors_.push_back(
+                {side_position[s.run_actors[a].position], side_action[s.run_actors[a].action]});
+          }
+        }
+      }
       out.rows_.push_back(row);
     }
     for (Actor a : f.actors_) {
@@ -586,7 +731,10 @@ FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& su
     f = FilterFacts();
   }
   builders.clear();
-  if (seek) return out;
+  if (seek || side > 0) {
+    for (std::size_t i = 0; i < side; ++i) out.exact_ = out.exact_ && scanners[i]->facts.exact_;
+    return out;
+  }
 
   // A pass over the actor table, split by rowid across the parts' connections, matched to the
   // rows by hand id.
@@ -597,16 +745,10 @@ FilterFacts FilterFacts::load(std::span<const Part> parts, const std::string& su
     row_of.emplace(std::string_view(out.ids_).substr(row.id_begin, row.id_size),
                    static_cast<std::uint32_t>(r));
   }
-  std::vector<std::unique_ptr<FactsBuilder>> scanners;
   std::vector<std::vector<std::pair<std::uint32_t, Actor>>> found(parts.size());
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    scanners.push_back(std::make_unique<FactsBuilder>());
-  const long long slice = actor_rows / static_cast<long long>(parts.size()) + 1;
   if (!out.rows_.empty()) {
     run_parts(parts.size(), [&](std::size_t i) {
-      const long long first = static_cast<long long>(i) * slice;
-      const long long last =
-          i + 1 == parts.size() ? std::numeric_limits<long long>::max() : first + slice - 1;
+      const auto [first, last] = slice_of(i, parts.size());
       found[i] = scanners[i]->scan_actors(*parts[i].conn, subject, first, last, row_of);
     });
   }
@@ -1066,7 +1208,8 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
   options.implicit_transactions = false;
   options.busy_timeout_ms = 10000;
   options.serialized = false;  // one reading thread each
-  for (unsigned i = 0; i < parts; ++i)
+  // The parts' connections, then those reading the actor table beside them.
+  for (unsigned i = 0; i < 2 * parts; ++i)
     conns.emplace_back(sqlite_file_uri(file, "mode=ro"), options);
   // Rowid slices of the scope's rows; the unary plus keeps the scope's own index in use.
   std::vector<FilterFacts::Part> slices;
@@ -1081,7 +1224,9 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
     part.scope_params.emplace_back(static_cast<std::int64_t>(first + span * (i + 1) / parts - 1));
     slices.push_back(std::move(part));
   }
-  return FilterFacts::load(slices, subject);
+  std::vector<Connection*> side;
+  for (unsigned i = parts; i < 2 * parts; ++i) side.push_back(&conns[i]);
+  return FilterFacts::load(slices, subject, {side, rows});
 }
 
 std::mutex cache_mutex;

@@ -52,10 +52,21 @@ class FilterFacts {
     std::vector<SqlValue> scope_params;
   };
 
+  /// Connections of their own for reading the actor table while the stats rows are read, for a
+  /// scope expected to hold about `rows` rows. Each reads a share of the table on a thread of
+  /// its own; the rows it reads are matched to the scope's hands once both reads have ended.
+  struct ActorPass {
+    std::span<Connection* const> conns;
+    long long rows = 0;
+  };
+
   /// Reads the facts of `subject`'s stats rows meeting the parts' conditions (which must not
   /// overlap) and the preflop actor rows of the other players of those hands. Parts beyond the
   /// first are read on threads of their own, so each needs a connection no other thread uses
-  /// meanwhile. Throws SqliteError.
+  /// meanwhile. With `beside`, the actor table is read meanwhile on its connections when the
+  /// expected rows make one pass over it cheaper than a look-up per hand. Throws SqliteError.
+  static FilterFacts load(std::span<const Part> parts, const std::string& subject,
+                          const ActorPass& beside);
   static FilterFacts load(std::span<const Part> parts, const std::string& subject);
   static FilterFacts load(Connection& conn, const std::string& subject,
                           const std::string& scope_sql, const std::vector<SqlValue>& scope_params);

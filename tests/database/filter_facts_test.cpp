@@ -291,6 +291,24 @@ TEST_F(FilterFactsDb, SlicesReadSideBySideGiveTheSameFacts) {
   EXPECT_EQ(sliced.facts_missing(), facts_missing(db_->conn, SCOPE, PARAMS));
 }
 
+// The actor table read on connections of its own while the rows are read, in shares that cut
+// through hands: the actor rows of other players' hands, the player's own and hands without any
+// come out as in one reading.
+TEST_F(FilterFactsDb, ActorsReadBesideTheRowsMatchTheQueries) {
+  std::vector<Connection> conns;
+  for (int n = 0; n < 4; ++n) conns.emplace_back(db_->db_path());
+  const FilterFacts::Part part{&conns[0], SCOPE, PARAMS};
+  std::vector<Connection*> side = {&conns[1], &conns[2], &conns[3]};
+  const FilterFacts f = FilterFacts::load(std::span(&part, 1), "Hero", {side, ROWS});
+  ASSERT_EQ(f.rows(), facts().rows());
+  for (const char* text :
+       {"{}", R"({"vpos": ["BTN", "CO"]})", R"({"vact": ["3bet", "open"], "pos": ["BB"]})",
+        R"({"vpos": ["SB", "UTG", "MP"], "vact": ["call", "limp", "4bet"]})",
+        R"({"vpos": ["HJ"], "vact": ["squeeze"]})"}) {
+    expect_same(f, Json::parse(text));
+  }
+}
+
 TEST_F(FilterFactsDb, OptionsComeAsTheDatabaseListsThem) {
   const FilterFacts f = facts();
   std::vector<std::string> stakes;

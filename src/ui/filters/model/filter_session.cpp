@@ -147,14 +147,16 @@ const database::FilterFacts& FilterSession::facts() {
         database::FilterFacts::load(conn_, subject_, SCOPE_SQL, scope_params()));
   } else {
     // A large list is read in slices, each on a connection of its own holding its slice of
-    // the ids, side by side.
+    // the ids, side by side; as many more connections read the actor table meanwhile.
     std::vector<database::Connection> conns(parts);
+    std::vector<database::Connection> side(parts);
     std::vector<std::exception_ptr> errors(parts);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < parts; ++i) {
       threads.emplace_back([&, i] {
         try {
           conns[i] = open_read_only(db_path_);
+          side[i] = open_read_only(db_path_);
           fill_scope(conns[i], ids_.begin() + static_cast<std::ptrdiff_t>(n * i / parts),
                      ids_.begin() + static_cast<std::ptrdiff_t>(n * (i + 1) / parts));
         } catch (...) {
@@ -168,7 +170,10 @@ const database::FilterFacts& FilterSession::facts() {
     }
     std::vector<database::FilterFacts::Part> slices;
     for (auto& c : conns) slices.push_back({&c, SCOPE_SQL, scope_params()});
-    facts_ = std::make_unique<database::FilterFacts>(database::FilterFacts::load(slices, subject_));
+    std::vector<database::Connection*> side_conns;
+    for (auto& c : side) side_conns.push_back(&c);
+    facts_ = std::make_unique<database::FilterFacts>(
+        database::FilterFacts::load(slices, subject_, {side_conns, static_cast<long long>(n)}));
   }
   generation_ = std::move(generation);
   return *facts_;

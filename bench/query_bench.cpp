@@ -1,7 +1,9 @@
 // Stat-query speed against a bare scan. `query_bench --hands N` imports a few thousand generated
 // hands into a fresh database in a temporary folder and copies their stats rows until it holds
-// N hands: each copy is shifted later in time by the span of the original and gives the
-// opponents names of their own, so the pool has many villains with a few thousand rows each
+// N hands: the copies lie over the three years that end at the last original hand (each copy
+// moved earlier by its own step and wrapped round inside those years, so every day holds hands of
+// several copies and a year holds about a third of them, as in a heavy player's history) and give
+// the opponents names of their own, so the pool has many villains with a few thousand rows each
 // rather than ten villains with all of them. It then times the hero's overall statistics, the
 // statistics of the villain with the most rows, the hero's by-position breakdown and a weekly
 // trend over the last year of play, each the best of a few runs, against a bare scan that sums
@@ -60,14 +62,21 @@ long long scalar(database::Connection& conn, const std::string& sql) {
   return st.column_int64(0);
 }
 
+constexpr long long HISTORY_SECONDS = 3LL * 365 * 86400;
+
 // Copies the original hands' rows `copies` times (hands rows bare, as the queries read only the
-// stats rows), then commits.
+// stats rows), then commits. Copy k is moved k steps earlier than the original, counted back from
+// the last original hand and wrapped round within `HISTORY_SECONDS`, so the copies fill the three
+// years evenly; the rows of one hand move together and keep their order.
 void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
   auto& conn = db.conn;
-  const long long span_days =
-      scalar(conn,
-             "SELECT CAST(julianday(MAX(played_at)) - julianday(MIN(played_at)) AS INTEGER) + 1"
-             " FROM hand_player_stats");
+  const long long step = HISTORY_SECONDS / (copies + 1);
+  std::string last;
+  {
+    database::Statement st = conn.prepare("SELECT MAX(played_at) FROM hand_player_stats");
+    st.step();
+    last = st.column_text(0);
+  }
   std::string cols, shifted;
   for (std::size_t i = 0; i < database::STATS_COLS.size(); ++i) {
     const std::string c(database::STATS_COLS[i]);
@@ -77,7 +86,9 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
     else if (c == "player_name")
       shifted += ", CASE WHEN player_name = ?2 THEN player_name ELSE player_name || '#' || ?1 END";
     else if (c == "played_at")
-      shifted += ", strftime('%Y-%m-%dT%H:%M:%S', played_at, '+' || (?1 * ?3) || ' days')";
+      shifted +=
+          ", strftime('%Y-%m-%dT%H:%M:%S', ?6, '-' || ((CAST(round((julianday(?6) -"
+          " julianday(played_at)) * 86400) AS INTEGER) + ?1 * ?3) % ?5) || ' seconds')";
     else
       shifted += ", " + c;
   }
@@ -94,7 +105,12 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
     hands.bind(1, static_cast<long long>(k)).bind(2, limit);
     hands.run();
     hands.reset();
-    stats.bind(1, static_cast<long long>(k)).bind(2, hero).bind(3, span_days).bind(4, limit);
+    stats.bind(1, static_cast<long long>(k))
+        .bind(2, hero)
+        .bind(3, step)
+        .bind(4, limit)
+        .bind(5, HISTORY_SECONDS)
+        .bind(6, last);
     stats.run();
     stats.reset();
     if (k % 20 == 0) conn.commit();

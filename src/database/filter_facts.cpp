@@ -1179,7 +1179,8 @@ CacheKey key_of(Connection& conn, const std::string& subject, const std::string&
 // own, when the database is a file and `conn` holds no transaction (so the other connections see
 // what it sees).
 constexpr long long PARALLEL_FROM = 40000;
-constexpr unsigned MAX_PARTS = 4;
+constexpr unsigned MAX_PARTS = 8;
+constexpr unsigned SIDE_PARTS = 4;  // the actor table's read is much the quicker
 
 FilterFacts load_scope(Connection& conn, const std::string& subject, const std::string& scope_sql,
                        const std::vector<SqlValue>& scope_params) {
@@ -1209,7 +1210,8 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
   options.busy_timeout_ms = 10000;
   options.serialized = false;  // one reading thread each
   // The parts' connections, then those reading the actor table beside them.
-  for (unsigned i = 0; i < 2 * parts; ++i)
+  const unsigned side_parts = std::min(parts, SIDE_PARTS);
+  for (unsigned i = 0; i < parts + side_parts; ++i)
     conns.emplace_back(sqlite_file_uri(file, "mode=ro"), options);
   // Rowid slices of the scope's rows; the unary plus keeps the scope's own index in use.
   std::vector<FilterFacts::Part> slices;
@@ -1225,7 +1227,7 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
     slices.push_back(std::move(part));
   }
   std::vector<Connection*> side;
-  for (unsigned i = parts; i < 2 * parts; ++i) side.push_back(&conns[i]);
+  for (unsigned i = parts; i < parts + side_parts; ++i) side.push_back(&conns[i]);
   return FilterFacts::load(slices, subject, {side, rows});
 }
 

@@ -149,14 +149,14 @@ const database::FilterFacts& FilterSession::facts() {
     // A large list is read in slices, each on a connection of its own holding its slice of
     // the ids, side by side; as many more connections read the actor table meanwhile.
     std::vector<database::Connection> conns(parts);
-    std::vector<database::Connection> side(parts);
+    std::vector<database::Connection> side(std::min(parts, SIDE_PARTS));
     std::vector<std::exception_ptr> errors(parts);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < parts; ++i) {
       threads.emplace_back([&, i] {
         try {
           conns[i] = open_read_only(db_path_);
-          side[i] = open_read_only(db_path_);
+          if (i < side.size()) side[i] = open_read_only(db_path_);
           fill_scope(conns[i], ids_.begin() + static_cast<std::ptrdiff_t>(n * i / parts),
                      ids_.begin() + static_cast<std::ptrdiff_t>(n * (i + 1) / parts));
         } catch (...) {

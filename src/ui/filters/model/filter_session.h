@@ -75,9 +75,11 @@ class FilterSession {
   static constexpr const char* SCOPE_SQL =
       "s.player_name = ? AND s.hand_id IN (SELECT hand_id FROM temp.scope)";
   static constexpr int BUSY_TIMEOUT_MS = 10000;
-  /// Lists from this many hands are read in slices side by side, in at most MAX_PARTS.
+  /// Lists from this many hands are read in slices side by side, in at most MAX_PARTS, while at
+  /// most SIDE_PARTS connections read the actor table (a much quicker read).
   static constexpr std::size_t PARALLEL_FROM = 40000;
-  static constexpr std::size_t MAX_PARTS = 4;
+  static constexpr std::size_t MAX_PARTS = 8;
+  static constexpr std::size_t SIDE_PARTS = 4;
 
  private:
   const database::FilterFacts& facts();

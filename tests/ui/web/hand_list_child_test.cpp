@@ -34,48 +34,18 @@ using test::StoredHands;
 
 constexpr int WAIT_MS = 30000;
 
-std::vector<WebWindow*> open_windows() {
-  std::vector<WebWindow*> out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* web = qobject_cast<WebWindow*>(w); web != nullptr && web->isVisible())
-      out.push_back(web);
-  return out;
-}
-
-QVariant run_js(WebWindow* w, const QString& script) {
-  auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-  w->page()->runJavaScript(script, [answer](const QVariant& v) {
-    answer->second = v;
-    answer->first = true;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer->first; }, WAIT_MS)) << script.toStdString();
-  return answer->second;
-}
-
-bool page_true(WebWindow* w, const QString& expression) {
-  return QTest::qWaitFor([&] { return run_js(w, "Boolean(" + expression + ")").toBool(); },
-                         WAIT_MS);
-}
-
-class WebViewHandListChild : public test::WebViewTest {
+class WebViewHandListChild : public test::WebViewChildTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    config::detail::reset_fixed_profile_dir();
+    test::WebViewChildTest::SetUp();
     stored_.store({showdown_hand("h1", "2024-03-01T10:00:00", {"A\u2660", "K\u2666"}),
                    showdown_hand("h2", "2024-03-02T10:00:00", {"A\u2665", "K\u2663"})});
-  }
-  void TearDown() override {
-    config::detail::reset_fixed_profile_dir();
-    test::WebViewTest::TearDown();
   }
   fs::path write_launch(const std::string& db_path) {
     return write_payload_file(IDENTIFIER, launch_payload(stored_.rows(), db_path, HERO, "<VPIP>",
                                                          "$", std::nullopt, true));
   }
 
-  QTemporaryDir home_;
-  test::ScopedEnv data_{"XDG_DATA_HOME", home_.path().toStdString()};
   StoredHands stored_;
 };
 
@@ -89,28 +59,28 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
   QTimer::singleShot(0, [&] {
     struct CloseAll {
       ~CloseAll() {
-        for (WebWindow* w : open_windows()) w->close();
+        for (WebWindow* w : test::shown_web_windows()) w->close();
       }
     } close_all;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open_windows().size() == 1; }, WAIT_MS));
-    WebWindow* list = open_windows().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 1; }, WAIT_MS));
+    WebWindow* list = test::shown_web_windows().front();
     EXPECT_EQ(list->windowTitle().toStdString(), "<VPIP> \u2014 2 hands");
     EXPECT_EQ(list->size(), QSize(1500, 640));
-    ASSERT_TRUE(page_true(list, "typeof HandListPage === 'object' && api() !== null"));
+    ASSERT_TRUE(wait_until(list, "typeof HandListPage === 'object' && api() !== null"));
     EXPECT_FALSE(fs::exists(payload));
     EXPECT_EQ(tmp_.files(std::string(PAGE_PREFIX)).size(), 1u);
-    EXPECT_EQ(run_js(list, "rowEls.length").toInt(), 2);
+    EXPECT_EQ(js(list, "rowEls.length").toInt(), 2);
 
     // A double-click replays the row's hand through the real host.
-    run_js(list, "rowEls[1].dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); 1");
+    js(list, "rowEls[1].dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); 1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.replays().size() == 1; }, WAIT_MS));
     EXPECT_EQ(recorder.replays().at(0).hand_ids, (std::vector<std::string>{"h1"}));
     EXPECT_EQ(recorder.replays().at(0).hero, HERO);
 
     // The export asks over the window, writes the file and the page shows the message.
-    run_js(list, "document.getElementById('export-btn').click(); 1");
-    ASSERT_TRUE(page_true(list, "document.querySelector('.msg-text') !== null"));
-    EXPECT_EQ(run_js(list, "document.querySelector('.msg-text').textContent").toString(),
+    js(list, "document.getElementById('export-btn').click(); 1");
+    ASSERT_TRUE(wait_until(list, "document.querySelector('.msg-text') !== null"));
+    EXPECT_EQ(js(list, "document.querySelector('.msg-text').textContent").toString(),
               "Exported 2 row(s) to:\n" + csv);
     ASSERT_EQ(asker.asked().size(), 1u);
     EXPECT_EQ(asker.asked()[0].parent, list);
@@ -120,7 +90,7 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
   });
   EXPECT_EQ(run_from_cli(payload.string()), 0);
   EXPECT_TRUE(driven);
-  EXPECT_TRUE(open_windows().empty());
+  EXPECT_TRUE(test::shown_web_windows().empty());
   EXPECT_TRUE(tmp_.files(std::string(PAGE_PREFIX)).empty());
 }
 

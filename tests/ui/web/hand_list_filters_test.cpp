@@ -147,40 +147,12 @@ TEST_F(HandListFilters, TheChildsPageCarriesThePanel) {
 
 constexpr int WAIT_MS = 30000;
 
-QVariant run_js(WebWindow* w, const QString& script) {
-  auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-  w->page()->runJavaScript(script, [answer](const QVariant& v) {
-    answer->second = v;
-    answer->first = true;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer->first; }, WAIT_MS)) << script.toStdString();
-  return answer->second;
-}
-
-bool page_true(WebWindow* w, const QString& expression) {
-  return QTest::qWaitFor([&] { return run_js(w, "Boolean(" + expression + ")").toBool(); },
-                         WAIT_MS);
-}
-
 WebWindow* the_window() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* web = qobject_cast<WebWindow*>(w); web != nullptr && web->isVisible()) return web;
-  return nullptr;
+  const std::vector<WebWindow*> shown = test::shown_web_windows();
+  return shown.empty() ? nullptr : shown.front();
 }
 
-class WebViewHandListFilters : public test::WebViewTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    config::detail::reset_fixed_profile_dir();
-  }
-  void TearDown() override {
-    config::detail::reset_fixed_profile_dir();
-    test::WebViewTest::TearDown();
-  }
-  QTemporaryDir home_;
-  test::ScopedEnv data_{"XDG_DATA_HOME", home_.path().toStdString()};
-};
+class WebViewHandListFilters : public test::WebViewChildTest {};
 
 TEST_F(WebViewHandListFilters, ARealChildFiltersThroughItsSession) {
   StoredHands stored;
@@ -209,37 +181,37 @@ TEST_F(WebViewHandListFilters, ARealChildFiltersThroughItsSession) {
     } close_all;
     ASSERT_TRUE(QTest::qWaitFor([&] { return the_window() != nullptr; }, WAIT_MS));
     WebWindow* list = the_window();
-    ASSERT_TRUE(page_true(list,
-                          "typeof FilterPanelPage === 'object' && "
-                          "FilterPanelPage.counts() !== null"));
-    EXPECT_EQ(run_js(list, "FilterPanelPage.shown()").toLongLong(),
+    ASSERT_TRUE(wait_until(list,
+                           "typeof FilterPanelPage === 'object' && "
+                           "FilterPanelPage.counts() !== null"));
+    EXPECT_EQ(js(list, "FilterPanelPage.shown()").toLongLong(),
               static_cast<long long>(rows.size()));
     // "3-bet" under Pot type.
-    run_js(list,
-           "[...document.querySelectorAll('.fp-group')].find((g) => { const l = "
-           "g.querySelector('.fp-glabel'); return l && l.textContent === 'Pot type'; })"
-           ".querySelectorAll('.fp-chip').forEach((c) => { if (c.querySelector('.fp-lbl')"
-           ".textContent === '3-bet') c.click(); }); 1");
+    js(list,
+       "[...document.querySelectorAll('.fp-group')].find((g) => { const l = "
+       "g.querySelector('.fp-glabel'); return l && l.textContent === 'Pot type'; })"
+       ".querySelectorAll('.fp-chip').forEach((c) => { if (c.querySelector('.fp-lbl')"
+       ".textContent === '3-bet') c.click(); }); 1");
     const QString shown = QString::fromStdString(std::to_string(three_bet));
-    ASSERT_TRUE(page_true(list, "FilterPanelPage.shown() === " + shown));
+    ASSERT_TRUE(wait_until(list, "FilterPanelPage.shown() === " + shown));
     EXPECT_EQ(
-        run_js(list, "document.getElementById('fp-count').textContent").toString(),
+        js(list, "document.getElementById('fp-count').textContent").toString(),
         shown + QStringLiteral(" of ") + QString::fromStdString(total) + QStringLiteral(" hands"));
-    EXPECT_EQ(run_js(list, "document.querySelector('#active .fp-pill').textContent").toString(),
+    EXPECT_EQ(js(list, "document.querySelector('#active .fp-pill').textContent").toString(),
               QStringLiteral("Pot type3-bet\u00d7"));
-    EXPECT_EQ(run_js(list, "rowEls.filter((r) => !r.hidden).length").toLongLong(), three_bet);
+    EXPECT_EQ(js(list, "rowEls.filter((r) => !r.hidden).length").toLongLong(), three_bet);
     // Saving goes through the host into the saved filters.
-    run_js(list,
-           "document.getElementById('fp-save').click(); "
-           "const i = document.getElementById('save-name'); i.value = '3-bet pots'; "
-           "i.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); 1");
-    ASSERT_TRUE(page_true(list, "document.querySelector('.fp-toast') !== null"));
+    js(list,
+       "document.getElementById('fp-save').click(); "
+       "const i = document.getElementById('save-name'); i.value = '3-bet pots'; "
+       "i.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); 1");
+    ASSERT_TRUE(wait_until(list, "document.querySelector('.fp-toast') !== null"));
     const auto saved = config::load_saved_filters();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "3-bet pots");
     EXPECT_EQ(saved[0].spec, (Json{{"pot_type", {"3bet"}}}));
     // Hiding the panel is remembered.
-    run_js(list, "document.getElementById('fp-close').click(); 1");
+    js(list, "document.getElementById('fp-close').click(); 1");
     EXPECT_TRUE(
         QTest::qWaitFor([] { return !config::get_panel_open("hand_list", true); }, WAIT_MS));
     driven = true;

@@ -31,48 +31,13 @@ using base::Json;
 
 constexpr int WAIT_MS = 30000;
 
-std::vector<WebWindow*> open_windows() {
-  std::vector<WebWindow*> out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* web = qobject_cast<WebWindow*>(w); web != nullptr && web->isVisible())
-      out.push_back(web);
-  return out;
-}
-
 WebWindow* window_titled(const std::string& prefix) {
-  for (WebWindow* w : open_windows())
+  for (WebWindow* w : test::shown_web_windows())
     if (w->windowTitle().toStdString().rfind(prefix, 0) == 0) return w;
   return nullptr;
 }
 
-QVariant run_js(WebWindow* w, const QString& script) {
-  auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-  w->page()->runJavaScript(script, [answer](const QVariant& v) {
-    answer->second = v;
-    answer->first = true;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return answer->first; }, WAIT_MS)) << script.toStdString();
-  return answer->second;
-}
-
-bool page_true(WebWindow* w, const QString& expression) {
-  return QTest::qWaitFor([&] { return run_js(w, "Boolean(" + expression + ")").toBool(); },
-                         WAIT_MS);
-}
-
-class WebViewReplayerChild : public test::WebViewTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    config::detail::reset_fixed_profile_dir();
-  }
-  void TearDown() override {
-    config::detail::reset_fixed_profile_dir();
-    test::WebViewTest::TearDown();
-  }
-  QTemporaryDir home_;
-  test::ScopedEnv data_{"XDG_DATA_HOME", home_.path().toStdString()};
-};
+class WebViewReplayerChild : public test::WebViewChildTest {};
 
 TEST_F(WebViewReplayerChild, DetailsOpenAndCloseASettingIsStoredAndTheLoopEndsWithTheLastWindow) {
   const std::vector<models::Hand> hands = {test::replayer_hand("11"), test::replayer_hand("12")};
@@ -84,7 +49,7 @@ TEST_F(WebViewReplayerChild, DetailsOpenAndCloseASettingIsStoredAndTheLoopEndsWi
   QTimer::singleShot(0, [&] {
     struct CloseAll {
       ~CloseAll() {
-        for (WebWindow* w : open_windows()) w->close();
+        for (WebWindow* w : test::shown_web_windows()) w->close();
       }
     } close_all;
     WebWindow* replayer = nullptr;
@@ -92,60 +57,58 @@ TEST_F(WebViewReplayerChild, DetailsOpenAndCloseASettingIsStoredAndTheLoopEndsWi
         [&] { return (replayer = window_titled("Replayer for")) != nullptr; }, WAIT_MS));
     EXPECT_EQ(replayer->windowTitle().toStdString(),
               "Replayer for PokerStars Hand #12 - £1.00/£2.00 6-max - Texas Hold'em");
-    ASSERT_TRUE(page_true(replayer, "typeof replayerState === 'function' && api() !== null"));
+    ASSERT_TRUE(wait_until(replayer, "typeof replayerState === 'function' && api() !== null"));
     EXPECT_FALSE(fs::exists(payload));
     EXPECT_EQ(tmp_.files(std::string(PAGE_PREFIX)).size(), 1u);
 
     // A setting through the real host lands in settings.json and comes back as a payload.
-    run_js(replayer,
-           "api().set_setting('chips_in_bb', false, 1).then((p) => { "
-           "window.answer = p; }); 1");
-    EXPECT_TRUE(page_true(replayer, "window.answer && window.answer.start_index === 1"));
+    js(replayer,
+       "api().set_setting('chips_in_bb', false, 1).then((p) => { "
+       "window.answer = p; }); 1");
+    EXPECT_TRUE(wait_until(replayer, "window.answer && window.answer.start_index === 1"));
     EXPECT_FALSE(config::get_replayer_chips_in_bb());
     EXPECT_NE(test::read_file(config::settings_path()).find("\"replayer_chips_in_bb\": false"),
               std::string::npos);
     // A bad key fails the call.
-    run_js(replayer,
-           "api().set_setting('nope', 1, 0).catch((e) => { window.failed = e.message; }); 1");
-    EXPECT_TRUE(page_true(replayer, "window.failed !== undefined"));
+    js(replayer, "api().set_setting('nope', 1, 0).catch((e) => { window.failed = e.message; }); 1");
+    EXPECT_TRUE(wait_until(replayer, "window.failed !== undefined"));
 
     // The title follows the hand the page shows.
-    run_js(replayer,
-           "document.getElementById('first').click(); "
-           "document.getElementById('first').click(); 1");
+    js(replayer,
+       "document.getElementById('first').click(); "
+       "document.getElementById('first').click(); 1");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return replayer->windowTitle().toStdString().find("#11 ") != std::string::npos; },
         WAIT_MS));
 
     // Two Hand Details windows at once; the replayer stays usable.
-    run_js(replayer, "api().show_details(0); api().show_details(1); 1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open_windows().size() == 3; }, WAIT_MS));
+    js(replayer, "api().show_details(0); api().show_details(1); 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 3; }, WAIT_MS));
     WebWindow* details = window_titled("Hand Details — #11");
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->size(), QSize(640, 620));
-    ASSERT_TRUE(page_true(details,
-                          "typeof api === 'function' && api() !== null && "
-                          "document.getElementById('raw').value.length > 0"));
-    EXPECT_EQ(
-        run_js(details, "document.getElementById('header').textContent").toString().toStdString(),
-        "Table  ·  £1/£2  ·  2024-03-05 21:07  ·  Hand #11");
-    run_js(details, "document.getElementById('copy').click(); 1");
+    ASSERT_TRUE(wait_until(details,
+                           "typeof api === 'function' && api() !== null && "
+                           "document.getElementById('raw').value.length > 0"));
+    EXPECT_EQ(js(details, "document.getElementById('header').textContent").toString().toStdString(),
+              "Table  ·  £1/£2  ·  2024-03-05 21:07  ·  Hand #11");
+    js(details, "document.getElementById('copy').click(); 1");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QGuiApplication::clipboard()->text().toStdString() == *hands[0].raw_text; },
         WAIT_MS));
-    run_js(details, "document.getElementById('close').click(); 1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open_windows().size() == 2; }, WAIT_MS));
+    js(details, "document.getElementById('close').click(); 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 2; }, WAIT_MS));
     EXPECT_EQ(window_titled("Hand Details — #11"), nullptr);
 
     // The child ends only with its last window.
     replayer->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open_windows().size() == 1; }, WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 1; }, WAIT_MS));
     EXPECT_NE(window_titled("Hand Details — #12"), nullptr);
     driven = true;
   });
   EXPECT_EQ(run_from_cli(payload.string()), 0);
   EXPECT_TRUE(driven);
-  EXPECT_TRUE(open_windows().empty());
+  EXPECT_TRUE(test::shown_web_windows().empty());
   EXPECT_TRUE(tmp_.files(std::string(PAGE_PREFIX)).empty());
 }
 

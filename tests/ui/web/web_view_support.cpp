@@ -1,5 +1,6 @@
 #include "web_view_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "config/paths.h"
 #include "ui/web/page_template.h"
 
 namespace quillrake::test {
@@ -84,6 +86,24 @@ std::string WebViewTest::js_text(ui::web::WebWindow* window, const QString& scri
 
 bool WebViewTest::wait_until(ui::web::WebWindow* window, const QString& expression) {
   return wait_for([&] { return js(window, "Boolean(" + expression + ")").toBool(); }, WAIT_MS);
+}
+
+void WebViewChildTest::SetUp() {
+  ASSERT_TRUE(home_.isValid());
+  config::detail::reset_fixed_profile_dir();
+}
+
+void WebViewChildTest::TearDown() {
+  config::detail::reset_fixed_profile_dir();
+  WebViewTest::TearDown();
+}
+
+std::vector<ui::web::WebWindow*> shown_web_windows() {
+  std::vector<ui::web::WebWindow*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* web = qobject_cast<ui::web::WebWindow*>(w); web != nullptr && web->isVisible())
+      out.push_back(web);
+  return out;
 }
 
 std::string page_head(const std::string& extra) {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
 #include <string>
@@ -43,6 +44,19 @@ class WebViewTest : public ::testing::Test {
   ScopedTempFolder tmp_;
   std::vector<QPointer<ui::web::WebWindow>> windows_;
 };
+
+/// A WebViewTest for windows of web children run in this process: the data folder is a temporary
+/// one of its own and no profile folder stays fixed across tests.
+class WebViewChildTest : public WebViewTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  QTemporaryDir home_;
+  ScopedEnv data_{"XDG_DATA_HOME", home_.path().toStdString()};
+};
+
+/// The HTML windows shown now, in the application's order of top-level widgets.
+std::vector<ui::web::WebWindow*> shown_web_windows();
 
 /// A page's head with the policy and the scripts every page may load.
 std::string page_head(const std::string& extra = "");

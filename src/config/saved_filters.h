@@ -12,7 +12,7 @@
 // write them, so every load-change-save holds the file's lock.
 namespace quillrake::config {
 
-/// One saved filter: its name as last saved and the hand-filter specification, kept opaque.
+/// One saved filter: its name as last saved and its hand-filter spec, kept opaque.
 struct SavedFilter {
   std::string name;
   base::Json spec;

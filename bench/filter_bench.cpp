@@ -2,9 +2,9 @@
 // hands into a fresh database in a temporary folder and copies their stats rows and preflop
 // actor rows until the player holds N hands (each copy shifted later in time, its opponents
 // renamed). It then opens a FilterSession over all of the player's hands and times the opening,
-// its options, its run (ids and counts) under three specs (none; pot type and street; villain
+// its options, its run (ids and counts) under three filters (none; pot type and street; villain
 // position and action with the player's position), a count, and the By Position page's
-// position_filter_context under the second spec, each the best of a few runs, against a bare
+// position_filter_context under the second filter, each the best of a few runs, against a bare
 // SELECT COUNT(*) of the player's stats rows in the same run. The page's context query reads the
 // scope's filter facts on its first call and finds them kept on the later ones for the same
 // scope: both times are shown. The last line is JSON.

@@ -1,8 +1,8 @@
 // The filter model of the hand-list window's Filters panel: the 22 filter definitions, their
-// nine sections, one value per key with its inactive form, the spec the page sends, the import
-// of a saved or initial spec and the texts of the active-filter pills. The native panel's model
-// (src/ui/filters/model/filter_model.cpp) follows the same rules; tests run one file of cases
-// through both (tests/data/filters/model_cases.json). Where the two differ on purpose:
+// nine sections, one value per key with its inactive form, the filter object the page sends, the
+// import of a saved or initial filter and the texts of the active-filter pills. The native
+// panel's model (src/ui/filters/model/filter_model.cpp) follows the same rules; tests run one file
+// of cases through both (tests/data/filters/model_cases.json). Where the two differ on purpose:
 //   - a set key exports its values in the order they were added, not sorted, and the hole-card
 //     text lists up to four notations in that order;
 //   - no key is hidden;
@@ -27,7 +27,7 @@ const FilterModel = (() => {
     return {key, kind: 'range', label, options: [], min: 0, max, step, unit};
   }
 
-  // The definitions in their fixed order: the order of active keys, spec keys and pills.
+  // The definitions in their fixed order: the order of active keys, reported keys and pills.
   function filterDefs(subjectIsHero, potMax, stakes, sites) {
     const pick = (hero, other) => (subjectIsHero ? hero : other);
     return [

@@ -12,7 +12,7 @@
 // write them, so every load-change-save holds the file's lock.
 namespace quillrake::config {
 
-/// One saved filter: its name as last saved and its hand-filter spec, kept opaque.
+/// One saved filter: its name as last saved and the hand filter it holds, kept opaque.
 struct SavedFilter {
   std::string name;
   base::Json spec;
@@ -22,12 +22,12 @@ struct SavedFilter {
 std::filesystem::path saved_filters_path();
 std::filesystem::path panel_state_path();
 
-/// The saved filters in file order; entries without a non-empty text name or an object spec are
+/// The saved filters in file order; entries without a non-empty text name or an object filter are
 /// dropped, and a missing or damaged file gives an empty list.
 std::vector<SavedFilter> load_saved_filters();
 
 /// Stores `spec` under `name` (trimmed): an entry whose name matches ignoring case takes the new
-/// name and spec in its place, else a new entry is appended. Returns the new list.
+/// name and filter in its place, else a new entry is appended. Returns the new list.
 std::vector<SavedFilter> save_filter(std::string_view name, const base::Json& spec);
 
 /// Removes every entry whose name equals `name` exactly and rewrites the file even when nothing

@@ -793,7 +793,7 @@ long long FilterFacts::facts_missing() const {
                        [](const Row& row) { return row.text[ROLE_COLUMN] == 0; });
 }
 
-// One condition of a spec's active key.
+// One condition of an active key of the filter.
 struct FilterFacts::Condition {
   enum Kind { text, flag_any, players, paired, weekday, range, hours } kind = flag_any;
   std::uint32_t bit = 0;       // this key's bit in a row's fail mask

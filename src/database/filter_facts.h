@@ -13,11 +13,11 @@
 #include "database/sqlite.h"
 
 // The filter facts of one scope's stats rows, read in one pass and held in memory, so that the
-// matching hands and every option count of a spec come out of one walk over them instead of a
+// matching hands and every option count of a filter come out of one walk over them instead of a
 // query per counted key. Each fact is read as stored and compared the way the database engine
 // compares it in the filter's own conditions; what the engine alone can say (the weekday and
 // hour of an unusual date text, its number constants) is asked of it while reading. For the
-// few specs whose values this code cannot compare exactly as the engine would (a number where
+// few filters whose values this code cannot compare exactly as the engine would (a number where
 // a text is expected, for one), supports() says no and the caller uses matching_hand_ids() and
 // option_counts().
 namespace quillrake::database {
@@ -84,8 +84,8 @@ class FilterFacts {
   };
   enum Want : unsigned { want_shown = 0, want_ids = 1, want_counts = 2 };
 
-  /// The rows passing `spec` and, as asked, their ids and the option counts. Only for specs
-  /// that supports() accepts; throws std::invalid_argument otherwise.
+  /// The rows passing the filter `spec` and, as asked, their ids and the option counts. Only for
+  /// filters that supports() accepts; throws std::invalid_argument otherwise.
   Outcome evaluate(const HandFilterSpec& spec, unsigned want) const;
 
   /// The distinct stakes labels (site keys) of the rows, in the order the rows were read.
@@ -136,7 +136,7 @@ struct FilterContext {
 };
 
 /// The context through cached_filter_facts(), or through matching_hand_ids() and
-/// option_counts() for a spec the facts cannot compare.
+/// option_counts() for a filter the facts cannot compare.
 FilterContext filter_context(Connection& conn, const std::string& subject,
                              const std::string& scope_sql,
                              const std::vector<SqlValue>& scope_params, const HandFilterSpec& spec);

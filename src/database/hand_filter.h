@@ -10,9 +10,9 @@
 #include "database/sql_value.h"
 #include "database/sqlite.h"
 
-// The hand-list filters. One spec is turned into conditions over the per-player stats row `s`
-// (and the preflop actor rows for the villain keys) by one builder, so a hand list and a
-// statistics table under the same spec never disagree.
+// The hand-list filters. One filter (a JSON object of active keys) is turned into conditions over
+// the per-player stats row `s` (and the preflop actor rows for the villain keys) by one builder, so
+// a hand list and a statistics table under the same filter never disagree.
 namespace quillrake::database {
 
 /// A JSON object of up to 22 filter keys; keys outside the known set are ignored.

@@ -91,7 +91,7 @@ TEST_F(SavedFiltersTest, MalformedEntriesAreDropped) {
   const auto filters = load_saved_filters();
   EXPECT_EQ(names(filters), (std::vector<std::string>{"ok", "late"}));
   EXPECT_EQ(filters[1].spec, Json({{"a", 1}}));
-  // Rewritten in the stored form: name before spec, unknown members gone.
+  // Rewritten in the stored form: name before filter, unknown members gone.
   save_filter("new", Json::object());
   EXPECT_EQ(read_file(data() / "saved_filters.json").find("extra"), std::string::npos);
 

@@ -108,7 +108,7 @@ class FilterFactsDb : public ::testing::Test {
 
   static FilterFacts facts() { return FilterFacts::load(db_->conn, "Hero", SCOPE, PARAMS); }
 
-  // The facts' answer against the two functions' for one spec.
+  // The facts' answer against the two functions' for one filter.
   static void expect_same(const FilterFacts& f, const Json& spec) {
     ASSERT_TRUE(f.supports(spec)) << spec.dump();
     const auto out = f.evaluate(spec, FilterFacts::want_ids | FilterFacts::want_counts);

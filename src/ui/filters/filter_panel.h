@@ -30,13 +30,13 @@ class SegControl;
 class Switch;
 
 /// The native Filters panel: the filter model of up to 22 keys in nine sections, shown with the
-/// painted filter widgets. It only holds filter state: every edit is reported as a spec through
-/// `changed`, and the owner, which runs the queries, tells back the option counts, the pot range
-/// and the matching total. Its only file access is the saved filters.
+/// painted filter widgets. It only holds filter state: every edit is reported as a filter object
+/// through `changed`, and the owner, which runs the queries, tells back the option counts, the pot
+/// range and the matching total. Its only file access is the saved filters.
 class FilterPanel : public QFrame {
   Q_OBJECT
  public:
-  /// The number of hands a saved filter's spec leaves, for its Saved filters entry.
+  /// The number of hands a saved filter leaves, for its Saved filters entry.
   using CountSaved = std::function<long long(const database::HandFilterSpec&)>;
 
   /// `subject_is_hero` chooses the label variants; `hidden` keys are filters the page does not

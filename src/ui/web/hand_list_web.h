@@ -168,7 +168,7 @@ class HandListApi : public BridgeHost {
   /// The run of the list's session on `spec` (null reads as {}): {"ids", "counts"}, or null
   /// when a later run overtook it.
   base::Json filter(const base::Json& spec);
-  /// For each spec of the list in order, how many of the list's hands it leaves; none for null.
+  /// For each filter of the list in order, how many of the list's hands it leaves; none for null.
   std::vector<long long> spec_counts(const base::Json& specs);
   /// The saved filters as [{"name", "spec"}].
   static base::Json saved_filters();

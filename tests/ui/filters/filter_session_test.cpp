@@ -238,7 +238,7 @@ TEST_F(FilterSessionLarge, SlicedReadingEqualsTheFunctions) {
   }
   commit();
   FilterSession session(path_, ids, "Hero");
-  // The last spec holds a number the facts cannot compare: the engine answers it over the
+  // The last filter holds a number the facts cannot compare: the engine answers it over the
   // session's own table.
   for (const Json& spec : {Json::object(), Json{{"vpos", {"MP", "BB"}}, {"pot", {10, 20}}},
                            Json{{"pos", {1, "BTN"}}, {"stakes", {"$0.25/$0.50"}}}}) {

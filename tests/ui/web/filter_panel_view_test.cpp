@@ -262,7 +262,7 @@ TEST_F(WebViewFilterPanel, EveryRowShowsUntilTheFirstAnswer) {
   EXPECT_EQ(js_text(w, "document.querySelectorAll('.fp-cnt')[0].textContent"), "");
   answer(w, 0, filter_answer({"h0", "h1"}));
   EXPECT_TRUE(wait_until(w, "document.querySelector('.fp-pcount').textContent === '1,234'"));
-  // An empty spec shows every row, even those the host does not list.
+  // An empty filter shows every row, even those the host does not list.
   EXPECT_EQ(hidden_rows(w), std::vector<bool>(5, false));
 }
 

@@ -12,9 +12,9 @@
 #include "database/hand_filter.h"
 
 // The filter model both Filters panels follow: the 22 filter definitions, their nine sections,
-// one value per key with its inactive form, the spec the panel reports, the import of a saved or
-// initial spec, and the texts of the active-filter chips. Plain code: the native panel owns one,
-// and the hand-list page's script is a port of it (web/filter_model.js).
+// one value per key with its inactive form, the filter object the panel reports, the import of a
+// saved or initial filter, and the texts of the active-filter chips. Plain code: the native panel
+// owns one, and the hand-list page's script is a port of it (web/filter_model.js).
 namespace quillrake::ui::filters {
 
 enum class FilterKind { toggle, set, one, range };
@@ -46,8 +46,8 @@ inline constexpr double SPR_MAX = 20;
 /// A site option: (source key, label).
 using SiteOption = std::pair<std::string, std::string>;
 
-/// The 22 definitions in their fixed order (also the order of active keys, of spec keys and of
-/// the chips), with the first-person labels when `subject_is_hero`.
+/// The 22 definitions in their fixed order (also the order of active keys, of the reported keys and
+/// of the chips), with the first-person labels when `subject_is_hero`.
 std::vector<FilterDef> filter_defs(bool subject_is_hero = true, double pot_max = DEFAULT_POT_MAX,
                                    const std::vector<std::string>& stakes = {},
                                    const std::vector<SiteOption>& sites = {});
@@ -125,15 +125,15 @@ class FilterState {
   /// The active keys in definition order.
   std::vector<std::string> active_keys() const;
 
-  /// The spec: for each active key in definition order, a set as its sorted values, a one-value
-  /// key its value, a toggle true, a range [low, high] with null for an end at its bound. An
-  /// inactive state gives an empty object.
+  /// The filter object: for each active key in definition order, a set as its sorted values, a
+  /// one-value key its value, a toggle true, a range [low, high] with null for an end at its bound.
+  /// An inactive state gives an empty object.
   database::HandFilterSpec spec() const;
 
   /// Resets every key, then takes each entry of `spec` whose key is defined and not hidden: a
   /// set its listed texts as they are (values without an option still count), a one-value key
   /// its text, a toggle the truth of its value, a range its pair with null ends read as the
-  /// bounds. An entry of the wrong JSON type is dropped; so is everything of a spec that is not
+  /// bounds. An entry of the wrong JSON type is dropped; so is everything of the filter that is not
   /// an object (none included).
   void load_spec(const std::optional<database::HandFilterSpec>& spec);
 

@@ -88,7 +88,7 @@ FilterSession::FilterSession(const std::string& db_path, const std::vector<std::
   ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
   std::lock_guard lock(mutex_);
   // A large list is read in slices on connections of their own; its own table is filled only
-  // when a spec the facts cannot compare needs the engine.
+  // when a filter the facts cannot compare needs the engine.
   if (ids_.size() < PARALLEL_FROM) own_scope();
   facts();
 }

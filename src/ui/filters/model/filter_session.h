@@ -14,11 +14,11 @@
 #include "ui/filters/model/filter_model.h"
 
 // What the hand-list window's Filters panel asks of the profile database: which of the list's
-// hands pass a spec, with the option counts, counts for saved filters, and the options the panel
+// hands pass a filter, with the option counts, counts for saved filters, and the options the panel
 // offers. Holds a read-only connection of its own for the window's process.
 namespace quillrake::ui::filters {
 
-/// The hands of a list that pass a spec, and the option counts of the list under it.
+/// The hands of a list that pass a filter, and the option counts of the list under it.
 struct FilterRun {
   std::vector<std::string> ids;  ///< in no defined order
   database::FilterOptionCounts counts;
@@ -59,7 +59,7 @@ class FilterSession {
 
   /// The list's hands passing `spec` (matching_hand_ids) and the option counts
   /// (option_counts). None when a later run() was asked for before this one got the
-  /// connection: its answer would be dropped anyway. Throws for a spec the database refuses.
+  /// connection: its answer would be dropped anyway. Throws for a filter the database refuses.
   std::optional<FilterRun> run(const database::HandFilterSpec& spec);
 
   /// How many of the list's hands pass `spec`.

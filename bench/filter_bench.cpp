@@ -26,39 +26,20 @@
 #include "database/poker_database.h"
 #include "database/population_queries.h"
 #include "database/stats_rows.h"
+#include "query_timing.h"
 #include "ui/filters/model/filter_session.h"
 
 namespace {
 
 using namespace quillrake;
-using Clock = std::chrono::steady_clock;
 using base::Json;
+using bench::Clock;
 
 constexpr int BASE_HANDS = 5000;
-constexpr int RUNS = 3;
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-/// Best time of `RUNS` calls, in milliseconds.
-template <typename F>
-double best_ms(F&& f) {
-  double best = 0;
-  for (int i = 0; i < RUNS; ++i) {
-    const auto start = Clock::now();
-    f();
-    const double ms = ms_since(start);
-    best = i == 0 ? ms : std::min(best, ms);
-  }
-  return best;
-}
-
-long long scalar(database::Connection& conn, const std::string& sql) {
-  database::Statement st = conn.prepare(sql);
-  st.step();
-  return st.column_int64(0);
-}
+using bench::best_ms;
+using bench::ms_since;
+using bench::scalar;
 
 // Copies the original hands' rows `copies` times (hands rows bare, as the filters read only the
 // stats and actor rows), then commits.

@@ -30,37 +30,18 @@
 #include "database/stats_queries.h"
 #include "database/stats_rows.h"
 #include "database/stats_summary.h"
+#include "query_timing.h"
 
 namespace {
 
 using namespace quillrake;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int BASE_HANDS = 5000;
-constexpr int RUNS = 3;
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-/// Best time of `RUNS` calls, in milliseconds.
-template <typename F>
-double best_ms(F&& f) {
-  double best = 0;
-  for (int i = 0; i < RUNS; ++i) {
-    const auto start = Clock::now();
-    f();
-    const double ms = ms_since(start);
-    best = i == 0 ? ms : std::min(best, ms);
-  }
-  return best;
-}
-
-long long scalar(database::Connection& conn, const std::string& sql) {
-  database::Statement st = conn.prepare(sql);
-  st.step();
-  return st.column_int64(0);
-}
+using bench::best_ms;
+using bench::ms_since;
+using bench::scalar;
 
 constexpr long long HISTORY_SECONDS = 3LL * 365 * 86400;
 

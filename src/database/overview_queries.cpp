@@ -135,37 +135,38 @@ HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scop
   }
 
   // Ties of start time in the order the rows were stored, on either path.
-  std::optional<Statement> lines = detail::summary_hand_lines(db.conn, cash);
-  if (!lines) {
-    lines.emplace(db.conn.prepare(
+  std::optional<std::vector<detail::LinePoint>> points = detail::summary_line_points(db.conn, cash);
+  if (!points) {
+    Statement st = db.conn.prepare(
         "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
-        scope.where() + " ORDER BY s.played_at, s.rowid"));
-    scope.bind(*lines);
+        scope.where() + " ORDER BY s.played_at, s.rowid");
+    scope.bind(st);
+    points.emplace();
+    while (st.step()) points->push_back(detail::line_point(st, 0));
   }
-  Statement& st = *lines;
   auto& g = result.graph;
+  for (auto* line : {&g.total, &g.showdown, &g.non_showdown, &g.ev, &g.total_bb, &g.showdown_bb,
+                     &g.non_showdown_bb, &g.ev_bb, &g.rake, &g.rake_bb})
+    line->reserve(points->size());
+  g.x.reserve(points->size());
   long long n = 0;
   double total = 0, showdown = 0, non_showdown = 0, ev = 0, rake = 0;
   double total_bb = 0, showdown_bb = 0, non_showdown_bb = 0, ev_bb = 0, rake_bb = 0;
-  while (st.step()) {
-    const double profit = sum_or_zero(st, 0);
-    const double hand_ev = st.is_null(1) ? profit : st.column_double(1);
-    const bool at_showdown = !st.is_null(2) && st.column_int64(2) == 1;
-    const double bb = sum_or_zero(st, 3);
-    const double hand_rake = sum_or_zero(st, 4);
+  for (const detail::LinePoint& p : *points) {
+    const double bb = p.big_blind;
     const auto in_bb = [bb](double amount) { return bb > 0 ? amount / bb : 0.0; };
-    total += profit;
-    ev += hand_ev;
-    rake += hand_rake;
-    total_bb += in_bb(profit);
-    ev_bb += in_bb(hand_ev);
-    rake_bb += in_bb(hand_rake);
-    if (at_showdown) {
-      showdown += profit;
-      showdown_bb += in_bb(profit);
+    total += p.profit;
+    ev += p.ev;
+    rake += p.rake;
+    total_bb += in_bb(p.profit);
+    ev_bb += in_bb(p.ev);
+    rake_bb += in_bb(p.rake);
+    if (p.showdown) {
+      showdown += p.profit;
+      showdown_bb += in_bb(p.profit);
     } else {
-      non_showdown += profit;
-      non_showdown_bb += in_bb(profit);
+      non_showdown += p.profit;
+      non_showdown_bb += in_bb(p.profit);
     }
     g.x.push_back(++n);
     g.total.push_back(total);

@@ -13,6 +13,7 @@
 #include "config/logging.h"
 #include "database/formula_sums.h"
 #include "database/stats_formula.h"
+#include "database/summary_lines.h"
 
 namespace quillrake::database {
 
@@ -68,13 +69,6 @@ const std::vector<std::string>& row_columns() {
 // Sums per row of the accumulator: the extras call's eleven, then one per row column.
 std::size_t sums_per_key() { return EXTRAS_OUT + row_columns().size(); }
 
-const std::string& hands_columns() {
-  static const std::string cols =
-      "player_name, played_at, row, stakes_label, source, session_type, profit, ev, "
-      "reached_showdown, big_blind, rake";
-  return cols;
-}
-
 std::vector<std::string> create_statements() {
   std::string totals = "CREATE TABLE stats_summary (";
   for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
@@ -88,10 +82,7 @@ std::vector<std::string> create_statements() {
   return {
       totals,
       key,
-      // Values are copied as the stats rows hold them, so no column converts what it stores.
-      "CREATE TABLE stats_summary_hands (player_name NOT NULL, played_at NOT NULL, row INTEGER NOT "
-      "NULL, stakes_label, source, session_type, profit, ev, reached_showdown, big_blind, rake, "
-      "PRIMARY KEY (player_name, played_at, row)) WITHOUT ROWID",
+      create_lines_sql(),
       "CREATE TABLE stats_summary_players (player_name TEXT PRIMARY KEY)",
   };
 }
@@ -109,7 +100,8 @@ bool tables_fit(Connection& conn) {
   std::vector<std::string> want(KEY_COLUMNS.begin(), KEY_COLUMNS.end());
   want.insert(want.end(), value_columns().begin(), value_columns().end());
   if (table_columns(conn, "stats_summary") != want) return false;
-  return !table_columns(conn, "stats_summary_hands").empty() &&
+  return table_columns(conn, "stats_summary_hands") ==
+             std::vector<std::string>(LINE_COLUMNS.begin(), LINE_COLUMNS.end()) &&
          !table_columns(conn, "stats_summary_players").empty();
 }
 
@@ -132,18 +124,6 @@ void stamp(Connection& conn) {
 void unstamp(Connection& conn) {
   conn.execute("DELETE FROM derived_state WHERE key = ?", STAMP_KEY);
 }
-
-// A key value the summary cannot keep apart from its own null marker.
-struct Unsummarisable : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// One key value as stored: null, text or blob; `SQLITE_INTEGER` is the totals' player marker.
-struct KeyValue {
-  int type = SQLITE_NULL;
-  std::string bytes;
-  long long whole = 0;
-};
 
 // The month whose rows a day's rows also count in: the first seven bytes of a day of ten bytes
 // whose eighth is "-" and whose last two come from "01" on. Exactly those days compare with the
@@ -211,18 +191,7 @@ class Accumulator {
     Statement st = prepare_with_sums(conn, sql);
     for (const auto& [bytes, e] : entries_) {
       int index = 1;
-      for (const KeyValue& k : e.key) {
-        // Null, and the totals' player, are the integer 0: no stored key value is an integer.
-        if (k.type == SQLITE_TEXT)
-          st.bind(index++, k.bytes);
-        else if (k.type == SQLITE_INTEGER)
-          st.bind(index++, k.whole);
-        else if (k.type == SQLITE_BLOB)
-          check(conn, sqlite3_bind_blob64(st.raw(), index++, k.bytes.data(), k.bytes.size(),
-                                          SQLITE_TRANSIENT));
-        else
-          st.bind(index++, 0LL);
-      }
+      for (const SummaryKeyValue& k : e.key) k.bind(conn, st, index++);
       for (const ColumnSum& s : e.sums) {
         if (s.overflow) throw Unsummarisable("integer overflow");
         s.bind(st, index++, sign < 0);
@@ -243,13 +212,9 @@ class Accumulator {
 
  private:
   struct Entry {
-    std::array<KeyValue, KEY_COLUMNS.size()> key;
+    std::array<SummaryKeyValue, KEY_COLUMNS.size()> key;
     std::vector<ColumnSum> sums;
   };
-
-  static void check(Connection& conn, int rc) {
-    if (rc != SQLITE_OK) conn.fail(rc);
-  }
 
   bool is_summarised(sqlite3_value* player) const {
     if (players_.empty() || sqlite3_value_type(player) != SQLITE_TEXT) return false;
@@ -258,58 +223,23 @@ class Accumulator {
                std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(player)))) > 0;
   }
 
-  static void append(std::string& out, int type, const void* data, std::size_t size) {
-    out += static_cast<char>(type);
-    const auto n = static_cast<std::uint32_t>(size);
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out.append(static_cast<const char*>(data), size);
-  }
-
   // The entry of this row's key in `span`, for the player's own rows or the totals.
   std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own, Span span,
                                 std::optional<std::string_view> month) {
-    std::array<KeyValue, KEY_COLUMNS.size()> key;
-    key_bytes_.clear();
-    const auto set_text = [](KeyValue& k, std::string_view text) {
-      k.type = SQLITE_TEXT;
-      k.bytes.assign(text);
-    };
-    const auto set_value = [](KeyValue& k, sqlite3_value* v) {
-      k.type = sqlite3_value_type(v);
-      if (k.type == SQLITE_TEXT) {
-        k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
-      } else if (k.type == SQLITE_BLOB) {
-        const void* blob = sqlite3_value_blob(v);
-        k.bytes.assign(static_cast<const char*>(blob),
-                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
-      } else if (k.type != SQLITE_NULL) {
-        throw Unsummarisable("a key value that is a number");
-      }
-      // Null is kept as the integer 0: no stored key value is an integer.
-      if (k.type == SQLITE_NULL) k.type = SQLITE_INTEGER;
-    };
-    // player
-    if (own)
-      set_value(key[0], argv[0]);
-    else
-      key[0].type = SQLITE_INTEGER;
-    key[1].type = SQLITE_INTEGER;
-    key[1].whole = span;
-    // day and month
-    key[2].type = key[3].type = SQLITE_INTEGER;
+    // Player (0 for the totals), span, day and month (0 where the span has none), stake, site,
+    // game type, position.
+    std::array<SummaryKeyValue, KEY_COLUMNS.size()> key;
+    if (own) key[0] = SummaryKeyValue::of(argv[0]);
+    key[1] = SummaryKeyValue::integer(span);
     if (span == DAY) {
-      set_value(key[2], argv[1]);
-      if (month) set_text(key[3], *month);
+      key[2] = SummaryKeyValue::of(argv[1]);
+      if (month) key[3] = SummaryKeyValue::text(*month);
     } else if (span == MONTH) {
-      set_text(key[2], *month);
+      key[2] = SummaryKeyValue::text(*month);
     }
-    // stake, site, game type, position
-    for (std::size_t i = 2; i < ROW_KEY; ++i) set_value(key[i + 2], argv[i]);
-    for (const KeyValue& k : key) {
-      append(key_bytes_, k.type, k.bytes.data(), k.bytes.size());
-      append(key_bytes_, SQLITE_INTEGER, &k.whole, sizeof k.whole);
-    }
+    for (std::size_t i = 2; i < ROW_KEY; ++i) key[i + 2] = SummaryKeyValue::of(argv[i]);
+    key_bytes_.clear();
+    for (const SummaryKeyValue& k : key) k.append_to(key_bytes_);
     auto it = entries_.find(key_bytes_);
     if (it == entries_.end()) {
       Entry e;
@@ -400,18 +330,9 @@ std::unordered_set<std::string> summarised_players(Connection& conn) {
 
 std::string json_ids(const std::vector<std::string>& ids) { return json_text_list(ids); }
 
-// The summarised players' rows with a start time, copied as stored.
-void copy_hand_rows(Connection& conn, const std::string& where,
-                    const std::vector<SqlValue>& params) {
-  Statement st = conn.prepare(
-      "INSERT OR REPLACE INTO stats_summary_hands (" + hands_columns() +
-      ") SELECT s.player_name, s.played_at, s.rowid, s.stakes_label, s.source, s.session_type, "
-      "s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s WHERE " +
-      where +
-      " AND typeof(s.played_at) = 'text' AND s.player_name IN (SELECT player_name FROM "
-      "stats_summary_players)");
-  bind_values(st, params);
-  st.run();
+// The running-line points of every stored row of `player`, read in start-time order.
+void add_player_points(Connection& conn, const std::string& player) {
+  change_line_points(conn, "s.player_name = ?", {SqlValue(player)}, true, true);
 }
 
 long long highest_stats_rowid(Connection& conn) {
@@ -438,11 +359,11 @@ void fill(Connection& conn, const SummaryProgress& progress) {
   const auto players = summarised_players(conn);
   const long long last = highest_stats_rowid(conn);
   if (progress && last > 0) progress(0, last);
+  for (const std::string& player : players) add_player_points(conn, player);
   for (long long from = 0; from < last; from += FILL_CHUNK) {
     const long long to = std::min(last, from + FILL_CHUNK);
     const std::vector<SqlValue> range{sql_int(from), sql_int(to)};
     add_rows(conn, "s.rowid > ? AND s.rowid <= ?", range, players, true);
-    if (!players.empty()) copy_hand_rows(conn, "s.rowid > ? AND s.rowid <= ?", range);
     if (progress) progress(to, last);
   }
   stamp(conn);
@@ -454,7 +375,7 @@ void add_player(Connection& conn, const std::string& player, const SummaryProgre
   if (progress) progress(0, 1);
   const std::vector<SqlValue> who{SqlValue(player)};
   add_rows(conn, "s.player_name = ?", who, {player}, false);
-  copy_hand_rows(conn, "s.player_name = ?", who);
+  add_player_points(conn, player);
   if (progress) progress(1, 1);
 }
 
@@ -659,18 +580,12 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids) {
   }
   try {
     add_rows(conn_, where, ids, summarised_players(conn_), true, -1);
+    change_line_points(conn_, where, ids, false);
   } catch (const Unsummarisable& e) {
     summary_log().warning(std::string("Stats summary not kept: ") + e.what());
     unstamp(conn_);
     active_ = false;
-    return;
   }
-  Statement drop = conn_.prepare(
-      "DELETE FROM stats_summary_hands WHERE (player_name, played_at, row) IN (SELECT "
-      "s.player_name, s.played_at, s.rowid FROM hand_player_stats s WHERE " +
-      where + ")");
-  bind_values(drop, ids);
-  drop.run();
 }
 
 void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
@@ -681,13 +596,13 @@ void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
     const auto players = summarised_players(conn_);
     try {
       add_rows(conn_, where, ids, players, true);
+      if (!players.empty()) change_line_points(conn_, where, ids, true);
     } catch (const Unsummarisable& e) {
       summary_log().warning(std::string("Stats summary not kept: ") + e.what());
       unstamp(conn_);
       active_ = false;
       return;
     }
-    if (!players.empty()) copy_hand_rows(conn_, where, ids);
   }
   stamp(conn_);
 }
@@ -767,7 +682,7 @@ std::vector<double> SummarySlices::run(const Scope& slice_scope) {
   return sums;
 }
 
-std::optional<Statement> summary_hand_lines(Connection& conn, const Scope& scope) {
+std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope) {
   if (plain_only || scope.who != Scope::Who::player || !scope.has_period()) return std::nullopt;
   try {
     Statement check =
@@ -779,14 +694,14 @@ std::optional<Statement> summary_hand_lines(Connection& conn, const Scope& scope
   } catch (const SqliteError&) {
     return std::nullopt;
   }
-  const Conditions where = scope_conditions(scope.of_type("cash").at_position(std::nullopt),
-                                            ScopeColumns{.prefix = "h."});
-  Statement st = conn.prepare(
-      "SELECT h.profit, h.ev, h.reached_showdown, h.big_blind, h.rake FROM stats_summary_hands h" +
-      where.where() + " ORDER BY h.played_at, h.row");
-  where.bind(st);
-  ++answers;
-  return st;
+  try {
+    std::vector<LinePoint> points = read_line_points(conn, scope.of_type("cash"));
+    ++answers;
+    return points;
+  } catch (const Unsummarisable& e) {
+    summary_log().warning(std::string("Stats summary points not read: ") + e.what());
+    return std::nullopt;
+  }
 }
 
 PlainStatsOnly::PlainStatsOnly() : was_(plain_only) { plain_only = true; }

@@ -11,6 +11,7 @@
 #include "database/query_conditions.h"
 #include "database/scope.h"
 #include "database/sqlite.h"
+#include "database/summary_lines.h"
 
 // The stats summary: the sums the stats formula reads, kept per key the scope conditions select
 // on (player, day, stake, site, game type, position), so a page's statistics cost a few thousand
@@ -33,9 +34,9 @@
 //                          does, since those are ten-character dates; a scope without a period
 //                          reads the all-time rows, one with a period the rows of its whole
 //                          months and of its other days.
-//   stats_summary_hands    one row per stats row of a summarised player that has a start time
-//                          (text): what the Overview's running profit lines read, in the stats
-//                          rows' start-time order.
+//   stats_summary_hands    one row per summarised player, day, stake, site and game type:
+//                          the running-line points of those stats rows that have a start time
+//                          (text), packed in start-time order (summary_lines.h).
 //   stats_summary_players  the summarised players. Every player's rows are in the totals (player
 //                          0), which with a summarised hero also give the pool (the totals less
 //                          the hero); rows per player are kept for these alone. An opponent's
@@ -152,11 +153,10 @@ class SummarySlices {
   std::vector<Part> parts_;
 };
 
-/// The running-lines rows of `scope` from the summary's hand rows: (profit, ev,
-/// reached_showdown, big_blind, rake) of the player's cash rows in the period, stake and site,
-/// in start-time order (ties in the order the rows were stored), one statement ready to step;
-/// none when the scope is not one summarised player's with both days of a period.
-std::optional<Statement> summary_hand_lines(Connection& conn, const Scope& scope);
+/// The running-line points of the player's cash rows in `scope`'s period, stake and site, in
+/// start-time order (ties in the order the rows were stored); none when the scope is not one
+/// summarised player's with both days of a period, or the kept points do not read.
+std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope);
 
 /// While one lives, every query on this thread takes the plain path (a benchmark's and a test's
 /// comparison).

@@ -118,6 +118,9 @@ class SummaryScopes : public test::DatabaseTest<> {
              "UPDATE hand_player_stats SET played_at = strftime('%Y-%m-%dT%H:%M:%S', played_at, "
              "'+' || ((SELECT rowid FROM hands h WHERE h.hand_id = hand_player_stats.hand_id) * "
              "5 % 240) || ' days')",
+             // Equal start times within a day, across stakes and sites too.
+             "UPDATE hand_player_stats SET played_at = substr(played_at, 1, 11) || '12:00:00' "
+             "WHERE rowid % 3 = 0",
              // Days that count in no month: a day 00, a day that is not one, a short date.
              "UPDATE hand_player_stats SET played_at = substr(played_at, 1, 8) || '00' || "
              "substr(played_at, 11) WHERE rowid % 31 = 0",
@@ -299,7 +302,7 @@ TEST_F(SummaryKeptUp, ImportMoreRebuildAndLeanRestoreEachLeaveTheSummaryOfTheRow
   import_demo(700, 1);
   test::expect_summary_matches_a_refill(db_.conn);
   EXPECT_EQ(count(db_.conn, "SELECT COUNT(*) FROM stats_summary_players"), 1);
-  EXPECT_GT(count(db_.conn, "SELECT COUNT(*) FROM stats_summary_hands"), 600);
+  EXPECT_GT(detail::kept_line_rows(db_.conn).size(), 600u);
 
   auto more = core::parsers::generate_demo_hands(300, 2);
   for (auto& h : more) h.hand_id += "-later";
@@ -375,6 +378,17 @@ TEST_F(SummaryKeptUp, AFileWithoutTheSummaryIsFilledAtItsOpenWithProgress) {
   EXPECT_FALSE(progress.empty());
   test::expect_summary_matches_a_refill(remade.conn);
   EXPECT_EQ(villain_stats_query(remade, Scope::of(HERO)), hero);
+
+  // Running lines kept one row per stats row, as earlier versions kept them: made anew too.
+  remade.conn.exec_script("DROP TABLE stats_summary_hands");
+  remade.conn.exec_script(
+      "CREATE TABLE stats_summary_hands (player_name NOT NULL, played_at NOT NULL, row INTEGER "
+      "NOT NULL, stakes_label, source, session_type, profit, ev, reached_showdown, big_blind, "
+      "rake, PRIMARY KEY (player_name, played_at, row)) WITHOUT ROWID");
+  remade.close();
+  PokerDatabase repacked(db_path(), options);
+  test::expect_summary_matches_a_refill(repacked.conn);
+  EXPECT_EQ(detail::kept_line_rows(repacked.conn).size(), static_cast<size_t>(hero.hand_count));
 }
 
 TEST_F(SummaryKeptUp, AHeroNamedLaterJoinsWithTheRowsAlreadyStored) {
@@ -418,6 +432,40 @@ TEST_F(SummaryKeptUp, RowsWrittenAgainForAStoredHandReplaceTheirSums) {
   EXPECT_EQ(after.opp_counts, before.opp_counts);
 }
 
+TEST_F(SummaryKeptUp, KeptPointsThatDoNotReadAreNeitherShownNorBuiltOn) {
+  const auto hands = core::parsers::generate_demo_hands(80, 9);
+  import_hands_with_outcome(db_, hands, test::demo_import_options());
+  const Scope years = Scope::of(HERO).during(base::Date{2000, 1, 1}, base::Date{2100, 12, 31});
+  const auto plain = [&] {
+    PlainStatsOnly only;
+    return hero_overview_query(db_, years).graph;
+  };
+  const HeroOverviewGraph stored = plain();
+  ASSERT_FALSE(stored.x.empty());
+  // Points of another layout, and points cut short.
+  for (const std::string damage : {"x'02'", "x'0100'"}) {
+    SCOPED_TRACE(damage);
+    db_.conn.execute("UPDATE stats_summary_hands SET points = " + damage);
+    db_.conn.commit();
+    const long long before = summary_answers();
+    EXPECT_EQ(hero_overview_query(db_, years).graph, stored);
+    EXPECT_EQ(summary_answers(), before + 1);  // the figures alone
+    refill_stats_summary(db_.conn, HERO);
+  }
+  // A writer that meets them leaves the summary to the next open's fill.
+  db_.conn.execute("UPDATE stats_summary_hands SET points = x'02'");
+  db_.conn.commit();
+  {
+    HandRowWriter writer(db_.conn, HERO);
+    std::vector<HandRowSet> again{build_hand_data(hands[0], 20, HERO)};
+    writer.write_batch(again, false);
+  }
+  EXPECT_FALSE(detail::stats_summary_current(db_.conn));
+  const long long before = summary_answers();
+  EXPECT_EQ(hero_overview_query(db_, years).graph, plain());
+  EXPECT_EQ(summary_answers(), before);
+}
+
 TEST_F(SummaryKeptUp, AHandWhoseAnalysisFailsAddsNothing) {
   const auto hands = core::parsers::generate_demo_hands(120, 8);
   ImportOptions options = test::demo_import_options();
@@ -431,11 +479,8 @@ TEST_F(SummaryKeptUp, AHandWhoseAnalysisFailsAddsNothing) {
   test::expect_summary_matches_a_refill(db_.conn);
   EXPECT_EQ(villain_stats_query(db_, Scope::anyone()).hand_count,
             count(db_.conn, "SELECT COUNT(*) FROM hand_player_stats"));
-  EXPECT_EQ(count(db_.conn,
-                  "SELECT COUNT(*) FROM stats_summary_hands WHERE row IN (SELECT rowid FROM "
-                  "hand_player_stats WHERE hand_id = '" +
-                      hands[17].hand_id + "')"),
-            0);
+  // One point per hero row stored, none for the hand without rows.
+  EXPECT_EQ(detail::kept_line_rows(db_.conn).size(), 119u);
   EXPECT_EQ(villain_stats_query(db_, Scope::of(HERO)).hand_count, 119);
 }
 

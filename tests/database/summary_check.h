@@ -55,7 +55,8 @@ inline SummaryTables read_summary(database::Connection& conn) {
   return {
       summary_rows(conn, "stats_summary", "row_count <> 0",
                    "player_name, span, day, month, stakes_label, source, session_type, position"),
-      summary_rows(conn, "stats_summary_hands", "1", "player_name, played_at, row"),
+      summary_rows(conn, "stats_summary_hands", "1",
+                   "player_name, day, stakes_label, source, session_type"),
       summary_rows(conn, "stats_summary_players", "1", "player_name")};
 }
 

@@ -2,7 +2,9 @@
 // imports N generated hands (500 equity iterations) into a fresh database in a temporary folder,
 // rebuilds every derived row from the stored hands, then writes exactly the rows the import
 // stores into a second fresh database with the import's own writer alone, one commit per 500
-// hands; only those writes are timed. Hands are generated, and the bare rows built, a window at
+// hands; only those writes are timed. The same writes go to a third file that does not keep the
+// stats summary, so "import_ratio_unsummarised" shows the import against writes without the
+// summary's. Hands are generated, and the bare rows built, a window at
 // a time so the benchmark's own memory stays bounded and the peak shows the import's. The last
 // line is JSON.
 #include <sys/resource.h>
@@ -91,12 +93,18 @@ int run(int total) {
     std::fprintf(stderr, "database file: %.0f MB\n",
                  static_cast<double>(std::filesystem::file_size(root / "import.db")) / 1e6);
 
-    double bare_s = 0;
+    double bare_s = 0, unsummarised_s = 0;
     {
       database::PokerDatabase bare((root / "bare.db").string());
       // The import's own writer, with the same statements and connection settings, storing
       // the same rows: the opponents' nodes no family reads are left out here as well.
       database::HandRowWriter writer(bare.conn, hero);
+      // The same writes into a file whose stats summary is left out (its record cleared, so
+      // the writer does not keep it): what the summary's own writes cost.
+      database::PokerDatabase unsummarised((root / "unsummarised.db").string());
+      unsummarised.conn.execute("DELETE FROM derived_state WHERE key = 'stats_summary'");
+      unsummarised.conn.commit();
+      database::HandRowWriter plain_writer(unsummarised.conn, hero);
       for_each_window(total, [&](std::vector<models::Hand>&& hands) {
         // Built a batch at a time (untimed, on the pool) so the rows held stay few.
         for (size_t begin = 0; begin < hands.size(); begin += BATCH) {
@@ -114,10 +122,14 @@ int run(int total) {
           const auto bare_start = Clock::now();
           writer.write_batch(sets, true);
           bare_s += seconds_since(bare_start);
+          const auto plain_start = Clock::now();
+          plain_writer.write_batch(sets, true);
+          unsummarised_s += seconds_since(plain_start);
         }
       });
     }
-    std::fprintf(stderr, "bare insert: %d hands in %.2f s\n", total, bare_s);
+    std::fprintf(stderr, "bare insert: %d hands in %.2f s (%.2f s without the summary)\n", total,
+                 bare_s, unsummarised_s);
     {
       // What one hand writes, for reading the figures.
       database::Connection c((root / "bare.db").string());
@@ -134,6 +146,7 @@ int run(int total) {
     const double import_rate = n / import_s;
     const double rebuild_rate = n / rebuild_s;
     const double bare_rate = n / bare_s;
+    const double unsummarised_rate = n / unsummarised_s;
     base::Json out = base::Json::object();
     out["hands"] = total;
     out["import_hands_per_s"] = base::round_to(import_rate, 1);
@@ -141,6 +154,9 @@ int run(int total) {
     out["bare_insert_hands_per_s"] = base::round_to(bare_rate, 1);
     out["import_ratio"] = base::round_to(import_rate / bare_rate, 3);
     out["rebuild_ratio"] = base::round_to(rebuild_rate / bare_rate, 3);
+    // Against writes without the summary: the import as it was before, less the summary's cost.
+    out["bare_unsummarised_hands_per_s"] = base::round_to(unsummarised_rate, 1);
+    out["import_ratio_unsummarised"] = base::round_to(import_rate / unsummarised_rate, 3);
     out["peak_rss_mb"] = base::round_to(peak_rss_mb(), 1);
     std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
   }

@@ -389,6 +389,25 @@ void ColumnSum::merge(sqlite3_value* v, bool negate) {
   add(v);
 }
 
+void ColumnSum::merge(const ColumnSum& part) {
+  if (!part.inexact) return add_int(part.exact);
+  if (part.beyond) {
+    running += part.running;
+    inexact = beyond = true;
+    overflow = overflow || part.overflow;
+    return;
+  }
+  Count c;
+  std::copy(part.count, part.count + 4, c.begin());
+  running += count_to_double(c);
+  if (!inexact) {
+    const Count whole = count_of_int(exact);
+    std::copy(whole.begin(), whole.end(), count);
+    inexact = true;
+  }
+  if (!beyond && !add_count(count, c)) beyond = true;
+}
+
 double ColumnSum::result() const {
   if (!inexact) return static_cast<double>(exact);
   if (beyond) return running;

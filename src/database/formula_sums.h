@@ -84,6 +84,8 @@ struct ColumnSum {
   void add(sqlite3_value* v);
   /// A sum kept as `bind` writes it (an integer, a count's blob, or a real), or taken out again.
   void merge(sqlite3_value* v, bool negate = false);
+  /// Another sum, as merging its kept form would add it.
+  void merge(const ColumnSum& part);
   double result() const;
 
   /// The sum in the form it is kept: an integer while exact, the count as a blob of 32 bytes,

@@ -158,20 +158,17 @@ class Accumulator {
         for (int i = 0; i < count; ++i) c[i].add(values[i]);
       }
     };
-    // Each row counts in its day, its month (when its day has one) and all time.
+    // Each row counts in its day; its month (when its day has one) and all time get the days'
+    // sums when written.
     const std::optional<std::string_view> month = month_of(argv[1]);
-    const auto add_spans = [&](bool own) {
-      add_to(entry(argv, own, DAY, month));
-      if (month) add_to(entry(argv, own, MONTH, month));
-      add_to(entry(argv, own, ALL, month));
-    };
-    if (totals_) add_spans(false);
-    if (is_summarised(argv[0])) add_spans(true);
+    if (totals_) add_to(entry(argv, false, month));
+    if (is_summarised(argv[0])) add_to(entry(argv, true, month));
   }
 
   // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
-  void write(Connection& conn, int sign) const {
+  void write(Connection& conn, int sign) {
     if (entries_.empty()) return;
+    roll_up();
     std::string sql = "INSERT INTO stats_summary (";
     std::string values, update;
     for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
@@ -211,33 +208,49 @@ class Accumulator {
   bool empty() const { return entries_.empty(); }
 
  private:
+  using Key = std::array<SummaryKeyValue, KEY_COLUMNS.size()>;
   struct Entry {
-    std::array<SummaryKeyValue, KEY_COLUMNS.size()> key;
+    Key key;
     std::vector<ColumnSum> sums;
   };
 
   bool is_summarised(sqlite3_value* player) const {
     if (players_.empty() || sqlite3_value_type(player) != SQLITE_TEXT) return false;
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(player));
-    return players_.count(
-               std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(player)))) > 0;
+    const std::string_view name(text, static_cast<std::size_t>(sqlite3_value_bytes(player)));
+    // A few players at most: no string to make for a lookup.
+    return std::any_of(players_.begin(), players_.end(),
+                       [&](const std::string& p) { return p == name; });
   }
 
-  // The entry of this row's key in `span`, for the player's own rows or the totals.
-  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own, Span span,
+  // The day entry of this row's key, for the player's own rows or the totals.
+  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own,
                                 std::optional<std::string_view> month) {
-    // Player (0 for the totals), span, day and month (0 where the span has none), stake, site,
-    // game type, position.
-    std::array<SummaryKeyValue, KEY_COLUMNS.size()> key;
+    // Player (0 for the totals), span, day, month (0 when none), stake, site, game type,
+    // position. The lookup's bytes come straight from the row: most rows' keys are kept already.
+    key_bytes_.clear();
+    if (own)
+      SummaryKeyValue::append_to(key_bytes_, argv[0]);
+    else
+      SummaryKeyValue::append_to(key_bytes_, 0LL);
+    SummaryKeyValue::append_to(key_bytes_, static_cast<long long>(DAY));
+    SummaryKeyValue::append_to(key_bytes_, argv[1]);
+    if (month)
+      SummaryKeyValue::append_to(key_bytes_, *month);
+    else
+      SummaryKeyValue::append_to(key_bytes_, 0LL);
+    for (std::size_t i = 2; i < ROW_KEY; ++i) SummaryKeyValue::append_to(key_bytes_, argv[i]);
+    if (auto it = entries_.find(key_bytes_); it != entries_.end()) return it->second.sums;
+    Key key;
     if (own) key[0] = SummaryKeyValue::of(argv[0]);
-    key[1] = SummaryKeyValue::integer(span);
-    if (span == DAY) {
-      key[2] = SummaryKeyValue::of(argv[1]);
-      if (month) key[3] = SummaryKeyValue::text(*month);
-    } else if (span == MONTH) {
-      key[2] = SummaryKeyValue::text(*month);
-    }
+    key[1] = SummaryKeyValue::integer(DAY);
+    key[2] = SummaryKeyValue::of(argv[1]);
+    if (month) key[3] = SummaryKeyValue::text(*month);
     for (std::size_t i = 2; i < ROW_KEY; ++i) key[i + 2] = SummaryKeyValue::of(argv[i]);
+    return entry(std::move(key));
+  }
+
+  std::vector<ColumnSum>& entry(Key key) {
     key_bytes_.clear();
     for (const SummaryKeyValue& k : key) k.append_to(key_bytes_);
     auto it = entries_.find(key_bytes_);
@@ -248,6 +261,26 @@ class Accumulator {
       it = entries_.emplace(key_bytes_, std::move(e)).first;
     }
     return it->second.sums;
+  }
+
+  // Adds every day's sums to its month's (when it has one) and to all time's: exact sums add up
+  // alike in any grouping, so this is what adding each row to all three gives.
+  void roll_up() {
+    std::vector<std::pair<Key, const std::vector<ColumnSum>*>> days;
+    for (const auto& [bytes, e] : entries_)
+      if (e.key[1].whole == DAY) days.emplace_back(e.key, &e.sums);
+    for (const auto& [day_key, sums] : days) {
+      const auto add_into = [&](Span span) {
+        Key key = day_key;
+        key[1] = SummaryKeyValue::integer(span);
+        key[2] = span == MONTH ? key[3] : SummaryKeyValue{};
+        key[3] = SummaryKeyValue{};
+        std::vector<ColumnSum>& into = entry(std::move(key));
+        for (std::size_t i = 0; i < into.size(); ++i) into[i].merge((*sums)[i]);
+      };
+      if (day_key[3].type == SQLITE_TEXT) add_into(MONTH);
+      add_into(ALL);
+    }
   }
 
   std::unordered_set<std::string> players_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "database/sqlite.h"
 
@@ -27,26 +29,21 @@ struct SummaryKeyValue {
 
   /// A stored value as kept; a number is not one the summary can keep apart from its null.
   static SummaryKeyValue of(sqlite3_value* v) {
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) return {};
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
-      throw Unsummarisable("a key value that is a number");
-    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
-                                           : sqlite3_value_blob(v);
-    return {type,
-            std::string(static_cast<const char*>(data),
-                        static_cast<std::size_t>(sqlite3_value_bytes(v))),
-            0};
+    const auto [type, bytes] = stored(v);
+    return {type, std::string(bytes), 0};
   }
 
   /// Appends what tells this value apart from every other to a key's lookup bytes.
-  void append_to(std::string& out) const {
-    out += static_cast<char>(type);
-    const auto n = static_cast<std::uint32_t>(bytes.size());
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out += bytes;
-    out.append(reinterpret_cast<const char*>(&whole), sizeof whole);
+  void append_to(std::string& out) const { append(out, type, bytes, whole); }
+  /// What `of(v).append_to(out)` appends, without making the value (a lookup's key).
+  static void append_to(std::string& out, sqlite3_value* v) {
+    const auto [type, bytes] = stored(v);
+    append(out, type, bytes, 0);
   }
+  static void append_to(std::string& out, std::string_view text) {
+    append(out, SQLITE_TEXT, text, 0);
+  }
+  static void append_to(std::string& out, long long n) { append(out, SQLITE_INTEGER, {}, n); }
 
   void bind(Connection& conn, Statement& st, int index) const {
     int rc = SQLITE_OK;
@@ -58,6 +55,26 @@ struct SummaryKeyValue {
     else
       rc = sqlite3_bind_int64(st.raw(), index, whole);
     if (rc != SQLITE_OK) conn.fail(rc);
+  }
+
+ private:
+  static std::pair<int, std::string_view> stored(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return {SQLITE_INTEGER, {}};
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+      throw Unsummarisable("a key value that is a number");
+    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                                           : sqlite3_value_blob(v);
+    return {type,
+            {static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(v))}};
+  }
+
+  static void append(std::string& out, int type, std::string_view bytes, long long whole) {
+    out += static_cast<char>(type);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out += bytes;
+    out.append(reinterpret_cast<const char*>(&whole), sizeof whole);
   }
 };
 

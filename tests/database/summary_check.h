@@ -72,6 +72,7 @@ inline void expect_same_rows(const std::vector<std::vector<StoredValue>>& got,
       const StoredValue& a = got[r][c];
       const StoredValue& b = want[r][c];
       SCOPED_TRACE(table + " row " + std::to_string(r) + " column " + std::to_string(c));
+      EXPECT_EQ(a.type == SQLITE_NULL, b.type == SQLITE_NULL);
       if (a.type == SQLITE_FLOAT || b.type == SQLITE_FLOAT) {
         const double x = a.type == SQLITE_FLOAT ? a.real : static_cast<double>(a.whole);
         const double y = b.type == SQLITE_FLOAT ? b.real : static_cast<double>(b.whole);

@@ -362,14 +362,7 @@ void ColumnSum::merge(sqlite3_value* v, bool negate) {
       Count part;
       std::memcpy(part.data(), sqlite3_value_blob(v), COUNT_BYTES);
       if (negate) part = negated(part);
-      running += count_to_double(part);
-      if (!inexact) {
-        const Count whole = count_of_int(exact);
-        std::copy(whole.begin(), whole.end(), count);
-        inexact = true;
-      }
-      if (!beyond && !add_count(count, part)) beyond = true;
-      return;
+      return merge_count(part);
     }
     case SQLITE_FLOAT:
       // A part that was beyond the count already.
@@ -399,13 +392,17 @@ void ColumnSum::merge(const ColumnSum& part) {
   }
   Count c;
   std::copy(part.count, part.count + 4, c.begin());
-  running += count_to_double(c);
+  merge_count(c);
+}
+
+void ColumnSum::merge_count(const std::array<std::uint64_t, 4>& part) {
+  running += count_to_double(part);
   if (!inexact) {
     const Count whole = count_of_int(exact);
     std::copy(whole.begin(), whole.end(), count);
     inexact = true;
   }
-  if (!beyond && !add_count(count, c)) beyond = true;
+  if (!beyond && !add_count(count, part)) beyond = true;
 }
 
 double ColumnSum::result() const {

@@ -86,6 +86,8 @@ struct ColumnSum {
   void merge(sqlite3_value* v, bool negate = false);
   /// Another sum, as merging its kept form would add it.
   void merge(const ColumnSum& part);
+  /// A kept count (the blob form), added.
+  void merge_count(const std::array<std::uint64_t, 4>& part);
   double result() const;
 
   /// The sum in the form it is kept: an integer while exact, the count as a blob of 32 bytes,

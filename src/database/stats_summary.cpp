@@ -640,14 +640,29 @@ void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
   stamp(conn_);
 }
 
+namespace {
+
+// The days compare with a period's bounds as the start times do only for ten-character bounds.
+bool period_fits(const Scope& scope) {
+  return !scope.has_period() || (base::format_date(*scope.d_from).size() == 10 &&
+                                 base::format_date(base::add_days(*scope.d_to, 1)).size() == 10);
+}
+
+// Appends the points of the player's cash rows in `cash` whose start time is `kind`, in the
+// stats rows' order (start time, then row id).
+void add_plain_points(Connection& conn, const Conditions& cash, std::string_view kind,
+                      std::vector<LinePoint>& out) {
+  Statement st = conn.prepare(
+      "SELECT s.profit, s.ev, s.reached_showdown, s.big_blind, s.rake FROM hand_player_stats s" +
+      cash.where() + " AND " + std::string(kind) + " ORDER BY s.played_at, s.rowid");
+  cash.bind(st);
+  while (st.step()) out.push_back(line_point(st, 0));
+}
+
+}  // namespace
+
 std::optional<SummaryQuery> summary_query(Connection& conn, const Scope& scope) {
-  if (plain_only || scope.who == Scope::Who::group) return std::nullopt;
-  if (scope.has_period()) {
-    // The days compare with the bounds as the start times do only for ten-character bounds.
-    if (base::format_date(*scope.d_from).size() != 10 ||
-        base::format_date(base::add_days(*scope.d_to, 1)).size() != 10)
-      return std::nullopt;
-  }
+  if (plain_only || scope.who == Scope::Who::group || !period_fits(scope)) return std::nullopt;
   const bool named = scope.who == Scope::Who::player || scope.who == Scope::Who::pool;
   try {
     Statement st =
@@ -716,7 +731,7 @@ std::vector<double> SummarySlices::run(const Scope& slice_scope) {
 }
 
 std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope) {
-  if (plain_only || scope.who != Scope::Who::player || !scope.has_period()) return std::nullopt;
+  if (plain_only || scope.who != Scope::Who::player || !period_fits(scope)) return std::nullopt;
   try {
     Statement check =
         conn.prepare("SELECT " + current_sql() +
@@ -728,7 +743,21 @@ std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, cons
     return std::nullopt;
   }
   try {
-    std::vector<LinePoint> points = read_line_points(conn, scope.of_type("cash"));
+    const Scope cash = scope.of_type("cash").at_position(std::nullopt);
+    if (cash.has_period()) {
+      std::vector<LinePoint> points = read_line_points(conn, cash);
+      ++answers;
+      return points;
+    }
+    // Without a period the rows without a text start time count too, where the stats rows'
+    // order puts them: nulls (and numbers) before every text, blobs after.
+    const Conditions plain = scope_conditions(cash);
+    std::vector<LinePoint> points;
+    add_plain_points(conn, plain, "s.played_at IS NULL", points);
+    add_plain_points(conn, plain, "s.played_at < ''", points);
+    const std::vector<LinePoint> texts = read_line_points(conn, cash);
+    points.insert(points.end(), texts.begin(), texts.end());
+    add_plain_points(conn, plain, "s.played_at >= x''", points);
     ++answers;
     return points;
   } catch (const Unsummarisable& e) {

@@ -155,7 +155,8 @@ class SummarySlices {
 
 /// The running-line points of the player's cash rows in `scope`'s period, stake and site, in
 /// start-time order (ties in the order the rows were stored); none when the scope is not one
-/// summarised player's with both days of a period, or the kept points do not read.
+/// summarised player's, or the kept points do not read. Without a period the few rows whose
+/// start time is not text are read from the stats rows beside the kept points.
 std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope);
 
 /// While one lives, every query on this thread takes the plain path (a benchmark's and a test's

@@ -93,7 +93,7 @@ std::string_view blob_of(const Statement& st, int col) {
           static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col))};
 }
 
-// The key's kept points changed by `points`: added (a kept point of the same row is replaced) or
+// A key's kept points changed by `changes`: added (a kept point of the same row is replaced) or
 // taken out by row.
 class KeyWriter {
  public:

@@ -440,14 +440,9 @@ void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
   add_columns(sums.data() + EXTRAS_OUT, static_cast<int>(sums.size() - EXTRAS_OUT), columns);
 }
 
-// Registering again while statements run would fail, so only on that error.
-Statement prepare_with_sums(Connection& conn, const std::string& sql) {
-  try {
-    return conn.prepare(sql);
-  } catch (const SqliteError& e) {
-    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
-      throw;
-  }
+namespace {
+
+void register_sums(Connection& conn) {
   using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
   using Final = void (*)(sqlite3_context*);
   struct Function {
@@ -472,7 +467,24 @@ Statement prepare_with_sums(Connection& conn, const std::string& sql) {
   const int rc = sqlite3_create_function_v2(conn.raw(), std::string(SUM_MERGE).c_str(), 2, FLAGS,
                                             nullptr, sum_merge, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) conn.fail(rc);
+}
+
+}  // namespace
+
+Statement prepare_registering(Connection& conn, const std::string& sql,
+                              const std::function<void()>& register_functions) {
+  try {
+    return conn.prepare(sql);
+  } catch (const SqliteError& e) {
+    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
+      throw;
+  }
+  register_functions();
   return conn.prepare(sql);
+}
+
+Statement prepare_with_sums(Connection& conn, const std::string& sql) {
+  return prepare_registering(conn, sql, [&] { register_sums(conn); });
 }
 
 namespace {

@@ -327,18 +327,13 @@ std::string summarise_sql(const std::string& where) {
 }
 
 Statement prepare_summarise(Connection& conn, const std::string& sql) {
-  try {
-    return conn.prepare(sql);
-  } catch (const SqliteError& e) {
-    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
-      throw;
-  }
-  constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-  const int rc =
-      sqlite3_create_function_v2(conn.raw(), std::string(SUMMARISE).c_str(), -1, FLAGS, nullptr,
-                                 nullptr, summarise_step, summarise_final, nullptr);
-  if (rc != SQLITE_OK) conn.fail(rc);
-  return conn.prepare(sql);
+  return prepare_registering(conn, sql, [&] {
+    constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    const int rc =
+        sqlite3_create_function_v2(conn.raw(), std::string(SUMMARISE).c_str(), -1, FLAGS, nullptr,
+                                   nullptr, summarise_step, summarise_final, nullptr);
+    if (rc != SQLITE_OK) conn.fail(rc);
+  });
 }
 
 // Runs `st` with `acc` as the accumulator its rows go to.
@@ -648,6 +643,21 @@ bool period_fits(const Scope& scope) {
                                  base::format_date(base::add_days(*scope.d_to, 1)).size() == 10);
 }
 
+// The summary describes the stored rows and, when `player` is given, summarises that player;
+// false for a file without the summary's tables.
+bool summary_answers_for(Connection& conn, const std::string* player) {
+  try {
+    Statement st =
+        conn.prepare("SELECT " + current_sql() +
+                     ", EXISTS (SELECT 1 FROM stats_summary_players WHERE player_name = ?)");
+    st.bind(1, player ? *player : std::string());
+    st.step();
+    return st.column_int64(0) == 1 && (!player || st.column_int64(1) == 1);
+  } catch (const SqliteError&) {
+    return false;
+  }
+}
+
 // Appends the points of the player's cash rows in `cash` whose start time is `kind`, in the
 // stats rows' order (start time, then row id).
 void add_plain_points(Connection& conn, const Conditions& cash, std::string_view kind,
@@ -664,16 +674,7 @@ void add_plain_points(Connection& conn, const Conditions& cash, std::string_view
 std::optional<SummaryQuery> summary_query(Connection& conn, const Scope& scope) {
   if (plain_only || scope.who == Scope::Who::group || !period_fits(scope)) return std::nullopt;
   const bool named = scope.who == Scope::Who::player || scope.who == Scope::Who::pool;
-  try {
-    Statement st =
-        conn.prepare("SELECT " + current_sql() +
-                     ", EXISTS (SELECT 1 FROM stats_summary_players WHERE player_name = ?)");
-    st.bind(1, scope.player);
-    st.step();
-    if (st.column_int64(0) != 1 || (named && st.column_int64(1) != 1)) return std::nullopt;
-  } catch (const SqliteError&) {
-    return std::nullopt;  // a file without the summary's tables
-  }
+  if (!summary_answers_for(conn, named ? &scope.player : nullptr)) return std::nullopt;
   SummaryQuery q;
   q.rows = scope.who == Scope::Who::player ? SummaryQuery::Rows::player
            : scope.who == Scope::Who::pool ? SummaryQuery::Rows::pool
@@ -732,16 +733,7 @@ std::vector<double> SummarySlices::run(const Scope& slice_scope) {
 
 std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope) {
   if (plain_only || scope.who != Scope::Who::player || !period_fits(scope)) return std::nullopt;
-  try {
-    Statement check =
-        conn.prepare("SELECT " + current_sql() +
-                     ", EXISTS (SELECT 1 FROM stats_summary_players WHERE player_name = ?)");
-    check.bind(1, scope.player);
-    check.step();
-    if (check.column_int64(0) != 1 || check.column_int64(1) != 1) return std::nullopt;
-  } catch (const SqliteError&) {
-    return std::nullopt;
-  }
+  if (!summary_answers_for(conn, &scope.player)) return std::nullopt;
   try {
     const Scope cash = scope.of_type("cash").at_position(std::nullopt);
     if (cash.has_period()) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -34,22 +36,30 @@ long long count(Connection& conn, const std::string& sql) {
   return st.column_int64(0);
 }
 
-// What a page shows of a result: counts exactly, money to the cent, the rest as the formula
+using Values = std::map<std::string, std::optional<double>>;
+
+// What a page shows of values: money (the `money` ids) to the cent, the rest as the formula
 // rounds it.
-void expect_same(const StatsQueryResult& summary, const StatsQueryResult& plain) {
-  EXPECT_EQ(summary.hand_count, plain.hand_count);
-  EXPECT_EQ(summary.opp_counts, plain.opp_counts);
-  ASSERT_EQ(summary.values.size(), plain.values.size());
-  for (const auto& [id, value] : plain.values) {
+void expect_same_values(const Values& summary, const Values& plain,
+                        const std::set<std::string>& money) {
+  ASSERT_EQ(summary.size(), plain.size());
+  for (const auto& [id, value] : plain) {
     SCOPED_TRACE(id);
-    const auto& got = summary.values.at(id);
+    const auto& got = summary.at(id);
     ASSERT_EQ(got.has_value(), value.has_value());
     if (!value) continue;
-    if (id == "profit")
+    if (money.count(id))
       EXPECT_EQ(base::round_to(*got, 2), base::round_to(*value, 2));
     else
       EXPECT_EQ(*got, *value);
   }
+}
+
+// Counts exactly, values as a page shows them.
+void expect_same(const StatsQueryResult& summary, const StatsQueryResult& plain) {
+  EXPECT_EQ(summary.hand_count, plain.hand_count);
+  EXPECT_EQ(summary.opp_counts, plain.opp_counts);
+  expect_same_values(summary.values, plain.values, {"profit"});
 }
 
 void expect_same(const PositionBreakdown& summary, const PositionBreakdown& plain) {
@@ -61,23 +71,10 @@ void expect_same(const PositionBreakdown& summary, const PositionBreakdown& plai
   }
 }
 
-void expect_same(const std::map<std::string, std::optional<double>>& summary,
-                 const std::map<std::string, std::optional<double>>& plain) {
-  EXPECT_EQ(summary, plain);
-}
+void expect_same(const Values& summary, const Values& plain) { EXPECT_EQ(summary, plain); }
 
 void expect_same(const HeroOverviewResult& summary, const HeroOverviewResult& plain) {
-  ASSERT_EQ(summary.values.size(), plain.values.size());
-  for (const auto& [id, value] : plain.values) {
-    SCOPED_TRACE(id);
-    const auto& got = summary.values.at(id);
-    ASSERT_EQ(got.has_value(), value.has_value());
-    if (!value) continue;
-    if (id == "profit" || id == "rake")
-      EXPECT_EQ(base::round_to(*got, 2), base::round_to(*value, 2));
-    else
-      EXPECT_EQ(*got, *value);
-  }
+  expect_same_values(summary.values, plain.values, {"profit", "rake"});
   // The same rows in the same order: the running sums agree to the bit.
   EXPECT_EQ(summary.graph, plain.graph);
 }

@@ -39,27 +39,41 @@ void merge_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
   for (int i = 1; i < argc; ++i) sums.columns[i - 1].merge(argv[i], negate);
 }
 
+// A stored value read alike whether the engine hands it over or the writer's row holds it.
+int type_of(sqlite3_value* v) { return sqlite3_value_type(v); }
+int numeric_type_of(sqlite3_value* v) { return sqlite3_value_numeric_type(v); }
+std::int64_t int_of(sqlite3_value* v) { return sqlite3_value_int64(v); }
+double real_of(sqlite3_value* v) { return sqlite3_value_double(v); }
+int type_of(const StoredNumber& v) { return v.type; }
+int numeric_type_of(const StoredNumber& v) { return v.type; }
+std::int64_t int_of(const StoredNumber& v) { return v.whole; }
+double real_of(const StoredNumber& v) {
+  return v.type == SQLITE_INTEGER ? static_cast<double>(v.whole) : v.real;
+}
+
 // `v = n` against an INTEGER column: true only for that number.
-bool equals(sqlite3_value* v, int n) {
-  switch (sqlite3_value_type(v)) {
+template <typename V>
+bool equals(const V& v, int n) {
+  switch (type_of(v)) {
     case SQLITE_INTEGER:
-      return sqlite3_value_int64(v) == n;
+      return int_of(v) == n;
     case SQLITE_FLOAT:
-      return sqlite3_value_double(v) == n;
+      return real_of(v) == n;
     default:
       return false;
   }
 }
 
 // `v > 0`: text and blobs sort above every number.
-bool positive(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
+template <typename V>
+bool positive(const V& v) {
+  switch (type_of(v)) {
     case SQLITE_NULL:
       return false;
     case SQLITE_INTEGER:
-      return sqlite3_value_int64(v) > 0;
+      return int_of(v) > 0;
     case SQLITE_FLOAT:
-      return sqlite3_value_double(v) > 0;
+      return real_of(v) > 0;
     default:
       return true;
   }
@@ -67,16 +81,17 @@ bool positive(sqlite3_value* v) {
 
 // Adds `amount / big_blind` as the engine divides: integers divide as integers, anything else
 // as reals, text that is no number counts as 0, and a zero divisor or a NaN gives null.
-void add_per_big_blind(ColumnSum& sum, sqlite3_value* amount, sqlite3_value* big_blind) {
-  const int a_type = sqlite3_value_numeric_type(amount);
+template <typename V>
+void add_per_big_blind(ColumnSum& sum, const V& amount, const V& big_blind) {
+  const int a_type = numeric_type_of(amount);
   if (a_type == SQLITE_NULL) return;
-  const int b_type = sqlite3_value_numeric_type(big_blind);
-  const auto number = [](sqlite3_value* v, int type) {
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0.0;
+  const int b_type = numeric_type_of(big_blind);
+  const auto number = [](const V& v, int type) {
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? real_of(v) : 0.0;
   };
   if (a_type == SQLITE_INTEGER && b_type == SQLITE_INTEGER) {
-    const std::int64_t divisor = sqlite3_value_int64(big_blind);
-    if (divisor != 0) sum.add_int(sqlite3_value_int64(amount) / divisor);
+    const std::int64_t divisor = int_of(big_blind);
+    if (divisor != 0) sum.add_int(int_of(amount) / divisor);
     return;
   }
   const double divisor = number(big_blind, b_type);
@@ -86,16 +101,17 @@ void add_per_big_blind(ColumnSum& sum, sqlite3_value* amount, sqlite3_value* big
 }
 
 // Adds one row's extra sums (argv in EXTRA_ARGS order) and counts the row.
-void add_extras(ColumnSum* c, sqlite3_value** argv) {
+template <typename V>
+void add_extras(ColumnSum* c, const V* argv) {
   enum Arg { SHOWDOWN, WON, SAW_FLOP, BIG_BLIND, PROFIT, EV, IS_IP, CBET_OPP, CBET };
   const bool won = equals(argv[WON], 1);
   c[0].add_int(won && equals(argv[SHOWDOWN], 1) ? 1 : 0);
   c[1].add_int(won && equals(argv[SAW_FLOP], 1) ? 1 : 0);
-  const bool counted = positive(argv[BIG_BLIND]) && sqlite3_value_type(argv[PROFIT]) != SQLITE_NULL;
+  const bool counted = positive(argv[BIG_BLIND]) && type_of(argv[PROFIT]) != SQLITE_NULL;
   if (counted) add_per_big_blind(c[2], argv[PROFIT], argv[BIG_BLIND]);
   c[3].add_int(counted ? 1 : 0);
   if (counted) {
-    sqlite3_value* ev = sqlite3_value_type(argv[EV]) == SQLITE_NULL ? argv[PROFIT] : argv[EV];
+    const V& ev = type_of(argv[EV]) == SQLITE_NULL ? argv[PROFIT] : argv[EV];
     add_per_big_blind(c[4], ev, argv[BIG_BLIND]);
   }
   c[5].add(argv[PROFIT]);
@@ -110,7 +126,7 @@ void add_extras(ColumnSum* c, sqlite3_value** argv) {
 }
 void add_extras(MultiSum& sums, sqlite3_value** argv) {
   sums.count = static_cast<int>(EXTRAS_OUT);
-  add_extras(sums.columns, argv);
+  add_extras<sqlite3_value*>(sums.columns, argv);
 }
 
 // The argument checks shared by the calls; false after reporting the error.
@@ -345,6 +361,11 @@ void ColumnSum::add(sqlite3_value* v) {
     add_real(sqlite3_value_double(v));
 }
 
+void ColumnSum::add(const StoredNumber& v) {
+  if (v.type == SQLITE_INTEGER) return add_int(v.whole);
+  if (v.type == SQLITE_FLOAT) add_real(v.real);
+}
+
 void ColumnSum::merge(sqlite3_value* v, bool negate) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
@@ -436,8 +457,12 @@ void ColumnSum::result_to(sqlite3_context* ctx) const {
 void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
                      sqlite3_value** columns) {
   if (sums.size() < EXTRAS_OUT) throw std::logic_error("too few sums for a formula row");
-  add_extras(sums.data(), extra_args);
+  add_extras<sqlite3_value*>(sums.data(), extra_args);
   add_columns(sums.data() + EXTRAS_OUT, static_cast<int>(sums.size() - EXTRAS_OUT), columns);
+}
+
+void add_formula_extras(std::span<ColumnSum, EXTRAS_OUT> sums, const StoredNumber* extra_args) {
+  add_extras(sums.data(), extra_args);
 }
 
 namespace {

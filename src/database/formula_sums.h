@@ -64,6 +64,13 @@ inline constexpr std::array<std::string_view, 9> EXTRA_ARGS = {
 /// Values of one extras call: the ten sums, then the row count.
 inline constexpr std::size_t EXTRAS_OUT = EXTRA_SUMS.size() + 1;
 
+/// A number or null as a stats column keeps it, once the column's type has applied.
+struct StoredNumber {
+  int type = SQLITE_NULL;  ///< SQLITE_NULL, SQLITE_INTEGER or SQLITE_FLOAT
+  std::int64_t whole = 0;
+  double real = 0;
+};
+
 /// One sum as SUM makes it, but exact: the integer sum while every value is an integer (with
 /// SUM's error on an overflow); once a value is not, a count of every value so far in units of
 /// 2^-128, so that sums of parts add up to exactly the sum of the whole (no rounding happens on
@@ -83,6 +90,7 @@ struct ColumnSum {
   /// One stored value as SUM takes it: numeric text as its number, other text and blobs as a
   /// real.
   void add(sqlite3_value* v);
+  void add(const StoredNumber& v);
   /// A sum kept as `bind` writes it (an integer, a count's blob, or a real), or taken out again.
   void merge(sqlite3_value* v, bool negate = false);
   /// Another sum, as merging its kept form would add it.
@@ -102,6 +110,10 @@ struct ColumnSum {
 /// EXTRA_ARGS values, `columns` one value per sum after the row count.
 void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
                      sqlite3_value** columns);
+
+/// The ten EXTRA_SUMS and the row count of one stats row whose EXTRA_ARGS values are numbers or
+/// nulls, added as add_formula_row adds them.
+void add_formula_extras(std::span<ColumnSum, EXTRAS_OUT> sums, const StoredNumber* extra_args);
 
 /// Prepares `sql` on `conn`, first registering the aggregates on a connection that has not met
 /// them yet.

@@ -247,9 +247,12 @@ struct HandRowWriter::Tables {
   TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", MATCHUP_LINE_COLS};
   TableWriter actors{"INSERT OR REPLACE", "preflop_actors", PREFLOP_ACTOR_COLS};
   TableWriter nodes{"INSERT", "decision_nodes", DECISION_NODE_COLS};
+  // The batch's stats rows and hands, which the summary reads until the batch is written (the
+  // summary goes first, so its work ends before they do).
+  std::vector<const SqlRow*> stat_rows;
+  std::vector<std::string> hand_ids;
   std::optional<detail::SummaryWriter> summary;
   std::vector<const SqlRow*> rows;
-  std::vector<std::string> hand_ids;
 
   // Writes one table's rows of every set, in set order.
   template <typename Pick>
@@ -302,14 +305,15 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
     }
     // The summary follows the stats rows in the same transaction.
     t.hand_ids.clear();
-    for (const auto& set : sets)
+    t.stat_rows.clear();
+    for (const auto& set : sets) {
       if (!set.stats.empty())
         if (const auto* id = std::get_if<std::string>(&set.stats.front().front()))
           t.hand_ids.push_back(*id);
-    t.summary->before_rows(t.hand_ids);
-    t.write(conn_, t.stats, sets, [](const HandRowSet& s, Rows& out) {
-      for (const auto& r : s.stats) out.push_back(&r);
-    });
+      for (const auto& r : set.stats) t.stat_rows.push_back(&r);
+    }
+    t.summary->before_rows(t.hand_ids, t.stat_rows);
+    t.stats.write(conn_, t.stat_rows);
     t.summary->after_rows(t.hand_ids);
     t.write(conn_, t.exploits, sets, [](const HandRowSet& s, Rows& out) {
       if (s.exploit) out.push_back(&*s.exploit);
@@ -323,8 +327,10 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
     t.write(conn_, t.nodes, sets, [](const HandRowSet& s, Rows& out) {
       for (const auto& r : s.nodes) out.push_back(&r);
     });
+    t.summary->finish_batch(t.hand_ids);
     conn_.commit();
   } catch (...) {
+    t.summary->drop_batch();
     conn_.rollback();
     throw;
   }

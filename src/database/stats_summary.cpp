@@ -1,8 +1,12 @@
 #include "database/stats_summary.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -13,6 +17,7 @@
 #include "config/logging.h"
 #include "database/formula_sums.h"
 #include "database/stats_formula.h"
+#include "database/stats_rows.h"
 #include "database/summary_lines.h"
 
 namespace quillrake::database {
@@ -42,6 +47,7 @@ const config::Logger& summary_log() { return config::get_logger("database.stats_
 
 thread_local bool plain_only = false;
 thread_local long long answers = 0;
+thread_local long long read_backs = 0;
 
 // The summed columns of the totals table after the key, in order: the formula's layout, then
 // the rake.
@@ -65,9 +71,6 @@ const std::vector<std::string>& row_columns() {
   }();
   return cols;
 }
-
-// Sums per row of the accumulator: the extras call's eleven, then one per row column.
-std::size_t sums_per_key() { return EXTRAS_OUT + row_columns().size(); }
 
 std::vector<std::string> create_statements() {
   std::string totals = "CREATE TABLE stats_summary (";
@@ -129,17 +132,107 @@ void unstamp(Connection& conn) {
 // whose eighth is "-" and whose last two come from "01" on. Exactly those days compare with the
 // first days of months as their months compare with the months' texts, so a period's whole
 // months can be read from the months' rows. Other days count in no month.
-std::optional<std::string_view> month_of(sqlite3_value* day) {
-  if (sqlite3_value_type(day) != SQLITE_TEXT) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(day));
-  const std::string_view d(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(day)));
+std::optional<std::string_view> month_of(SummaryKeyPart day) {
+  if (day.type != SQLITE_TEXT) return std::nullopt;
+  const std::string_view d = day.bytes;
   if (d.size() != 10 || d[7] != '-' || d.substr(8) < "01") return std::nullopt;
   return d.substr(0, 7);
 }
 
+// The sums of one key in the formula's layout. Nearly every column sums integers: those are kept
+// as a bare integer until a value that is not one (or an overflow) moves the sum to a full
+// ColumnSum, so an entry stays small and adding stays cheap. The extras, which sum money and
+// ratios, are full from the start.
+class KeySums {
+ public:
+  explicit KeySums(std::size_t columns) : columns_(columns) {}
+
+  // One stats row: `extra_args` in EXTRA_ARGS order, then `count` row columns from `first`.
+  void add_extras(sqlite3_value** extra_args) { add_formula_row(extras_, extra_args, nullptr); }
+  void add_extras(const StoredNumber* extra_args) { add_formula_extras(extras_, extra_args); }
+  void add_columns(std::size_t first, int count, sqlite3_value** values) {
+    for (int i = 0; i < count; ++i) {
+      Column& c = columns_[first + static_cast<std::size_t>(i)];
+      sqlite3_value* v = values[i];
+      const int type = sqlite3_value_type(v);
+      if (type == SQLITE_NULL) continue;
+      if (c.full < 0 && type == SQLITE_INTEGER && add_exact(c, sqlite3_value_int64(v))) continue;
+      full(c).add(v);
+    }
+  }
+
+  // Every row column, held as numbers.
+  void add_columns(const StoredNumber* values) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      Column& c = columns_[i];
+      const StoredNumber& v = values[i];
+      if (v.type == SQLITE_NULL) continue;
+      if (c.full < 0 && v.type == SQLITE_INTEGER && add_exact(c, v.whole)) continue;
+      full(c).add(v);
+    }
+  }
+
+  // Adds another key's sums, as adding its rows would.
+  void merge(const KeySums& part) {
+    for (std::size_t i = 0; i < extras_.size(); ++i) extras_[i].merge(part.extras_[i]);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      Column& c = columns_[i];
+      const Column& p = part.columns_[i];
+      if (c.full < 0 && p.full < 0 && add_exact(c, p.exact)) continue;
+      full(c).merge(part.sum(i));
+    }
+  }
+
+  // Every sum in order: the extras, then the row columns.
+  template <typename F>
+  void each(F&& f) const {
+    for (const ColumnSum& e : extras_) f(e);
+    for (std::size_t i = 0; i < columns_.size(); ++i) f(sum(i));
+  }
+
+ private:
+  struct Column {
+    std::int64_t exact = 0;
+    int full = -1;  ///< the sum's place in `fulls_` once it is not a bare integer
+  };
+
+  // False, leaving the sum as it was, when the integer would overflow.
+  static bool add_exact(Column& c, std::int64_t v) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(c.exact, v, &sum)) return false;
+    c.exact = sum;
+    return true;
+  }
+
+  ColumnSum sum(std::size_t i) const {
+    const Column& c = columns_[i];
+    if (c.full >= 0) return fulls_[static_cast<std::size_t>(c.full)];
+    ColumnSum out{};
+    out.add_int(c.exact);
+    return out;
+  }
+
+  ColumnSum& full(Column& c) {
+    if (c.full < 0) {
+      ColumnSum moved{};
+      moved.add_int(c.exact);
+      c.full = static_cast<int>(fulls_.size());
+      fulls_.push_back(moved);
+    }
+    return fulls_[static_cast<std::size_t>(c.full)];
+  }
+
+  std::array<ColumnSum, EXTRAS_OUT> extras_{};
+  std::vector<Column> columns_;
+  std::vector<ColumnSum> fulls_;
+};
+
 // Sums per key of the rows handed in, added as the formula's aggregates add them.
 class Accumulator {
  public:
+  // Player, day (the start time's first ten characters), stake, site, game type, position.
+  using RowKey = std::array<SummaryKeyPart, ROW_KEY>;
+
   Accumulator(std::unordered_set<std::string> players, bool totals)
       : players_(std::move(players)), totals_(totals) {}
 
@@ -149,20 +242,42 @@ class Accumulator {
     const std::size_t first = part == 0 ? 0 : SUMMARISE_VALUES * static_cast<std::size_t>(part);
     sqlite3_value** values = argv + ROW_KEY + (part == 0 ? EXTRA_ARGS.size() : 0);
     const int count = argc - static_cast<int>(values - argv);
-    const auto add_to = [&](std::vector<ColumnSum>& sums) {
-      if (part == 0) {
-        add_formula_row(std::span(sums).first(EXTRAS_OUT + static_cast<std::size_t>(count)),
-                        argv + ROW_KEY, values);
-      } else {
-        ColumnSum* c = sums.data() + EXTRAS_OUT + first;
-        for (int i = 0; i < count; ++i) c[i].add(values[i]);
-      }
-    };
-    // Each row counts in its day; its month (when its day has one) and all time get the days'
-    // sums when written.
-    const std::optional<std::string_view> month = month_of(argv[1]);
-    if (totals_) add_to(entry(argv, false, month));
-    if (is_summarised(argv[0])) add_to(entry(argv, true, month));
+    RowKey key;
+    for (std::size_t i = 0; i < ROW_KEY; ++i) key[i] = SummaryKeyValue::part(argv[i]);
+    add_to_entries(key, [&](KeySums& sums) {
+      if (part == 0) sums.add_extras(argv + ROW_KEY);
+      sums.add_columns(first, count, values);
+    });
+  }
+
+  // A whole row held as numbers: its EXTRA_ARGS values, then one per row column.
+  void add(const RowKey& key, const StoredNumber* extra_args, const StoredNumber* columns) {
+    add_to_entries(key, [&](KeySums& sums) {
+      sums.add_extras(extra_args);
+      sums.add_columns(columns);
+    });
+  }
+
+  // Adds every day's sums to its month's (when it has one) and to all time's, once, after the
+  // last row: exact sums add up alike in any grouping, so this is what adding each row to all
+  // three gives.
+  void roll_up() {
+    if (rolled_up_) return;
+    rolled_up_ = true;
+    std::vector<std::pair<Key, const KeySums*>> days;
+    for (const auto& [bytes, e] : entries_)
+      if (e.key[1].whole == DAY) days.emplace_back(e.key, &e.sums);
+    for (const auto& [day_key, sums] : days) {
+      const auto add_into = [&](Span span) {
+        Key key = day_key;
+        key[1] = SummaryKeyValue::integer(span);
+        key[2] = span == MONTH ? key[3] : SummaryKeyValue{};
+        key[3] = SummaryKeyValue{};
+        entry(std::move(key)).merge(*sums);
+      };
+      if (day_key[3].type == SQLITE_TEXT) add_into(MONTH);
+      add_into(ALL);
+    }
   }
 
   // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
@@ -189,10 +304,10 @@ class Accumulator {
     for (const auto& [bytes, e] : entries_) {
       int index = 1;
       for (const SummaryKeyValue& k : e.key) k.bind(conn, st, index++);
-      for (const ColumnSum& s : e.sums) {
+      e.sums.each([&](const ColumnSum& s) {
         if (s.overflow) throw Unsummarisable("integer overflow");
         s.bind(st, index++, sign < 0);
-      }
+      });
       try {
         st.run();
       } catch (const SqliteError& error) {
@@ -211,83 +326,200 @@ class Accumulator {
   using Key = std::array<SummaryKeyValue, KEY_COLUMNS.size()>;
   struct Entry {
     Key key;
-    std::vector<ColumnSum> sums;
+    KeySums sums;
   };
 
-  bool is_summarised(sqlite3_value* player) const {
-    if (players_.empty() || sqlite3_value_type(player) != SQLITE_TEXT) return false;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(player));
-    const std::string_view name(text, static_cast<std::size_t>(sqlite3_value_bytes(player)));
+  // Each row counts in its day, for the totals and for its player when summarised; its month
+  // (when its day has one) and all time get the days' sums when written.
+  template <typename Add>
+  void add_to_entries(const RowKey& key, Add&& add_to) {
+    const std::optional<std::string_view> month = month_of(key[1]);
+    if (totals_) add_to(entry(key, false, month));
+    if (is_summarised(key[0])) add_to(entry(key, true, month));
+  }
+
+  bool is_summarised(SummaryKeyPart player) const {
     // A few players at most: no string to make for a lookup.
-    return std::any_of(players_.begin(), players_.end(),
-                       [&](const std::string& p) { return p == name; });
+    return player.type == SQLITE_TEXT &&
+           std::any_of(players_.begin(), players_.end(),
+                       [&](const std::string& p) { return p == player.bytes; });
   }
 
   // The day entry of this row's key, for the player's own rows or the totals.
-  std::vector<ColumnSum>& entry(sqlite3_value** argv, bool own,
-                                std::optional<std::string_view> month) {
+  KeySums& entry(const RowKey& row, bool own, std::optional<std::string_view> month) {
     // Player (0 for the totals), span, day, month (0 when none), stake, site, game type,
     // position. The lookup's bytes come straight from the row: most rows' keys are kept already.
     key_bytes_.clear();
-    if (own)
-      SummaryKeyValue::append_to(key_bytes_, argv[0]);
-    else
-      SummaryKeyValue::append_to(key_bytes_, 0LL);
+    SummaryKeyValue::append_to(key_bytes_, own ? row[0] : SummaryKeyPart{});
     SummaryKeyValue::append_to(key_bytes_, static_cast<long long>(DAY));
-    SummaryKeyValue::append_to(key_bytes_, argv[1]);
+    SummaryKeyValue::append_to(key_bytes_, row[1]);
     if (month)
       SummaryKeyValue::append_to(key_bytes_, *month);
     else
       SummaryKeyValue::append_to(key_bytes_, 0LL);
-    for (std::size_t i = 2; i < ROW_KEY; ++i) SummaryKeyValue::append_to(key_bytes_, argv[i]);
+    for (std::size_t i = 2; i < ROW_KEY; ++i) SummaryKeyValue::append_to(key_bytes_, row[i]);
     if (auto it = entries_.find(key_bytes_); it != entries_.end()) return it->second.sums;
     Key key;
-    if (own) key[0] = SummaryKeyValue::of(argv[0]);
+    if (own) key[0] = SummaryKeyValue::of(row[0]);
     key[1] = SummaryKeyValue::integer(DAY);
-    key[2] = SummaryKeyValue::of(argv[1]);
+    key[2] = SummaryKeyValue::of(row[1]);
     if (month) key[3] = SummaryKeyValue::text(*month);
-    for (std::size_t i = 2; i < ROW_KEY; ++i) key[i + 2] = SummaryKeyValue::of(argv[i]);
+    for (std::size_t i = 2; i < ROW_KEY; ++i) key[i + 2] = SummaryKeyValue::of(row[i]);
     return entry(std::move(key));
   }
 
-  std::vector<ColumnSum>& entry(Key key) {
+  KeySums& entry(Key key) {
     key_bytes_.clear();
     for (const SummaryKeyValue& k : key) k.append_to(key_bytes_);
     auto it = entries_.find(key_bytes_);
-    if (it == entries_.end()) {
-      Entry e;
-      e.key = std::move(key);
-      e.sums.assign(sums_per_key(), ColumnSum{});
-      it = entries_.emplace(key_bytes_, std::move(e)).first;
-    }
+    if (it == entries_.end())
+      it = entries_.emplace(key_bytes_, Entry{std::move(key), KeySums(row_columns().size())}).first;
     return it->second.sums;
-  }
-
-  // Adds every day's sums to its month's (when it has one) and to all time's: exact sums add up
-  // alike in any grouping, so this is what adding each row to all three gives.
-  void roll_up() {
-    std::vector<std::pair<Key, const std::vector<ColumnSum>*>> days;
-    for (const auto& [bytes, e] : entries_)
-      if (e.key[1].whole == DAY) days.emplace_back(e.key, &e.sums);
-    for (const auto& [day_key, sums] : days) {
-      const auto add_into = [&](Span span) {
-        Key key = day_key;
-        key[1] = SummaryKeyValue::integer(span);
-        key[2] = span == MONTH ? key[3] : SummaryKeyValue{};
-        key[3] = SummaryKeyValue{};
-        std::vector<ColumnSum>& into = entry(std::move(key));
-        for (std::size_t i = 0; i < into.size(); ++i) into[i].merge((*sums)[i]);
-      };
-      if (day_key[3].type == SQLITE_TEXT) add_into(MONTH);
-      add_into(ALL);
-    }
   }
 
   std::unordered_set<std::string> players_;
   bool totals_;
+  bool rolled_up_ = false;
   std::unordered_map<std::string, Entry> entries_;
   std::string key_bytes_;
 };
+
+// The column types whose stored form of the writer's values is known here.
+enum class Affinity { integer, real, text, other };
+
+Affinity affinity_of(std::string type) {
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const auto has = [&](std::string_view part) { return type.find(part) != std::string::npos; };
+  if (has("INT")) return Affinity::integer;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::text;
+  if (type.empty() || has("BLOB")) return Affinity::other;
+  if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::real;
+  return Affinity::integer;  // NUMERIC: integers and reals are kept as in an INTEGER column
+}
+
+}  // namespace
+}  // namespace detail
+
+// The writer's stats rows summed as the file stores them, without reading them back: each
+// value as its column's type keeps it. Rows it cannot follow exactly (text where a number is
+// summed, a number where a key is text, a null the column replaces with its default, a start
+// time that is not plain ASCII, two rows of one hand and player) are read back instead.
+class detail::SummaryWriter::HeldRows {
+ public:
+  // None when a column the summary reads is not one of the writer's or has a type not followed.
+  static std::shared_ptr<const HeldRows> for_file(Connection& conn) {
+    std::map<std::string, std::pair<Affinity, bool>> types;
+    Statement st =
+        conn.prepare("SELECT name, type, \"notnull\" FROM pragma_table_info('hand_player_stats')");
+    while (st.step())
+      types[st.column_text(0)] = {affinity_of(st.column_text(1)), st.column_int64(2) != 0};
+    auto out = std::make_shared<HeldRows>();
+    const auto place = [&](std::string_view name, bool text) -> std::optional<Column> {
+      const auto at = std::find(STATS_COLS.begin(), STATS_COLS.end(), name);
+      const auto type = types.find(std::string(name));
+      if (at == STATS_COLS.end() || type == types.end()) return std::nullopt;
+      const Affinity a = type->second.first;
+      if (text ? a != Affinity::text : a != Affinity::integer && a != Affinity::real)
+        return std::nullopt;
+      return Column{static_cast<std::size_t>(at - STATS_COLS.begin()), a, type->second.second};
+    };
+    for (std::string_view name :
+         {"player_name", "played_at", "stakes_label", "source", "session_type", "position"}) {
+      const auto c = place(name, true);
+      if (!c) return nullptr;
+      out->key_.push_back(*c);
+    }
+    for (std::string_view name : EXTRA_ARGS) {
+      const auto c = place(name, false);
+      if (!c) return nullptr;
+      out->numbers_.push_back(*c);
+    }
+    for (const std::string& name : row_columns()) {
+      const auto c = place(name, false);
+      if (!c) return nullptr;
+      out->numbers_.push_back(*c);
+    }
+    const auto id = std::find(STATS_COLS.begin(), STATS_COLS.end(), "hand_id");
+    if (id == STATS_COLS.end()) return nullptr;
+    out->hand_id_ = static_cast<std::size_t>(id - STATS_COLS.begin());
+    return out;
+  }
+
+  // Adds `rows` to `acc`; false when one of them is not followed, and `acc` is then of no use.
+  bool add(const std::vector<const SqlRow*>& rows, Accumulator& acc) const {
+    std::unordered_set<std::string> seen;
+    std::vector<StoredNumber> numbers(numbers_.size());
+    for (const SqlRow* row : rows) {
+      if (row->size() != STATS_COLS.size()) return false;
+      Accumulator::RowKey key;
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        const SqlValue& v = (*row)[key_[i].at];
+        if (const auto* text = std::get_if<std::string>(&v))
+          key[i] = {SQLITE_TEXT, *text};
+        else if (!std::holds_alternative<std::monostate>(v) || key_[i].not_null)
+          return false;
+      }
+      const auto* id = std::get_if<std::string>(&(*row)[hand_id_]);
+      if (!id || key[0].type != SQLITE_TEXT) return false;
+      std::string pair = *id;
+      pair.push_back('\0');
+      pair.append(key[0].bytes);
+      if (!seen.insert(std::move(pair)).second) return false;
+      if (key[1].type == SQLITE_TEXT) {
+        if (!plain_day(key[1].bytes)) return false;
+        key[1].bytes = key[1].bytes.substr(0, 10);
+      }
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const SqlValue& v = (*row)[numbers_[i].at];
+        if (std::holds_alternative<std::string>(v)) return false;
+        numbers[i] = stored(v, numbers_[i].affinity);
+      }
+      acc.add(key, numbers.data(), numbers.data() + EXTRA_ARGS.size());
+    }
+    return true;
+  }
+
+ private:
+  struct Column {
+    std::size_t at;  ///< in the writer's row
+    Affinity affinity;
+    bool not_null;
+  };
+
+  // The first ten characters are the first ten bytes.
+  static bool plain_day(std::string_view t) {
+    const std::string_view head = t.substr(0, 10);
+    return std::all_of(head.begin(), head.end(),
+                       [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; });
+  }
+
+  // A number or null as a column of `a` keeps it: a real column keeps reals; an integer one
+  // keeps a real that an integer holds exactly as that integer. NaN is bound as null.
+  static StoredNumber stored(const SqlValue& v, Affinity a) {
+    if (const auto* whole = std::get_if<std::int64_t>(&v)) {
+      if (a == Affinity::real) return {SQLITE_FLOAT, 0, static_cast<double>(*whole)};
+      return {SQLITE_INTEGER, *whole, 0};
+    }
+    const auto* real = std::get_if<double>(&v);
+    if (!real || std::isnan(*real)) return {};
+    const double r = *real;
+    if (a == Affinity::real) return {SQLITE_FLOAT, 0, r == 0 ? 0.0 : r};
+    constexpr double LIMIT = 9223372036854775808.0;  // 2^63
+    if (r > -LIMIT && r < LIMIT) {
+      const auto ix = static_cast<std::int64_t>(r);
+      if (static_cast<double>(ix) == r && ix != std::numeric_limits<std::int64_t>::min())
+        return {SQLITE_INTEGER, ix, 0};
+    }
+    return {SQLITE_FLOAT, 0, r};
+  }
+
+  std::vector<Column> key_, numbers_;
+  std::size_t hand_id_ = 0;
+};
+
+namespace detail {
+namespace {
 
 // The accumulator the running statement on this thread adds to.
 thread_local Accumulator* active = nullptr;
@@ -371,12 +603,17 @@ long long highest_stats_rowid(Connection& conn) {
 
 // Adds the rows of `where` (with `params`) to the summary: totals, the summarised players' own
 // sums and their hand rows.
-void add_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
-              const std::unordered_set<std::string>& players, bool totals, int sign = 1) {
-  Accumulator acc(players, totals);
+void read_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
+               Accumulator& acc) {
   Statement st = prepare_summarise(conn, summarise_sql(where));
   bind_values(st, params);
   summarise(st, acc);
+}
+
+void add_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
+              const std::unordered_set<std::string>& players, bool totals, int sign = 1) {
+  Accumulator acc(players, totals);
+  read_rows(conn, where, params, acc);
   acc.write(conn, sign);
 }
 
@@ -579,12 +816,32 @@ SummaryWriter::SummaryWriter(Connection& conn, const std::optional<std::string>&
     active_ = stats_summary_current(conn_);
     if (active_ && player && !player->empty() && !is_summarised(conn_, *player))
       pending_player_ = *player;
+    if (active_) held_ = HeldRows::for_file(conn_);
   } catch (const SqliteError&) {
     active_ = false;  // a file without the summary's tables: nothing to keep
   }
 }
 
-void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids) {
+// The sums of a batch's new rows, worked out on another thread while the batch is written.
+struct SummaryWriter::Pending {
+  std::future<std::unique_ptr<Accumulator>> sums;  ///< none when the rows are not followed
+};
+
+SummaryWriter::~SummaryWriter() { drop_batch(); }
+
+void SummaryWriter::drop_batch() noexcept {
+  if (!pending_) return;
+  try {
+    if (pending_->sums.valid()) pending_->sums.wait();
+  } catch (...) {
+    // Waiting only fails when the work never ran: nothing holds the rows then.
+  }
+  pending_.reset();
+}
+
+void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
+                                const std::vector<const SqlRow*>& rows) {
+  drop_batch();
   if (!active_) return;
   if (pending_player_) {
     // Within the first batch's transaction: the player's stored rows join the summary with it.
@@ -604,7 +861,21 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids) {
   {
     Statement any = conn_.prepare("SELECT 1 FROM hand_player_stats s WHERE " + where + " LIMIT 1");
     bind_values(any, ids);
-    if (!any.step()) return;  // the usual case: new hands have no rows yet
+    if (!any.step()) {
+      // The usual case: new hands have no rows yet, so the new rows are all the hands hold.
+      if (held_) {
+        pending_ = std::make_unique<Pending>();
+        pending_->sums = std::async(std::launch::async,
+                                    [held = held_, players = summarised_players(conn_), &rows] {
+                                      auto acc = std::make_unique<Accumulator>(players, true);
+                                      if (!held->add(rows, *acc))
+                                        return std::unique_ptr<Accumulator>();
+                                      acc->roll_up();
+                                      return acc;
+                                    });
+      }
+      return;
+    }
   }
   try {
     add_rows(conn_, where, ids, summarised_players(conn_), true, -1);
@@ -617,20 +888,37 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids) {
 }
 
 void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
+  if (!active_ || hand_ids.empty()) return;
+  const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
+  try {
+    if (!summarised_players(conn_).empty())
+      change_line_points(conn_, "s.hand_id IN (SELECT value FROM json_each(?))", ids, true);
+  } catch (const Unsummarisable& e) {
+    summary_log().warning(std::string("Stats summary not kept: ") + e.what());
+    unstamp(conn_);
+    active_ = false;
+  }
+}
+
+void SummaryWriter::finish_batch(const std::vector<std::string>& hand_ids) {
+  std::unique_ptr<Pending> pending = std::move(pending_);
   if (!active_) return;
-  if (!hand_ids.empty()) {
-    const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
-    const std::string where = "s.hand_id IN (SELECT value FROM json_each(?))";
-    const auto players = summarised_players(conn_);
-    try {
-      add_rows(conn_, where, ids, players, true);
-      if (!players.empty()) change_line_points(conn_, where, ids, true);
-    } catch (const Unsummarisable& e) {
-      summary_log().warning(std::string("Stats summary not kept: ") + e.what());
-      unstamp(conn_);
-      active_ = false;
-      return;
+  try {
+    std::unique_ptr<Accumulator> sums = pending ? pending->sums.get() : nullptr;
+    if (!sums && !hand_ids.empty()) {
+      // Replaced hands, or rows not followed: the stored rows tell what the hands hold. A
+      // replaced hand may keep rows of players its new rows do not name.
+      sums = std::make_unique<Accumulator>(summarised_players(conn_), true);
+      ++read_backs;
+      read_rows(conn_, "s.hand_id IN (SELECT value FROM json_each(?))",
+                {SqlValue(json_ids(hand_ids))}, *sums);
     }
+    if (sums) sums->write(conn_, 1);
+  } catch (const Unsummarisable& e) {
+    summary_log().warning(std::string("Stats summary not kept: ") + e.what());
+    unstamp(conn_);
+    active_ = false;
+    return;
   }
   stamp(conn_);
 }
@@ -762,6 +1050,7 @@ PlainStatsOnly::PlainStatsOnly() : was_(plain_only) { plain_only = true; }
 PlainStatsOnly::~PlainStatsOnly() { plain_only = was_; }
 
 long long summary_answers() { return answers; }
+long long summary_read_backs() { return read_backs; }
 
 }  // namespace detail
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "database/query_conditions.h"
 #include "database/scope.h"
+#include "database/sql_value.h"
 #include "database/sqlite.h"
 #include "database/summary_lines.h"
 
@@ -95,17 +97,35 @@ class SummaryWriter {
   SummaryWriter(Connection& conn, const std::optional<std::string>& player);
 
   /// Before the stats rows of `hand_ids` are written: takes out what rows of those hands already
-  /// hold, since the new rows replace them.
-  void before_rows(const std::vector<std::string>& hand_ids);
-  /// After: adds the hands' rows and records that the summary describes them.
+  /// hold, since the new rows replace them. `rows` are those stats rows, in STATS_COLS order.
+  /// When the hands had none, the sums of `rows` are worked out from them (as the file stores
+  /// their values) on another thread while the batch is written: `rows` must stay as they are
+  /// until finish_batch or drop_batch.
+  void before_rows(const std::vector<std::string>& hand_ids,
+                   const std::vector<const SqlRow*>& rows);
+  /// After the stats rows: adds their running-line points.
   void after_rows(const std::vector<std::string>& hand_ids);
+  /// Before the batch commits: adds the hands' sums and records that the summary describes the
+  /// stored rows.
+  void finish_batch(const std::vector<std::string>& hand_ids);
+  /// The batch failed: waits for the work on its rows and forgets it.
+  void drop_batch() noexcept;
+
+  SummaryWriter(const SummaryWriter&) = delete;
+  SummaryWriter& operator=(const SummaryWriter&) = delete;
+  ~SummaryWriter();
 
   bool active() const { return active_; }
+
+  class HeldRows;
+  struct Pending;
 
  private:
   Connection& conn_;
   bool active_ = false;
   std::optional<std::string> pending_player_;
+  std::shared_ptr<const HeldRows> held_;
+  std::unique_ptr<Pending> pending_;
 };
 
 // ---- reading ----
@@ -174,6 +194,9 @@ class PlainStatsOnly {
 
 /// Queries this thread has answered from the summary so far.
 long long summary_answers();
+/// Batches whose new rows this thread's writers summed from the stored rows, not from the rows
+/// as written, so far.
+long long summary_read_backs();
 
 }  // namespace detail
 }  // namespace quillrake::database

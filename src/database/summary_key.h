@@ -19,6 +19,12 @@ struct Unsummarisable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// One key value of a stats row as it is kept: a text, a blob, or a null kept as the integer 0.
+struct SummaryKeyPart {
+  int type = SQLITE_INTEGER;
+  std::string_view bytes;
+};
+
 struct SummaryKeyValue {
   int type = SQLITE_INTEGER;  ///< SQLITE_TEXT, SQLITE_BLOB or SQLITE_INTEGER
   std::string bytes;          ///< a text's or a blob's
@@ -27,19 +33,24 @@ struct SummaryKeyValue {
   static SummaryKeyValue text(std::string_view t) { return {SQLITE_TEXT, std::string(t), 0}; }
   static SummaryKeyValue integer(long long n) { return {SQLITE_INTEGER, {}, n}; }
 
+  static SummaryKeyValue of(SummaryKeyPart p) { return {p.type, std::string(p.bytes), 0}; }
+
   /// A stored value as kept; a number is not one the summary can keep apart from its null.
-  static SummaryKeyValue of(sqlite3_value* v) {
-    const auto [type, bytes] = stored(v);
-    return {type, std::string(bytes), 0};
+  static SummaryKeyPart part(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) return {};
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+      throw Unsummarisable("a key value that is a number");
+    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
+                                           : sqlite3_value_blob(v);
+    return {type,
+            {static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(v))}};
   }
 
   /// Appends what tells this value apart from every other to a key's lookup bytes.
   void append_to(std::string& out) const { append(out, type, bytes, whole); }
-  /// What `of(v).append_to(out)` appends, without making the value (a lookup's key).
-  static void append_to(std::string& out, sqlite3_value* v) {
-    const auto [type, bytes] = stored(v);
-    append(out, type, bytes, 0);
-  }
+  /// What `of(p).append_to(out)` appends, without making the value (a lookup's key).
+  static void append_to(std::string& out, SummaryKeyPart p) { append(out, p.type, p.bytes, 0); }
   static void append_to(std::string& out, std::string_view text) {
     append(out, SQLITE_TEXT, text, 0);
   }
@@ -58,17 +69,6 @@ struct SummaryKeyValue {
   }
 
  private:
-  static std::pair<int, std::string_view> stored(sqlite3_value* v) {
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) return {SQLITE_INTEGER, {}};
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
-      throw Unsummarisable("a key value that is a number");
-    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v))
-                                           : sqlite3_value_blob(v);
-    return {type,
-            {static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(v))}};
-  }
-
   static void append(std::string& out, int type, std::string_view bytes, long long whole) {
     out += static_cast<char>(type);
     const auto n = static_cast<std::uint32_t>(bytes.size());

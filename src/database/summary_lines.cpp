@@ -187,7 +187,8 @@ void change_line_points(Connection& conn, const std::string& where,
   while (st.step()) {
     Key key;
     for (int i = 0; i < 5; ++i)
-      key[static_cast<std::size_t>(i)] = SummaryKeyValue::of(sqlite3_column_value(st.raw(), i));
+      key[static_cast<std::size_t>(i)] =
+          SummaryKeyValue::of(SummaryKeyValue::part(sqlite3_column_value(st.raw(), i)));
     if (key[0].bytes != day_of.first || key[1].bytes != day_of.second) {
       flush();
       day_of = {key[0].bytes, key[1].bytes};

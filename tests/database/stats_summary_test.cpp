@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -19,6 +21,7 @@
 #include "database/hand_import.h"
 #include "database/overview_queries.h"
 #include "database/stats_queries.h"
+#include "database/stats_rows.h"
 #include "database/summary_check.h"
 
 namespace quillrake::database {
@@ -427,6 +430,90 @@ TEST_F(SummaryKeptUp, RowsWrittenAgainForAStoredHandReplaceTheirSums) {
   const StatsQueryResult after = villain_stats_query(db_, Scope::anyone());
   EXPECT_EQ(after.hand_count, before.hand_count);
   EXPECT_EQ(after.opp_counts, before.opp_counts);
+}
+
+// The writer sums its new rows as the file keeps their values, without reading them back; rows
+// whose stored form it does not follow are read back. Either way the summary is that of the rows.
+TEST_F(SummaryKeptUp, WrittenRowsAreSummedAsTheFileKeepsThem) {
+  import_demo(40, 3);
+  const auto at = [](std::string_view column) {
+    const auto it = std::find(STATS_COLS.begin(), STATS_COLS.end(), column);
+    if (it == STATS_COLS.end()) throw std::logic_error("no such stats column");
+    return static_cast<size_t>(it - STATS_COLS.begin());
+  };
+  using Change = std::function<void(std::vector<HandRowSet>&)>;
+  const auto each_row = [&](std::string_view column, std::function<SqlValue(size_t)> value) {
+    return [&at, column, value](std::vector<HandRowSet>& sets) {
+      size_t n = 0;
+      for (auto& set : sets)
+        for (auto& row : set.stats) row[at(column)] = value(n++);
+    };
+  };
+  struct Case {
+    const char* name;
+    Change change;
+    bool read_back;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"as built", [](auto&) {}, false},
+      // A real column keeps integers as reals; an integer column keeps whole reals as integers.
+      {"integers in real columns",
+       each_row("profit", [](size_t n) { return SqlValue(std::int64_t(n % 7) - 3); }), false},
+      {"whole and part reals in an integer column",
+       each_row("vpip", [](size_t n) { return SqlValue(n % 3 ? 1.0 : 0.5); }), false},
+      {"reals past the integers in an integer column",
+       each_row("pfr", [](size_t n) { return SqlValue(n % 2 ? 1e300 : -0.0); }), false},
+      {"NaN is kept as null", each_row("profit", [nan](size_t) { return SqlValue(nan); }), false},
+      {"text in a summed column", each_row("vpip", [](size_t) { return SqlValue("1"); }), true},
+      {"a number as a key", each_row("position", [](size_t) { return SqlValue(std::int64_t{3}); }),
+       true},
+      {"a null the column replaces with its default",
+       each_row("session_type", [](size_t) { return SqlValue(); }), true},
+      {"a start time whose first characters are not its first bytes",
+       each_row("played_at", [](size_t) { return SqlValue("2026-03-\u00e9\u00e9 10:00:00"); }),
+       true},
+      {"one hand and player twice",
+       [](std::vector<HandRowSet>& sets) { sets[1].stats = sets[0].stats; }, true},
+  };
+  int batch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hands = core::parsers::generate_demo_hands(12, 40 + static_cast<std::uint64_t>(batch));
+    for (auto& hand : hands) hand.hand_id = "case" + std::to_string(batch) + "-" + hand.hand_id;
+    ++batch;
+    std::vector<HandRowSet> sets;
+    for (const auto& hand : hands) sets.push_back(build_hand_data(hand, 20, HERO));
+    c.change(sets);
+    const long long before = detail::summary_read_backs();
+    {
+      HandRowWriter writer(db_.conn, HERO);
+      writer.write_batch(sets, true);
+    }
+    EXPECT_EQ(detail::summary_read_backs(), before + (c.read_back ? 1 : 0));
+    test::expect_summary_matches_a_refill(db_.conn);
+  }
+}
+
+// The sums of a batch are worked out beside its writes; a batch that then fails leaves nothing of
+// them behind.
+TEST_F(SummaryKeptUp, ABatchThatFailsAfterItsSumsBeganLeavesTheSummaryOfTheStoredRows) {
+  import_demo(30, 5);
+  auto hands = core::parsers::generate_demo_hands(8, 77);
+  for (auto& hand : hands) hand.hand_id = "late-" + hand.hand_id;
+  std::vector<HandRowSet> failing, good;
+  for (size_t i = 0; i < 4; ++i) failing.push_back(build_hand_data(hands[i], 20, HERO));
+  for (size_t i = 4; i < 8; ++i) good.push_back(build_hand_data(hands[i], 20, HERO));
+  // A decision node without its hand breaks a NOT NULL rule after the stats rows went in.
+  failing[3].nodes.back()[0] = SqlValue{};
+  {
+    HandRowWriter writer(db_.conn, HERO);
+    EXPECT_THROW(writer.write_batch(failing, true), SqliteError);
+    test::expect_summary_matches_a_refill(db_.conn);
+    writer.write_batch(good, true);
+  }
+  test::expect_summary_matches_a_refill(db_.conn);
+  EXPECT_EQ(villain_stats_query(db_, Scope::of(HERO)).hand_count, 34);
 }
 
 TEST_F(SummaryKeptUp, KeptPointsThatDoNotReadAreNeitherShownNorBuiltOn) {

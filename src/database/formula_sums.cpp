@@ -15,9 +15,8 @@ namespace quillrake::database::detail {
 
 namespace {
 
-// What a call sums: stats-row columns, the extras of stats rows, or sums kept before (after a
-// sign: -1 takes them out).
-enum class Kind { columns, extras, merged };
+// What a call sums: stats-row columns or the extras of stats rows.
+enum class Kind { columns, extras };
 
 // Zero-filled when it is made: by the engine for the plain calls, by Buckets for a bucket.
 struct MultiSum {
@@ -32,11 +31,6 @@ void add_columns(ColumnSum* c, int argc, sqlite3_value** argv) {
 void add_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
   sums.count = argc;
   add_columns(sums.columns, argc, argv);
-}
-void merge_columns(MultiSum& sums, int argc, sqlite3_value** argv) {
-  const bool negate = sqlite3_value_int64(argv[0]) < 0;
-  sums.count = argc - 1;
-  for (int i = 1; i < argc; ++i) sums.columns[i - 1].merge(argv[i], negate);
 }
 
 // A stored value read alike whether the engine hands it over or the writer's row holds it.
@@ -132,9 +126,7 @@ void add_extras(MultiSum& sums, sqlite3_value** argv) {
 // The argument checks shared by the calls; false after reporting the error.
 bool arguments_fit(sqlite3_context* ctx, int columns, Kind kind) {
   const int most = static_cast<int>(MULTI_SUM_ARGS);
-  if (kind == Kind::extras   ? columns == static_cast<int>(EXTRA_ARGS.size())
-      : kind == Kind::merged ? columns >= 1 && columns <= most + 1  // the sign first
-                             : columns <= most)
+  if (kind == Kind::extras ? columns == static_cast<int>(EXTRA_ARGS.size()) : columns <= most)
     return true;
   sqlite3_result_error(ctx, "wrong number of arguments to a formula sum", -1);
   return false;
@@ -145,8 +137,6 @@ template <Kind K>
 void add_row(MultiSum& sums, int argc, sqlite3_value** argv) {
   if constexpr (K == Kind::extras)
     add_extras(sums, argv);
-  else if constexpr (K == Kind::merged)
-    merge_columns(sums, argc, argv);
   else
     add_columns(sums, argc, argv);
 }
@@ -318,14 +308,6 @@ double count_to_double(const Count& c) {
 
 constexpr double COUNT_LIMIT = 0x1p126;
 
-// `quillrake_sum_merge(a, b)`: the kept form of the two kept sums added.
-void sum_merge(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  ColumnSum sum{};
-  for (int i = 0; i < argc; ++i) sum.merge(argv[i]);
-  if (sum.overflow) return sqlite3_result_error(ctx, "integer overflow", -1);
-  sum.result_to(ctx);
-}
-
 }  // namespace
 
 void ColumnSum::add_int(std::int64_t v) {
@@ -366,41 +348,22 @@ void ColumnSum::add(const StoredNumber& v) {
   if (v.type == SQLITE_FLOAT) add_real(v.real);
 }
 
-void ColumnSum::merge(sqlite3_value* v, bool negate) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-      return;
-    case SQLITE_INTEGER: {
-      const std::int64_t whole = sqlite3_value_int64(v);
-      if (negate && whole == std::numeric_limits<std::int64_t>::min()) {
-        inexact = overflow = beyond = true;
-        return;
-      }
-      return add_int(negate ? -whole : whole);
-    }
-    case SQLITE_BLOB: {
-      if (static_cast<std::size_t>(sqlite3_value_bytes(v)) != COUNT_BYTES) break;
-      Count part;
-      std::memcpy(part.data(), sqlite3_value_blob(v), COUNT_BYTES);
-      if (negate) part = negated(part);
-      return merge_count(part);
-    }
-    case SQLITE_FLOAT:
-      // A part that was beyond the count already.
-      running += negate ? -sqlite3_value_double(v) : sqlite3_value_double(v);
-      inexact = beyond = true;
-      return;
-    default:
-      break;
-  }
-  if (negate) {
-    ColumnSum part{};
-    part.add(v);
-    running -= part.result();
-    inexact = beyond = true;
+void ColumnSum::merge_whole(std::int64_t whole, bool negate) {
+  if (negate && whole == std::numeric_limits<std::int64_t>::min()) {
+    inexact = overflow = beyond = true;
     return;
   }
-  add(v);
+  add_int(negate ? -whole : whole);
+}
+
+void ColumnSum::merge_count(const std::array<std::uint64_t, 4>& part, bool negate) {
+  merge_count(negate ? negated(part) : part);
+}
+
+void ColumnSum::merge_beyond(double part, bool negate) {
+  // A part that was beyond the count already.
+  running += negate ? -part : part;
+  inexact = beyond = true;
 }
 
 void ColumnSum::merge(const ColumnSum& part) {
@@ -434,26 +397,6 @@ double ColumnSum::result() const {
   return count_to_double(c);
 }
 
-void ColumnSum::bind(Statement& st, int index, bool negate) const {
-  if (!inexact) {
-    st.bind(index, negate ? -exact : exact);
-  } else if (beyond) {
-    st.bind(index, negate ? -running : running);
-  } else {
-    Count c;
-    std::copy(count, count + 4, c.begin());
-    if (negate) c = negated(c);
-    const int rc = sqlite3_bind_blob64(st.raw(), index, c.data(), COUNT_BYTES, SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) throw SqliteError(rc, "cannot bind a kept sum");
-  }
-}
-
-void ColumnSum::result_to(sqlite3_context* ctx) const {
-  if (!inexact) return sqlite3_result_int64(ctx, exact);
-  if (beyond) return sqlite3_result_double(ctx, running);
-  sqlite3_result_blob64(ctx, count, COUNT_BYTES, SQLITE_TRANSIENT);
-}
-
 void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
                      sqlite3_value** columns) {
   if (sums.size() < EXTRAS_OUT) throw std::logic_error("too few sums for a formula row");
@@ -475,13 +418,11 @@ void register_sums(Connection& conn) {
     Step step;
     Final final;
   };
-  const std::array<Function, 6> functions = {{
+  const std::array<Function, 4> functions = {{
       {MULTI_SUM, plain_step<Kind::columns>, plain_final},
       {FORMULA_EXTRAS, plain_step<Kind::extras>, plain_final},
-      {MULTI_MERGE, plain_step<Kind::merged>, plain_final},
       {BUCKET_MULTI_SUM, bucket_step<Kind::columns>, bucket_final},
       {BUCKET_FORMULA_EXTRAS, bucket_step<Kind::extras>, bucket_final},
-      {BUCKET_MULTI_MERGE, bucket_step<Kind::merged>, bucket_final},
   }};
   constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   for (const Function& f : functions) {
@@ -489,9 +430,6 @@ void register_sums(Connection& conn) {
                                               nullptr, nullptr, f.step, f.final, nullptr);
     if (rc != SQLITE_OK) conn.fail(rc);
   }
-  const int rc = sqlite3_create_function_v2(conn.raw(), std::string(SUM_MERGE).c_str(), 2, FLAGS,
-                                            nullptr, sum_merge, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) conn.fail(rc);
 }
 
 }  // namespace

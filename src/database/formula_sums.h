@@ -27,13 +27,6 @@ namespace quillrake::database::detail {
 
 /// `quillrake_multi_sum(c1, ..., cn)`: the sum of each argument.
 inline constexpr std::string_view MULTI_SUM = "quillrake_multi_sum";
-/// `quillrake_multi_merge(sign, k1, ..., kn)`: the sum of each argument after the sign, every one
-/// a sum kept as ColumnSum::bind writes it, added (sign 1) or taken out (-1); per position
-/// `quillrake_bucket_multi_merge(position, sign, ...)`.
-inline constexpr std::string_view MULTI_MERGE = "quillrake_multi_merge";
-inline constexpr std::string_view BUCKET_MULTI_MERGE = "quillrake_bucket_multi_merge";
-/// `quillrake_sum_merge(a, b)`: the kept form of the two kept sums added.
-inline constexpr std::string_view SUM_MERGE = "quillrake_sum_merge";
 /// `quillrake_formula_extras(EXTRA_ARGS...)`: the ten EXTRA_SUMS, then the row count.
 inline constexpr std::string_view FORMULA_EXTRAS = "quillrake_formula_extras";
 /// The same two with a position first, one set of sums per position bucket.
@@ -91,18 +84,16 @@ struct ColumnSum {
   /// real.
   void add(sqlite3_value* v);
   void add(const StoredNumber& v);
-  /// A sum kept as `bind` writes it (an integer, a count's blob, or a real), or taken out again.
-  void merge(sqlite3_value* v, bool negate = false);
   /// Another sum, as merging its kept form would add it.
   void merge(const ColumnSum& part);
   /// A kept count (the blob form), added.
   void merge_count(const std::array<std::uint64_t, 4>& part);
+  /// The three forms a sum is kept in, added or taken out again: the integer sum while exact,
+  /// the count, and the running real of a sum that was beyond the count.
+  void merge_whole(std::int64_t whole, bool negate);
+  void merge_count(const std::array<std::uint64_t, 4>& part, bool negate);
+  void merge_beyond(double part, bool negate);
   double result() const;
-
-  /// The sum in the form it is kept: an integer while exact, the count as a blob of 32 bytes,
-  /// or the running real; negated when `negate` (a part taken out again).
-  void bind(Statement& st, int index, bool negate = false) const;
-  void result_to(sqlite3_context* ctx) const;
 };
 
 /// Adds one stats row to sums in the formula's layout (the ten EXTRA_SUMS, the row count, then

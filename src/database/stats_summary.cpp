@@ -18,6 +18,7 @@
 #include "database/formula_sums.h"
 #include "database/stats_formula.h"
 #include "database/stats_rows.h"
+#include "database/summary_buckets.h"
 #include "database/summary_lines.h"
 
 namespace quillrake::database {
@@ -26,10 +27,14 @@ namespace detail {
 namespace {
 
 constexpr std::string_view STAMP_KEY = "stats_summary";
-// The key as stored: whose rows, the span (DAY, MONTH or ALL), the day (a month's "YYYY-MM" for
-// a month, 0 for all time), the month a day's rows also count in (0 when none), then the rest.
+// A key of sums: whose rows, the span (DAY, MONTH or ALL), the day (a month's "YYYY-MM" for a
+// month, 0 for all time), the month a day's rows also count in (0 when none), then the rest. The
+// stored key is the same without the position: a row keeps its positions' sums as buckets, with
+// the count of its rows beside them.
 constexpr std::array<std::string_view, 8> KEY_COLUMNS = {
     "player_name", "span", "day", "month", "stakes_label", "source", "session_type", "position"};
+constexpr std::size_t STORED_KEY = KEY_COLUMNS.size() - 1;
+constexpr std::array<std::string_view, 2> KEPT_COLUMNS = {"row_count", "buckets"};
 // The key as the summarising statement hands it over for each stats row: player, day, stake,
 // site, game type, position.
 constexpr std::size_t ROW_KEY = 6;
@@ -40,6 +45,11 @@ constexpr ScopeColumns SUMMARY_COLUMNS{.prefix = "u.", .player = "", .played_at 
 // summed values one call takes (below the engine's limit of 127 arguments).
 constexpr std::string_view SUMMARISE = "quillrake_summarise";
 constexpr std::size_t SUMMARISE_VALUES = 100;
+// The function that adds kept buckets together, and the aggregate that reads them.
+constexpr std::string_view BUCKETS_MERGE = "quillrake_summary_buckets_merge";
+constexpr std::string_view BUCKETS_SUMS = "quillrake_summary_sums";
+// The row count's place in the sums.
+constexpr std::size_t ROW_COUNT = EXTRA_SUMS.size();
 // Stats rows per step of a fill, between two progress reports.
 constexpr long long FILL_CHUNK = 100000;
 
@@ -74,13 +84,12 @@ const std::vector<std::string>& row_columns() {
 
 std::vector<std::string> create_statements() {
   std::string totals = "CREATE TABLE stats_summary (";
-  for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
+  for (std::size_t i = 0; i < STORED_KEY; ++i)
     totals += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
-  for (const auto& c : value_columns()) totals += ", " + c;
+  for (std::string_view c : KEPT_COLUMNS) totals += ", " + std::string(c);
   totals += ")";
   std::string key = "CREATE UNIQUE INDEX stats_summary_key ON stats_summary (";
-  for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
-    key += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
+  for (std::size_t i = 0; i < STORED_KEY; ++i) key += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
   key += ")";
   return {
       totals,
@@ -100,8 +109,8 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
 
 // The summary's current columns are the formula's: a changed formula makes the tables anew.
 bool tables_fit(Connection& conn) {
-  std::vector<std::string> want(KEY_COLUMNS.begin(), KEY_COLUMNS.end());
-  want.insert(want.end(), value_columns().begin(), value_columns().end());
+  std::vector<std::string> want(KEY_COLUMNS.begin(), KEY_COLUMNS.begin() + STORED_KEY);
+  want.insert(want.end(), KEPT_COLUMNS.begin(), KEPT_COLUMNS.end());
   if (table_columns(conn, "stats_summary") != want) return false;
   return table_columns(conn, "stats_summary_hands") ==
              std::vector<std::string>(LINE_COLUMNS.begin(), LINE_COLUMNS.end()) &&
@@ -183,11 +192,18 @@ class KeySums {
     }
   }
 
-  // Every sum in order: the extras, then the row columns.
-  template <typename F>
-  void each(F&& f) const {
-    for (const ColumnSum& e : extras_) f(e);
-    for (std::size_t i = 0; i < columns_.size(); ++i) f(sum(i));
+  // Packs every sum into the open bucket at its place (the extras, then the row columns), taken
+  // out when `negate`; gives the count of rows.
+  long long pack(BucketsWriter& out, bool negate) const {
+    std::uint16_t place = 0;
+    for (const ColumnSum& e : extras_) out.add(place++, e, negate);
+    for (const Column& c : columns_) {
+      if (c.full >= 0)
+        out.add(place++, fulls_[static_cast<std::size_t>(c.full)], negate);
+      else
+        out.add(place++, c.exact, negate);
+    }
+    return extras_[ROW_COUNT].exact;
   }
 
  private:
@@ -226,6 +242,8 @@ class KeySums {
   std::vector<Column> columns_;
   std::vector<ColumnSum> fulls_;
 };
+
+Statement prepare_summary(Connection& conn, const std::string& sql);
 
 // Sums per key of the rows handed in, added as the formula's aggregates add them.
 class Accumulator {
@@ -280,39 +298,53 @@ class Accumulator {
     }
   }
 
-  // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
+  // Adds (sign 1) or takes out (-1) every key's sums in the totals table: one row per key
+  // without its position, its positions' sums as buckets in their key bytes' order.
   void write(Connection& conn, int sign) {
     if (entries_.empty()) return;
     roll_up();
+    std::map<std::string_view, std::vector<const std::pair<const std::string, Entry>*>> rows;
+    for (const auto& kept : entries_)
+      rows[std::string_view(kept.first).substr(0, kept.second.position_at)].push_back(&kept);
     std::string sql = "INSERT INTO stats_summary (";
-    std::string values, update;
-    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i) {
-      sql += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
-      values += i ? ", ?" : "?";
+    std::string values;
+    for (std::size_t i = 0; i < STORED_KEY; ++i) {
+      sql += std::string(KEY_COLUMNS[i]) + ", ";
+      values += "?, ";
     }
-    for (const auto& c : value_columns()) {
-      sql += ", " + c;
-      values += ", ?";
-      update += (update.empty() ? "" : ", ") + c + " = " + std::string(SUM_MERGE) + "(" + c +
-                ", excluded." + c + ")";
-    }
-    sql += ") VALUES (" + values + ") ON CONFLICT (";
-    for (std::size_t i = 0; i < KEY_COLUMNS.size(); ++i)
+    sql += "row_count, buckets) VALUES (" + values + "?, ?) ON CONFLICT (";
+    for (std::size_t i = 0; i < STORED_KEY; ++i)
       sql += (i ? ", " : "") + std::string(KEY_COLUMNS[i]);
-    sql += ") DO UPDATE SET " + update;
-    Statement st = prepare_with_sums(conn, sql);
-    for (const auto& [bytes, e] : entries_) {
-      int index = 1;
-      for (const SummaryKeyValue& k : e.key) k.bind(conn, st, index++);
-      e.sums.each([&](const ColumnSum& s) {
-        if (s.overflow) throw Unsummarisable("integer overflow");
-        s.bind(st, index++, sign < 0);
+    sql += ") DO UPDATE SET row_count = row_count + excluded.row_count, buckets = " +
+           std::string(BUCKETS_MERGE) + "(buckets, excluded.buckets)";
+    Statement st = prepare_summary(conn, sql);
+    for (auto& [row, positions] : rows) {
+      std::sort(positions.begin(), positions.end(), [](const auto* a, const auto* b) {
+        return std::string_view(a->first).substr(a->second.position_at) <
+               std::string_view(b->first).substr(b->second.position_at);
       });
+      BucketsWriter buckets;
+      long long row_count = 0;
+      for (const auto* kept : positions) {
+        buckets.begin(std::string_view(kept->first).substr(kept->second.position_at));
+        row_count += kept->second.sums.pack(buckets, sign < 0);
+      }
+      int index = 1;
+      const Key& key = positions.front()->second.key;
+      for (std::size_t i = 0; i < STORED_KEY; ++i) key[i].bind(conn, st, index++);
+      st.bind(index++, sign < 0 ? -row_count : row_count);
+      const std::string& blob = buckets.bytes();
+      if (sqlite3_bind_blob64(st.raw(), index, blob.data(), blob.size(), SQLITE_STATIC) !=
+          SQLITE_OK)
+        conn.fail(sqlite3_errcode(conn.raw()));
       try {
         st.run();
       } catch (const SqliteError& error) {
-        // Kept sums that add up beyond SUM's integers: SUM would fail on these rows too.
-        if (std::string_view(error.what()).find("integer overflow") == std::string_view::npos)
+        // Kept sums that add up beyond SUM's integers (SUM would fail on these rows too), or
+        // kept buckets that do not read.
+        const std::string_view what = error.what();
+        if (what.find("integer overflow") == std::string_view::npos &&
+            what.find("kept sums") == std::string_view::npos)
           throw;
         throw Unsummarisable(error.what());
       }
@@ -326,6 +358,7 @@ class Accumulator {
   using Key = std::array<SummaryKeyValue, KEY_COLUMNS.size()>;
   struct Entry {
     Key key;
+    std::size_t position_at;  ///< where the position's bytes start in the lookup bytes
     KeySums sums;
   };
 
@@ -370,10 +403,15 @@ class Accumulator {
 
   KeySums& entry(Key key) {
     key_bytes_.clear();
-    for (const SummaryKeyValue& k : key) k.append_to(key_bytes_);
+    for (std::size_t i = 0; i < STORED_KEY; ++i) key[i].append_to(key_bytes_);
+    const std::size_t position_at = key_bytes_.size();
+    key.back().append_to(key_bytes_);
     auto it = entries_.find(key_bytes_);
     if (it == entries_.end())
-      it = entries_.emplace(key_bytes_, Entry{std::move(key), KeySums(row_columns().size())}).first;
+      it = entries_
+               .emplace(key_bytes_,
+                        Entry{std::move(key), position_at, KeySums(row_columns().size())})
+               .first;
     return it->second.sums;
   }
 
@@ -558,13 +596,163 @@ std::string summarise_sql(const std::string& where) {
   return sql + " FROM hand_player_stats s WHERE " + where;
 }
 
-Statement prepare_summarise(Connection& conn, const std::string& sql) {
+// Adds the buckets of a kept blob (null: none), or takes them out (`negate`): `into(bucket)`
+// tells the sums a bucket goes to, sized on first use, or none to leave it out.
+template <typename Into>
+void add_buckets(sqlite3_value* blob, bool negate, Into&& into) {
+  if (sqlite3_value_type(blob) == SQLITE_NULL) return;
+  const auto* data = static_cast<const char*>(sqlite3_value_blob(blob));
+  const std::string_view bytes(data ? data : "",
+                               static_cast<std::size_t>(sqlite3_value_bytes(blob)));
+  each_bucket(bytes, [&](const BucketView& b) {
+    if (std::vector<ColumnSum>* sums = into(b)) {
+      if (sums->empty()) sums->assign(value_columns().size(), ColumnSum{});
+      merge_bucket_sums(b.sums, *sums, negate);
+    }
+  });
+}
+
+// quillrake_summary_buckets_merge(kept, more): the buckets of both added, position by position
+// in their key bytes' order; a position left without rows is left out, as a fill leaves it.
+void buckets_merge(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  try {
+    std::map<std::string, std::vector<ColumnSum>> positions;
+    for (int i = 0; i < argc; ++i)
+      add_buckets(argv[i], false,
+                  [&](const BucketView& b) { return &positions[std::string(b.position_key)]; });
+    BucketsWriter out;
+    for (const auto& [position, sums] : positions) {
+      const ColumnSum& rows = sums[ROW_COUNT];
+      if (!rows.inexact && rows.exact == 0) continue;
+      out.begin(position);
+      for (std::size_t i = 0; i < sums.size(); ++i)
+        out.add(static_cast<std::uint16_t>(i), sums[i], false);
+    }
+    const std::string& blob = out.bytes();
+    sqlite3_result_blob64(ctx, blob.data(), blob.size(), SQLITE_TRANSIENT);
+  } catch (const Unsummarisable& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// quillrake_summary_sums(sign, per_position, wanted, buckets): the sums of every row's buckets,
+// added (sign 1) or taken out (-1), of the positions in `wanted` (labels, each after its u32
+// length; null for every position) as `u.position IN (...)` selects them: only text positions,
+// byte for byte. The result is laid out as MULTI_SUM's, or per position as its per-position
+// variant's: "BTN/SB" counted as "SB", rows without a position in no bucket.
+struct ReadSums {
+  bool started = false;
+  bool per_position = false;
+  std::optional<std::vector<std::string>> wanted;
+  std::vector<ColumnSum> all;
+  std::vector<std::pair<std::string, std::vector<ColumnSum>>> labels;
+
+  std::vector<ColumnSum>* of(std::string_view label) {
+    for (auto& [l, sums] : labels)
+      if (l == label) return &sums;
+    return &labels.emplace_back(std::string(label), std::vector<ColumnSum>()).second;
+  }
+};
+
+std::vector<std::string> wanted_labels(sqlite3_value* v) {
+  const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
+  std::string_view rest(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+  std::vector<std::string> out;
+  while (rest.size() >= sizeof(std::uint32_t)) {
+    std::uint32_t n = 0;
+    std::memcpy(&n, rest.data(), sizeof n);
+    rest.remove_prefix(sizeof n);
+    if (rest.size() < n) break;
+    out.emplace_back(rest.substr(0, n));
+    rest.remove_prefix(n);
+  }
+  return out;
+}
+
+void read_sums_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 4) return sqlite3_result_error(ctx, "wrong number of arguments to summary sums", -1);
+  auto** slot = static_cast<ReadSums**>(sqlite3_aggregate_context(ctx, sizeof(ReadSums*)));
+  if (!slot) return sqlite3_result_error_nomem(ctx);
+  try {
+    if (!*slot) *slot = new ReadSums;
+    ReadSums& r = **slot;
+    if (!r.started) {
+      r.started = true;
+      r.per_position = sqlite3_value_int(argv[1]) != 0;
+      if (sqlite3_value_type(argv[2]) != SQLITE_NULL) r.wanted = wanted_labels(argv[2]);
+    }
+    const bool negate = sqlite3_value_int64(argv[0]) < 0;
+    add_buckets(argv[3], negate, [&](const BucketView& b) -> std::vector<ColumnSum>* {
+      const bool text = b.position.type == SQLITE_TEXT;
+      if (r.wanted && (!text || std::find(r.wanted->begin(), r.wanted->end(), b.position.bytes) ==
+                                    r.wanted->end()))
+        return nullptr;
+      if (!r.per_position) return &r.all;
+      if (b.position.type == SQLITE_INTEGER) return nullptr;  // no position: no bucket
+      // The heads-up button is the small blind.
+      return r.of(b.position.bytes == "BTN/SB" ? std::string_view("SB") : b.position.bytes);
+    });
+  } catch (const Unsummarisable& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// Appends each sum's result; false after reporting an overflow.
+bool append_sums(sqlite3_context* ctx, const std::vector<ColumnSum>& sums, std::string& out) {
+  for (std::size_t i = 0; i < value_columns().size(); ++i) {
+    const ColumnSum c = i < sums.size() ? sums[i] : ColumnSum{};
+    if (c.overflow) {
+      sqlite3_result_error(ctx, "integer overflow", -1);
+      return false;
+    }
+    const double v = c.result();
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return true;
+}
+
+// Always called once after the steps, also when a statement stops early: frees the sums.
+void read_sums_final(sqlite3_context* ctx) {
+  auto** slot = static_cast<ReadSums**>(sqlite3_aggregate_context(ctx, 0));
+  if (!slot || !*slot) return;  // no row: null
+  const std::unique_ptr<ReadSums> r(std::exchange(*slot, nullptr));
+  try {
+    std::string out;
+    if (!r->per_position) {
+      if (!append_sums(ctx, r->all, out)) return;
+    } else {
+      for (const auto& [label, sums] : r->labels) {
+        const auto size = static_cast<std::uint32_t>(label.size());
+        out.append(reinterpret_cast<const char*>(&size), sizeof size);
+        out += label;
+        if (!append_sums(ctx, sums, out)) return;
+      }
+    }
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// Prepares a statement over the summary, first registering its functions on a connection that
+// has not met them yet.
+Statement prepare_summary(Connection& conn, const std::string& sql) {
   return prepare_registering(conn, sql, [&] {
     constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-    const int rc =
-        sqlite3_create_function_v2(conn.raw(), std::string(SUMMARISE).c_str(), -1, FLAGS, nullptr,
-                                   nullptr, summarise_step, summarise_final, nullptr);
-    if (rc != SQLITE_OK) conn.fail(rc);
+    const auto add = [&](std::string_view name, int args, auto scalar, auto step, auto final) {
+      const int rc = sqlite3_create_function_v2(conn.raw(), std::string(name).c_str(), args, FLAGS,
+                                                nullptr, scalar, step, final, nullptr);
+      if (rc != SQLITE_OK) conn.fail(rc);
+    };
+    using Scalar = void (*)(sqlite3_context*, int, sqlite3_value**);
+    using Final = void (*)(sqlite3_context*);
+    add(SUMMARISE, -1, Scalar{}, summarise_step, summarise_final);
+    add(BUCKETS_MERGE, 2, buckets_merge, Scalar{}, Final{});
+    add(BUCKETS_SUMS, 4, Scalar{}, read_sums_step, read_sums_final);
   });
 }
 
@@ -605,7 +793,7 @@ long long highest_stats_rowid(Connection& conn) {
 // sums and their hand rows.
 void read_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
                Accumulator& acc) {
-  Statement st = prepare_summarise(conn, summarise_sql(where));
+  Statement st = prepare_summary(conn, summarise_sql(where));
   bind_values(st, params);
   summarise(st, acc);
 }
@@ -679,29 +867,18 @@ std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_
   using Rows = SummaryQuery::Rows;
   const std::string sign =
       rows == Rows::pool ? "CASE WHEN b.player_name = 0 THEN 1 ELSE -1 END" : "1";
-  const auto& cols = value_columns();
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < cols.size(); ++i) {
-    if (i % MULTI_SUM_ARGS == 0) {
-      if (i) sql += "), ";
-      sql += std::string(per_position ? BUCKET_MULTI_MERGE : MULTI_MERGE) + "(";
-      if (per_position) sql += "NULLIF(b.position, 0), ";
-      sql += sign + ", ";
-    } else {
-      sql += ", ";
-    }
-    sql += "b." + cols[i];
-  }
-  std::string picked = "u.player_name, u.position";
-  for (const auto& c : cols) picked += ", u." + c;
+  // The positions wanted are the statement's first parameter.
+  std::string sql = "SELECT " + std::string(BUCKETS_SUMS) + "(" + sign + ", " +
+                    (per_position ? "1" : "0") + ", ?, b.buckets)";
   const std::string whose = rows == Rows::player ? "u.player_name = ?"
                             : rows == Rows::pool ? "u.player_name IN (0, ?)"
                                                  : "u.player_name = 0";
   const std::string rest = where.sql().empty() ? "" : " AND " + where.sql();
   const auto branch = [&](const std::string& span) {
-    return "SELECT " + picked + " FROM stats_summary u WHERE " + whose + " AND " + span + rest;
+    return "SELECT u.player_name, u.buckets FROM stats_summary u WHERE " + whose + " AND " + span +
+           rest;
   };
-  sql += ") FROM (" + branch("u.span = " + std::to_string(ALL) + " AND ? <> 0") + " UNION ALL " +
+  sql += " FROM (" + branch("u.span = " + std::to_string(ALL) + " AND ? <> 0") + " UNION ALL " +
          branch("u.span = " + std::to_string(MONTH) + " AND u.day >= ? AND u.day < ?") +
          " UNION ALL " +
          branch("u.span = " + std::to_string(DAY) +
@@ -710,19 +887,24 @@ std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_
   return sql;
 }
 
-std::size_t value_calls() { return (value_columns().size() + MULTI_SUM_ARGS - 1) / MULTI_SUM_ARGS; }
-
-std::size_t call_width(std::size_t call) {
-  return std::min(MULTI_SUM_ARGS, value_columns().size() - call * MULTI_SUM_ARGS);
-}
-
 // The month of a date as the summary keeps it: "YYYY-MM".
 std::string month_text(base::Date d) { return base::format_date(d).substr(0, 7); }
 
-// Binds the three parts of sums_sql for the period from `d_from` to `d_to` (or all time).
-void bind_query(Statement& st, SummaryQuery::Rows rows, const std::string& player,
-                const std::optional<base::Date>& d_from, const std::optional<base::Date>& d_to,
-                const Conditions& where) {
+// Binds sums_sql for `query` over the period from `d_from` to `d_to` (or all time): the
+// positions wanted, then its three parts.
+void bind_query(Statement& st, const SummaryQuery& query, const std::optional<base::Date>& d_from,
+                const std::optional<base::Date>& d_to) {
+  if (query.position) {
+    std::string wanted;
+    for (const std::string& label : seat_labels(*query.position)) {
+      const auto n = static_cast<std::uint32_t>(label.size());
+      wanted.append(reinterpret_cast<const char*>(&n), sizeof n);
+      wanted += label;
+    }
+    if (sqlite3_bind_blob64(st.raw(), 1, wanted.data(), wanted.size(), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+      throw SqliteError(SQLITE_NOMEM, "cannot bind the positions wanted");
+  }
   const bool period = d_from && d_to;
   // With no period: all time, and ranges that hold nothing. With one: the whole months from
   // the first that starts on or after the first day to the one before the month of the day
@@ -745,11 +927,11 @@ void bind_query(Statement& st, SummaryQuery::Rows rows, const std::string& playe
     }
   }
   const auto bind_part = [&](int& next, std::initializer_list<SqlValue> values) {
-    if (rows != SummaryQuery::Rows::all) st.bind(next++, player);
+    if (query.rows != SummaryQuery::Rows::all) st.bind(next++, query.player);
     for (const SqlValue& v : values) bind_values(st, {v}, next++);
-    next = where.bind(st, next);
+    next = query.where.bind(st, next);
   };
-  int next = 1;
+  int next = 2;
   bind_part(next, {sql_int(period ? 0 : 1)});
   bind_part(next, {SqlValue(month_from), SqlValue(month_to)});
   bind_part(next, {SqlValue(day_from), SqlValue(day_to), SqlValue(month_from), SqlValue(month_to)});
@@ -757,14 +939,9 @@ void bind_query(Statement& st, SummaryQuery::Rows rows, const std::string& playe
 
 std::vector<double> read_sums_row(const Statement& st) {
   std::vector<double> sums(value_columns().size());
-  for (std::size_t call = 0; call < value_calls(); ++call)
-    read_sums(st, static_cast<int>(call),
-              std::span(sums).subspan(call * MULTI_SUM_ARGS, call_width(call)));
+  read_sums(st, 0, sums);
   return sums;
 }
-
-// The row count's place in the sums.
-constexpr std::size_t ROW_COUNT = EXTRA_SUMS.size();
 
 }  // namespace
 
@@ -970,27 +1147,29 @@ std::optional<SummaryQuery> summary_query(Connection& conn, const Scope& scope) 
   q.player = scope.player;
   q.d_from = scope.d_from;
   q.d_to = scope.d_to;
-  q.where = scope_conditions(scope.during(std::nullopt, std::nullopt), SUMMARY_COLUMNS);
+  // The position is read from the buckets.
+  q.where = scope_conditions(scope.during(std::nullopt, std::nullopt).at_position(std::nullopt),
+                             SUMMARY_COLUMNS);
+  if (given(scope.position)) q.position = scope.position;
   ++answers;
   return q;
 }
 
 std::vector<double> summary_sums(Connection& conn, const SummaryQuery& query) {
-  Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, false));
-  bind_query(st, query.rows, query.player, query.d_from, query.d_to, query.where);
+  Statement st = prepare_summary(conn, sums_sql(query.rows, query.where, false));
+  bind_query(st, query, query.d_from, query.d_to);
   st.step();  // an aggregate without GROUP BY always gives one row
   return read_sums_row(st);
 }
 
 std::map<std::string, std::vector<double>> summary_position_sums(Connection& conn,
                                                                  const SummaryQuery& query) {
-  Statement st = prepare_with_sums(conn, sums_sql(query.rows, query.where, true));
-  bind_query(st, query.rows, query.player, query.d_from, query.d_to, query.where);
+  Statement st = prepare_summary(conn, sums_sql(query.rows, query.where, true));
+  bind_query(st, query, query.d_from, query.d_to);
   st.step();
   std::map<std::string, std::vector<double>> buckets;
-  for (std::size_t call = 0; call < value_calls(); ++call)
-    read_bucket_sums(st, static_cast<int>(call), call_width(call), call * MULTI_SUM_ARGS,
-                     value_columns().size(), buckets);
+  const std::size_t width = value_columns().size();
+  read_bucket_sums(st, 0, width, 0, width, buckets);
   // A bucket whose rows were all taken out (the left-out player's, or rows replaced since) is
   // one the stats rows do not have.
   std::erase_if(buckets, [](const auto& bucket) { return bucket.second[ROW_COUNT] == 0; });
@@ -1003,7 +1182,7 @@ struct SummarySlices::Part {
 };
 
 SummarySlices::SummarySlices(Connection& conn, const SummaryQuery& query) {
-  parts_.push_back({prepare_with_sums(conn, sums_sql(query.rows, query.where, false)), query});
+  parts_.push_back({prepare_summary(conn, sums_sql(query.rows, query.where, false)), query});
 }
 
 SummarySlices::~SummarySlices() = default;
@@ -1011,8 +1190,7 @@ SummarySlices::~SummarySlices() = default;
 std::vector<double> SummarySlices::run(const Scope& slice_scope) {
   Part& p = parts_.front();
   p.st.reset();
-  bind_query(p.st, p.query.rows, p.query.player, slice_scope.d_from, slice_scope.d_to,
-             p.query.where);
+  bind_query(p.st, p.query, slice_scope.d_from, slice_scope.d_to);
   p.st.step();
   std::vector<double> sums = read_sums_row(p.st);
   p.st.reset();  // ends the read at once rather than when the next slice comes

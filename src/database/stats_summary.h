@@ -141,7 +141,8 @@ struct SummaryQuery {
   Rows rows = Rows::all;
   std::string player;
   std::optional<base::Date> d_from, d_to;
-  Conditions where;
+  Conditions where;                     ///< all but the position
+  std::optional<std::string> position;  ///< the position label, when one is asked
 };
 
 /// How `scope` is read from the summary, or none when the summary cannot answer it exactly: a

@@ -430,6 +430,23 @@ TEST_F(SummaryKeptUp, RowsWrittenAgainForAStoredHandReplaceTheirSums) {
   const StatsQueryResult after = villain_stats_query(db_, Scope::anyone());
   EXPECT_EQ(after.hand_count, before.hand_count);
   EXPECT_EQ(after.opp_counts, before.opp_counts);
+  // Rows written again at another position leave their old positions without rows: a fill
+  // keeps nothing for those.
+  const size_t position = static_cast<size_t>(
+      std::find(STATS_COLS.begin(), STATS_COLS.end(), "position") - STATS_COLS.begin());
+  {
+    HandRowWriter writer(db_.conn, HERO);
+    std::vector<HandRowSet> moved;
+    for (const auto& hand : hands) {
+      moved.push_back(build_hand_data(hand, 20, HERO));
+      for (auto& row : moved.back().stats) row[position] = SqlValue("UTG+9");
+    }
+    writer.write_batch(moved, false);
+  }
+  test::expect_summary_matches_a_refill(db_.conn);
+  const auto by_position = position_breakdown_query(db_, Scope::anyone());
+  ASSERT_EQ(by_position.size(), 1u);
+  EXPECT_EQ(by_position.begin()->first, "UTG+9");
 }
 
 // The writer sums its new rows as the file keeps their values, without reading them back; rows

@@ -52,12 +52,11 @@ struct SummaryTables {
 
 inline SummaryTables read_summary(database::Connection& conn) {
   // A key whose rows were all replaced by rows of other keys keeps a row of zeros.
-  return {
-      summary_rows(conn, "stats_summary", "row_count <> 0",
-                   "player_name, span, day, month, stakes_label, source, session_type, position"),
-      summary_rows(conn, "stats_summary_hands", "1",
-                   "player_name, day, stakes_label, source, session_type"),
-      summary_rows(conn, "stats_summary_players", "1", "player_name")};
+  return {summary_rows(conn, "stats_summary", "row_count <> 0",
+                       "player_name, span, day, month, stakes_label, source, session_type"),
+          summary_rows(conn, "stats_summary_hands", "1",
+                       "player_name, day, stakes_label, source, session_type"),
+          summary_rows(conn, "stats_summary_players", "1", "player_name")};
 }
 
 /// Integers and texts exactly; sums of reals to the last few bits, since a sum kept up batch by

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1000,20 +1004,67 @@ SummaryWriter::SummaryWriter(Connection& conn, const std::optional<std::string>&
 }
 
 // The sums of a batch's new rows, worked out on another thread while the batch is written.
+// One thread kept for the writer's life, so that what it allocates is reused batch after batch
+// (a thread per batch left memory behind each time).
 struct SummaryWriter::Pending {
-  std::future<std::unique_ptr<Accumulator>> sums;  ///< none when the rows are not followed
+  using Sums = std::unique_ptr<Accumulator>;
+
+  Pending() : thread_([this] { serve(); }) {}
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // Starts `work`; the batch's sums are then `sums` (none when its rows are not followed).
+  void start(std::function<Sums()> work) {
+    std::packaged_task<Sums()> task(std::move(work));
+    sums = task.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      task_ = std::move(task);
+    }
+    wake_.notify_one();
+  }
+
+  std::future<Sums> sums;
+
+ private:
+  void serve() {
+    for (;;) {
+      std::packaged_task<Sums()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || task_.valid(); });
+        if (!task_.valid()) return;
+        task = std::move(task_);
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::packaged_task<Sums()> task_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 SummaryWriter::~SummaryWriter() { drop_batch(); }
 
 void SummaryWriter::drop_batch() noexcept {
-  if (!pending_) return;
+  if (!pending_ || !pending_->sums.valid()) return;
   try {
-    if (pending_->sums.valid()) pending_->sums.wait();
+    pending_->sums.wait();
+    pending_->sums = {};
   } catch (...) {
     // Waiting only fails when the work never ran: nothing holds the rows then.
   }
-  pending_.reset();
 }
 
 void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
@@ -1041,15 +1092,13 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
     if (!any.step()) {
       // The usual case: new hands have no rows yet, so the new rows are all the hands hold.
       if (held_) {
-        pending_ = std::make_unique<Pending>();
-        pending_->sums = std::async(std::launch::async,
-                                    [held = held_, players = summarised_players(conn_), &rows] {
-                                      auto acc = std::make_unique<Accumulator>(players, true);
-                                      if (!held->add(rows, *acc))
-                                        return std::unique_ptr<Accumulator>();
-                                      acc->roll_up();
-                                      return acc;
-                                    });
+        if (!pending_) pending_ = std::make_unique<Pending>();
+        pending_->start([held = held_, players = summarised_players(conn_), &rows] {
+          auto acc = std::make_unique<Accumulator>(players, true);
+          if (!held->add(rows, *acc)) return std::unique_ptr<Accumulator>();
+          acc->roll_up();
+          return acc;
+        });
       }
       return;
     }
@@ -1078,10 +1127,14 @@ void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
 }
 
 void SummaryWriter::finish_batch(const std::vector<std::string>& hand_ids) {
-  std::unique_ptr<Pending> pending = std::move(pending_);
-  if (!active_) return;
+  std::future<Pending::Sums> started;
+  if (pending_) started = std::move(pending_->sums);
+  if (!active_) {
+    if (started.valid()) started.wait();  // the rows it reads go with the batch
+    return;
+  }
   try {
-    std::unique_ptr<Accumulator> sums = pending ? pending->sums.get() : nullptr;
+    Pending::Sums sums = started.valid() ? started.get() : nullptr;
     if (!sums && !hand_ids.empty()) {
       // Replaced hands, or rows not followed: the stored rows tell what the hands hold. A
       // replaced hand may keep rows of players its new rows do not name.

@@ -149,25 +149,16 @@ void plain_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   add_row<K>(*sums, argc, argv);
 }
 
-// The sums of one set, or false after reporting an overflow.
-bool append_results(sqlite3_context* ctx, const MultiSum& sums, std::string& out) {
-  for (int i = 0; i < sums.count; ++i) {
-    const ColumnSum& c = sums.columns[i];
-    if (c.overflow) {
-      sqlite3_result_error(ctx, "integer overflow", -1);
-      return false;
-    }
-    const double v = c.result();
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-  }
-  return true;
+// The sums a call gives.
+std::span<const ColumnSum> results_of(const MultiSum& sums) {
+  return {sums.columns, static_cast<std::size_t>(sums.count)};
 }
 
 void plain_final(sqlite3_context* ctx) {
   const auto* sums = static_cast<const MultiSum*>(sqlite3_aggregate_context(ctx, 0));
   if (!sums) return;  // no row: null
   std::string out;
-  if (append_results(ctx, *sums, out))
+  if (append_results(ctx, results_of(*sums), out))
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
 }
 
@@ -211,10 +202,8 @@ void bucket_final(sqlite3_context* ctx) {
   try {
     std::string out;
     for (const auto& [label, sums] : buckets->sums) {
-      const auto size = static_cast<std::uint32_t>(label.size());
-      out.append(reinterpret_cast<const char*>(&size), sizeof size);
-      out += label;
-      if (!append_results(ctx, *sums, out)) return;
+      append_bucket_label(out, label);
+      if (!append_results(ctx, results_of(*sums), out)) return;
     }
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   } catch (const std::bad_alloc&) {
@@ -395,6 +384,24 @@ double ColumnSum::result() const {
   Count c;
   std::copy(count, count + 4, c.begin());
   return count_to_double(c);
+}
+
+bool append_results(sqlite3_context* ctx, std::span<const ColumnSum> sums, std::string& out) {
+  for (const ColumnSum& c : sums) {
+    if (c.overflow) {
+      sqlite3_result_error(ctx, "integer overflow", -1);
+      return false;
+    }
+    const double v = c.result();
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return true;
+}
+
+void append_bucket_label(std::string& out, std::string_view label) {
+  const auto size = static_cast<std::uint32_t>(label.size());
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += label;
 }
 
 void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,

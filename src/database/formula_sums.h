@@ -106,6 +106,12 @@ void add_formula_row(std::span<ColumnSum> sums, sqlite3_value** extra_args,
 /// nulls, added as add_formula_row adds them.
 void add_formula_extras(std::span<ColumnSum, EXTRAS_OUT> sums, const StoredNumber* extra_args);
 
+/// Appends the results of `sums` as the calls give them, a double each; false after reporting an
+/// integer overflow on `ctx`.
+bool append_results(sqlite3_context* ctx, std::span<const ColumnSum> sums, std::string& out);
+/// Appends a bucket's label as the per-position calls give it, before the bucket's sums.
+void append_bucket_label(std::string& out, std::string_view label);
+
 /// Prepares `sql` on `conn`, first registering the aggregates on a connection that has not met
 /// them yet.
 Statement prepare_with_sums(Connection& conn, const std::string& sql);

@@ -705,20 +705,6 @@ void read_sums_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-// Appends each sum's result; false after reporting an overflow.
-bool append_sums(sqlite3_context* ctx, const std::vector<ColumnSum>& sums, std::string& out) {
-  for (std::size_t i = 0; i < value_columns().size(); ++i) {
-    const ColumnSum c = i < sums.size() ? sums[i] : ColumnSum{};
-    if (c.overflow) {
-      sqlite3_result_error(ctx, "integer overflow", -1);
-      return false;
-    }
-    const double v = c.result();
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-  }
-  return true;
-}
-
 // Always called once after the steps, also when a statement stops early: frees the sums.
 void read_sums_final(sqlite3_context* ctx) {
   auto** slot = static_cast<ReadSums**>(sqlite3_aggregate_context(ctx, 0));
@@ -727,13 +713,13 @@ void read_sums_final(sqlite3_context* ctx) {
   try {
     std::string out;
     if (!r->per_position) {
-      if (!append_sums(ctx, r->all, out)) return;
+      // No bucket of the rows read was wanted: every sum is empty.
+      if (r->all.empty()) r->all.assign(value_columns().size(), ColumnSum{});
+      if (!append_results(ctx, r->all, out)) return;
     } else {
       for (const auto& [label, sums] : r->labels) {
-        const auto size = static_cast<std::uint32_t>(label.size());
-        out.append(reinterpret_cast<const char*>(&size), sizeof size);
-        out += label;
-        if (!append_sums(ctx, sums, out)) return;
+        append_bucket_label(out, label);
+        if (!append_results(ctx, sums, out)) return;
       }
     }
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);

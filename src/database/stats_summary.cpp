@@ -302,14 +302,41 @@ class Accumulator {
     }
   }
 
-  // Adds (sign 1) or takes out (-1) every key's sums in the totals table: one row per key
-  // without its position, its positions' sums as buckets in their key bytes' order.
-  void write(Connection& conn, int sign) {
-    if (entries_.empty()) return;
+  // Packs every key's sums, added (sign 1) or taken out (-1), into the rows of the totals table:
+  // one row per key without its position, its positions' sums as buckets in their key bytes'
+  // order. Once, after the last row: the sums themselves are let go.
+  void pack(int sign) {
+    if (packed_sign_ != 0) {
+      if (packed_sign_ != sign) throw std::logic_error("summary sums packed for the other sign");
+      return;
+    }
+    packed_sign_ = sign;
     roll_up();
     std::map<std::string_view, std::vector<const std::pair<const std::string, Entry>*>> rows;
     for (const auto& kept : entries_)
       rows[std::string_view(kept.first).substr(0, kept.second.position_at)].push_back(&kept);
+    packed_.reserve(rows.size());
+    for (auto& [row, positions] : rows) {
+      std::sort(positions.begin(), positions.end(), [](const auto* a, const auto* b) {
+        return std::string_view(a->first).substr(a->second.position_at) <
+               std::string_view(b->first).substr(b->second.position_at);
+      });
+      BucketsWriter buckets;
+      long long row_count = 0;
+      for (const auto* kept : positions) {
+        buckets.begin(std::string_view(kept->first).substr(kept->second.position_at));
+        row_count += kept->second.sums.pack(buckets, sign < 0);
+      }
+      packed_.push_back(
+          {positions.front()->second.key, sign < 0 ? -row_count : row_count, buckets.bytes()});
+    }
+    entries_.clear();
+  }
+
+  // Adds (sign 1) or takes out (-1) every key's sums in the totals table.
+  void write(Connection& conn, int sign) {
+    pack(sign);
+    if (packed_.empty()) return;
     std::string sql = "INSERT INTO stats_summary (";
     std::string values;
     for (std::size_t i = 0; i < STORED_KEY; ++i) {
@@ -322,24 +349,12 @@ class Accumulator {
     sql += ") DO UPDATE SET row_count = row_count + excluded.row_count, buckets = " +
            std::string(BUCKETS_MERGE) + "(buckets, excluded.buckets)";
     Statement st = prepare_summary(conn, sql);
-    for (auto& [row, positions] : rows) {
-      std::sort(positions.begin(), positions.end(), [](const auto* a, const auto* b) {
-        return std::string_view(a->first).substr(a->second.position_at) <
-               std::string_view(b->first).substr(b->second.position_at);
-      });
-      BucketsWriter buckets;
-      long long row_count = 0;
-      for (const auto* kept : positions) {
-        buckets.begin(std::string_view(kept->first).substr(kept->second.position_at));
-        row_count += kept->second.sums.pack(buckets, sign < 0);
-      }
+    for (const Packed& row : packed_) {
       int index = 1;
-      const Key& key = positions.front()->second.key;
-      for (std::size_t i = 0; i < STORED_KEY; ++i) key[i].bind(conn, st, index++);
-      st.bind(index++, sign < 0 ? -row_count : row_count);
-      const std::string& blob = buckets.bytes();
-      if (sqlite3_bind_blob64(st.raw(), index, blob.data(), blob.size(), SQLITE_STATIC) !=
-          SQLITE_OK)
+      for (std::size_t i = 0; i < STORED_KEY; ++i) row.key[i].bind(conn, st, index++);
+      st.bind(index++, row.row_count);
+      if (sqlite3_bind_blob64(st.raw(), index, row.buckets.data(), row.buckets.size(),
+                              SQLITE_STATIC) != SQLITE_OK)
         conn.fail(sqlite3_errcode(conn.raw()));
       try {
         st.run();
@@ -356,14 +371,18 @@ class Accumulator {
     }
   }
 
-  bool empty() const { return entries_.empty(); }
-
  private:
   using Key = std::array<SummaryKeyValue, KEY_COLUMNS.size()>;
   struct Entry {
     Key key;
     std::size_t position_at;  ///< where the position's bytes start in the lookup bytes
     KeySums sums;
+  };
+  // A row of the totals table as written: the key of its first position stands for the row's.
+  struct Packed {
+    Key key;
+    long long row_count;
+    std::string buckets;
   };
 
   // Each row counts in its day, for the totals and for its player when summarised; its month
@@ -422,7 +441,9 @@ class Accumulator {
   std::unordered_set<std::string> players_;
   bool totals_;
   bool rolled_up_ = false;
+  int packed_sign_ = 0;  ///< 0 until packed
   std::unordered_map<std::string, Entry> entries_;
+  std::vector<Packed> packed_;
   std::string key_bytes_;
 };
 
@@ -1082,7 +1103,7 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
         pending_->start([held = held_, players = summarised_players(conn_), &rows] {
           auto acc = std::make_unique<Accumulator>(players, true);
           if (!held->add(rows, *acc)) return std::unique_ptr<Accumulator>();
-          acc->roll_up();
+          acc->pack(1);
           return acc;
         });
       }

@@ -247,8 +247,8 @@ struct HandRowWriter::Tables {
   TableWriter matchups{"INSERT OR REPLACE", "preflop_matchup_lines", MATCHUP_LINE_COLS};
   TableWriter actors{"INSERT OR REPLACE", "preflop_actors", PREFLOP_ACTOR_COLS};
   TableWriter nodes{"INSERT", "decision_nodes", DECISION_NODE_COLS};
-  // The batch's stats rows and hands, which the summary reads until the batch is written (the
-  // summary goes first, so its work ends before they do).
+  // The batch's stats rows, which the summary reads until the batch is written (declared after
+  // them, the summary is destroyed first, so its work ends before they go), and its hands.
   std::vector<const SqlRow*> stat_rows;
   std::vector<std::string> hand_ids;
   std::optional<detail::SummaryWriter> summary;
@@ -314,7 +314,7 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
     }
     t.summary->before_rows(t.hand_ids, t.stat_rows);
     t.stats.write(conn_, t.stat_rows);
-    t.summary->after_rows(t.hand_ids);
+    t.summary->after_rows();
     t.write(conn_, t.exploits, sets, [](const HandRowSet& s, Rows& out) {
       if (s.exploit) out.push_back(&*s.exploit);
     });
@@ -327,7 +327,7 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
     t.write(conn_, t.nodes, sets, [](const HandRowSet& s, Rows& out) {
       for (const auto& r : s.nodes) out.push_back(&r);
     });
-    t.summary->finish_batch(t.hand_ids);
+    t.summary->finish_batch();
     conn_.commit();
   } catch (...) {
     t.summary->drop_batch();

@@ -54,6 +54,8 @@ constexpr std::string_view BUCKETS_MERGE = "quillrake_summary_buckets_merge";
 constexpr std::string_view BUCKETS_SUMS = "quillrake_summary_sums";
 // The row count's place in the sums.
 constexpr std::size_t ROW_COUNT = EXTRA_SUMS.size();
+// The stats rows of a writer's batch, its hand ids bound as one JSON list.
+constexpr std::string_view OF_BATCH = "s.hand_id IN (SELECT value FROM json_each(?))";
 // Stats rows per step of a fill, between two progress reports.
 constexpr long long FILL_CHUNK = 100000;
 
@@ -386,7 +388,7 @@ class Accumulator {
   };
 
   // Each row counts in its day, for the totals and for its player when summarised; its month
-  // (when its day has one) and all time get the days' sums when written.
+  // (when its day has one) and all time get the days' sums when rolled up.
   template <typename Add>
   void add_to_entries(const RowKey& key, Add&& add_to) {
     const std::optional<std::string_view> month = month_of(key[1]);
@@ -662,11 +664,11 @@ void buckets_merge(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-// quillrake_summary_sums(sign, per_position, wanted, buckets): the sums of every row's buckets,
-// added (sign 1) or taken out (-1), of the positions in `wanted` (labels, each after its u32
-// length; null for every position) as `u.position IN (...)` selects them: only text positions,
-// byte for byte. The result is laid out as MULTI_SUM's, or per position as its per-position
-// variant's: "BTN/SB" counted as "SB", rows without a position in no bucket.
+// quillrake_summary_sums(sign, per_position, position, buckets): the sums of every row's buckets,
+// added (sign 1) or taken out (-1), of the seats the position label stands for (null for every
+// position) as `u.position IN (...)` selects them: only text positions, byte for byte. The result
+// is laid out as MULTI_SUM's, or per position as its per-position variant's: "BTN/SB" counted as
+// "SB", rows without a position in no bucket.
 struct ReadSums {
   bool started = false;
   bool per_position = false;
@@ -681,21 +683,6 @@ struct ReadSums {
   }
 };
 
-std::vector<std::string> wanted_labels(sqlite3_value* v) {
-  const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
-  std::string_view rest(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
-  std::vector<std::string> out;
-  while (rest.size() >= sizeof(std::uint32_t)) {
-    std::uint32_t n = 0;
-    std::memcpy(&n, rest.data(), sizeof n);
-    rest.remove_prefix(sizeof n);
-    if (rest.size() < n) break;
-    out.emplace_back(rest.substr(0, n));
-    rest.remove_prefix(n);
-  }
-  return out;
-}
-
 void read_sums_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc != 4) return sqlite3_result_error(ctx, "wrong number of arguments to summary sums", -1);
   auto** slot = static_cast<ReadSums**>(sqlite3_aggregate_context(ctx, sizeof(ReadSums*)));
@@ -706,7 +693,11 @@ void read_sums_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!r.started) {
       r.started = true;
       r.per_position = sqlite3_value_int(argv[1]) != 0;
-      if (sqlite3_value_type(argv[2]) != SQLITE_NULL) r.wanted = wanted_labels(argv[2]);
+      if (sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        const auto* label = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+        r.wanted = seat_labels(std::string_view(
+            label ? label : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[2]))));
+      }
     }
     const bool negate = sqlite3_value_int64(argv[0]) < 0;
     add_buckets(argv[3], negate, [&](const BucketView& b) -> std::vector<ColumnSum>* {
@@ -878,7 +869,7 @@ std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_
   using Rows = SummaryQuery::Rows;
   const std::string sign =
       rows == Rows::pool ? "CASE WHEN b.player_name = 0 THEN 1 ELSE -1 END" : "1";
-  // The positions wanted are the statement's first parameter.
+  // The position asked is the statement's first parameter.
   std::string sql = "SELECT " + std::string(BUCKETS_SUMS) + "(" + sign + ", " +
                     (per_position ? "1" : "0") + ", ?, b.buckets)";
   const std::string whose = rows == Rows::player ? "u.player_name = ?"
@@ -902,20 +893,10 @@ std::string sums_sql(SummaryQuery::Rows rows, const Conditions& where, bool per_
 std::string month_text(base::Date d) { return base::format_date(d).substr(0, 7); }
 
 // Binds sums_sql for `query` over the period from `d_from` to `d_to` (or all time): the
-// positions wanted, then its three parts.
+// position asked, then its three parts.
 void bind_query(Statement& st, const SummaryQuery& query, const std::optional<base::Date>& d_from,
                 const std::optional<base::Date>& d_to) {
-  if (query.position) {
-    std::string wanted;
-    for (const std::string& label : seat_labels(*query.position)) {
-      const auto n = static_cast<std::uint32_t>(label.size());
-      wanted.append(reinterpret_cast<const char*>(&n), sizeof n);
-      wanted += label;
-    }
-    if (sqlite3_bind_blob64(st.raw(), 1, wanted.data(), wanted.size(), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-      throw SqliteError(SQLITE_NOMEM, "cannot bind the positions wanted");
-  }
+  if (query.position) st.bind(1, *query.position);
   const bool period = d_from && d_to;
   // With no period: all time, and ranges that hold nothing. With one: the whole months from
   // the first that starts on or after the first day to the one before the month of the day
@@ -1090,17 +1071,19 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
     }
     pending_player_.reset();
   }
+  ids_.clear();
   if (hand_ids.empty()) return;
-  const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
-  const std::string where = "s.hand_id IN (SELECT value FROM json_each(?))";
+  ids_ = {SqlValue(json_ids(hand_ids))};
+  players_ = summarised_players(conn_);
   {
-    Statement any = conn_.prepare("SELECT 1 FROM hand_player_stats s WHERE " + where + " LIMIT 1");
-    bind_values(any, ids);
+    Statement any = conn_.prepare("SELECT 1 FROM hand_player_stats s WHERE " +
+                                  std::string(OF_BATCH) + " LIMIT 1");
+    bind_values(any, ids_);
     if (!any.step()) {
       // The usual case: new hands have no rows yet, so the new rows are all the hands hold.
       if (held_) {
         if (!pending_) pending_ = std::make_unique<Pending>();
-        pending_->start([held = held_, players = summarised_players(conn_), &rows] {
+        pending_->start([held = held_, players = players_, &rows] {
           auto acc = std::make_unique<Accumulator>(players, true);
           if (!held->add(rows, *acc)) return std::unique_ptr<Accumulator>();
           acc->pack(1);
@@ -1111,8 +1094,8 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
     }
   }
   try {
-    add_rows(conn_, where, ids, summarised_players(conn_), true, -1);
-    change_line_points(conn_, where, ids, false);
+    add_rows(conn_, std::string(OF_BATCH), ids_, players_, true, -1);
+    change_line_points(conn_, std::string(OF_BATCH), ids_, false);
   } catch (const Unsummarisable& e) {
     summary_log().warning(std::string("Stats summary not kept: ") + e.what());
     unstamp(conn_);
@@ -1120,12 +1103,10 @@ void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
   }
 }
 
-void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
-  if (!active_ || hand_ids.empty()) return;
-  const std::vector<SqlValue> ids{SqlValue(json_ids(hand_ids))};
+void SummaryWriter::after_rows() {
+  if (!active_ || ids_.empty() || players_.empty()) return;
   try {
-    if (!summarised_players(conn_).empty())
-      change_line_points(conn_, "s.hand_id IN (SELECT value FROM json_each(?))", ids, true);
+    change_line_points(conn_, std::string(OF_BATCH), ids_, true);
   } catch (const Unsummarisable& e) {
     summary_log().warning(std::string("Stats summary not kept: ") + e.what());
     unstamp(conn_);
@@ -1133,7 +1114,7 @@ void SummaryWriter::after_rows(const std::vector<std::string>& hand_ids) {
   }
 }
 
-void SummaryWriter::finish_batch(const std::vector<std::string>& hand_ids) {
+void SummaryWriter::finish_batch() {
   std::future<Pending::Sums> started;
   if (pending_) started = std::move(pending_->sums);
   if (!active_) {
@@ -1142,13 +1123,12 @@ void SummaryWriter::finish_batch(const std::vector<std::string>& hand_ids) {
   }
   try {
     Pending::Sums sums = started.valid() ? started.get() : nullptr;
-    if (!sums && !hand_ids.empty()) {
+    if (!sums && !ids_.empty()) {
       // Replaced hands, or rows not followed: the stored rows tell what the hands hold. A
       // replaced hand may keep rows of players its new rows do not name.
-      sums = std::make_unique<Accumulator>(summarised_players(conn_), true);
+      sums = std::make_unique<Accumulator>(players_, true);
       ++read_backs;
-      read_rows(conn_, "s.hand_id IN (SELECT value FROM json_each(?))",
-                {SqlValue(json_ids(hand_ids))}, *sums);
+      read_rows(conn_, std::string(OF_BATCH), ids_, *sums);
     }
     if (sums) sums->write(conn_, 1);
   } catch (const Unsummarisable& e) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "database/query_conditions.h"
@@ -103,11 +104,11 @@ class SummaryWriter {
   /// until finish_batch or drop_batch.
   void before_rows(const std::vector<std::string>& hand_ids,
                    const std::vector<const SqlRow*>& rows);
-  /// After the stats rows: adds their running-line points.
-  void after_rows(const std::vector<std::string>& hand_ids);
-  /// Before the batch commits: adds the hands' sums and records that the summary describes the
+  /// After the stats rows: adds the running-line points of the hands before_rows was given.
+  void after_rows();
+  /// Before the batch commits: adds those hands' sums and records that the summary describes the
   /// stored rows.
-  void finish_batch(const std::vector<std::string>& hand_ids);
+  void finish_batch();
   /// The batch failed: waits for the work on its rows and forgets it.
   void drop_batch() noexcept;
 
@@ -126,6 +127,9 @@ class SummaryWriter {
   std::optional<std::string> pending_player_;
   std::shared_ptr<const HeldRows> held_;
   std::unique_ptr<Pending> pending_;
+  // The batch's hand ids as bound (none when it has no hands), and who is summarised.
+  std::vector<SqlValue> ids_;
+  std::unordered_set<std::string> players_;
 };
 
 // ---- reading ----

@@ -157,4 +157,14 @@ DateTime now_local() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
 }
 
+std::string_view month_name(int month, bool abbreviated) {
+  // Every English month's short form is its first three letters.
+  static constexpr std::string_view NAMES[] = {"January",   "February", "March",    "April",
+                                               "May",       "June",     "July",     "August",
+                                               "September", "October",  "November", "December"};
+  if (month < 1 || month > 12) return {};
+  const std::string_view name = NAMES[month - 1];
+  return abbreviated ? name.substr(0, 3) : name;
+}
+
 }  // namespace quillrake::base

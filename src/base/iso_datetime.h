@@ -58,4 +58,8 @@ std::optional<DateTime> parse_iso(std::string_view text);
 /// The local date and time now, to the second, by the program's clock (base/clock.h).
 DateTime now_local();
 
+/// The English name of `month` (1 is "January"), or its three-letter form ("Mar") when
+/// `abbreviated`; the same whatever the locale. Empty outside 1..12.
+std::string_view month_name(int month, bool abbreviated = false);
+
 }  // namespace quillrake::base

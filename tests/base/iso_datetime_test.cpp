@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/comma_locale.h"
+
 namespace quillrake::base {
 namespace {
 
@@ -34,6 +36,19 @@ TEST(IsoDateTime, DayArithmetic) {
   DateTime dt{2024, 12, 31, 23, 59, 30, 0};
   EXPECT_EQ(format_iso(add_seconds(dt, 45)), "2025-01-01T00:00:15");
   EXPECT_EQ(format_iso(from_epoch_seconds(-1)), "1969-12-31T23:59:59");
+}
+
+// Dates the windows show spell their months in English on a German desktop too.
+TEST(IsoDateTime, MonthNamesAreEnglishInAnyLocale) {
+  test::CommaLocale german;
+  ASSERT_TRUE(german.active()) << "the de_DE.UTF-8 locale is not installed";
+  EXPECT_EQ(month_name(1), "January");
+  EXPECT_EQ(month_name(3, true), "Mar");
+  EXPECT_EQ(month_name(5, true), "May");
+  EXPECT_EQ(month_name(9, true), "Sep");
+  EXPECT_EQ(month_name(12), "December");
+  EXPECT_EQ(month_name(0), "");
+  EXPECT_EQ(month_name(13, true), "");
 }
 
 }  // namespace

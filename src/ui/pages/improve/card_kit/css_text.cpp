@@ -1,0 +1,215 @@
+#include "ui/pages/improve/card_kit/css_text.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "base/rounding.h"
+#include "ui/kit/guarded.h"
+#include "ui/pages/improve/card_kit/fonts.h"
+
+namespace quillrake::ui::card_kit {
+
+QFont supersampled(const QFont& font) {
+  QFont big(font);
+  big.setPixelSize(static_cast<int>(base::round_to_int(px_of(font) * S)));
+  if (font.letterSpacing() != 0.0) {
+    big.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * S);
+  }
+  return big;
+}
+
+double advance(const QFont& font, const QString& s) {
+  return QFontMetricsF(supersampled(font)).horizontalAdvance(s) / S;
+}
+
+std::pair<int, int> ascent_descent(const QFont& font) {
+  const QFontMetricsF metrics(supersampled(font));
+  return {static_cast<int>(base::round_to_int(metrics.ascent() / S)),
+          static_cast<int>(base::round_to_int(metrics.descent() / S))};
+}
+
+int half_leading(double line_height, int content) {
+  return static_cast<int>(std::floor((line_height - content) / 2.0));
+}
+
+double line_baseline(const QFont& font, double top, double line_height) {
+  const auto [ascent, descent] = ascent_descent(font);
+  return top + half_leading(line_height, ascent + descent) + ascent;
+}
+
+void draw_text(QPainter& p, const QFont& font, const QRectF& rect, int flags, const QString& s) {
+  p.save();
+  p.scale(1.0 / S, 1.0 / S);
+  p.setFont(supersampled(font));
+  p.drawText(QRectF(rect.x() * S, rect.y() * S, rect.width() * S, rect.height() * S), flags, s);
+  p.restore();
+}
+
+void draw_baseline(QPainter& p, const QFont& font, double x, double baseline, const QString& s) {
+  p.save();
+  p.scale(1.0 / S, 1.0 / S);
+  p.setFont(supersampled(font));
+  p.drawText(QPointF(x * S, baseline * S), s);
+  p.restore();
+}
+
+CssText::CssText(std::vector<Run> runs, double line_height, QWidget* parent, bool nowrap)
+    : QWidget(parent), line_height_(line_height), nowrap_(nowrap) {
+  for (Run& run : runs) {
+    if (!run.text.isEmpty()) runs_.push_back(std::move(run));
+  }
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  const bool links =
+      std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return bool(r.link); });
+  setMouseTracking(links);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(text());
+}
+
+CssText::~CssText() = default;
+
+QString CssText::text() const {
+  QString all;
+  for (const Run& run : runs_) all += run.text;
+  return all;
+}
+
+const QTextLayout& CssText::layout_for(int w) const {
+  if (cached_ && cached_width_ == w) return *cached_;
+  const QFont base_font = runs_.empty() ? sans(13) : runs_.front().font;
+  auto layout = std::make_unique<QTextLayout>(text(), supersampled(base_font));
+  QList<QTextLayout::FormatRange> ranges;
+  int start = 0;
+  for (const Run& run : runs_) {
+    QTextLayout::FormatRange range;
+    range.start = start;
+    range.length = static_cast<int>(run.text.size());
+    range.format.setFont(supersampled(run.font));
+    range.format.setForeground(QColor(run.color));
+    ranges.append(range);
+    start += range.length;
+  }
+  layout->setFormats(ranges);
+  QTextOption option;
+  option.setWrapMode(nowrap_ ? QTextOption::NoWrap : QTextOption::WordWrap);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+
+  const auto [ascent, descent] = ascent_descent(base_font);
+  const double first_baseline = half_leading(line_height_, ascent + descent) + ascent;
+  layout->beginLayout();
+  for (int i = 0;; ++i) {
+    QTextLine line = layout->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(std::max(1, w) * S);
+    // Every baseline sits where the base font's rounded metrics put it, so a run in another size
+    // shares it and never changes the height of a line box.
+    const double baseline = i * line_height_ + first_baseline;
+    line.setPosition(QPointF(0.0, baseline * S - line.ascent()));
+  }
+  layout->endLayout();
+  cached_ = std::move(layout);
+  cached_width_ = w;
+  return *cached_;
+}
+
+int CssText::line_count(int w) const { return layout_for(w).lineCount(); }
+
+std::vector<double> CssText::baselines(int w) const {
+  const QTextLayout& layout = layout_for(w);
+  std::vector<double> out;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    out.push_back((line.y() + line.ascent()) / S);
+  }
+  return out;
+}
+
+int CssText::heightForWidth(int w) const {
+  return static_cast<int>(std::ceil(std::max(1, line_count(w)) * line_height_));
+}
+
+double CssText::natural_width() const {
+  double total = 0.0;
+  for (const Run& run : runs_) total += advance(run.font, run.text);
+  return total;
+}
+
+QSize CssText::sizeHint() const {
+  return {static_cast<int>(std::ceil(natural_width())), static_cast<int>(std::ceil(line_height_))};
+}
+
+QSize CssText::minimumSizeHint() const { return {40, static_cast<int>(std::ceil(line_height_))}; }
+
+void CssText::draw_at(QPainter& p, double x, double y, int width) const {
+  const QTextLayout& layout = layout_for(width);
+  p.save();
+  p.translate(x, y);
+  p.scale(1.0 / S, 1.0 / S);
+  layout.draw(&p, QPointF(0.0, 0.0));
+  p.restore();
+}
+
+void CssText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  draw_at(p, 0.0, 0.0, width());
+}
+
+const Run* CssText::link_at(const QPointF& pos) const {
+  const QTextLayout& layout = layout_for(width());
+  const QPointF at = pos * S;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    // The glyph box the line's own ascent and descent span, not the whole line box.
+    if (at.y() < line.y() || at.y() > line.y() + line.height()) continue;
+    if (at.x() > line.naturalTextWidth()) continue;
+    const int index = line.xToCursor(at.x());
+    int start = 0;
+    for (const Run& run : runs_) {
+      const int length = static_cast<int>(run.text.size());
+      if (index >= start && index < start + length && run.link) return &run;
+      start += length;
+    }
+  }
+  return nullptr;
+}
+
+void CssText::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(link_at(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  QWidget::mouseMoveEvent(event);
+}
+
+void CssText::mousePressEvent(QMouseEvent* event) {
+  if (link_at(event->position()) != nullptr) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void CssText::mouseReleaseEvent(QMouseEvent* event) {
+  const Run* run = event->button() == Qt::LeftButton ? link_at(event->position()) : nullptr;
+  if (run == nullptr) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  // The link may rebuild the page and so delete this widget: call a copy, touch nothing after.
+  const std::function<void()> link = run->link;
+  kit::run_guarded(link);
+}
+
+CssText* text(const QString& s, const QFont& font, const QString& color, double line_height,
+              bool nowrap) {
+  return new CssText({Run{s, font, color, {}}}, line_height, nullptr, nowrap);
+}
+
+}  // namespace quillrake::ui::card_kit

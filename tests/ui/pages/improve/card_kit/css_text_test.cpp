@@ -1,0 +1,202 @@
+// Line boxes, wrapping, sizes and clickable runs of CssText.
+#include "ui/pages/improve/card_kit/css_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+#include "card_kit_fixture.h"
+#include "ui/pages/improve/card_kit/fonts.h"
+
+namespace quillrake::ui::card_kit {
+namespace {
+
+using test::CardKitTest;
+
+class CssTextTest : public CardKitTest {};
+
+card_kit::Run plain(const QString& s, const QFont& f = sans(13)) {
+  return card_kit::Run{s, f, "#e6edf3", {}};
+}
+
+TEST_F(CssTextTest, NoRunsTakeOneLineBoxInTheDefaultFont) {
+  for (std::vector<card_kit::Run> runs :
+       {std::vector<card_kit::Run>{}, std::vector<card_kit::Run>{plain(""), plain("")}}) {
+    CssText t(std::move(runs), 21.87);
+    EXPECT_TRUE(t.runs().empty());
+    EXPECT_EQ(t.text(), QString());
+    EXPECT_EQ(t.heightForWidth(300), 22);
+    EXPECT_EQ(t.natural_width(), 0.0);
+    EXPECT_FALSE(t.hasMouseTracking());
+    ASSERT_EQ(t.baselines(300).size(), 1u);
+    EXPECT_DOUBLE_EQ(t.baselines(300)[0], line_baseline(sans(13), 0.0, 21.87));
+  }
+}
+
+TEST_F(CssTextTest, HeightIsWholeLineBoxesRoundedUp) {
+  // At width 0 (laid out as 1 px) every word stands on a line of its own.
+  CssText two({plain("alpha beta")}, 21.87);
+  EXPECT_EQ(two.line_count(0), 2);
+  EXPECT_EQ(two.heightForWidth(0), 44);
+  CssText three({plain("alpha beta gamma")}, 21.87);
+  EXPECT_EQ(three.heightForWidth(0), 66);
+  EXPECT_EQ(three.heightForWidth(2000), 22);
+  const std::vector<double> b = three.baselines(0);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_NEAR(b[1] - b[0], 21.87, 1.0 / S);
+  EXPECT_NEAR(b[2] - b[0], 2 * 21.87, 1.0 / S);
+}
+
+TEST_F(CssTextTest, WrapsAtWordsAndKeepsLongWordsWhole) {
+  const QFont f = sans(13);
+  const double word = advance(f, QStringLiteral("alpha "));
+  CssText t({plain("alpha alpha alpha")}, 20);
+  // Two words fit in twice a word's width, the third goes below.
+  EXPECT_EQ(t.line_count(static_cast<int>(std::ceil(2 * word))), 2);
+  CssText long_word({plain("unbreakablewordhere")}, 20);
+  EXPECT_EQ(long_word.line_count(30), 1);
+}
+
+TEST_F(CssTextTest, NoWrapKeepsOneLineAtAnyWidth) {
+  CssText t({plain("a long line that would wrap anywhere narrow")}, 21.06, nullptr, true);
+  EXPECT_EQ(t.line_count(10), 1);
+  EXPECT_EQ(t.heightForWidth(10), 22);
+}
+
+TEST_F(CssTextTest, SizeHintsAndAccessibleName) {
+  CssText t({plain("Before "), plain("38%", sans(17, 600))}, 22.1);
+  const double natural =
+      advance(sans(13), QStringLiteral("Before ")) + advance(sans(17, 600), QStringLiteral("38%"));
+  EXPECT_DOUBLE_EQ(t.natural_width(), natural);
+  EXPECT_EQ(t.sizeHint(), QSize(static_cast<int>(std::ceil(natural)), 23));
+  EXPECT_EQ(t.minimumSizeHint(), QSize(40, 23));
+  EXPECT_TRUE(t.hasHeightForWidth());
+  EXPECT_EQ(t.accessibleName(), QStringLiteral("Before 38%"));
+  EXPECT_EQ(t.focusPolicy(), Qt::NoFocus);
+}
+
+// The lowest row holding ink between columns x0 and x1.
+int lowest_ink(const QImage& image, int x0, int x1) {
+  for (int y = image.height() - 1; y >= 0; --y) {
+    for (int x = x0; x < x1; ++x) {
+      if (qAlpha(image.pixel(x, y)) > 128) return y;
+    }
+  }
+  return -1;
+}
+
+TEST_F(CssTextTest, SmallerRunSitsOnTheBaseRunsBaseline) {
+  const QFont big = sans(17);
+  CssText t({plain("H", big), plain("  H", sans(12))}, 26);
+  EXPECT_EQ(t.heightForWidth(200), 26);  // the smaller run leaves the line box alone
+  ASSERT_EQ(t.baselines(200).size(), 1u);
+  EXPECT_DOUBLE_EQ(t.baselines(200)[0], line_baseline(big, 0.0, 26));
+  t.resize(200, 26);
+  const QImage image = test::shot(t);
+  const int split = static_cast<int>(advance(big, QStringLiteral("H")) + 1);
+  const int big_bottom = lowest_ink(image, 0, split);
+  const int small_bottom = lowest_ink(image, split, 200);
+  ASSERT_GT(big_bottom, 0);
+  EXPECT_NEAR(small_bottom, big_bottom, 1);
+  EXPECT_NEAR(big_bottom + 1, t.baselines(200)[0], 1.0);
+}
+
+// ---- links -----------------------------------------------------------------------------------
+
+struct LinkCase {
+  const char* name;
+  Qt::MouseButton button;
+  // Where, from the link text's advance (x) and the line's glyph box (y).
+  enum class Where { middle, half_leading, past_end, last_char_right, last_char_left } where;
+  bool calls;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class CssTextLinks : public CardKitTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(CssTextLinks, ReleaseOverTheGlyphsOfALinkCallsIt) {
+  const LinkCase& c = GetParam();
+  int calls = 0;
+  const QFont f = sans(13);
+  // A line box of 30 px around 17 px of glyphs: 6 px of half-leading above them.
+  CssText t(
+      {plain("Go to "), card_kit::Run{"Work", f, "#9aa4ae", [&calls] { ++calls; }}, plain(" now")},
+      30);
+  t.resize(400, 30);
+  const auto [ascent, descent] = ascent_descent(f);
+  ASSERT_EQ(half_leading(30, ascent + descent), 6);
+  const double start = advance(f, QStringLiteral("Go to "));
+  const double end = advance(f, QStringLiteral("Go to Work"));
+  const double last = advance(f, QStringLiteral("k"));
+  const double glyph_mid = 6 + (ascent + descent) / 2.0;
+  QPointF at;
+  switch (c.where) {
+    case LinkCase::Where::middle:
+      at = {(start + end) / 2, glyph_mid};
+      break;
+    case LinkCase::Where::half_leading:
+      at = {(start + end) / 2, 2.0};
+      break;
+    case LinkCase::Where::past_end:
+      at = {t.natural_width() + 20, glyph_mid};
+      break;
+    case LinkCase::Where::last_char_right:
+      at = {end - last * 0.2, glyph_mid};
+      break;
+    case LinkCase::Where::last_char_left:
+      at = {end - last * 0.8, glyph_mid};
+      break;
+  }
+  QTest::mouseRelease(&t, c.button, Qt::NoModifier, at.toPoint());
+  EXPECT_EQ(calls, c.calls ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CssTextLinks,
+    ::testing::Values(
+        LinkCase{"left_over_link", Qt::LeftButton, LinkCase::Where::middle, true},
+        LinkCase{"right_button", Qt::RightButton, LinkCase::Where::middle, false},
+        LinkCase{"half_leading_above", Qt::LeftButton, LinkCase::Where::half_leading, false},
+        LinkCase{"past_line_end", Qt::LeftButton, LinkCase::Where::past_end, false},
+        LinkCase{"last_char_right_half", Qt::LeftButton, LinkCase::Where::last_char_right, false},
+        LinkCase{"last_char_left_half", Qt::LeftButton, LinkCase::Where::last_char_left, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(CssTextTest, PointsWithAHandOnlyOverLinks) {
+  CssText none({plain("No links here")}, 21.87);
+  EXPECT_FALSE(none.hasMouseTracking());
+  CssText t({plain("See "), card_kit::Run{"this", sans(13), "#9aa4ae", [] {}}}, 21.87);
+  EXPECT_TRUE(t.hasMouseTracking());
+  t.resize(300, 22);
+  const double x = advance(sans(13), QStringLiteral("See th"));
+  QMouseEvent over(QEvent::MouseMove, QPointF(x, 11), QPointF(x, 11), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&t, &over);
+  EXPECT_EQ(t.cursor().shape(), Qt::PointingHandCursor);
+  QMouseEvent off(QEvent::MouseMove, QPointF(3, 11), QPointF(3, 11), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(&t, &off);
+  EXPECT_EQ(t.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(CssTextTest, DrawAtPaintsTheRunColours) {
+  CssText t({card_kit::Run{"\u2588\u2588\u2588", sans(20), "#ff0000", {}}}, 30);
+  QImage image(120, 40, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  t.draw_at(p, 10, 5, 100);
+  p.end();
+  // A full block in the middle of the first glyph.
+  const double middle = 10 + advance(sans(20), QStringLiteral("\u2588")) / 2;
+  EXPECT_TRUE(test::near(image.pixelColor(static_cast<int>(middle), 5 + 15), QColor("#ff0000"), 8));
+  EXPECT_TRUE(test::near(image.pixelColor(5, 20), QColor(Qt::black)));
+}
+
+}  // namespace
+}  // namespace quillrake::ui::card_kit

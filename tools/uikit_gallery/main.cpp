@@ -3,6 +3,7 @@
 // second tab (--pieces opens on it), the smaller pieces (empty state, stat cards, frozen table
 // with exports, pills, leak rows); on the third (--hand-list) the embedded hand-list panel; on
 // the fourth (--filters) the Filters panel docked beside it.
+// On the fifth (--cards) the Improve pages' card kit; its shot holds the whole card column.
 // With --shot it saves a PNG of the window and exits, so it runs offscreen too.
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <thread>
 
+#include "cards_piece.h"
 #include "filters_piece.h"
 #include "hand_list_piece.h"
 #include "pieces.h"
@@ -157,11 +159,19 @@ class Gallery : public QWidget, public kit::AsyncRunner {
     pages_->addTab(gallery::kit_pieces(), QStringLiteral("Pieces"));
     pages_->addTab(gallery::hand_list_piece(), QStringLiteral("Hand list"));
     pages_->addTab(gallery::filters_piece(), QStringLiteral("Filters"));
+    pages_->addTab(gallery::cards_piece(), QStringLiteral("Cards"));
     pages_->setCurrentIndex(tab);
     column->addWidget(pages_, 1);
   }
 
   bool showing_shell() const { return pages_->currentIndex() == 0; }
+
+  /// The window, or on the cards tab the whole card column.
+  QPixmap shot() {
+    return pages_->currentIndex() == CARDS_TAB ? gallery::cards_shot(pages_->widget(CARDS_TAB))
+                                               : grab();
+  }
+  static constexpr int CARDS_TAB = 4;
 
   /// A stand-in page query of 2 s, run like every page's through the runner.
   void run_query() {
@@ -207,6 +217,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--pieces") == 0) tab = 1;
     if (std::strcmp(argv[i], "--hand-list") == 0) tab = 2;
     if (std::strcmp(argv[i], "--filters") == 0) tab = 3;
+    if (std::strcmp(argv[i], "--cards") == 0) tab = Gallery::CARDS_TAB;
   }
   QApplication app(argc, argv);
   kit::install(app);
@@ -223,7 +234,7 @@ int main(int argc, char** argv) {
   if (shot != nullptr) {
     // Mid-way through the query: the strip shows from 150 ms and is sweeping.
     QTimer::singleShot(900, &window, [&window, shot] {
-      const bool saved = window.grab().save(QString::fromLocal8Bit(shot), "PNG");
+      const bool saved = window.shot().save(QString::fromLocal8Bit(shot), "PNG");
       if (!saved) std::fprintf(stderr, "Could not write %s\n", shot);
       kit::wait_for_async_work(&window);
       QApplication::exit(saved ? 0 : 1);

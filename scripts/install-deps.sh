@@ -17,6 +17,7 @@ PACKAGES=(
   libboost-math-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  fonts-noto-color-emoji  # the graph copy button's camera glyph (U+1F4F7)
   poppler-utils  # the PDF export tests read their report back (pdftotext, pdftoppm)
   locales
 )

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/analysis/stat_registry.h"
+#include "graph_piece.h"
 #include "ui/kit/cards.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/leak_rows.h"
@@ -189,7 +190,7 @@ QWidget* kit_pieces() {
   left->addWidget(stat_cards());
   left->addWidget(heading("Comparison rows, metric boxes, row buttons"));
   left->addWidget(compare_and_metrics());
-  left->addStretch(1);
+  left->addWidget(graph_piece(), 1);
   columns->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;

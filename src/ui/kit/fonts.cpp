@@ -45,10 +45,16 @@ bool register_fonts() {
   const QString dejavu_sans = QStringLiteral("DejaVu Sans");
   const QString dejavu_mono = QStringLiteral("DejaVu Sans Mono");
   const QString dejavu_serif = QStringLiteral("DejaVu Serif");
+  // Neither Plex nor DejaVu draws emoji (the graph copy button's camera): the colour emoji font
+  // of scripts/install-deps.sh is the last stand-in, whatever order the system's fallbacks take.
+  const QString emoji = QStringLiteral("Noto Color Emoji");
   const Substitution substitutions[] = {
-      {UI_FAMILY, {plex_sans, dejavu_sans}}, {MONO_FAMILY, {plex_mono, dejavu_mono}},
-      {SYMBOL_FAMILY, {dejavu_sans}},        {SERIF_FAMILY, {dejavu_serif}},
-      {"IBM Plex Sans", {dejavu_sans}},      {"IBM Plex Mono", {dejavu_mono}},
+      {UI_FAMILY, {plex_sans, dejavu_sans, emoji}},
+      {MONO_FAMILY, {plex_mono, dejavu_mono}},
+      {SYMBOL_FAMILY, {dejavu_sans}},
+      {SERIF_FAMILY, {dejavu_serif}},
+      {"IBM Plex Sans", {dejavu_sans}},
+      {"IBM Plex Mono", {dejavu_mono}},
   };
   for (const Substitution& s : substitutions) {
     QFont::insertSubstitutions(QString::fromLatin1(s.family), s.stand_ins);

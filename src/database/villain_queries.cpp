@@ -150,19 +150,28 @@ std::vector<TournamentRow> tournament_list_query(PokerDatabase& db, const Scope&
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (const auto& row : rows) ids.push_back(row.tournament_id);
-  std::unordered_map<std::string, std::pair<std::optional<double>, std::optional<double>>> fees;
+  struct Price {
+    std::optional<double> buy_in, fee;
+    std::optional<std::string> currency;
+  };
+  std::unordered_map<std::string, Price> prices;
   {
-    Statement st =
-        db.conn.prepare("SELECT tournament_id, MIN(buy_in), MIN(fee) FROM hands WHERE " +
-                        detail::in_json_list("tournament_id") + " GROUP BY tournament_id");
+    // The printed currency: the native one once converted to dollars, else the hand's own.
+    Statement st = db.conn.prepare(
+        "SELECT tournament_id, MIN(buy_in), MIN(fee), MIN(COALESCE(native_currency, currency))"
+        " FROM hands WHERE " +
+        detail::in_json_list("tournament_id") + " GROUP BY tournament_id");
     st.bind(1, detail::json_text_list(ids));
-    while (st.step()) fees[st.column_text(0)] = {st.column_opt_double(1), st.column_opt_double(2)};
+    while (st.step())
+      prices[st.column_text(0)] = {st.column_opt_double(1), st.column_opt_double(2),
+                                   st.column_opt_text(3)};
   }
   const auto results = db.get_tournament_results();
   for (auto& row : rows) {
-    if (auto it = fees.find(row.tournament_id); it != fees.end()) {
-      row.buy_in = it->second.first;
-      row.fee = it->second.second;
+    if (auto it = prices.find(row.tournament_id); it != prices.end()) {
+      row.buy_in = it->second.buy_in;
+      row.fee = it->second.fee;
+      row.native_currency = it->second.currency;
     }
     if (auto it = results.find(row.tournament_id); it != results.end()) {
       row.finish_position = it->second.finish_position;

@@ -47,9 +47,9 @@ VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& her
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
                                              const Scope& scope);
 
-/// One tournament of the hero's. Buy-in and fee as printed in the hand histories (absent when no
-/// hands row carries the tournament); the result fields absent when none is logged, the payout
-/// in the currency logged with it.
+/// One tournament of the hero's. Buy-in and fee as printed in the hand histories, in
+/// `native_currency` (absent when no hands row carries them); the result fields absent when none
+/// is logged, the payout in the currency logged with it.
 struct TournamentRow {
   std::string tournament_id;
   std::optional<std::string> source;
@@ -62,6 +62,9 @@ struct TournamentRow {
   std::optional<int> field_size;
   std::optional<double> payout;
   std::optional<std::string> currency;
+  /// The tournament's own currency symbol, in which its buy-in and fee are printed (the hands'
+  /// printed currency); absent when no hands row carries the tournament.
+  std::optional<std::string> native_currency;
   bool operator==(const TournamentRow&) const = default;
 };
 

@@ -135,6 +135,8 @@ class TournamentListTest : public test::QueryFixture {
       insert("hands", {{"hand_id", text(hand_id)},
                        {"session_type", text("tournament")},
                        {"tournament_id", text(tid)},
+                       {"currency", text("$")},
+                       {"native_currency", text("$")},
                        {"buy_in", num(10)},
                        {"fee", num(1)}});
     stats_row(hand_id, "Hero", played_at,
@@ -164,13 +166,51 @@ TEST_F(TournamentListTest, JoinsBuyInsAndLoggedResultsLatestFirst) {
   EXPECT_EQ(rows[1].payout, std::nullopt);
   EXPECT_EQ(rows[1].currency, std::nullopt);
   EXPECT_EQ(rows[2], (TournamentRow{"T1", "ipoker", 10.0, 1.0, 2, "2024-01-01T10:00:00",
-                                    "2024-01-01T12:00:00", 3, 90, 25.5, "EUR"}));
+                                    "2024-01-01T12:00:00", 3, 90, 25.5, "EUR", "$"}));
 
   EXPECT_EQ(tournament_list_query(
                 db_, Scope::of("Hero").during(base::Date{2024, 1, 2}, base::Date{2024, 1, 3}))
                 .size(),
             2u);
   EXPECT_TRUE(tournament_list_query(db_, Scope::of("Hero").on_site("ggpoker")).empty());
+}
+
+TEST_F(TournamentListTest, CarriesEachTournamentsOwnCurrencyWithItsBuyIn) {
+  // A converted pound tournament keeps "£" as its native currency; a hand stored before the
+  // conversion kept its printed symbol in `currency` alone.
+  insert("hands", {{"hand_id", text("p1")},
+                   {"session_type", text("tournament")},
+                   {"tournament_id", text("P")},
+                   {"currency", text("$")},
+                   {"native_currency", text("\u00a3")},
+                   {"buy_in", num(5)},
+                   {"fee", num(0.5)}});
+  stats_row("p1", "Hero", "2024-01-02T10:00:00",
+            {{"session_type", text("tournament")}, {"tournament_id", text("P")}});
+  insert("hands", {{"hand_id", text("e1")},
+                   {"session_type", text("tournament")},
+                   {"tournament_id", text("E")},
+                   {"currency", text("\u20ac")},
+                   {"buy_in", num(3)}});
+  stats_row("e1", "Hero", "2024-01-03T10:00:00",
+            {{"session_type", text("tournament")}, {"tournament_id", text("E")}});
+  tournament_hand("d1", "D", "2024-01-01T10:00:00");
+  tournament_hand("n1", "N", "2024-01-04T10:00:00", false);
+  db_.set_tournament_result("P", 1, 10, 20.0, "\u00a3");
+
+  auto rows = tournament_list_query(db_, Scope::of("Hero"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].tournament_id, "N");
+  EXPECT_EQ(rows[0].native_currency, std::nullopt);
+  EXPECT_EQ(rows[1].tournament_id, "E");
+  EXPECT_EQ(rows[1].native_currency, "\u20ac");
+  EXPECT_EQ(rows[1].fee, std::nullopt);
+  EXPECT_EQ(rows[2].tournament_id, "P");
+  EXPECT_EQ(rows[2].native_currency, "\u00a3");
+  EXPECT_EQ(rows[2].buy_in, 5.0);
+  EXPECT_EQ(rows[2].currency, "\u00a3");
+  EXPECT_EQ(rows[3].tournament_id, "D");
+  EXPECT_EQ(rows[3].native_currency, "$");
 }
 
 class ExploitQueryTest : public test::QueryFixture {

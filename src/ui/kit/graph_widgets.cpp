@@ -347,7 +347,8 @@ void HoverCrosshair::hide() {
 
 void HoverCrosshair::show_at(QPointF pos) {
   if (plot_ == nullptr || readout_ == nullptr) return;
-  if (!plot_->axisRect()->rect().contains(pos.toPoint())) return hide();
+  const QCPAxisRect* area = plot_->axisRect();
+  if (area == nullptr || !area->rect().contains(pos.toPoint())) return hide();
   const double x = plot_->xAxis->pixelToCoord(pos.x());
 
   const QCPGraph* reference = nullptr;

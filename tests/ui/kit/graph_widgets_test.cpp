@@ -302,7 +302,7 @@ class PlotTest : public GraphWidgetsTest {
     add(QStringLiteral("Total"), kit::GREEN, {0, 12, 5, -3.5, 1234.5});
     add(QStringLiteral("Showdown"), kit::ACCENT2, {1, 2, 3});
     add(QStringLiteral("EV & more"), kit::YELLOW, {4, 4, NaN, 4, 4});
-    plot_.xAxis->setRange(1, 5);
+    plot_.xAxis->setRange(0.5, 6.5);  // room left and right of the hands
     plot_.yAxis->setRange(-10, 1300);
     plot_.show();
   }
@@ -438,6 +438,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("Hand 3") + BR +
                                       span(kit::ACCENT2, QStringLiteral("Showdown: +3.00")) + BR +
                                       span(kit::YELLOW, QStringLiteral("EV &amp; more: \u2014"))},
+                      ReadoutCase{"past the last hand reads the last",
+                                  6.4,
+                                  {true, false, false},
+                                  QStringLiteral("Hand 5") + BR +
+                                      span(kit::GREEN, QStringLiteral("Total: +1,234.50"))},
+                      ReadoutCase{"before the first hand reads the first",
+                                  0.6,
+                                  {true, false, false},
+                                  QStringLiteral("Hand 1") + BR +
+                                      span(kit::GREEN, QStringLiteral("Total: +0.00"))},
                       ReadoutCase{"every line hidden", 2.0, {false, false, false}, QString()}));
 
 TEST_F(PlotTest, CrosshairShowsNothingForEmptyLinesOrOutsideTheDataArea) {

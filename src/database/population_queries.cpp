@@ -110,12 +110,21 @@ std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const Scope&
                                                  const std::optional<long long>& limit) {
   Conditions where = rows_of(scope.of_type(std::nullopt));
   where.add("s.reached_showdown = 1");
-  Statement st = db.conn.prepare("SELECT DISTINCT s.hand_id FROM hand_player_stats s" +
-                                 where.where() + " LIMIT ?");
+  // Newest first, so a cap keeps the latest showdowns of the period rather than any of them.
+  // A hand's rows share its start time, so the pairs are distinct by hand; ordering by the time
+  // first lets the scan walk the time index backwards and stop at the cap (grouping by hand
+  // first would sort every showdown of the period).
+  Statement st =
+      db.conn.prepare("SELECT DISTINCT s.played_at, s.hand_id FROM hand_player_stats s" +
+                      where.where() + " ORDER BY s.played_at DESC, s.hand_id DESC LIMIT ?");
   const int next = where.bind(st);
   st.bind(next, limit ? std::max<long long>(*limit, 0) : -1LL);  // -1: no cap
   std::vector<std::string> ids;
-  while (st.step()) ids.push_back(st.column_text(0));
+  std::set<std::string> seen;
+  while (st.step()) {
+    std::string id = st.column_text(1);
+    if (seen.insert(id).second) ids.push_back(std::move(id));
+  }
   return ids;
 }
 

@@ -29,8 +29,8 @@ std::map<std::string, core::analysis::PopulationRow> population_summary_query(Po
 std::map<std::string, long long> hero_hand_sources_query(PokerDatabase& db, const Scope& scope);
 
 /// Distinct ids of hands of a `Scope::pool_of(hero)` scope (period, stake, site; any game type)
-/// in which an opponent reached showdown, at most `limit` of them (no cap when absent); which
-/// hands a cap keeps is not defined.
+/// in which an opponent reached showdown, newest first (ties by hand id, descending), at most
+/// `limit` of them (no cap when absent): a cap keeps the newest.
 std::vector<std::string> showdown_hand_ids_query(PokerDatabase& db, const Scope& scope,
                                                  const std::optional<long long>& limit = 5000);
 

@@ -115,6 +115,47 @@ TEST_F(PopulationTest, StakesListedOnceSmallestBigBlindFirst) {
   EXPECT_TRUE(available_sites_query(db_, Scope::of("Hero").during(JAN2, JAN2)).empty());
 }
 
+TEST_F(PopulationTest, ShowdownCapKeepsTheNewest) {
+  // 5,001 showdown hands, a minute apart, written in an order unlike their times; the oldest is
+  // "h1000", neither the first written nor the smallest id.
+  constexpr long long N = 5001;
+  const base::DateTime start{2024, 1, 1, 0, 0, 0};
+  std::vector<std::string> newest_first(N);
+  {
+    Statement hand = db_.conn.prepare("INSERT INTO hands (hand_id) VALUES (?)");
+    Statement row = db_.conn.prepare(
+        "INSERT INTO hand_player_stats (hand_id, player_name, played_at, reached_showdown) "
+        "VALUES (?, ?, ?, ?)");
+    for (long long i = 0; i < N; ++i) {
+      const long long minute = (i - 1000 + N) * 7919 % N;  // a permutation; "h1000" gets 0
+      const std::string id = "h" + std::to_string(i);
+      const std::string at = base::format_iso(base::add_seconds(start, 60 * minute));
+      newest_first[static_cast<size_t>(N - 1 - minute)] = id;
+      hand.bind_all(id);
+      hand.run();
+      hand.reset();
+      // Two opponents at some showdowns: the hand is listed once.
+      for (const std::string player : {"A", "B"}) {
+        if (player == "B" && i % 3 != 0) continue;
+        row.bind_all(id, player, at, 1LL);
+        row.run();
+        row.reset();
+      }
+    }
+  }
+  // The hero's own showdown, newer than all of them, is not listed.
+  stats_row("hero_only", "Hero", "2024-02-01T00:00:00", {{"reached_showdown", flag(1)}});
+
+  const Scope pool = Scope::pool_of("Hero").during(JAN1, base::Date{2024, 2, 1});
+  const std::vector<std::string> capped = showdown_hand_ids_query(db_, pool);
+  ASSERT_EQ(capped.size(), 5000u);
+  EXPECT_EQ(capped, std::vector<std::string>(newest_first.begin(), newest_first.end() - 1));
+  EXPECT_EQ(std::find(capped.begin(), capped.end(), "h1000"), capped.end());
+  EXPECT_EQ(showdown_hand_ids_query(db_, pool, std::nullopt).size(), 5001u);
+  EXPECT_EQ(showdown_hand_ids_query(db_, pool, 2),
+            (std::vector<std::string>{newest_first[0], newest_first[1]}));
+}
+
 struct PotCase {
   std::string name;
   std::vector<std::optional<double>> pots;

@@ -1,7 +1,6 @@
 #include "ui/app/window_imports.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProgressDialog>
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "models/sites.h"
 #include "ui/app/periods.h"
 #include "ui/kit/asker.h"
+#include "ui/kit/desktop_open.h"
 
 namespace quillrake::ui::app {
 
@@ -49,11 +49,6 @@ double seconds_since(Clock::time_point start) {
 std::set<std::string>& prompted_identity_candidates() {
   static std::set<std::string> names;
   return names;
-}
-
-std::function<void(const QUrl&)>& url_opener() {
-  static std::function<void(const QUrl&)> opener;
-  return opener;
 }
 
 bool seats(const models::Hand& hand, const std::string& name) {
@@ -230,15 +225,8 @@ QString bug_report_mail_link(const QString& extra) {
          QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body, safe));
 }
 
-void set_url_opener(std::function<void(const QUrl&)> opener) { url_opener() = std::move(opener); }
-
 void _open_bug_report_email(const QString& extra) {
-  const QUrl link = QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1());
-  if (url_opener()) {
-    url_opener()(link);
-  } else {
-    QDesktopServices::openUrl(link);
-  }
+  kit::open_url(QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1()));
 }
 
 QString failed_files_text(const ScanProblems& problems) {

@@ -16,6 +16,7 @@
 #include "database/hand_import.h"
 #include "models/hand.h"
 #include "ui/app/background_importer.h"
+#include "ui/kit/desktop_open.h"
 
 class QWidget;
 
@@ -71,9 +72,8 @@ void _open_bug_report_email(const QString& extra = QString());
 /// "Files that failed to parse ({n} total):\n" and the first ten pairs as "{where}: {message}".
 QString failed_files_text(const ScanProblems& problems);
 
-/// What opens links (the desktop's handler unless a test set another); an empty function puts
-/// the desktop's handler back.
-void set_url_opener(std::function<void(const QUrl&)> opener);
+/// The kit's link opener, which the problem-report mail goes through.
+using kit::set_url_opener;
 
 /// The notice after Refresh and every live import: the pairs not in `warned` are added to it
 /// and, when there are any, reported in one warning box with an offer to mail the list.

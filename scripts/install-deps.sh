@@ -14,6 +14,8 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool
   libpugixml-dev
   libpcre2-dev
+  libssl-dev  # the installer download's SHA-256
+  openssl  # the update tests make a throwaway CA and certificate for their local HTTPS server
   libboost-math-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core

@@ -23,6 +23,7 @@
 #include "database/query_lock.h"
 #include "ui/app/game_type_toggle.h"
 #include "ui/app/window_import_glue.h"
+#include "ui/dialogs/update_controller.h"
 #include "ui/kit/activity.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/header_banner.h"
@@ -35,7 +36,6 @@
 #include "ui/placeholders/sessions_tab.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
-#include "ui/placeholders/update_controller.h"
 
 namespace quillrake::ui::app {
 
@@ -66,7 +66,7 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
   setMinimumSize(1300, 800);
   resize(1680, 1000);
 
-  updates = new placeholders::UpdateController(this);
+  updates = new dialogs::UpdateController(this);
   build_menus();
 
   auto* central = new QWidget(this);

@@ -37,8 +37,11 @@ class PopulationTab;
 class SessionsTab;
 class StatsTab;
 class TourOverlay;
-class UpdateController;
 }  // namespace quillrake::ui::placeholders
+
+namespace quillrake::ui::dialogs {
+class UpdateController;
+}  // namespace quillrake::ui::dialogs
 
 namespace quillrake::ui::app {
 
@@ -132,7 +135,7 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   QPushButton* banner_import_btn;
   QPushButton* banner_manage_btn;
   kit::SidebarNav* sidebar;
-  placeholders::UpdateController* updates;
+  dialogs::UpdateController* updates;
   /// The running tour overlay, when one was started.
   placeholders::TourOverlay* _tour = nullptr;
 

@@ -27,6 +27,7 @@
 #include "ui/dialogs/profile_dialog.h"
 #include "ui/dialogs/restart_app.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/dialogs/update_controller.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/busy_dialog.h"
@@ -35,7 +36,6 @@
 #include "ui/placeholders/getting_started_dialog.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
-#include "ui/placeholders/update_controller.h"
 #include "ui/placeholders/usage_ping.h"
 
 namespace quillrake::ui::app {

@@ -26,20 +26,20 @@
 #include "database/poker_database.h"
 #include "ui/app/app_window.h"
 #include "ui/app/window_imports.h"
+#include "ui/dialogs/changelog.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
 #include "ui/dialogs/restart_app.h"
+#include "ui/dialogs/update_controller.h"
+#include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/crash_box.h"
 #include "ui/kit/platform.h"
 #include "ui/kit/theme.h"
-#include "ui/placeholders/changelog.h"
 #include "ui/placeholders/getting_started_dialog.h"
 #include "ui/placeholders/tour_overlay.h"
-#include "ui/placeholders/update_controller.h"
 #include "ui/placeholders/usage_ping.h"
-#include "ui/placeholders/whats_new_dialog.h"
 
 namespace quillrake::ui::app {
 
@@ -433,9 +433,9 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
     const std::string running(config::APP_VERSION);
     if (seen != running) {
       if (seen) {
-        const std::optional<std::string> entry = placeholders::get_changelog_entry(running);
+        const std::optional<std::string> entry = dialogs::get_changelog_entry(running);
         if (entry && !entry->empty()) {
-          placeholders::WhatsNewDialog notes(q(running), q(*entry), window.get());
+          dialogs::WhatsNewDialog notes(q(running), q(*entry), window.get());
           run_dialog(hooks.run_dialog, notes);
         }
       }

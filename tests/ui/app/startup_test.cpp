@@ -12,6 +12,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,8 +37,10 @@
 #include "test_paths.h"
 #include "ui/app/app_window.h"
 #include "ui/app/window_imports.h"
+#include "ui/dialogs/changelog.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
+#include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
 
@@ -463,12 +467,29 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStartWithStatusOne) {
   EXPECT_FALSE(shown);
 }
 
-TEST_F(StartupTest, AnUpgradeWithoutAChangelogEntryShowsNothingAndRecordsTheVersion) {
+TEST_F(StartupTest, AnUpgradeShowsTheRunningVersionsNotesOnceAndRecordsTheVersion) {
   seed();
   config::set_last_seen_version(std::string("0.9.0"));
+  const std::optional<std::string> notes =
+      dialogs::get_changelog_entry(std::string(config::APP_VERSION));
+  ASSERT_TRUE(notes && !notes->empty());  // CHANGELOG.md has a section for the running version
+  QString notes_shown;
+  on_dialog = [&](QDialog& dialog) {
+    if (auto* whats_new = qobject_cast<dialogs::WhatsNewDialog*>(&dialog)) {
+      notes_shown = whats_new->browser()->document()->toMarkdown();
+    }
+    return int(QDialog::Accepted);
+  };
+  start();
+  EXPECT_EQ(dialogs_run, QStringList{QStringLiteral("WhatsNewDialog")});
+  const std::string first_line = notes->substr(0, notes->find('\n'));
+  EXPECT_TRUE(notes_shown.contains(QString::fromStdString(first_line).remove('#').trimmed()))
+      << notes_shown.toStdString();
+  EXPECT_EQ(config::get_last_seen_version(), std::string(config::APP_VERSION));
+
+  dialogs_run.clear();
   start();
   EXPECT_TRUE(dialogs_run.isEmpty());
-  EXPECT_EQ(config::get_last_seen_version(), std::string(config::APP_VERSION));
 }
 
 }  // namespace

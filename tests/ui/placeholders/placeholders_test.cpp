@@ -16,7 +16,6 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "models/stakes.h"
-#include "ui/placeholders/changelog.h"
 #include "ui/placeholders/data_analysis_tab.h"
 #include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/page_scope.h"
@@ -220,10 +219,7 @@ TEST_F(PlaceholderTest, DataAnalysisShowsItsCashOnlyNoteAtOnceAndDropsAnEarlierL
   EXPECT_EQ(page.card()->count_line(), "Data Analysis covers cash games only.");
 }
 
-TEST(OnboardingStandIns, NoChangelogEntryAndNoUsagePing) {
-  EXPECT_EQ(get_changelog_entry("1.0.0-beta.8.1"), std::nullopt);
-  EXPECT_FALSE(USAGE_PING_LIVE);
-}
+TEST(OnboardingStandIns, NoUsagePing) { EXPECT_FALSE(USAGE_PING_LIVE); }
 
 }  // namespace
 }  // namespace quillrake::ui::placeholders

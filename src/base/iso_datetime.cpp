@@ -157,6 +157,18 @@ DateTime now_local() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
 }
 
+std::pair<Date, Date> month_range(int year, int month) {
+  return {{year, month, 1}, {year, month, days_in_month(year, month)}};
+}
+
+std::pair<int, int> previous_month(int year, int month) {
+  return month == 1 ? std::pair{year - 1, 12} : std::pair{year, month - 1};
+}
+
+std::pair<int, int> next_month(int year, int month) {
+  return month == 12 ? std::pair{year + 1, 1} : std::pair{year, month + 1};
+}
+
 std::string_view month_name(int month, bool abbreviated) {
   // Every English month's short form is its first three letters.
   static constexpr std::string_view NAMES[] = {"January",   "February", "March",    "April",

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillrake::base {
 
@@ -57,6 +58,15 @@ std::optional<DateTime> parse_iso(std::string_view text);
 
 /// The local date and time now, to the second, by the program's clock (base/clock.h).
 DateTime now_local();
+
+/// The 1st and the last day of that month.
+std::pair<Date, Date> month_range(int year, int month);
+
+/// The (year, month) before: December of the previous year after January.
+std::pair<int, int> previous_month(int year, int month);
+
+/// The (year, month) after: January of the next year after December.
+std::pair<int, int> next_month(int year, int month);
 
 /// The English name of `month` (1 is "January"), or its three-letter form ("Mar") when
 /// `abbreviated`; the same whatever the locale. Empty outside 1..12.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <utility>
+
 #include "base/comma_locale.h"
 
 namespace quillrake::base {
@@ -49,6 +52,51 @@ TEST(IsoDateTime, MonthNamesAreEnglishInAnyLocale) {
   EXPECT_EQ(month_name(12), "December");
   EXPECT_EQ(month_name(0), "");
   EXPECT_EQ(month_name(13, true), "");
+}
+
+struct MonthCase {
+  int year;
+  int month;
+  const char* last_day;
+};
+
+void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.year << "-" << c.month; }
+
+class MonthRangeTest : public ::testing::TestWithParam<MonthCase> {};
+
+TEST_P(MonthRangeTest, RunsFromTheFirstToTheLastDay) {
+  const MonthCase& c = GetParam();
+  const auto [first, last] = month_range(c.year, c.month);
+  EXPECT_EQ(first, (Date{c.year, c.month, 1}));
+  EXPECT_EQ(format_date(last), c.last_day);
+}
+
+// Leap Februaries by the four, hundred and four-hundred year rules, and a month of each length.
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, MonthRangeTest,
+    ::testing::Values(MonthCase{2026, 1, "2026-01-31"}, MonthCase{2026, 2, "2026-02-28"},
+                      MonthCase{2028, 2, "2028-02-29"}, MonthCase{1900, 2, "1900-02-28"},
+                      MonthCase{2000, 2, "2000-02-29"}, MonthCase{2026, 4, "2026-04-30"},
+                      MonthCase{2026, 12, "2026-12-31"}));
+
+// The monthly report steps with these and titles the month by name, on a German desktop too.
+TEST(IsoDateTime, MonthStepsCrossYearEnds) {
+  test::CommaLocale german;
+  ASSERT_TRUE(german.active()) << "the de_DE.UTF-8 locale is not installed";
+  EXPECT_EQ(previous_month(2026, 1), std::make_pair(2025, 12));
+  EXPECT_EQ(previous_month(2026, 7), std::make_pair(2026, 6));
+  EXPECT_EQ(next_month(2025, 12), std::make_pair(2026, 1));
+  EXPECT_EQ(next_month(2026, 7), std::make_pair(2026, 8));
+  EXPECT_EQ(month_name(previous_month(2026, 1).second), "December");
+  // Twelve steps either way come back to the same month a year apart.
+  std::pair<int, int> back{2026, 3};
+  std::pair<int, int> ahead{2026, 3};
+  for (int i = 0; i < 12; ++i) {
+    back = previous_month(back.first, back.second);
+    ahead = next_month(ahead.first, ahead.second);
+  }
+  EXPECT_EQ(back, std::make_pair(2025, 3));
+  EXPECT_EQ(ahead, std::make_pair(2027, 3));
 }
 
 }  // namespace

@@ -4,13 +4,6 @@ namespace quillrake::ui::app {
 
 namespace {
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : DAYS[month - 1];
-}
-
 constexpr base::Date EARLIEST{2000, 1, 1};
 
 }  // namespace
@@ -24,7 +17,7 @@ base::Date months_ago(const base::Date& day, int months) {
   const int index = day.year * 12 + (day.month - 1) - months;
   const int year = index >= 0 ? index / 12 : (index - 11) / 12;
   const int month = index - year * 12 + 1;
-  const int last = days_in_month(year, month);
+  const int last = base::month_range(year, month).second.day;
   return {year, month, day.day < last ? day.day : last};
 }
 
@@ -44,8 +37,8 @@ DayRange date_range(std::string_view period, const base::Date& day) {
   }
   if (period == "This Month") return {{day.year, day.month, 1}, day};
   if (period == "Last Month") {
-    const auto [year, month] = previous_month(day.year, day.month);
-    return month_range(year, month);
+    const auto [year, month] = base::previous_month(day.year, day.month);
+    return base::month_range(year, month);
   }
   if (period == "Last 3 Months") return {detail::months_ago(day, 3), day};
   if (period == "Last 6 Months") return {detail::months_ago(day, 6), day};
@@ -55,17 +48,5 @@ DayRange date_range(std::string_view period, const base::Date& day) {
 }
 
 DayRange date_range(std::string_view period) { return date_range(period, today()); }
-
-DayRange month_range(int year, int month) {
-  return {{year, month, 1}, {year, month, days_in_month(year, month)}};
-}
-
-std::pair<int, int> previous_month(int year, int month) {
-  return month == 1 ? std::pair{year - 1, 12} : std::pair{year, month - 1};
-}
-
-std::pair<int, int> next_month(int year, int month) {
-  return month == 12 ? std::pair{year + 1, 1} : std::pair{year, month + 1};
-}
 
 }  // namespace quillrake::ui::app

@@ -34,15 +34,6 @@ DayRange date_range(std::string_view period, const base::Date& day);
 /// The days of `period` as seen today.
 DayRange date_range(std::string_view period);
 
-/// The 1st and the last day of that month.
-DayRange month_range(int year, int month);
-
-/// The (year, month) before: December of the previous year after January.
-std::pair<int, int> previous_month(int year, int month);
-
-/// The (year, month) after: January of the next year after December.
-std::pair<int, int> next_month(int year, int month);
-
 namespace detail {
 /// `day` moved `months` calendar months back, wrapping into earlier years, its day of the month
 /// clamped to the target month's length (31 May minus 3 months is 28 or 29 February).

@@ -91,24 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Calendar, MonthsAgoTest,
                                            MonthsCase{day(2026, 12, 31), 25, day(2024, 11, 30)},
                                            MonthsCase{day(2026, 4, 30), 0, day(2026, 4, 30)}));
 
-TEST(MonthFunctions, RangeOfEachMonthEndsOnItsLastDay) {
-  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  for (int m = 1; m <= 12; ++m) {
-    const DayRange r = month_range(2026, m);
-    EXPECT_EQ(text(r.first), text(day(2026, m, 1))) << m;
-    EXPECT_EQ(r.second.day, lengths[m - 1]) << m;
-  }
-  EXPECT_EQ(text(month_range(2028, 2).second), "2028-02-29");
-  EXPECT_EQ(text(month_range(1900, 2).second), "1900-02-28");
-}
-
-TEST(MonthFunctions, StepAcrossYearEnds) {
-  EXPECT_EQ(previous_month(2026, 1), std::make_pair(2025, 12));
-  EXPECT_EQ(previous_month(2026, 7), std::make_pair(2026, 6));
-  EXPECT_EQ(next_month(2025, 12), std::make_pair(2026, 1));
-  EXPECT_EQ(next_month(2026, 7), std::make_pair(2026, 8));
-}
-
 TEST(Today, IsTheLocalCalendarDayUnlessATestFixesIt) {
   // Under TZ=Pacific/Auckland the local day differs from the UTC day for half of every day.
   const QDate local = QDate::currentDate();

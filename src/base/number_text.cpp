@@ -55,12 +55,6 @@ std::string signed_fixed(double x, int decimals, bool group) {
   return text;
 }
 
-std::string money(std::string_view symbol, double x, bool with_plus, int decimals) {
-  std::string out(symbol);
-  out += with_plus ? signed_fixed(x, decimals, true) : grouped(x, decimals);
-  return out;
-}
-
 std::string format_g(double x, int precision) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";

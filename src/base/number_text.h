@@ -19,10 +19,6 @@ std::string grouped_int(long long n);
 /// Always signed fixed-point text: "+3.00", "-0.00", "+0.00"; grouped when `group` is set.
 std::string signed_fixed(double x, int decimals, bool group = false);
 
-/// Money with the symbol before the sign, grouped, two decimals by default:
-/// money("£", -1234.5) is "£-1,234.50"; with `with_plus` a non-negative amount gets "+".
-std::string money(std::string_view symbol, double x, bool with_plus = false, int decimals = 2);
-
 /// C's and Python's "%g" with the given precision: "0.0001", "1e-05", "123457".
 std::string format_g(double x, int precision = 6);
 

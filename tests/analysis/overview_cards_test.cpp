@@ -55,6 +55,7 @@ struct TextCase {
   std::optional<double> value;
   std::string text;
   StatTone tone;
+  std::string_view currency = "£";
 };
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
@@ -62,27 +63,31 @@ class OverviewValues : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(OverviewValues, TextAndTone) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(overview_value_text(card(c.key), c.value, "£"), c.text);
+  EXPECT_EQ(overview_value_text(card(c.key), c.value, c.currency), c.text);
   EXPECT_EQ(overview_value_tone(card(c.key), c.value), c.tone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverviewValues,
-    ::testing::Values(TextCase{"absent", "profit", std::nullopt, "—", StatTone::neutral},
-                      TextCase{"hands_grouped", "hands", 1234567.0, "1,234,567", StatTone::neutral},
-                      TextCase{"hands_small", "hands", 0.0, "0", StatTone::neutral},
-                      TextCase{"loss", "profit", -1234.5, "£-1,234.50", StatTone::red},
-                      TextCase{"win", "profit", 1234567.891, "£+1,234,567.89", StatTone::green},
-                      TextCase{"zero_profit", "profit", 0.0, "£+0.00", StatTone::green},
-                      TextCase{"tiny_loss", "profit", -0.004, "£-0.00", StatTone::red},
-                      TextCase{"money_half_to_even", "profit", 0.125, "£+0.12", StatTone::green},
-                      TextCase{"signed", "bb100", 5.0, "+5.00", StatTone::green},
-                      TextCase{"signed_tiny_loss", "ev_bb100", -0.001, "-0.00", StatTone::red},
-                      TextCase{"signed_half_to_even", "bb100", -2.375, "-2.38", StatTone::red},
-                      TextCase{"pct_band", "vpip", 24.0, "24.00%", StatTone::green},
-                      TextCase{"pct_orange", "vpip", 27.5, "27.50%", StatTone::orange},
-                      TextCase{"pct_red", "vpip", 28.1, "28.10%", StatTone::red},
-                      TextCase{"pct_no_band", "four_bet", 2.0, "2.00%", StatTone::neutral_light}),
+    ::testing::Values(
+        TextCase{"absent", "profit", std::nullopt, "—", StatTone::neutral},
+        TextCase{"hands_grouped", "hands", 1234567.0, "1,234,567", StatTone::neutral},
+        TextCase{"hands_small", "hands", 0.0, "0", StatTone::neutral},
+        // Money is stored in dollars and shown in pounds at the import's rate.
+        TextCase{"loss", "profit", -1234.5 * 1.3524, "£-1,234.50", StatTone::red},
+        TextCase{"win", "profit", 1234567.891 * 1.3524, "£+1,234,567.89", StatTone::green},
+        TextCase{"zero_profit", "profit", 0.0, "£+0.00", StatTone::green},
+        TextCase{"tiny_loss", "profit", -0.004, "£-0.00", StatTone::red},
+        TextCase{"dollars_unchanged", "profit", 1234.5, "$+1,234.50", StatTone::green, "$"},
+        TextCase{"no_symbol_is_dollars", "profit", -2.5, "$-2.50", StatTone::red, ""},
+        TextCase{"money_half_to_even", "profit", 0.125, "$+0.12", StatTone::green, "$"},
+        TextCase{"signed", "bb100", 5.0, "+5.00", StatTone::green},
+        TextCase{"signed_tiny_loss", "ev_bb100", -0.001, "-0.00", StatTone::red},
+        TextCase{"signed_half_to_even", "bb100", -2.375, "-2.38", StatTone::red},
+        TextCase{"pct_band", "vpip", 24.0, "24.00%", StatTone::green},
+        TextCase{"pct_orange", "vpip", 27.5, "27.50%", StatTone::orange},
+        TextCase{"pct_red", "vpip", 28.1, "28.10%", StatTone::red},
+        TextCase{"pct_no_band", "four_bet", 2.0, "2.00%", StatTone::neutral_light}),
     test::CaseName{});
 
 TEST(OverviewCards, RakebackFromTheSetting) {
@@ -92,7 +97,8 @@ TEST(OverviewCards, RakebackFromTheSetting) {
   std::optional<double> rakeback = compute_rakeback(10.0, 30.0);
   ASSERT_TRUE(rakeback.has_value());
   EXPECT_DOUBLE_EQ(*rakeback, 3.0);
-  EXPECT_EQ(overview_value_text(card("rakeback"), rakeback, "£"), "£+3.00");
+  EXPECT_EQ(overview_value_text(card("rakeback"), rakeback, "$"), "$+3.00");
+  EXPECT_EQ(overview_value_text(card("rakeback"), rakeback, "£"), "£+2.22");  // 3 / 1.3524
   EXPECT_EQ(overview_value_tone(card("rakeback"), rakeback), StatTone::green);
   EXPECT_DOUBLE_EQ(*compute_profit_rakeback(-50.0, rakeback), -47.0);
   EXPECT_DOUBLE_EQ(*compute_profit_rakeback(std::nullopt, rakeback), 3.0);

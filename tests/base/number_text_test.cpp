@@ -73,7 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"format_g_precision", [] { return format_g(3.14159265, 3); }, "3.14"},
         LocaleCase{"fixed", [] { return fixed(1234.5, 2); }, "1234.50"},
         LocaleCase{"grouped", [] { return grouped(1234567.891, 2); }, "1,234,567.89"},
-        LocaleCase{"money", [] { return money("$", -1234.5, true); }, "$-1,234.50"},
         LocaleCase{"repr_float", [] { return repr_float(0.1); }, "0.1"},
         LocaleCase{"parse_number", [] { return repr_float(parse_number("1234.50")); }, "1234.5"},
         LocaleCase{"parse_number_long",
@@ -107,7 +106,7 @@ TEST(RoundTo, NegativeZeroKeepsItsSign) {
   EXPECT_EQ(fixed(round_to(-0.001, 2), 2), "-0.00");
 }
 
-TEST(NumberText, FixedGroupedSignedAndMoney) {
+TEST(NumberText, FixedGroupedAndSigned) {
   EXPECT_EQ(fixed(2.675, 2), "2.67");
   EXPECT_EQ(fixed(1234.5, 2), "1234.50");
   EXPECT_EQ(fixed(-0.001, 2), "-0.00");
@@ -122,9 +121,6 @@ TEST(NumberText, FixedGroupedSignedAndMoney) {
   EXPECT_EQ(signed_fixed(-0.001, 2), "-0.00");
   EXPECT_EQ(signed_fixed(0.0, 2), "+0.00");
   EXPECT_EQ(signed_fixed(12345.0, 1, true), "+12,345.0");
-  EXPECT_EQ(money("£", -1234.5), "£-1,234.50");
-  EXPECT_EQ(money("£", 12.0, true), "£+12.00");
-  EXPECT_EQ(money("$", 0.125), "$0.12");
 }
 
 TEST(NumberText, PercentG) {

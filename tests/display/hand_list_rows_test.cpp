@@ -88,7 +88,7 @@ TEST(BuildRow, EveryCellOfACashHand) {
                                                {1, "2026-01-15 21:34"},
                                                {2, "£0.50/£1"},
                                                {3, "£+10.00"},
-                                               {4, "£+13.52"},
+                                               {4, "£+10.00"},
                                                {5, "(did not show hand)"},
                                                {7, "BTN"},
                                                {8, "Unopened Pot"},
@@ -109,6 +109,21 @@ TEST(BuildRow, EveryCellOfACashHand) {
                                                                       {10, {"Q♣", "7♦", "2♠"}}}));
   EXPECT_EQ(c.position, "BTN");
   EXPECT_EQ(c.hole_cards, (std::vector<models::DisplayCard>{"A♠", "K♦"}));
+}
+
+// My C Won shows the stored dollars in the reporting currency, by the rate the import used: a
+// "£" player's £10.00 win reads £+10.00 in both money columns, not £+13.52 (the dollars).
+TEST(BuildRow, MyCurrencyWonConvertsTheStoredDollarsToTheReportingCurrency) {
+  const Hand h = pound_hand();
+  const auto won = [&](std::string_view currency) {
+    return build_row(&h, pound_row(), "Hero", currency).texts.at(4);
+  };
+  EXPECT_EQ(won("£"), "£+10.00");
+  EXPECT_EQ(won("$"), "$+13.52");
+  EXPECT_EQ(won(""), "$+13.52");
+  EXPECT_EQ(won("€"), "€+11.66");  // 13.524 / 1.1603
+  // The per-hand columns keep the hand's own currency whatever the player's is.
+  EXPECT_EQ(build_row(&h, pound_row(), "Hero", "$").texts.at(3), "£+10.00");
 }
 
 TEST(BuildRow, MissingHandIsTheUnavailableRow) {

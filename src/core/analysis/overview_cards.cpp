@@ -1,5 +1,6 @@
 #include "core/analysis/overview_cards.h"
 
+#include "base/money.h"
 #include "base/number_text.h"
 
 namespace quillrake::core::analysis {
@@ -52,7 +53,8 @@ std::string overview_value_text(const OverviewStat& stat, std::optional<double> 
                                 std::string_view currency) {
   if (!value) return "—";
   if (stat.kind == OverviewKind::INT) return base::grouped(*value, 0);
-  if (stat.kind == OverviewKind::MONEY) return base::money(currency, *value, /*with_plus=*/true);
+  if (stat.kind == OverviewKind::MONEY)
+    return base::ReportingCurrency(currency).text(*value, {.with_plus = true});
   if (stat.kind == OverviewKind::SIGNED) return base::signed_fixed(*value, 2);
   return base::fixed(*value, 2) + "%";
 }

@@ -49,9 +49,10 @@ std::string overview_card_title(const OverviewStat& stat);
 /// The line under the value: "Typical 22–26%" with a band, else empty.
 std::string overview_band_text(const OverviewStat& stat);
 
-/// The value text: "—" when absent; int grouped ("12,345"); money as `currency` then the signed
-/// grouped amount with two decimals ("£-1,234.50", "$+3.00"); signed with two decimals and a
-/// sign; pct with two decimals and "%". Exact halves round to even.
+/// The value text: "—" when absent; int grouped ("12,345"); money (a stored US-dollar amount) in
+/// the reporting currency `currency`, signed, grouped, with two decimals ("£-1,234.50",
+/// "$+3.00"); signed with two decimals and a sign; pct with two decimals and "%". Exact halves
+/// round to even.
 std::string overview_value_text(const OverviewStat& stat, std::optional<double> value,
                                 std::string_view currency);
 

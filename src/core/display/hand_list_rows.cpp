@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "base/number_text.h"
+#include "base/money.h"
 #include "base/rounding.h"
 #include "core/display/hand_texts.h"
 #include "models/positions.h"
@@ -46,14 +46,14 @@ HandListCells build_row(const models::Hand* hand, const database::HandListRow& r
     cells.available = false;
     return cells;
   }
-  const std::optional<std::string> native =
-      hand->native_currency ? hand->native_currency : std::optional<std::string>(currency);
-  const std::string& symbol = *native;
+  const base::ReportingCurrency reporting(currency);
+  const std::string symbol = base::hand_currency_symbol(hand->native_currency, reporting.symbol());
+  const base::MoneyStyle signed_money{.with_plus = true};
 
   const double profit_usd = row.profit.value_or(0.0);
-  const double profit = to_native(profit_usd, native);
+  const double profit = base::usd_to_currency(profit_usd, symbol);
   std::optional<double> pot;
-  if (hand->total_pot) pot = to_native(hand->total_pot, native);
+  if (hand->total_pot) pot = base::usd_to_currency(hand->total_pot, symbol);
   std::optional<double> big_blind = hand->native_big_blind;
   if (!big_blind || *big_blind == 0.0) big_blind = hand->big_blind;
 
@@ -70,8 +70,8 @@ HandListCells build_row(const models::Hand* hand, const database::HandListRow& r
   t[0] = grid_site_name(hand->source);
   t[1] = date_text(row.played_at);
   t[2] = row.stakes_label ? *row.stakes_label : std::string(DASH);
-  t[3] = base::money(symbol, profit, true);
-  t[4] = base::money(currency, profit_usd, true);
+  t[3] = base::hand_money_text(profit_usd, symbol, signed_money);
+  t[4] = reporting.text(profit_usd, signed_money);
   t[5] = final_hand_text(*hand, subject_name);
   t[7] = cells.position;
   t[8] = facing;
@@ -81,19 +81,18 @@ HandListCells build_row(const models::Hand* hand, const database::HandListRow& r
   t[15] = postflop_act(*hand, subject_name, models::Street::RIVER);
   t[16] = winner.empty() ? std::string(DASH) : winner;
   t[17] = winning_hand;
-  t[18] = pot ? base::money(symbol, *pot) : std::string(DASH);
+  t[18] = hand->total_pot ? base::hand_money_text(*hand->total_pot, symbol) : std::string(DASH);
   t[19] = pot && big_blind && *big_blind != 0.0
               ? std::to_string(base::round_to_int(*pot / *big_blind))
               : std::string(DASH);
-  t[20] = hand->rake ? base::money(symbol, to_native(hand->rake, native)) : std::string(DASH);
+  t[20] = hand->rake ? base::hand_money_text(*hand->rake, symbol) : std::string(DASH);
   t[21] = "";
 
   cells.colors[3] = pnl_color(profit);
   cells.colors[4] = pnl_color(profit_usd);
   if (row.ev) {
-    const double ev = to_native(row.ev, native);
-    t[21] = base::money(symbol, ev, true);
-    cells.colors[21] = pnl_color(ev);
+    t[21] = base::hand_money_text(*row.ev, symbol, signed_money);
+    cells.colors[21] = pnl_color(base::usd_to_currency(row.ev, symbol));
   }
 
   const auto& board = hand->board;

@@ -64,7 +64,8 @@ std::vector<database::HandListRow> sort_rows(std::vector<database::HandListRow> 
 /// The cells of `row` for `subject_name`. `hand` is the loaded hand of the row's id, or null
 /// when the database no longer holds it (the row then reads "(hand data unavailable)" and
 /// nothing else). Amounts are shown in the hand's own currency (its native symbol, else
-/// `currency`), except My C Won: the stored US-dollar profit after `currency`.
+/// `currency`), except My C Won: the stored profit in the reporting currency `currency` ("$"
+/// when empty), both through the money rules of money.h.
 HandListCells build_row(const models::Hand* hand, const database::HandListRow& row,
                         std::string_view subject_name, std::string_view currency);
 

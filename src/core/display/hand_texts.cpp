@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/money.h"
 #include "core/analysis/chip_accounting.h"
 #include "core/analysis/hand_evaluator.h"
 #include "core/analysis/showdown_flags.h"
-#include "core/parsers/usd_conversion.h"
 
 namespace quillrake::core::display {
 
@@ -261,9 +261,7 @@ std::string postflop_act(const models::Hand& hand, std::string_view player_name,
 double to_native(std::optional<double> usd_amount,
                  const std::optional<std::string>& native_currency) {
   if (!usd_amount) return 0.0;
-  const double rate = native_currency ? core::parsers::fx_rate(*native_currency) : 1.0;
-  if (rate == 0.0) return *usd_amount;
-  return *usd_amount / rate;
+  return native_currency ? base::usd_to_currency(usd_amount, *native_currency) : *usd_amount;
 }
 
 }  // namespace quillrake::core::display

@@ -11,12 +11,6 @@ void scale(std::optional<double>& value, double rate) {
 
 }  // namespace
 
-double fx_rate(std::string_view symbol) {
-  for (const auto& [code, rate] : FX_TO_USD)
-    if (code == symbol) return rate;
-  return 1.0;
-}
-
 void convert_hands_to_usd(std::vector<models::Hand>& hands) {
   for (models::Hand& hand : hands) {
     hand.native_currency = hand.currency;

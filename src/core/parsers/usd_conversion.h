@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "base/money.h"
 #include "models/hand.h"
 
 // Every imported hand's money is stored in US dollars, converted once by a fixed table. The
@@ -15,15 +14,10 @@ namespace quillrake::core::parsers {
 /// The day the built-in rates were taken (shown by the diagnostics).
 inline constexpr std::string_view FX_RATES_AS_OF = "2026-09-04";
 
-/// US dollars per unit, by currency symbol. A symbol not listed counts one to one.
-inline constexpr std::array<std::pair<std::string_view, double>, 3> FX_TO_USD = {{
-    {"£", 1.3524},
-    {"€", 1.1603},
-    {"$", 1.0},
-}};
-
-/// The rate of `symbol` in FX_TO_USD; 1.0 for any other symbol ("₮" among them).
-double fx_rate(std::string_view symbol);
+/// The built-in rates and their look-up live with the money rules every window shows amounts
+/// by, so that shown amounts convert back with the rate the import used.
+using base::fx_rate;
+using base::FX_TO_USD;
 
 /// Converts each hand in place: the printed currency and blinds go to the native fields, then
 /// blinds, pot, rake, stacks, action amounts and winnings are multiplied by the rate (unrounded)

@@ -1,13 +1,14 @@
 #include "core/replay/replay_format.h"
 
+#include "base/money.h"
 #include "base/number_text.h"
 #include "config/settings.h"
-#include "core/display/hand_texts.h"
 #include "models/hand.h"
 
 namespace quillrake::core::replay {
 
 namespace AK = models::ActionKind;
+using base::MoneyStyle;
 
 AmountUnit stored_amount_unit() {
   return config::get_replayer_chips_in_bb() ? AmountUnit::big_blinds : AmountUnit::native;
@@ -20,9 +21,8 @@ std::string format_amount(double amount, std::optional<double> big_blind,
     if (!has_bb) return base::fixed(amount, 2);
     return base::fixed(amount / *big_blind, 2) + " BB";
   }
-  const std::string symbol =
-      native_currency && !native_currency->empty() ? *native_currency : std::string("$");
-  return symbol + base::fixed(display::to_native(amount, native_currency), 2);
+  const MoneyStyle plain{.grouped = false};
+  return base::hand_money_text(amount, base::hand_currency_symbol(native_currency, "$"), plain);
 }
 
 std::string fmt_bb(double amount, std::optional<double> big_blind,

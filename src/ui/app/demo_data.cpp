@@ -5,6 +5,7 @@
 #include "base/json_writer.h"
 #include "config/file_io.h"
 #include "config/profiles.h"
+#include "core/parsers/usd_conversion.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -56,7 +57,11 @@ void regenerate_demo_data(const fs::path& profile_dir, int hands) {
   database::ImportOptions options;
   options.ev_iterations = DEMO_EV_ITERATIONS;
   options.hero = std::string(core::parsers::DEMO_HERO);
-  database::import_hands_with_outcome(db, core::parsers::generate_demo_hands(hands), options);
+  // Demo hands are priced in pounds like a real history: they pass the same conversion, so the
+  // database holds dollars and every window shows them back in pounds.
+  std::vector<models::Hand> demo = core::parsers::generate_demo_hands(hands);
+  core::parsers::convert_hands_to_usd(demo);
+  database::import_hands_with_outcome(db, demo, options);
   db.close();
 }
 

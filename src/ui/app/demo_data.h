@@ -21,9 +21,10 @@ inline constexpr std::string_view DB_FILE_NAME = "qv_poker.db";
 std::optional<std::string> find_demo_profile();
 
 /// Deletes the database in `profile_dir` with its -wal and -shm files, writes settings.json
-/// anew with the Demo identity and imports `hands` demo hands (equity at 100 iterations,
-/// DemoHero as the hero) into a new database there, closed afterwards. The database file must
-/// not be open in this process. Errors reach the caller.
+/// anew with the Demo identity and imports `hands` demo hands, converted to US dollars like any
+/// imported hand (equity at 100 iterations, DemoHero as the hero), into a new database there,
+/// closed afterwards. The database file must not be open in this process. Errors reach the
+/// caller.
 void regenerate_demo_data(const std::filesystem::path& profile_dir,
                           int hands = core::parsers::DEMO_HAND_COUNT);
 

@@ -4,10 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "base/money.h"
 #include "config/data_home.h"
 #include "config/profiles.h"
+#include "core/analysis/chip_accounting.h"
+#include "core/display/hand_list_rows.h"
 #include "database/hand_import.h"
+#include "database/hand_loader.h"
 #include "database/sqlite.h"
 #include "test_paths.h"
 
@@ -67,6 +74,43 @@ TEST_F(DemoDataTest, WritesTheHandsWithTheDemoHero) {
       conn.prepare("SELECT COUNT(*) FROM decision_nodes WHERE player_name <> 'DemoHero'" + unread);
   others.step();
   EXPECT_EQ(others.column_int64(0), 0);
+}
+
+// The generator prices its hands in pounds, as the profile's currency says: stored as dollars
+// like any imported hand, every one reads back in both money columns of the hand list as the
+// pounds it was generated with, the same figures a Demo profile always showed under My C Won.
+TEST_F(DemoDataTest, BothWonColumnsShowTheGeneratedPoundsOfEveryHand) {
+  constexpr int HANDS = 60;
+  const fs::path dir = home() / "demo";
+  regenerate_demo_data(dir, HANDS);
+  std::map<std::string, models::Hand> generated;
+  for (models::Hand& h : core::parsers::generate_demo_hands(HANDS)) generated[h.hand_id] = h;
+
+  database::Connection::Options options;
+  options.read_only = true;
+  database::Connection conn((dir / "qv_poker.db").string(), options);
+  database::Statement st = conn.prepare(
+      "SELECT hand_id, played_at, stakes_label, profit, ev FROM hand_player_stats "
+      "WHERE player_name = 'DemoHero' ORDER BY hand_id");
+  std::vector<database::HandListRow> rows;
+  std::vector<std::string> ids;
+  while (st.step()) {
+    rows.push_back({st.column_text(0), st.column_text(1), st.column_opt_text(2),
+                    st.column_opt_double(3), st.column_opt_double(4)});
+    ids.push_back(rows.back().hand_id);
+  }
+  ASSERT_EQ(rows.size(), static_cast<size_t>(HANDS));
+  const std::map<std::string, models::Hand> stored = database::load_hands_bulk(conn, ids);
+  for (const database::HandListRow& row : rows) {
+    const models::Hand& made = generated.at(row.hand_id);
+    const core::display::HandListCells cells =
+        core::display::build_row(&stored.at(row.hand_id), row, "DemoHero", "£");
+    const std::string pounds = base::money_text(
+        "£", core::analysis::compute_profit(made, "DemoHero"), {.with_plus = true});
+    EXPECT_EQ(cells.texts.at(3), pounds) << row.hand_id;
+    EXPECT_EQ(cells.texts.at(4), pounds) << row.hand_id;
+    EXPECT_EQ(cells.texts.at(18), base::money_text("£", *made.total_pot)) << row.hand_id;
+  }
 }
 
 TEST_F(DemoDataTest, FindsTheProfileNamedDemo) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "analysis/hand_builder.h"
+#include "core/parsers/ggpoker_parser.h"
+#include "core/parsers/pokerstars_parser.h"
+#include "core/replay/replay_snapshot.h"
+#include "test_paths.h"
 
 namespace quillrake::core::replay {
 namespace {
@@ -33,7 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShowCase{"described", "Ann: Shows [Ah Kd] a pair of Aces\n", {{"Ann", "a pair of Aces"}}},
         ShowCase{"mucks_count", "Bo: Mucks [7c 2d]\tHigh Card\n", {{"Bo", "High Card"}}},
-        ShowCase{"lower_case_shows_is_no_show_line", "Ann: shows [Ah Kd] a pair of Aces\n", {}},
+        // PokerStars and GGPoker write the verbs in lower case, the description in brackets.
+        ShowCase{"lower_case_shows",
+                 "Ann: shows [Ah Kd] (a pair of Aces)\n",
+                 {{"Ann", "(a pair of Aces)"}}},
+        ShowCase{"lower_case_mucks",
+                 "Ann: mucks [Ah Kd] (a pair of Aces)\n",
+                 {{"Ann", "(a pair of Aces)"}}},
+        ShowCase{"other_capitals_are_no_show_line",
+                 "Ann: SHOWS [Ah Kd] pair\nBo: sHows [2c 2d] x\n",
+                 {}},
         ShowCase{"undescribed_line_then_described_line",
                  "Ann: Shows [Ah Kd]\nBo: Shows [Qs Qh] three of a kind\n",
                  {{"Bo", "three of a kind"}}},
@@ -167,6 +181,95 @@ TEST(ReplayEvents, ShowStepsNeedADescriptionAndKnownCards) {
   EXPECT_EQ(e[1].desc, "a pair of Queens");
   EXPECT_EQ(e[2].kind, EventKind::win);
 }
+
+// Showdowns as the sites write them: each shown hand becomes a show step and its cards turn over
+// at the end of the replay.
+struct SiteShowdown {
+  std::string name;
+  std::function<models::Hand()> parse;
+  std::vector<std::pair<std::string, std::string>> shows;  ///< player, description
+  std::string opponent;
+};
+void PrintTo(const SiteShowdown& c, std::ostream* os) { *os << c.name; }
+
+class RealShowdowns : public ::testing::TestWithParam<SiteShowdown> {};
+
+TEST_P(RealShowdowns, TurnTheShownCardsOver) {
+  const models::Hand hand = GetParam().parse();
+  const auto events = build_events(hand);
+  std::vector<std::pair<std::string, std::string>> shows;
+  for (const ReplayEvent& e : events)
+    if (e.kind == EventKind::show) shows.emplace_back(e.player, e.desc);
+  EXPECT_EQ(shows, GetParam().shows);
+
+  const auto end = compute_snapshot(hand, events, static_cast<int>(events.size()) - 1, "Hero", true,
+                                    true, AmountUnit::big_blinds);
+  const SeatState* seat = end.seat(GetParam().opponent);
+  ASSERT_NE(seat, nullptr);
+  const models::Player* player = nullptr;
+  for (const models::Player& p : hand.players)
+    if (p.name == GetParam().opponent) player = &p;
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(player->hole_cards.size(), 2u);
+  EXPECT_EQ(seat->cards.faces, player->hole_cards);
+  EXPECT_NE(end.log_text.find(GetParam().opponent + " shows ["), std::string::npos) << end.log_text;
+}
+
+models::Hand first_pokerstars_hand() {
+  const std::string text = quillrake::test::read_file(quillrake::test::data_dir() / "hands" /
+                                                      "pokerstars" / "six_max_cash.txt");
+  return core::parsers::parse_pokerstars_hand_history_file(text).hands.at(0);
+}
+
+// A cash hand as GGPoker writes it: the shown hands before the showdown marker that pays.
+constexpr const char* GG_SHOWDOWN =
+    "Poker Hand #RC7000000001: Hold'em No Limit ($0.25/$0.50) - 2026/01/20 21:10:04\n"
+    "Table 'NLHWhite7' 6-max Seat #2 is the button\n"
+    "Seat 1: Hero ($50 in chips)\n"
+    "Seat 2: 3f9a1c2e ($61.40 in chips)\n"
+    "Seat 3: 77bd0e41 ($48.15 in chips)\n"
+    "77bd0e41: posts small blind $0.25\n"
+    "Hero: posts big blind $0.50\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [Jc Jd]\n"
+    "Dealt to 3f9a1c2e\n"
+    "Dealt to 77bd0e41\n"
+    "3f9a1c2e: raises $0.75 to $1.25\n"
+    "77bd0e41: folds\n"
+    "Hero: calls $0.75\n"
+    "*** FLOP *** [8s 4h 2c]\n"
+    "Hero: checks\n"
+    "3f9a1c2e: bets $1.50\n"
+    "Hero: calls $1.50\n"
+    "*** TURN *** [8s 4h 2c] [Kd]\n"
+    "Hero: checks\n"
+    "3f9a1c2e: checks\n"
+    "*** RIVER *** [8s 4h 2c Kd] [5s]\n"
+    "Hero: checks\n"
+    "3f9a1c2e: checks\n"
+    "3f9a1c2e: shows [Ah Qh] (Ace high)\n"
+    "Hero: shows [Jc Jd] (a pair of Jacks)\n"
+    "*** SHOWDOWN ***\n"
+    "Hero collected $5.61 from pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot $5.75 | Rake $0.14 | Jackpot $0 | Bingo $0 | Fortune $0 | Tax $0\n"
+    "Board [8s 4h 2c Kd 5s]\n"
+    "Seat 1: Hero (big blind) showed [Jc Jd] and won ($5.61) with a pair of Jacks\n"
+    "Seat 2: 3f9a1c2e (button) showed [Ah Qh] and lost with Ace high\n"
+    "Seat 3: 77bd0e41 (small blind) folded before Flop\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, RealShowdowns,
+    ::testing::Values(
+        SiteShowdown{"pokerstars",
+                     first_pokerstars_hand,
+                     {{"Hero", "(a pair of Tens)"}, {"kettle", "(three of a kind, Nines)"}},
+                     "kettle"},
+        SiteShowdown{"ggpoker",
+                     [] { return core::parsers::parse_ggpoker_hand_history(GG_SHOWDOWN); },
+                     {{"3f9a1c2e", "(Ace high)"}, {"Hero", "(a pair of Jacks)"}},
+                     "3f9a1c2e"}),
+    CaseName{});
 
 TEST(ReplayEvents, AllInRunOutGetsNoStreetSteps) {
   const models::Hand h = HandBuilder()

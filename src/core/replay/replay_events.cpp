@@ -38,10 +38,14 @@ bool skip_token(std::string_view line, size_t& pos) {
   return pos > start;
 }
 
-// The part of a show line after the name: ": Shows [t1 t2]" or ": Mucks [t1 t2]", then the end
-// of the line or blanks and a description. Sets `desc` to what follows the blanks.
+// The part of a show line after the name: ": Shows [t1 t2]" or ": Mucks [t1 t2]" as iPoker
+// writes them, ": shows [...]" or ": mucks [...]" as PokerStars and GGPoker do, then the end of
+// the line or blanks and a description. Sets `desc` to what follows the blanks.
 bool match_after_name(std::string_view rest, std::string_view& desc) {
-  if (!base::starts_with(rest, ": Shows [") && !base::starts_with(rest, ": Mucks [")) return false;
+  constexpr std::string_view VERBS[] = {": Shows [", ": Mucks [", ": shows [", ": mucks ["};
+  if (std::none_of(std::begin(VERBS), std::end(VERBS),
+                   [&](std::string_view verb) { return base::starts_with(rest, verb); }))
+    return false;
   size_t pos = 9;
   if (!skip_token(rest, pos)) return false;
   if (pos >= rest.size() || rest[pos] != ' ') return false;

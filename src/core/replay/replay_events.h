@@ -53,9 +53,10 @@ inline constexpr std::array<std::pair<std::string_view, size_t>, 3> STREET_BOARD
 using ShowDescriptions = std::vector<std::pair<std::string, std::string>>;
 
 /// Reads the described show lines of a raw hand history: a whole line of a name (the shortest
-/// that fits), ": ", "Shows" or "Mucks", " [", two card tokens of letters, digits or underscores
-/// split by one space, "]", then blanks and a description. A later line of a name replaces its
-/// description; a line without a description gives nothing. Empty for an absent text.
+/// that fits), ": ", "Shows" or "Mucks" (iPoker) or "shows" or "mucks" (PokerStars, GGPoker),
+/// " [", two card tokens of letters, digits or underscores split by one space, "]", then blanks
+/// and a description. A later line of a name replaces its description; a line without a
+/// description gives nothing. Empty for an absent text.
 ShowDescriptions extract_show_descriptions(const std::optional<std::string>& raw_text);
 
 /// The replay steps of `hand`: a street step before the first action of each postflop street,

@@ -225,9 +225,9 @@ TEST(GGPokerTournamentHeader, HeadersThatFitNeitherFormAreRefused) {
   }
 }
 
-// Every chip amount of a tournament hand may group its digits; a cash hand's may not, and a
-// comma that does not start a group of three ends the amount.
-TEST(GGPokerTournamentChips, GroupedAmountsReadInTournamentHandsOnly) {
+// Every amount may group its digits, and a comma that does not start a group of three ends the
+// amount.
+TEST(GGPokerTournamentChips, GroupedAmountsReadInTournamentHands) {
   const std::string tournament =
       "Poker Hand #TM1: Tournament #7, Daily Hold'em No Limit - Level9(1,000/2,000) - 2024/01/02 "
       "03:04:05\nTable '1' 6-max Seat #1 is the button\nSeat 1: Hero (45,152 in chips)\n"
@@ -250,10 +250,97 @@ TEST(GGPokerTournamentChips, GroupedAmountsReadInTournamentHandsOnly) {
   EXPECT_EQ(t.unmatched_lines, std::vector<std::string>{"Hero: bets 12,50"});
   EXPECT_EQ(t.winnings.get("a1"), 26000.0);
   EXPECT_EQ(t.total_pot, 26000.0);
+}
 
-  const auto cash = parse_ggpoker_hand_history(hand_with("Hero: calls $1,000", "", ""));
-  EXPECT_TRUE(cash.actions.empty());
-  EXPECT_EQ(cash.unmatched_lines, std::vector<std::string>{"Hero: calls $1,000"});
+// A cash hand whose amounts run into thousands, as the site prints them: every line reads, and
+// what is collected plus the rake is the pot.
+TEST(GGPokerCashAmounts, GroupedDollarsReadOnEveryLine) {
+  const auto h = parse_ggpoker_hand_history(
+      "Poker Hand #RC9: Hold'em No Limit ($25/$50) - 2026/01/20 23:40:00\n"
+      "Table 'NLHBlack1' 6-max Seat #1 is the button\n"
+      "Seat 1: Hero ($12,345.50 in chips)\n"
+      "Seat 2: 9c0ffee1 ($8,000 in chips)\n"
+      "Seat 3: 4b1d2e3f ($2,500 in chips)\n"
+      "9c0ffee1: posts small blind $25\n"
+      "4b1d2e3f: posts big blind $50\n"
+      "*** HOLE CARDS ***\n"
+      "Dealt to Hero [Ks Kh]\n"
+      "Hero: raises $100 to $150\n"
+      "9c0ffee1: raises $400 to $550\n"
+      "4b1d2e3f: folds\n"
+      "Hero: raises $1,100 to $1,650\n"
+      "9c0ffee1: calls $1,100\n"
+      "*** FLOP *** [Kd 7c 2h]\n"
+      "9c0ffee1: bets $1,250\n"
+      "Hero: raises $6,350 to $7,600\n"
+      "9c0ffee1: calls $5,100 and is all-in\n"
+      "Uncalled bet ($1,250) returned to Hero\n"
+      "9c0ffee1: shows [Ac Ad] (a pair of Aces)\n"
+      "Hero: shows [Ks Kh] (three of a kind, Kings)\n"
+      "*** TURN *** [Kd 7c 2h] [3s]\n"
+      "*** RIVER *** [Kd 7c 2h 3s] [9d]\n"
+      "*** SHOWDOWN ***\n"
+      "Hero collected $16,047 from pot\n"
+      "*** SUMMARY ***\n"
+      "Total pot $16,050 | Rake $3 | Jackpot $0 | Bingo $0\n"
+      "Board [Kd 7c 2h 3s 9d]\n"
+      "Seat 1: Hero (button) showed [Ks Kh] and won ($16,047) with three of a kind, Kings\n");
+  EXPECT_TRUE(h.unmatched_lines.empty()) << h.unmatched_lines.front();
+  ASSERT_EQ(h.players.size(), 3u);
+  EXPECT_EQ(h.players[0].stack, 12345.5);
+  EXPECT_EQ(h.players[1].stack, 8000.0);
+  EXPECT_EQ(h.actions.size(), 11u);
+  EXPECT_EQ(h.actions[5], (A{"PREFLOP", "Hero", "Raise", 1650.0}));
+  EXPECT_EQ(h.actions[10], (A{"FLOP", "Hero", "Uncalled Return", 1250.0}));
+  EXPECT_EQ(h.winnings.get("Hero"), 16047.0);
+  ASSERT_TRUE(h.total_pot && h.rake);
+  EXPECT_EQ(*h.total_pot, 16050.0);
+  EXPECT_EQ(*h.rake, 3.0);
+  EXPECT_EQ(h.winnings.get("Hero") + *h.rake, *h.total_pot);
+  // Each player's 8,000 and the big blind's 50.
+  EXPECT_EQ(*h.total_pot, 8000.0 + 8000.0 + 50.0);
+  EXPECT_EQ(h.big_blind, 50.0);
+}
+
+// Tournament hands end "Total pot 1,110" with no rake part: the pot, and no rake taken.
+TEST(GGPokerTournamentChips, APotLineWithoutRakeIsThePotWithNoRake) {
+  const auto h = parse_ggpoker_hand_history(
+      "Poker Hand #TM5: Tournament #77, Bounty Hunters $5.40 Hold'em No Limit - Level3(60/120) - "
+      "2026/01/21 19:02:11\n"
+      "Table '12' 8-max Seat #2 is the button\n"
+      "Seat 1: Hero (3,210 in chips)\n"
+      "Seat 2: 51a2b3c4 (2,950 in chips)\n"
+      "Seat 3: 6d7e8f90 (1,400 in chips)\n"
+      "Hero: posts the ante 15\n"
+      "51a2b3c4: posts the ante 15\n"
+      "6d7e8f90: posts the ante 15\n"
+      "6d7e8f90: posts small blind 60\n"
+      "Hero: posts big blind 120\n"
+      "*** HOLE CARDS ***\n"
+      "Dealt to Hero [Ac Qc]\n"
+      "51a2b3c4: raises 180 to 300\n"
+      "6d7e8f90: folds\n"
+      "Hero: raises 450 to 750\n"
+      "51a2b3c4: calls 450\n"
+      "*** FLOP *** [Qh 8d 3s]\n"
+      "Hero: bets 1,065\n"
+      "51a2b3c4: folds\n"
+      "Uncalled bet (1,065) returned to Hero\n"
+      "*** SHOWDOWN ***\n"
+      "Hero collected 1,605 from pot\n"
+      "*** SUMMARY ***\n"
+      "Total pot 1,605\n"
+      "Board [Qh 8d 3s]\n"
+      "Seat 1: Hero (big blind) collected (1,605)\n");
+  EXPECT_TRUE(h.unmatched_lines.empty()) << h.unmatched_lines.front();
+  ASSERT_TRUE(h.total_pot && h.rake);
+  // Antes 3 x 15, the small blind's 60 and both players' 750.
+  EXPECT_EQ(*h.total_pot, 3 * 15 + 60 + 2 * 750);
+  EXPECT_EQ(*h.rake, 0.0);
+  EXPECT_EQ(h.winnings.get("Hero") + *h.rake, *h.total_pot);
+  const auto with_more = parse_ggpoker_hand_history(hand_with("", "", "Total pot $3 and more"));
+  EXPECT_EQ(with_more.total_pot, std::nullopt);
+  EXPECT_EQ(with_more.unmatched_lines, std::vector<std::string>{"Total pot $3 and more"});
 }
 
 // A whole tournament hand as the site writes it adds up: what is collected plus the rake is the

@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                                A{"PREFLOP", "Bob: x", "Uncalled Return", 0.60}},
                       LineCase{"Bob: posts the ante $0.01", std::nullopt, false},
                       LineCase{"Bob: posts small & big blinds $0.15", std::nullopt, false},
-                      LineCase{"Bob: posts the ante 10", std::nullopt, true},
+                      // Tournament antes are chips, printed without a currency.
+                      LineCase{"Bob: posts the ante 10", std::nullopt, false},
+                      LineCase{"Bob: posts small & big blinds 15", std::nullopt, true},
                       LineCase{"Bob: sits out", std::nullopt, false},
                       LineCase{"Bob is connected", std::nullopt, false},
                       LineCase{"Bob has timed out while disconnected", std::nullopt, false},

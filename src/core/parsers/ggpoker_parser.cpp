@@ -25,7 +25,9 @@
 // - Real tournament headers name the tournament where a buy-in might stand, and print no buy-in:
 //   "Tournament #9876543, Sunday Special $55 [Turbo], $100K GTD Hold'em No Limit - Level12 ...".
 //   The name can hold "$", ",", "#", ":", brackets and digits; the game is the last game text.
-// - Tournament chips group their digits: "(45,152 in chips)", "raises 2,000 to 4,000".
+// - Amounts group their digits, tournament chips and cash alike: "(45,152 in chips)",
+//   "raises 2,000 to 4,000", "($12,345.50 in chips)", "Total pot $1,000 | Rake $3".
+// - A tournament's pot line names no rake: "Total pot 1,110".
 
 namespace quillrake::core::parsers {
 namespace {
@@ -36,9 +38,8 @@ constexpr std::string_view HAND_MARKER = "Poker Hand #";
 constexpr std::string_view SUMMARY_MARKER = "*** SUMMARY ***";
 constexpr std::string_view HOLE_CARDS_MARKER = "*** HOLE CARDS ***";
 constexpr std::array<std::string_view, 2> CURRENCY_SYMBOLS = {"$", "€"};
-constexpr stars::MoneyForm CURRENCIES{CURRENCY_SYMBOLS};
-// Tournament hands print chips with their digits grouped.
-constexpr stars::MoneyForm TOURNAMENT_MONEY{CURRENCY_SYMBOLS, true};
+// Every amount of a hand may group its digits with commas.
+constexpr stars::MoneyForm CURRENCIES{CURRENCY_SYMBOLS, true};
 // Where the game text of a named tournament's header begins: its last occurrence of one of these.
 constexpr std::array<std::string_view, 2> GAME_WORDS = {"Hold'em", "Omaha"};
 
@@ -64,9 +65,9 @@ bool match_cash_rest(std::string_view s, Header& h) {
   const auto game = shortest_name(s, " (", [&](std::string_view r) {
     const auto currency = stars::eat_currency(r, CURRENCIES);
     if (!currency) return false;
-    const auto sb = eat_amount(r);
+    const auto sb = eat_grouped_amount(r);
     if (!sb || !eat(r, "/") || !stars::eat_currency(r, CURRENCIES)) return false;
-    const auto bb = eat_amount(r);
+    const auto bb = eat_grouped_amount(r);
     if (!bb || !eat(r, ")") || !stars::eat_when(r, h)) return false;
     h.currency = *currency;
     h.small_blind = *sb;
@@ -206,16 +207,23 @@ std::optional<stars::NamedAmount> match_collected(std::string_view line,
 }
 
 struct Pot {
-  std::string_view total, rake;
+  std::string_view total;
+  std::optional<std::string_view> rake;  ///< none when the line names no rake
 };
 
-// "Total pot <cur?><total> | Rake <cur?><rake>" then anything (jackpot and other fees).
+// "Total pot <cur?><total> | Rake <cur?><rake>" then anything (jackpot and other fees), or
+// "Total pot <cur?><total>" alone, as tournament hands end.
 std::optional<Pot> match_pot(std::string_view line, const stars::MoneyForm& money) {
   Pot out;
   if (!eat(line, "Total pot ")) return std::nullopt;
   stars::eat_currency(line, money);
   const auto total = stars::eat_money(line, money);
-  if (!total || !eat(line, " | Rake ")) return std::nullopt;
+  if (!total) return std::nullopt;
+  if (line.empty()) {
+    out.total = *total;
+    return out;
+  }
+  if (!eat(line, " | Rake ")) return std::nullopt;
   stars::eat_currency(line, money);
   const auto rake = stars::eat_money(line, money);
   if (!rake) return std::nullopt;
@@ -244,7 +252,7 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
   if (!lines.next(first_line)) throw GGParseError("Empty hand text");
   const auto header = match_header(first_line);
   if (!header) throw GGParseError("Hand header not recognised");
-  const stars::MoneyForm& money = header->tournament ? TOURNAMENT_MONEY : CURRENCIES;
+  const stars::MoneyForm& money = CURRENCIES;
 
   models::Hand hand;
   // About one action per 64 bytes of hand text; a huge piece of text grows the list instead.
@@ -282,7 +290,7 @@ models::Hand GGPokerParser::parse(std::string_view text) const {
     if (phase == Phase::summary) {
       if (auto pot = match_pot(line, money)) {
         hand.total_pot = stars::to_money(pot->total);
-        hand.rake = stars::to_money(pot->rake);
+        hand.rake = pot->rake ? stars::to_money(*pot->rake) : 0.0;
       } else if (!stars::is_summary_recap(line)) {
         hand.unmatched_lines.emplace_back(line);
       }

@@ -166,12 +166,15 @@ bool is_showdown_marker(std::string_view line) {
   return line == "SHOW DOWN ***";
 }
 
-// "<name>: posts the ante <cur><amount>" or "<name>: posts small & big blinds <cur><amount>".
+// "<name>: posts the ante <cur?><amount>" or "<name>: posts small & big blinds <cur><amount>".
+// A tournament's ante is chips, printed without a currency symbol.
 bool is_ante_or_combined(std::string_view line, const NameColon& colon) {
   return shortest_name(line, ": posts ", colon,
                        [](std::string_view r) {
-                         if (!eat_one_of(r, {"the ante ", "small & big blinds "})) return false;
-                         if (!stars::eat_currency(r, CURRENCIES)) return false;
+                         const auto what = eat_one_of(r, {"the ante ", "small & big blinds "});
+                         if (!what) return false;
+                         if (!stars::eat_currency(r, CURRENCIES) && *what != "the ante ")
+                           return false;
                          return eat_amount(r) && r.empty();
                        })
       .has_value();

@@ -325,7 +325,7 @@ void _prompt_first_run_scan_issues(const std::vector<std::string>& folders, size
                                    const ScanProblems& problems,
                                    const std::function<int(QDialog&)>& run_dialog_hook) {
   if (!problems.empty()) {
-    const size_t n = problems.size();
+    const size_t n = count_problems(problems).files();
     const QString success_note = hands > 0 ? QStringLiteral(" It did successfully import ") +
                                                  grouped(static_cast<long long>(hands)) +
                                                  QStringLiteral(" hand(s) from your other files.")

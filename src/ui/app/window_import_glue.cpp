@@ -77,7 +77,7 @@ WindowImportGlue::WindowImportGlue(AppWindow& window)
   connect(window.manage_folders_action, &QAction::triggered, this, manage);
   connect(window.banner_manage_btn, &QPushButton::clicked, this, manage);
   connect(window.report_bug_action, &QAction::triggered, this,
-          kit::guarded([] { _open_bug_report_email(); }));
+          kit::guarded([this] { _open_bug_report_email(QString(), &window_); }));
 }
 
 WindowImportGlue::~WindowImportGlue() {
@@ -161,7 +161,7 @@ void WindowImportGlue::import_paths(const QStringList& paths) {
   }
   kit::show_information(&window_, QStringLiteral("Import Hand Files"),
                         _import_summary(read.files_read, read.written,
-                                        read.hands_read - read.written, read.problems.size()));
+                                        read.hands_read - read.written, read.problems));
 }
 
 void WindowImportGlue::_apply_live_watch_setting() {

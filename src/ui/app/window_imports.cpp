@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <unordered_set>
 
 #include "base/iso_datetime.h"
@@ -182,7 +183,43 @@ void _daily_backup(const fs::path& db_path) {
   }
 }
 
-QString _import_summary(int files_read, long long new_hands, long long already, size_t problems) {
+std::string problem_file(const std::string& where) {
+  std::error_code ec;
+  if (fs::is_regular_file(fs::path(where), ec)) return where;
+  // The hand part starts at a "#" after the path's last "/": the file is the longest such
+  // prefix on disk (a file name may hold a "#" itself), else the text before the first one.
+  const size_t slash = where.rfind('/');
+  const size_t from = slash == std::string::npos ? 0 : slash + 1;
+  const size_t first = where.find('#', from);
+  if (first == std::string::npos) return where;
+  for (size_t hash = where.rfind('#'); hash != std::string::npos && hash > first;
+       hash = where.rfind('#', hash - 1)) {
+    const std::string prefix = where.substr(0, hash);
+    if (fs::is_regular_file(fs::path(prefix), ec)) return prefix;
+  }
+  return where.substr(0, first);
+}
+
+ProblemCounts count_problems(const ScanProblems& problems) {
+  std::set<std::string> whole, with_hands;
+  ProblemCounts counts;
+  for (const auto& p : problems) {
+    std::string file = problem_file(p.where);
+    if (file == p.where) {
+      whole.insert(std::move(file));
+    } else {
+      ++counts.hands;
+      with_hands.insert(std::move(file));
+    }
+  }
+  for (const std::string& file : whole) with_hands.erase(file);
+  counts.whole_files = whole.size();
+  counts.files_with_hands = with_hands.size();
+  return counts;
+}
+
+QString _import_summary(int files_read, long long new_hands, long long already,
+                        const ScanProblems& problems) {
   if (files_read == 0) {
     return QStringLiteral(
         "No hand history files found there. Quillrake reads .txt and .xml hand histories, "
@@ -199,13 +236,28 @@ QString _import_summary(int files_read, long long new_hands, long long already, 
     parts << grouped(already) +
                  QStringLiteral(" hands were already in your database and were skipped.");
   }
-  if (problems > 0) {
-    parts << grouped(static_cast<long long>(problems)) +
-                 QStringLiteral(
-                     " couldn't be read. The details are in the log (Tools > Database & "
-                     "Diagnostics > View Log File).");
+  if (!problems.empty()) {
+    const ProblemCounts n = count_problems(problems);
+    const auto count = [](size_t k, const QString& one, const QString& more) {
+      return grouped(static_cast<long long>(k)) + (k == 1 ? one : more);
+    };
+    const QString files = count(n.whole_files, QStringLiteral(" file"), QStringLiteral(" files"));
+    const QString hands =
+        count(n.hands, QStringLiteral(" hand"), QStringLiteral(" hands")) + QStringLiteral(" in ") +
+        count(n.files_with_hands,
+              n.whole_files > 0 ? QStringLiteral(" other file") : QStringLiteral(" file"),
+              n.whole_files > 0 ? QStringLiteral(" other files") : QStringLiteral(" files"));
+    QString what;
+    if (n.whole_files > 0 && n.hands > 0) {
+      what = files + QStringLiteral(" and ") + hands;
+    } else {
+      what = n.whole_files > 0 ? files : hands;
+    }
+    parts << what + QStringLiteral(
+                        " couldn't be read. The details are in the log (Tools > Database & "
+                        "Diagnostics > View Log File).");
   }
-  if (new_hands == 0 && already == 0 && problems == 0) {
+  if (new_hands == 0 && already == 0 && problems.empty()) {
     parts << QStringLiteral("None of the files contained hands Quillrake recognises.");
   }
   return parts.join(QStringLiteral("\n\n"));
@@ -225,13 +277,28 @@ QString bug_report_mail_link(const QString& extra) {
          QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body, safe));
 }
 
-void _open_bug_report_email(const QString& extra) {
-  kit::open_url(QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1()));
+QString mail_fallback_text() {
+  const QString address = q(config::SUPPORT_EMAIL);
+  QString text = QStringLiteral("Quillrake couldn't open a mail program on this computer.");
+  if (!address.isEmpty()) {
+    text += QStringLiteral("\n\nPlease e-mail your report to:\n") + address;
+  }
+  return text + QStringLiteral("\n\nMention the app version (") + q(config::APP_VERSION) +
+         QStringLiteral(
+             ") and, if you can, attach a support bundle (Tools > Database & Diagnostics > "
+             "Create Support Bundle). It has your logs, no hands.");
+}
+
+void _open_bug_report_email(const QString& extra, QWidget* parent) {
+  const QUrl link = QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1());
+  if (kit::open_url(link)) return;
+  logger().warning("No mail program took the problem-report link");
+  kit::show_selectable_information(parent, QStringLiteral("Report a Bug"), mail_fallback_text());
 }
 
 QString failed_files_text(const ScanProblems& problems) {
   QString text = QStringLiteral("Files that failed to parse (") +
-                 QString::fromStdString(std::to_string(problems.size())) +
+                 QString::fromStdString(std::to_string(count_problems(problems).files())) +
                  QStringLiteral(" total):\n");
   QStringList lines;
   for (size_t i = 0; i < problems.size() && i < 10; ++i) {
@@ -249,7 +316,8 @@ void _notify_ongoing_scan_errors(const ScanProblems& problems,
   }
   if (fresh.empty()) return;
   const QString text =
-      QStringLiteral("Quillrake found ") + QString::fromStdString(std::to_string(fresh.size())) +
+      QStringLiteral("Quillrake found ") +
+      QString::fromStdString(std::to_string(count_problems(fresh).files())) +
       QStringLiteral(
           " file(s) it couldn't read while checking for new hands — this usually means the "
           "file format isn't fully supported yet.\n\nFirst error:\n") +
@@ -261,7 +329,7 @@ void _notify_ongoing_scan_errors(const ScanProblems& problems,
       parent, kit::BoxIcon::warning, QStringLiteral("Couldn't read a hand-history file"), text,
       {kit::BoxButton::custom(QStringLiteral("Report a Bug..."), kit::ButtonRole::action),
        kit::BoxButton::of(kit::StandardButton::ok)});
-  if (answer == 0) _open_bug_report_email(failed_files_text(fresh));
+  if (answer == 0) _open_bug_report_email(failed_files_text(fresh), parent);
 }
 
 database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,

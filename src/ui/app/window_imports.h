@@ -60,16 +60,37 @@ std::optional<std::filesystem::path> _auto_backup_dir();
 /// on.
 void _daily_backup(const std::filesystem::path& db_path);
 
-/// The text shown after a picked or dropped import.
-QString _import_summary(int files_read, long long new_hands, long long already, size_t problems);
+/// The file a problem pair is about: the pair's `where` when the file failed whole, else the path
+/// before its hand part ("#" and the hand id, or "#chunk#" and a number; inside a zip, the
+/// member's path).
+std::string problem_file(const std::string& where);
+
+/// What problem pairs are about, for texts that count files or hands.
+struct ProblemCounts {
+  size_t whole_files = 0;       ///< files that could not be read at all
+  size_t hands = 0;             ///< hands (or pieces of text) that could not be read
+  size_t files_with_hands = 0;  ///< the other files those hands are in
+  /// Every file with a problem.
+  size_t files() const { return whole_files + files_with_hands; }
+};
+ProblemCounts count_problems(const ScanProblems& problems);
+
+/// The text shown after a picked or dropped import; `problems` are the pairs the reading met.
+QString _import_summary(int files_read, long long new_hands, long long already,
+                        const ScanProblems& problems);
 
 /// The problem-report mail link: the support address, the subject "Quillrake Bug Report" and a
 /// body naming the running version, then `extra` after a blank line when given; subject and
 /// body percent-encoded as UTF-8.
 QString bug_report_mail_link(const QString& extra = QString());
-/// Opens the problem-report mail through the desktop's link handler; its result is ignored.
-void _open_bug_report_email(const QString& extra = QString());
-/// "Files that failed to parse ({n} total):\n" and the first ten pairs as "{where}: {message}".
+/// Opens the problem-report mail through the desktop's link handler. When no mail program takes
+/// the link, an information box over `parent` gives the support address as selectable text.
+void _open_bug_report_email(const QString& extra = QString(), QWidget* parent = nullptr);
+
+/// The box shown when the mail link could not be opened.
+QString mail_fallback_text();
+/// "Files that failed to parse ({n} total):\n", n the files the pairs are about, and the first
+/// ten pairs as "{where}: {message}".
 QString failed_files_text(const ScanProblems& problems);
 
 /// The kit's link opener, which the problem-report mail goes through.

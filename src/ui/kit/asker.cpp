@@ -71,6 +71,9 @@ class QtAsker final : public Asker {
     box.setWindowTitle(request.title);
     box.setTextFormat(request.rich_text ? Qt::RichText : Qt::PlainText);
     box.setText(request.text);
+    if (request.selectable) {
+      box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     if (request.icon == BoxIcon::about) {
       // As QMessageBox::about: the application's icon stands for the box's.
       const QIcon icon = box.windowIcon();
@@ -126,12 +129,14 @@ class QtAsker final : public Asker {
 Asker* replacement_asker = nullptr;
 
 int show(QWidget* parent, BoxIcon icon, const QString& title, const QString& text,
-         std::vector<BoxButton> buttons, int default_button = -1, bool rich_text = false) {
+         std::vector<BoxButton> buttons, int default_button = -1, bool rich_text = false,
+         bool selectable = false) {
   MessageBoxRequest request;
   request.icon = icon;
   request.title = title;
   request.text = text;
   request.rich_text = rich_text;
+  request.selectable = selectable;
   request.buttons = std::move(buttons);
   request.default_button = default_button;
   return asker().message(parent, request);
@@ -214,6 +219,11 @@ Asker* set_asker(Asker* replacement) { return std::exchange(replacement_asker, r
 
 void show_information(QWidget* parent, const QString& title, const QString& text) {
   show(parent, BoxIcon::information, title, text, {BoxButton::of(StandardButton::ok)});
+}
+
+void show_selectable_information(QWidget* parent, const QString& title, const QString& text) {
+  show(parent, BoxIcon::information, title, text, {BoxButton::of(StandardButton::ok)}, -1, false,
+       true);
 }
 
 void show_warning(QWidget* parent, const QString& title, const QString& text) {

@@ -38,7 +38,8 @@ struct MessageBoxRequest {
   BoxIcon icon = BoxIcon::information;
   QString title;
   QString text;
-  bool rich_text = false;  ///< plain text unless set: messages often quote paths and names
+  bool rich_text = false;   ///< plain text unless set: messages often quote paths and names
+  bool selectable = false;  ///< the text can be selected and copied (an address to write to)
   std::vector<BoxButton> buttons;
   int default_button = -1;  ///< an index into `buttons`; -1 lets the box choose
 };
@@ -86,6 +87,8 @@ Asker* set_asker(Asker* replacement);
 
 /// An information, warning or critical box with one OK button.
 void show_information(QWidget* parent, const QString& title, const QString& text);
+/// An information box with one OK button whose text can be selected and copied.
+void show_selectable_information(QWidget* parent, const QString& title, const QString& text);
 void show_warning(QWidget* parent, const QString& title, const QString& text);
 void show_critical(QWidget* parent, const QString& title, const QString& text);
 /// The about box: rich text and the application's icon, one OK button.

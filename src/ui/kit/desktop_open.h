@@ -7,11 +7,11 @@
 // can record them instead of opening anything.
 namespace quillrake::ui::kit {
 
-/// What opens links (the desktop's handler unless a test set another); an empty function puts
-/// the desktop's handler back.
-void set_url_opener(std::function<void(const QUrl&)> opener);
+/// What opens links and says whether one was opened (the desktop's handler unless a test set
+/// another); an empty function puts the desktop's handler back.
+void set_url_opener(std::function<bool(const QUrl&)> opener);
 
-/// Opens `url` through the opener in use; whether the desktop could open it is not reported.
-void open_url(const QUrl& url);
+/// Opens `url` through the opener in use; false when nothing took it (no mail program, say).
+bool open_url(const QUrl& url);
 
 }  // namespace quillrake::ui::kit

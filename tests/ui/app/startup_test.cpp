@@ -397,9 +397,12 @@ TEST_F(StartupTest, AFirstRunWithHandsConfirmsTheDetectedHeroAndImports) {
   config::set_hand_history_dirs({hh.string()});
   const fs::path good = hh / "good.txt";
   append_hands(good, gg_hands(1000, 2, {"Me", "aa11"}));
+  // Two hands of one file fail: one file.
   std::string broken = gg_hand_text({"77", {"Me", "aa11"}, false, 0});
   broken.replace(broken.find("20:00:00"), 8, "25:00:00");
-  std::ofstream(hh / "bad.txt") << broken;
+  std::string broken_too = gg_hand_text({"78", {"Me", "aa11"}, false, 0});
+  broken_too.replace(broken_too.find("20:00:00"), 8, "26:00:00");
+  std::ofstream(hh / "bad.txt") << broken << "\n\n" << broken_too;
   on_dialog = [&](QDialog& dialog) {
     if (auto* setup = qobject_cast<dialogs::HeroSetupDialog*>(&dialog)) {
       EXPECT_EQ(setup->selected_hero(), QStringLiteral("Me"));
@@ -426,7 +429,7 @@ TEST_F(StartupTest, AFirstRunWithHandsConfirmsTheDetectedHeroAndImports) {
   EXPECT_TRUE(recorded(good));
   EXPECT_TRUE(
       logged("Parsed 2 new/changed file(s), skipped 0 already-imported file(s) — 2 new "
-             "hand(s) found (1 errors)"));
+             "hand(s) found (2 errors)"));
   EXPECT_TRUE(logged("Building stats database (2 new hands)..."));
   EXPECT_TRUE(logged("Database ready in "));
   EXPECT_EQ(header, QStringLiteral("Hero: Me  |  2 hands loaded"));

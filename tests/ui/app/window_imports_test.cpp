@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -38,7 +39,10 @@ class ImportStepsTest : public test::DataHomeTest {
     config::configure_logging();
     detail::forget_prompted_identity_candidates();
     asker = std::make_unique<kit::QueuedAsker>();
-    set_url_opener([this](const QUrl& url) { opened.push_back(url); });
+    set_url_opener([this](const QUrl& url) {
+      opened.push_back(url);
+      return mail_program;
+    });
   }
   void TearDown() override {
     set_url_opener({});
@@ -60,6 +64,7 @@ class ImportStepsTest : public test::DataHomeTest {
 
   std::unique_ptr<kit::QueuedAsker> asker;
   std::vector<QUrl> opened;
+  bool mail_program = true;  ///< whether a mail program takes the links opened
 };
 
 // `n` hands of `source`, the first `with_hero` seating the hero and the first `with_candidate`
@@ -176,7 +181,7 @@ struct SummaryCase {
   int files;
   long long fresh;
   long long already;
-  size_t problems;
+  ScanProblems problems;
   const char* text;
 };
 
@@ -192,20 +197,57 @@ TEST_P(ImportSummary, SaysWhatThePickedImportDid) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ImportSummary,
     ::testing::Values(
-        SummaryCase{"no_file", 0, 0, 0, 0,
+        SummaryCase{"no_file",
+                    0,
+                    0,
+                    0,
+                    {},
                     "No hand history files found there. Quillrake reads .txt and .xml hand "
                     "histories, folders of them, and .zip downloads."},
-        SummaryCase{"one_of_each", 1, 1, 1, 0,
+        SummaryCase{"one_of_each",
+                    1,
+                    1,
+                    1,
+                    {},
                     "Imported 1 new hand from 1 file.\n\n1 hand was already in your database and "
                     "was skipped."},
-        SummaryCase{"grouped_numbers_and_problems", 1200, 12345, 2000, 3,
+        // Problems count the hands that failed and the files they are in, not the pairs.
+        SummaryCase{"grouped_numbers_and_problems",
+                    1200,
+                    12345,
+                    2000,
+                    {{"/h/a.txt#11", "x"}, {"/h/a.txt#12", "x"}, {"/h/b.txt#chunk#0", "y"}},
                     "Imported 12,345 new hands from 1,200 files.\n\n2,000 hands were already in "
-                    "your database and were skipped.\n\n3 couldn't be read. The details are in "
-                    "the log (Tools > Database & Diagnostics > View Log File)."},
-        SummaryCase{"nothing_recognised", 2, 0, 0, 0,
+                    "your database and were skipped.\n\n3 hands in 2 files couldn't be read. "
+                    "The details are in the log (Tools > Database & Diagnostics > View Log "
+                    "File)."},
+        SummaryCase{"whole_files",
+                    3,
+                    0,
+                    0,
+                    {{"/h/a.xml", "not XML"}, {"/h/x.zip", "Couldn't open this zip file: bad"}},
+                    "Imported 0 new hands from 3 files.\n\n2 files couldn't be read. The "
+                    "details are in the log (Tools > Database & Diagnostics > View Log File)."},
+        SummaryCase{"files_and_hands",
+                    5,
+                    4,
+                    0,
+                    {{"/h/a.xml", "not XML"}, {"/d/x.zip/in/b.txt#7", "bad"}},
+                    "Imported 4 new hands from 5 files.\n\n1 file and 1 hand in 1 other file "
+                    "couldn't be read. The details are in the log (Tools > Database & "
+                    "Diagnostics > View Log File)."},
+        SummaryCase{"nothing_recognised",
+                    2,
+                    0,
+                    0,
+                    {},
                     "Imported 0 new hands from 2 files.\n\nNone of the files contained hands "
                     "Quillrake recognises."},
-        SummaryCase{"all_already_stored", 2, 0, 7, 0,
+        SummaryCase{"all_already_stored",
+                    2,
+                    0,
+                    7,
+                    {},
                     "Imported 0 new hands from 2 files.\n\n7 hands were already in your database "
                     "and were skipped."}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -230,6 +272,31 @@ TEST_F(ImportStepsTest, TheMailLinkEncodesTheBodyAsUtf8) {
   _open_bug_report_email(QStringLiteral("a & é/b"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(QString::fromLatin1(opened.front().toEncoded()), expected);
+}
+
+// Without a mail program the link opens nothing: the address is shown to copy instead.
+TEST_F(ImportStepsTest, WithoutAMailProgramTheAddressIsShownToCopy) {
+  mail_program = false;
+  asker->queue(kit::Answer::press(QStringLiteral("OK")));
+  _open_bug_report_email(QStringLiteral("extra"));
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(asker->asked().size(), 1u);
+  const kit::Asked& box = asker->asked().front();
+  EXPECT_EQ(box.title(), QStringLiteral("Report a Bug"));
+  EXPECT_EQ(box.message.icon, kit::BoxIcon::information);
+  EXPECT_TRUE(box.message.selectable);
+  EXPECT_FALSE(box.message.rich_text);
+  EXPECT_EQ(box.button_labels(), QStringList{QStringLiteral("OK")});
+  const QString address = QString::fromUtf8(config::SUPPORT_EMAIL.data());
+  ASSERT_FALSE(address.isEmpty());
+  EXPECT_TRUE(box.message.text.contains(QStringLiteral("e-mail your report to:\n") + address +
+                                        QStringLiteral("\n")))
+      << box.message.text.toStdString();
+  EXPECT_TRUE(box.message.text.contains(QString::fromUtf8(config::APP_VERSION.data())));
+
+  mail_program = true;
+  _open_bug_report_email();
+  EXPECT_EQ(asker->asked().size(), 1u);  // opened: nothing more to show
 }
 
 TEST_F(ImportStepsTest, AProblemIsReportedOnceAndAgainWithANewMessage) {
@@ -264,6 +331,42 @@ TEST_F(ImportStepsTest, AProblemIsReportedOnceAndAgainWithANewMessage) {
   EXPECT_TRUE(QString::fromLatin1(opened.front().toEncoded())
                   .endsWith(QStringLiteral("Files%20that%20failed%20to%20parse%20%281%20total%29%"
                                            "3A%0A/h/a.txt%3A%20truncated")));
+}
+
+// 115 problem pairs from 52 files are 52 files in the notice, not 115.
+TEST_F(ImportStepsTest, TheNoticeCountsFilesNotTheHandsThatFailed) {
+  std::set<std::pair<std::string, std::string>> warned;
+  ScanProblems problems;
+  for (int i = 0; i < 5; ++i) problems.push_back({"/h/a.txt#" + std::to_string(i), "no seats"});
+  problems.push_back({"/h/b.txt#chunk#3", "Hand header not recognised"});
+  asker->queue(kit::Answer::press(QStringLiteral("Report a Bug...")));
+  _notify_ongoing_scan_errors(problems, warned, nullptr);
+  ASSERT_EQ(asker->asked().size(), 1u);
+  EXPECT_TRUE(
+      asker->asked().front().message.text.startsWith(QStringLiteral("Quillrake found 2 file(s)")))
+      << asker->asked().front().message.text.toStdString();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(QString::fromLatin1(opened.front().toEncoded())
+                  .contains(QStringLiteral("parse%20%282%20total%29")));
+}
+
+TEST_F(ImportStepsTest, AProblemsFileIsThePathBeforeItsHandPart) {
+  const fs::path odd = home() / "hh #1.txt";
+  std::ofstream(odd) << "x";
+  const std::string path = odd.string();
+  EXPECT_EQ(problem_file(path), path);  // failed whole
+  EXPECT_EQ(problem_file(path + "#42"), path);
+  EXPECT_EQ(problem_file(path + "#chunk#0"), path);
+  EXPECT_EQ(problem_file("/gone/a.txt#7"), "/gone/a.txt");
+  EXPECT_EQ(problem_file("/gone/a.txt#chunk#2"), "/gone/a.txt");
+  EXPECT_EQ(problem_file("/gone/x.zip/hh/b.txt#9"), "/gone/x.zip/hh/b.txt");
+  EXPECT_EQ(problem_file("/gone #2/a.txt"), "/gone #2/a.txt");
+  const ProblemCounts n = count_problems(
+      {{path, "m"}, {"/gone/a.txt#1", "m"}, {"/gone/a.txt#2", "m"}, {"/gone/c.txt#1", "m"}});
+  EXPECT_EQ(n.whole_files, 1u);
+  EXPECT_EQ(n.hands, 3u);
+  EXPECT_EQ(n.files_with_hands, 2u);
+  EXPECT_EQ(n.files(), 3u);
 }
 
 TEST(FailedFilesText, ListsTheFirstTenOfAllPairs) {

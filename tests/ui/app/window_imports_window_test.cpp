@@ -231,8 +231,9 @@ TEST_F(WindowImportsTest, PickedFilesAreSummarisedAndNeverRecorded) {
   EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Import Hand Folder"));
   EXPECT_EQ(asker->asked()[1].title(), QStringLiteral("Import Hand Files"));
   EXPECT_EQ(asker->asked()[1].message.text,
-            QStringLiteral("Imported 2 new hands from 1 file.\n\n1 couldn't be read. The details "
-                           "are in the log (Tools > Database & Diagnostics > View Log File)."));
+            QStringLiteral("Imported 2 new hands from 1 file.\n\n1 file couldn't be read. The "
+                           "details are in the log (Tools > Database & Diagnostics > View Log "
+                           "File)."));
   EXPECT_EQ(stored(), 242);
 
   // The same file again: everything was there already.
@@ -338,7 +339,10 @@ TEST_F(WindowImportsTest, CtrlRRefreshesAndTheBannerButtonsOpenTheirImports) {
 
 TEST_F(WindowImportsTest, TheHelpMenusReportOpensTheMailWithoutExtraText) {
   std::vector<QUrl> opened;
-  set_url_opener([&](const QUrl& url) { opened.push_back(url); });
+  set_url_opener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   open_window();
   window->report_bug_action->trigger();
   ASSERT_EQ(opened.size(), 1u);

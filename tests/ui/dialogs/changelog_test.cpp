@@ -179,7 +179,10 @@ class NotesLinkTest : public ::testing::TestWithParam<LinkCase> {
 
 TEST_P(NotesLinkTest, OpensOnlyAbsoluteHttpsAddresses) {
   std::vector<QUrl> opened;
-  kit::set_url_opener([&](const QUrl& url) { opened.push_back(url); });
+  kit::set_url_opener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   QTextBrowser* browser = notes_browser();
   EXPECT_FALSE(browser->openLinks());
   EXPECT_FALSE(browser->openExternalLinks());

@@ -160,7 +160,10 @@ class ControllerTest : public test::UpdateTest {
       return dialog.exec();
     });
     set_quit_hook([this] { ++quits; });
-    kit::set_url_opener([this](const QUrl& url) { opened.push_back(url); });
+    kit::set_url_opener([this](const QUrl& url) {
+      opened.push_back(url);
+      return true;
+    });
     UpdateProgressDialog::set_timer([this](int ms, QObject*, std::function<void()> fire) {
       delays.push_back(ms);
       fire();

@@ -134,26 +134,52 @@ QStringList header_texts(const QTableWidget* table) {
   return header;
 }
 
-bool is_number_text(const QString& text) {
-  qsizetype i = 0;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+namespace {
+
+// The index after the unsigned number text at `i` (plain or comma-grouped digits, optional
+// decimals), or -1.
+qsizetype number_part(const QString& text, qsizetype i) {
   i = whole_part(text, i);
-  if (i < 0) return false;
+  if (i < 0) return -1;
   if (i < text.size() && text[i] == u'.') {
     const qsizetype point = ++i;
     while (i < text.size() && digit(text[i])) ++i;
-    if (i == point) return false;
+    if (i == point) return -1;
   }
-  if (i < text.size() && text[i] == u'%') ++i;
-  return i == text.size();
+  return i;
+}
+
+bool is_sign(QChar c) { return c == u'+' || c == u'-'; }
+
+}  // namespace
+
+bool is_signed_value_text(const QString& text) {
+  qsizetype i = 0;
+  if (i == text.size() || !is_sign(text[i])) return false;
+  ++i;
+  if (i < text.size() && text[i].category() == QChar::Symbol_Currency) {
+    ++i;
+    if (i < text.size() && is_sign(text[i])) ++i;
+  }
+  i = number_part(text, i);
+  if (i < 0) return false;
+  if (i == text.size()) return true;
+  if (text[i] == u'%') return i + 1 == text.size();
+  // A blank and a unit word: letters only, so nothing a formula could call.
+  if (text[i] != u' ' || i + 1 == text.size()) return false;
+  for (++i; i < text.size(); ++i) {
+    if (!text[i].isLetter()) return false;
+  }
+  return true;
 }
 
 QString csv_field(const QString& text) {
   QString field = text;
   if (!field.isEmpty()) {
     const QChar first = field.front();
-    const bool formula = first == u'=' || first == u'+' || first == u'-' || first == u'@';
-    if (formula && !is_number_text(field)) field.prepend(u'\'');
+    const bool formula =
+        first == u'=' || first == u'@' || (is_sign(first) && !is_signed_value_text(field));
+    if (formula) field.prepend(u'\'');
   }
   if (!needs_quotes(field)) return field;
   field.replace(u'"', QLatin1String("\"\""));

@@ -22,12 +22,14 @@ QString _cell_text(const QTableWidget* table, int row, int column);
 /// The header texts, empty for a column without a header item.
 QStringList header_texts(const QTableWidget* table);
 
-/// Whether `text` is a number as the program writes one: an optional sign, digits (plain or in
-/// comma groups of three), optional decimals, an optional "%" ("+1.50", "-3", "1,234", "42.0%").
-bool is_number_text(const QString& text);
+/// Whether `text` is a signed value as the program writes one, which a spreadsheet reads as a
+/// value, never as a formula: a sign, optionally a currency symbol and a second sign, a number
+/// text without its sign, then optionally "%" or a blank and a unit word of letters ("-£12.50",
+/// "£-3.00" after its symbol, "+3.5 bb", "-14.70%").
+bool is_signed_value_text(const QString& text);
 
-/// One CSV field: a text beginning with "=", "+", "-" or "@" gets a leading "'" so that a
-/// spreadsheet does not run it as a formula, unless it is a number text; then a field holding a
+/// One CSV field: a text a spreadsheet would run as a formula gets a leading "'": one beginning
+/// with "=" or "@", or with "+" or "-" unless it is a signed value text; then a field holding a
 /// comma, a double quote, a CR or an LF is enclosed in double quotes with inner quotes doubled.
 /// Nothing else changes (leading spaces stay).
 QString csv_field(const QString& text);

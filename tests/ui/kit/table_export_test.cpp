@@ -125,12 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"+1.50", "+1.50"}, FieldCase{"-3", "-3"}, FieldCase{"42.0%", "42.0%"},
         FieldCase{"-5%", "-5%"}, FieldCase{"+12,345.60", "\"+12,345.60\""},
         FieldCase{"-1234.5", "-1234.5"},
+        // So do money, signed values with their unit and percentages.
+        FieldCase{"-£12.50", "-£12.50"}, FieldCase{"+€1,234.50", "\"+€1,234.50\""},
+        FieldCase{"-$0.75", "-$0.75"}, FieldCase{"+3.5 bb", "+3.5 bb"},
+        FieldCase{"-2.00 BB", "-2.00 BB"}, FieldCase{"-14.70%", "-14.70%"},
+        FieldCase{"£-12.50", "£-12.50"}, FieldCase{"+£-1", "+£-1"},
         // Anything else that a spreadsheet would run as a formula gets a leading quote mark.
         FieldCase{"=1+2", "'=1+2"}, FieldCase{"-1+1", "'-1+1"}, FieldCase{"@SUM(A1)", "'@SUM(A1)"},
         FieldCase{"+", "'+"}, FieldCase{"-", "'-"}, FieldCase{"-.5", "'-.5"},
         FieldCase{"+3.", "'+3."}, FieldCase{"-1,2345", "\"'-1,2345\""},
         FieldCase{"+1234,567", "\"'+1234,567\""}, FieldCase{"-3%%", "'-3%%"},
         FieldCase{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        FieldCase{"-£12.50+1", "'-£12.50+1"}, FieldCase{"+3.5 bb(1)", "'+3.5 bb(1)"},
+        FieldCase{"-3 ", "'-3 "}, FieldCase{"+3 b b", "'+3 b b"}, FieldCase{"-£", "'-£"},
+        FieldCase{"-HYPERLINK(\"x\")", "\"'-HYPERLINK(\"\"x\"\")\""},
+        FieldCase{"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"}, FieldCase{"-£-£1", "'-£-£1"},
+        FieldCase{"=1", "'=1"}, FieldCase{"@x", "'@x"},
         // Only the first character counts.
         FieldCase{"x=1", "x=1"}, FieldCase{" =1", " =1"}));
 
@@ -171,7 +181,8 @@ TEST_F(CsvExport, WritesTheGoldenBytesOfEveryRowHiddenOnesIncluded) {
                                                       {"line\nbreak", "-3", " leading"},
                                                       {"", "42.0%", ""},
                                                       {"=HYPERLINK(\"x\")", "-1+1", "@home"},
-                                                      {"Zoë", "1,234.50", "+"}});
+                                                      {"Zoë", "1,234.50", "+"},
+                                                      {"Ann", "-£12.50", "+3.5 bb"}});
   delete table->takeItem(2, 0);
   table->setCellWidget(2, 0, chip_and_name(QStringLiteral("BTN"), QStringLiteral("Alice")));
   table->setRowHidden(3, true);
@@ -188,7 +199,9 @@ TEST_F(CsvExport, WritesTheGoldenBytesOfEveryRowHiddenOnesIncluded) {
       "\"line\nbreak\",-3, leading\r\n"
       "BTN Alice,42.0%,\r\n"
       "\"'=HYPERLINK(\"\"x\"\")\",'-1+1,'@home\r\n"
-      "Zo\xC3\xAB,\"1,234.50\",'+\r\n";
+      "Zo\xC3\xAB,\"1,234.50\",'+\r\n"
+      "Ann,-\xC2\xA3"
+      "12.50,+3.5 bb\r\n";
   EXPECT_EQ(read_all(target), expected);
 
   ASSERT_EQ(asker_.asked().size(), 2u);
@@ -201,7 +214,7 @@ TEST_F(CsvExport, WritesTheGoldenBytesOfEveryRowHiddenOnesIncluded) {
   const Asked& done = asker_.asked()[1];
   EXPECT_EQ(done.message.icon, BoxIcon::information);
   EXPECT_EQ(done.message.title.toStdString(), "Export Complete");
-  EXPECT_EQ(done.message.text, QStringLiteral("Exported 5 row(s) to:\n") + target);
+  EXPECT_EQ(done.message.text, QStringLiteral("Exported 6 row(s) to:\n") + target);
   EXPECT_TRUE(asker_.problems().isEmpty()) << asker_.problems().join(u'\n').toStdString();
 }
 
@@ -344,6 +357,24 @@ WordBox word_box(const QString& bbox_html, const QString& word) {
   return {attribute("yMin"), attribute("yMax")};
 }
 
+// The font size in points of the first text run that starts with `text`, from pdftohtml's XML
+// at its largest zoom, 3 (it writes whole numbers, so a third of a point is what it can tell);
+// -1 when absent. The size the PDF gives its text, whichever font stands in for Arial.
+double font_size(const QString& xml, const QString& text) {
+  const qsizetype end = xml.indexOf(u'>' + text);
+  if (end < 0) return -1;
+  const qsizetype start = xml.lastIndexOf(QStringLiteral("<text "), end);
+  const QString tag = xml.mid(start, end - start);
+  const QString key = QStringLiteral("font=\"");
+  const qsizetype at = tag.indexOf(key) + key.size();
+  const QString id = tag.mid(at, tag.indexOf(u'"', at) - at);
+  const QString spec = QStringLiteral("<fontspec id=\"") + id + QStringLiteral("\" size=\"");
+  const qsizetype size_at = xml.indexOf(spec);
+  if (start < 0 || size_at < 0) return -1;
+  const qsizetype from = size_at + spec.size();
+  return xml.mid(from, xml.indexOf(u'"', from) - from).toDouble() / 3.0;
+}
+
 // Pixels of exactly `colour` in the image.
 int count_pixels(const QImage& image, QRgb colour) {
   int n = 0;
@@ -400,8 +431,17 @@ TEST_F(PdfExport, PrintsTitleAndCellsAsTextOnAPageThatIsNotBlank) {
   ASSERT_GT(cell.height(), 0);
   EXPECT_NEAR(title.height() / subtitle.height(), 18.0 / 12.0, 0.08);
   EXPECT_NEAR(subtitle.height() / cell.height(), 12.0 / 11.0, 0.06);
-  EXPECT_NEAR(cell.height(), 8.25 * 1.16, 1.5);  // the font's ascent and descent: about 1.16 em
   EXPECT_GE(header_cell.top - subtitle.bottom, 12.0);
+  // The sizes themselves, whichever font the desktop gives for Arial (DejaVu, Liberation or
+  // Nimbus Sans box their words differently): 18, 12 and 11 px are 13.5, 9 and 8.25 points.
+  const QString xml =
+      run_tool(QStringLiteral("pdftohtml"),
+               {QStringLiteral("-xml"), QStringLiteral("-stdout"), QStringLiteral("-i"),
+                QStringLiteral("-q"), QStringLiteral("-zoom"), QStringLiteral("3"), target});
+  EXPECT_NEAR(font_size(xml, QStringLiteral("<b>A &amp;")), 13.5, 0.2) << xml.toStdString();
+  EXPECT_NEAR(font_size(xml, QStringLiteral("Hero")), 9.0, 0.2);
+  EXPECT_NEAR(font_size(xml, QStringLiteral("Alice")), 8.25, 0.2);
+  EXPECT_NEAR(font_size(xml, QStringLiteral("<b>Player")), 8.25, 0.2);
 
   const QString prefix = dir_.filePath(QStringLiteral("page"));
   run_tool(QStringLiteral("pdftoppm"),

@@ -57,6 +57,96 @@ long long hand_rows(Connection& conn) {
 // The copy goes into the archive as one self-contained file.
 void finish_copy(Connection& copy) { copy.exec_script("PRAGMA journal_mode = DELETE"); }
 
+// Backups are deflated fast: the database dominates the archive, and level 1 makes it about as
+// small in a fraction of the default level's time.
+constexpr zip_uint32_t DEFLATE_LEVEL = 1;
+
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool is_derived(std::string_view table) {
+  return std::find(DERIVED_TABLES.begin(), DERIVED_TABLES.end(), table) != DERIVED_TABLES.end();
+}
+
+long long pragma_int(Connection& conn, const std::string& pragma) {
+  Statement st = conn.prepare("PRAGMA " + pragma);
+  st.step();
+  return st.column_int64(0);
+}
+
+// Makes the empty database behind `copy` a lean copy of the file `db_path`: every table, index,
+// view and trigger of the source, the rows of the primary tables and the id sequences, read in
+// one read transaction (a commit made meanwhile on another connection is in it whole or not at
+// all). The derived tables are made empty without being read, which is what makes a lean copy
+// cheaper than a full one; the query planner's statistics are not copied.
+void copy_lean(Connection& copy, const fs::path& db_path) {
+  copy.exec_script(
+      "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF");
+  copy.execute("ATTACH DATABASE ? AS src",
+               sqlite_file_uri(fs::absolute(db_path).lexically_normal().string(), "mode=ro"));
+  struct Detach {
+    Connection& conn;
+    ~Detach() {
+      try {
+        if (conn.in_transaction()) conn.rollback();
+        conn.exec_script("DETACH DATABASE src");
+      } catch (...) {
+        // Closing the connection detaches it as well.
+      }
+    }
+  } detach{copy};
+  // The file's layout holds only while it is empty: set it before anything is made.
+  for (const std::string pragma : {"page_size", "auto_vacuum"}) {
+    copy.exec_script("PRAGMA main." + pragma + " = " +
+                     std::to_string(pragma_int(copy, "src." + pragma)));
+  }
+
+  copy.exec_script("BEGIN");
+  struct Object {
+    std::string type, name, sql;
+  };
+  std::vector<Object> objects;
+  {
+    Statement st = copy.prepare(
+        "SELECT type, name, sql FROM src.sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+    while (st.step()) objects.push_back({st.column_text(0), st.column_text(1), st.column_text(2)});
+  }
+  const auto make = [&](std::string_view type) {
+    for (const Object& o : objects)
+      if (o.type == type && !o.name.starts_with("sqlite_")) copy.exec_script(o.sql);
+  };
+  // Tables and their indexes first, as VACUUM does, so that each table's rows and index entries
+  // are copied in one ordered pass per table.
+  make("table");
+  make("index");
+  bool has_sequence = false;
+  for (const Object& o : objects) {
+    if (o.type != "table") continue;
+    if (o.name == "sqlite_sequence") has_sequence = true;
+    if (o.name.starts_with("sqlite_") || is_derived(o.name)) continue;
+    copy.exec_script("INSERT INTO main." + quoted_name(o.name) + " SELECT * FROM src." +
+                     quoted_name(o.name));
+  }
+  if (has_sequence) {
+    copy.exec_script(
+        "DELETE FROM main.sqlite_sequence; "
+        "INSERT INTO main.sqlite_sequence SELECT * FROM src.sqlite_sequence");
+  }
+  make("view");
+  make("trigger");
+  for (const std::string pragma : {"user_version", "application_id"}) {
+    copy.exec_script("PRAGMA main." + pragma + " = " +
+                     std::to_string(pragma_int(copy, "src." + pragma)));
+  }
+  copy.exec_script("COMMIT");
+}
+
 void check_temp_dir(const QTemporaryDir& dir) {
   if (!dir.isValid()) {
     throw std::runtime_error("could not create a temporary folder: " +
@@ -102,7 +192,8 @@ void add_member(zip_t* archive, const char* name, zip_source_t* source) {
     zip_source_free(source);
     throw std::runtime_error(zip_strerror(archive));
   }
-  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
+  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                               DEFLATE_LEVEL) != 0) {
     throw std::runtime_error(zip_strerror(archive));
   }
 }
@@ -314,32 +405,15 @@ BackupManifest create_lean_backup(const fs::path& db_path, const fs::path& profi
   QTemporaryDir work;
   check_temp_dir(work);
   const fs::path copy_path = to_path(work.path()) / BACKUP_DB_MEMBER;
-  {
-    // VACUUM INTO reads the source in one read transaction: the copy holds a commit made by
-    // another connection meanwhile either whole or not at all.
-    Connection::Options options;
-    options.read_only = true;
-    options.uri = true;
-    options.implicit_transactions = false;
-    options.busy_timeout_ms = 30000;
-    Connection source(sqlite_file_uri(fs::absolute(db_path).lexically_normal().string(), "mode=ro"),
-                      options);
-    source.execute("VACUUM INTO ?", copy_path.string());
-  }
   BackupManifest manifest = BackupManifest::object();
   {
     Connection::Options options;
+    options.uri = true;  // for the source's read-only URI; the copy's own path is a plain one
     options.implicit_transactions = false;
+    options.busy_timeout_ms = 30000;
     Connection copy(copy_path.string(), options);
-    {
-      Transaction clear(copy, Transaction::Mode::immediate);
-      for (std::string_view table : DERIVED_TABLES) {
-        if (has_table(copy, table)) copy.exec_script("DELETE FROM " + std::string(table));
-      }
-      clear.commit();
-    }
+    copy_lean(copy, db_path);
     finish_copy(copy);
-    copy.exec_script("VACUUM");
     manifest["kind"] = "lean";
     manifest["hands"] = hand_rows(copy);
     manifest["created"] = base::format_date(base::now_local().date());

@@ -143,6 +143,21 @@ TEST_F(BackupTest, LeanBackupHoldsPrimaryRowsAndEmptyDerivedTables) {
   // Ids go on after the source's last ones.
   EXPECT_EQ(count(copy, "SELECT seq FROM sqlite_sequence WHERE name = 'leak_events'"), 1);
   EXPECT_EQ(members[0].second[18], 1);  // a rollback-journal file, whole without side files
+  // Every table, index, view and trigger of the source, as the source defines it.
+  const auto schema = [](Connection& conn) {
+    std::vector<std::string> out;
+    Statement st = conn.prepare(
+        "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, "
+        "name");
+    while (st.step()) out.push_back(st.column_text(0));
+    return out;
+  };
+  EXPECT_EQ(schema(copy), schema(source));
+  EXPECT_EQ(count(copy, "PRAGMA user_version"), count(source, "PRAGMA user_version"));
+  EXPECT_EQ(count(copy, "PRAGMA page_size"), count(source, "PRAGMA page_size"));
+  Statement check = copy.prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(check.step());
+  EXPECT_EQ(check.column_text(0), "ok");
 
   // Restored, it asks for a rebuild.
   EXPECT_TRUE(stats_need_rebuild(copy));

@@ -1,12 +1,14 @@
 #include "ui/app/window_imports.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "base/iso_datetime.h"
@@ -172,15 +174,66 @@ std::optional<fs::path> _auto_backup_dir() {
   return fs::path(*chosen) / profile;
 }
 
-void _daily_backup(const fs::path& db_path) {
+namespace {
+
+detail::BackupMaker& backup_maker() {
+  static detail::BackupMaker maker;
+  return maker;
+}
+
+// The backup due today, with the settings it needs read on the calling thread; nothing when one
+// was made today already.
+std::optional<detail::BackupJob> due_backup(const fs::path& db_path) {
+  detail::BackupJob job{db_path, base::format_date(today()), config::get_last_auto_backup_date(),
+                        _auto_backup_dir()};
+  if (job.last == job.today) return std::nullopt;
+  return job;
+}
+
+// Makes the backup; an error is logged and gives nothing to record.
+std::optional<std::string> make_backup(const detail::BackupJob& job) {
   try {
-    const std::optional<std::string> made = database::create_auto_backup_if_due(
-        db_path, db_path.parent_path(), base::format_date(today()),
-        config::get_last_auto_backup_date(), _auto_backup_dir());
-    if (made) config::set_last_auto_backup_date(*made);
+    if (backup_maker()) return backup_maker()(job);
+    return database::create_auto_backup_if_due(job.db_path, job.db_path.parent_path(), job.today,
+                                               job.last, job.folder);
+  } catch (...) {
+    logger().exception("Automatic pre-import backup failed — continuing with the import anyway");
+    return std::nullopt;
+  }
+}
+
+void record_backup(const std::optional<std::string>& made) {
+  if (!made) return;
+  try {
+    config::set_last_auto_backup_date(*made);
   } catch (...) {
     logger().exception("Automatic pre-import backup failed — continuing with the import anyway");
   }
+}
+
+}  // namespace
+
+void _daily_backup(const fs::path& db_path) {
+  if (const auto job = due_backup(db_path)) record_backup(make_backup(*job));
+}
+
+void _daily_backup_in_box(QProgressDialog& box, const fs::path& db_path) {
+  const auto job = due_backup(db_path);
+  if (!job) return;
+  box.setLabelText(QString::fromUtf8(BACKING_UP_TEXT));
+  box.setRange(0, 0);  // busy: the backup tells no progress
+  box.show();
+  std::optional<std::string> made;
+  QEventLoop loop;
+  // The quit is queued to the loop's thread, so it ends the loop even when the backup is done
+  // before the loop starts.
+  std::thread worker([&] {
+    made = make_backup(*job);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  record_backup(made);
 }
 
 std::string problem_file(const std::string& where) {
@@ -334,14 +387,16 @@ void _notify_ongoing_scan_errors(const ScanProblems& problems,
 
 database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,
                                      std::vector<models::Hand>& hands, const std::string& hero) {
-  _daily_backup(db.db_path());
+  const int total = static_cast<int>(hands.size());
+  const QString building = QStringLiteral("Building stats database — ") + grouped(total) +
+                           QStringLiteral(" new hand(s)...");
+  ImportProgressBox box(window, QStringLiteral("Quillrake"), building, total, 0);
+  // The backup comes before the writes, as it always did, but off the UI thread and on screen.
+  _daily_backup_in_box(box, db.db_path());
   const auto start = Clock::now();
   _prepare_new_hands(hands, hero, window);
-  const int total = static_cast<int>(hands.size());
-  ImportProgressBox box(window, QStringLiteral("Quillrake"),
-                        QStringLiteral("Building stats database — ") + grouped(total) +
-                            QStringLiteral(" new hand(s)..."),
-                        total, 0);
+  box.setLabelText(building);
+  box.setRange(0, total);
   box.setValue(0);
   database::ImportOptions options;
   options.ev_iterations = IMPORT_EV_ITERATIONS;
@@ -444,6 +499,7 @@ void clear_pool_cache() {
 }
 
 namespace detail {
+void set_backup_maker(BackupMaker maker) { backup_maker() = std::move(maker); }
 int pool_cache_clears() { return clears(); }
 void forget_prompted_identity_candidates() { prompted_identity_candidates().clear(); }
 }  // namespace detail

@@ -18,6 +18,7 @@
 #include "ui/app/background_importer.h"
 #include "ui/kit/desktop_open.h"
 
+class QProgressDialog;
 class QWidget;
 
 namespace quillrake::database {
@@ -57,8 +58,17 @@ std::optional<std::filesystem::path> _auto_backup_dir();
 
 /// The day's automatic lean backup of the database file `db_path` when none was made yet that
 /// day, recorded as `last_auto_backup_date`. Never fails: an error is logged and the import goes
-/// on.
+/// on. Runs on the calling thread (the live import's worker).
 void _daily_backup(const std::filesystem::path& db_path);
+
+/// The text of an import's progress box while the daily backup runs.
+inline constexpr const char* BACKING_UP_TEXT = "Backing up your database…";
+
+/// The daily backup of the imports that run on the UI thread: when one is due, `box` shows
+/// BACKING_UP_TEXT as a busy bar while the backup runs on a thread of its own and the event loop
+/// goes on (a large database takes minutes); returns when it is done, leaving the box shown.
+/// Never fails, as _daily_backup.
+void _daily_backup_in_box(QProgressDialog& box, const std::filesystem::path& db_path);
 
 /// The file a problem pair is about: the pair's `where` when the file failed whole, else the path
 /// before its hand part ("#" and the hand id, or "#chunk#" and a number; inside a zip, the
@@ -144,6 +154,20 @@ PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
 void clear_pool_cache();
 
 namespace detail {
+/// One daily backup to make: the database file, today's date, the date of the last backup and
+/// the folder (none for the profile's own).
+struct BackupJob {
+  std::filesystem::path db_path;
+  std::string today;
+  std::optional<std::string> last;
+  std::optional<std::filesystem::path> folder;
+};
+/// Makes the backup of `job` and returns the date to record (nothing when none was due); the
+/// default is database::create_auto_backup_if_due. Called on the thread that backs up.
+using BackupMaker = std::function<std::optional<std::string>(const BackupJob& job)>;
+/// Replaces the backup maker (tests watch the screen while it runs); an empty function puts the
+/// real one back.
+void set_backup_maker(BackupMaker maker);
 /// How often clear_pool_cache ran in this process.
 int pool_cache_clears();
 /// Forgets every name the new-identity question asked about (a new process, for tests).

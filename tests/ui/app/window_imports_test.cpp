@@ -3,11 +3,20 @@
 #include "ui/app/window_imports.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -19,8 +28,12 @@
 #include "config/profiles.h"
 #include "config/settings.h"
 #include "config/version.h"
+#include "core/parsers/demo_hands.h"
+#include "database/backup.h"
+#include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "fixed_clock.h"
+#include "progress_boxes.h"
 #include "test_paths.h"
 #include "ui/app/periods.h"
 #include "ui/kit/queued_asker.h"
@@ -390,6 +403,21 @@ class DailyBackupTest : public ImportStepsTest {
     db.close();
     return path;
   }
+  // The text of one member of a zip archive; empty when it has none.
+  static std::string zip_member_text(const fs::path& zip, const char* name) {
+    int error = 0;
+    zip_t* archive = zip_open(zip.string().c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) return {};
+    std::string text;
+    if (zip_file_t* member = zip_fopen(archive, name, 0)) {
+      char buffer[4096];
+      for (zip_int64_t n; (n = zip_fread(member, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+      zip_fclose(member);
+    }
+    zip_discard(archive);
+    return text;
+  }
   static int zips_in(const fs::path& dir) {
     int n = 0;
     if (!fs::exists(dir)) return 0;
@@ -436,6 +464,71 @@ TEST_F(DailyBackupTest, AnotherProfilesBackupGoesIntoItsOwnSubFolder) {
   _daily_backup(make_database());
   EXPECT_TRUE(fs::exists(chosen / other / "auto_backup_2026-03-01.zip"));
   EXPECT_EQ(zips_in(chosen), 0);
+}
+
+// The first import of a day shows its progress box while the backup runs on a thread of its
+// own: the event loop goes on meanwhile (the backup waits until the screen has been looked at
+// from it), and the import writes only after the backup.
+TEST_F(DailyBackupTest, TheImportsBackupRunsOffTheUiThreadInsideItsProgressBox) {
+  quillrake::test::FixedClock clock("2026-03-01T12:00:00");
+  const fs::path path = make_database();
+  test::BoxRecorder boxes;
+  std::mutex mutex;
+  std::condition_variable looked_at;
+  bool seen = false;
+  QString on_screen;
+  std::atomic<bool> off_the_ui_thread = false;
+  detail::set_backup_maker([&](const detail::BackupJob& job) {
+    off_the_ui_thread = QThread::currentThread() != QCoreApplication::instance()->thread();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      looked_at.wait_for(lock, std::chrono::seconds(10), [&] { return seen; });
+    }
+    return database::create_auto_backup_if_due(job.db_path, job.db_path.parent_path(), job.today,
+                                               job.last, job.folder);
+  });
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QProgressDialog*>(w);
+      if (box == nullptr || !box->isVisible()) continue;
+      std::lock_guard<std::mutex> lock(mutex);
+      on_screen = box->labelText();
+      seen = true;
+      looked_at.notify_all();
+    }
+  });
+  look.start(5);
+
+  QWidget window;
+  database::PokerDatabase db(path.string());
+  std::vector<models::Hand> hands = core::parsers::generate_demo_hands(3, 8);
+  const database::ImportOutcome outcome = _store_hands(&window, db, hands, "DemoHero");
+  look.stop();
+  detail::set_backup_maker({});
+
+  EXPECT_EQ(outcome.inserted, 3);
+  EXPECT_TRUE(off_the_ui_thread);
+  EXPECT_EQ(on_screen.toStdString(), BACKING_UP_TEXT);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.front().text.toStdString(), BACKING_UP_TEXT);
+  EXPECT_EQ(boxes.shown.front().parent, &window);
+  EXPECT_TRUE(boxes.shown.front().window_modal);
+  EXPECT_EQ(config::get_last_auto_backup_date(), "2026-03-01");
+  // Made before the import wrote: the archive holds none of its hands.
+  const fs::path zip = config::fixed_profile_dir() / "auto_backups" / "auto_backup_2026-03-01.zip";
+  ASSERT_TRUE(fs::exists(zip));
+  EXPECT_NE(zip_member_text(zip, "backup.json").find("\"hands\": 0"), std::string::npos);
+
+  // The second import of the day makes no backup and shows only the import's box.
+  boxes.shown.clear();
+  std::vector<models::Hand> more = core::parsers::generate_demo_hands(5, 9);
+  for (models::Hand& h : more) h.hand_id += "-more";
+  _store_hands(&window, db, more, "DemoHero");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown.front().text, QStringLiteral("Building stats database — 5 new hand(s)..."));
+  EXPECT_EQ(boxes.shown.front().maximum, 5);
+  EXPECT_EQ(zips_in(zip.parent_path()), 1);
 }
 
 TEST_F(DailyBackupTest, AFailedBackupIsLoggedAndNothingIsRecorded) {

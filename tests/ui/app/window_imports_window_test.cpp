@@ -141,13 +141,14 @@ TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatc
   BoxRecorder boxes;
   refresh();
   ASSERT_EQ(stored(), 243);
-  // The write step's box, over the window.
+  // The write step's box, over the window: shown first for the day's backup, which it runs
+  // before the hands are written.
   const QString writing = QStringLiteral("Building stats database");
-  ASSERT_EQ(boxes.saying(writing).size(), 1u);
-  const ShownBox box = boxes.saying(writing)[0];
-  EXPECT_EQ(box.text, QStringLiteral("Building stats database — 3 new hand(s)..."));
+  ASSERT_EQ(boxes.saying(QString::fromUtf8(BACKING_UP_TEXT)).size(), 1u);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const ShownBox box = boxes.shown[0];
   EXPECT_EQ(box.title, QStringLiteral("Quillrake"));
-  EXPECT_EQ(box.maximum, 3);
+  EXPECT_EQ(box.maximum, 0);  // a busy bar while backing up
   EXPECT_EQ(box.parent, window.get());
   EXPECT_TRUE(box.window_modal);
   EXPECT_FALSE(box.cancel_button);
@@ -165,8 +166,9 @@ TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatc
                    });
   fs::create_directories(folder / "new_sub");
   refresh();
-  EXPECT_EQ(loads, 0);                          // no page was asked to load
-  EXPECT_EQ(boxes.saying(writing).size(), 1u);  // and nothing was written
+  EXPECT_EQ(loads, 0);                // no page was asked to load
+  EXPECT_EQ(boxes.shown.size(), 1u);  // and nothing was written
+  EXPECT_TRUE(boxes.saying(writing).empty());
   EXPECT_EQ(fingerprints(), known);
   EXPECT_TRUE(window->imports->_live_watcher->watched_paths().contains(
       QString::fromStdString((folder / "new_sub").string())));

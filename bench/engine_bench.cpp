@@ -32,8 +32,8 @@
 #include "core/coaching/leak_engine.h"
 #include "core/parsers/demo_hands.h"
 #include "database/engine_store.h"
-#include "database/hand_import.h"
 #include "database/poker_database.h"
+#include "sample_database.h"
 
 namespace {
 
@@ -243,51 +243,11 @@ long long count_of(quillrake::database::Connection& conn, const char* sql) {
   return st.step() ? st.column_int64(0) : 0;
 }
 
-// Imports a sample of generated hands, then copies them under new ids until `hands` are stored.
+// Imports a sample of generated hands, then copies their hands and nodes under new ids until
+// `hands` are stored.
 void make_database(const std::string& path, long long hands) {
-  namespace db = quillrake::database;
-  db::PokerDatabase pdb(path);
-  const long long have = pdb.hand_count();
-  if (have >= hands) return;
-  if (have == 0) {
-    db::ImportOptions options;
-    options.ev_iterations = 20;
-    options.hero = std::string(quillrake::core::parsers::DEMO_HERO);
-    const int sample = static_cast<int>(std::min<long long>(hands, SAMPLE_HANDS));
-    const auto start = Clock::now();
-    db::import_hands_with_outcome(pdb, quillrake::core::parsers::generate_demo_hands(sample),
-                                  options);
-    std::fprintf(stderr, "imported %d sample hands in %.1f s\n", sample, seconds_since(start));
-  }
-  pdb.conn.exec_script(
-      "CREATE TEMP TABLE sample AS SELECT hand_id FROM hands WHERE hand_id NOT LIKE 'c%'");
-  const long long sample = count_of(pdb.conn, "SELECT COUNT(*) FROM temp.sample");
-  const auto start = Clock::now();
-  for (long long copy = (pdb.hand_count() + sample - 1) / sample; pdb.hand_count() < hands;
-       ++copy) {
-    const std::string prefix = "c" + std::to_string(copy) + "-";
-    const long long room = hands - pdb.hand_count();
-    pdb.conn.execute(
-        "INSERT INTO hands (hand_id, source, game_type, currency, small_blind, big_blind, "
-        "played_at, table_name, table_size, button_seat, total_pot, rake, board, session_type) "
-        "SELECT ? || hand_id, source, game_type, currency, small_blind, big_blind, played_at, "
-        "table_name, table_size, button_seat, total_pot, rake, board, session_type FROM hands "
-        "WHERE hand_id IN (SELECT hand_id FROM temp.sample LIMIT ?)",
-        prefix, room);
-    pdb.conn.execute(
-        "INSERT INTO decision_nodes SELECT ? || hand_id, node_order, player_name, played_at, "
-        "stakes_label, source, session_type, big_blind, street, position, action, pf_type, "
-        "pf_raiser_pos, open_size_bb, pot_type, pf_aggressor, n_live, is_ip, facing, facing_frac, "
-        "size_frac, raise_mult, prev_bet_frac, pot_bb, spr, street_line, prior_line, "
-        "prev_aggressor, board_class, flop_suits, flop_connect, flop_high, new_card, strength, "
-        "hole, all_in, profit_bb, showdown FROM decision_nodes "
-        "WHERE hand_id IN (SELECT hand_id FROM temp.sample LIMIT ?)",
-        prefix, room);
-    pdb.conn.commit();
-  }
-  // No ANALYZE: the program never runs it, and its statistics change the plans measured.
-  pdb.conn.exec_script("DROP TABLE temp.sample");
-  std::fprintf(stderr, "copied up to %lld hands in %.1f s\n", hands, seconds_since(start));
+  constexpr std::string_view TABLES[] = {"hands", "decision_nodes"};
+  quillrake::bench::fill_sample_database(path, hands, SAMPLE_HANDS, TABLES);
 }
 
 // Reads every decision-node row once without any condition or grouping: the least a run that

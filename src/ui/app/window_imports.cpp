@@ -223,17 +223,16 @@ void _daily_backup_in_box(QProgressDialog& box, const fs::path& db_path) {
   box.setLabelText(QString::fromUtf8(BACKING_UP_TEXT));
   box.setRange(0, 0);  // busy: the backup tells no progress
   box.show();
-  std::optional<std::string> made;
   QEventLoop loop;
-  // The quit is queued to the loop's thread, so it ends the loop even when the backup is done
-  // before the loop starts.
+  // The date is recorded there too (a settings file written with a sync to disk). The quit is
+  // queued to the loop's thread, so it ends the loop even when the backup is done before the
+  // loop starts.
   std::thread worker([&] {
-    made = make_backup(*job);
+    record_backup(make_backup(*job));
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();
-  record_backup(made);
 }
 
 std::string problem_file(const std::string& where) {

@@ -1,9 +1,10 @@
-// uikit_gallery [--pieces | --hand-list | --filters] [--shot FILE]: the UI kit's pieces in one
-// window, for looking at them: the shell pieces (sidebar, banner, themed controls) and, on the
-// second tab (--pieces opens on it), the smaller pieces (empty state, stat cards, frozen table
-// with exports, pills, leak rows); on the third (--hand-list) the embedded hand-list panel; on
-// the fourth (--filters) the Filters panel docked beside it.
-// On the fifth (--cards) the Improve pages' card kit; its shot holds the whole card column.
+// uikit_gallery [--pieces | --hand-list | --filters | --cards | --dialog NAME] [--shot FILE]: the
+// UI kit's pieces in one window, for looking at them: the shell pieces (sidebar, banner, themed
+// controls) and, on the second tab (--pieces opens on it), the smaller pieces (empty state, stat
+// cards, frozen table with exports, pills, leak rows); on the third (--hand-list) the embedded
+// hand-list panel; on the fourth (--filters) the Filters panel docked beside it; on the fifth
+// (--cards) the Improve pages' card kit, whose shot holds the whole card column. --dialog shows
+// one of the kit's dialogs instead: settings, hero, range or message (a question box).
 // With --shot it saves a PNG of the window and exits, so it runs offscreen too.
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "cards_piece.h"
+#include "dialogs_piece.h"
 #include "filters_piece.h"
 #include "hand_list_piece.h"
 #include "pieces.h"
@@ -211,6 +213,7 @@ class Gallery : public QWidget, public kit::AsyncRunner {
 
 int main(int argc, char** argv) {
   const char* shot = nullptr;
+  const char* dialog = nullptr;
   int tab = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) shot = argv[++i];
@@ -218,10 +221,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--hand-list") == 0) tab = 2;
     if (std::strcmp(argv[i], "--filters") == 0) tab = 3;
     if (std::strcmp(argv[i], "--cards") == 0) tab = Gallery::CARDS_TAB;
+    if (std::strcmp(argv[i], "--dialog") == 0 && i + 1 < argc) dialog = argv[++i];
   }
   QApplication app(argc, argv);
   kit::install(app);
   app.setStyleSheet(kit::STYLE);
+  if (dialog != nullptr) return gallery::show_dialog(dialog, shot);
 
   Gallery window(tab);
   window.resize(1280, 760);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -38,15 +39,10 @@ CustomRangeDialog::CustomRangeDialog(const base::Date& d_from, const base::Date&
   to_ = date_edit(d_to, this);
   to_->setMaximumDate(to_qdate(today()));
 
-  auto* from_row = new QHBoxLayout();
-  from_row->addWidget(kit::lbl(QStringLiteral("From"), 13, kit::TEXT, false, true));
-  from_row->addWidget(from_, 1);
-  layout->addLayout(from_row);
-
-  auto* to_row = new QHBoxLayout();
-  to_row->addWidget(kit::lbl(QStringLiteral("To"), 13, kit::TEXT, false, true));
-  to_row->addWidget(to_, 1);
-  layout->addLayout(to_row);
+  auto* form = kit::form_layout(14);
+  form->addRow(kit::lbl(QStringLiteral("From"), 13, kit::TEXT, false, true), from_);
+  form->addRow(kit::lbl(QStringLiteral("To"), 13, kit::TEXT, false, true), to_);
+  layout->addLayout(form);
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/hero_setup_dialog.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,22 +44,18 @@ HeroSetupDialog::HeroSetupDialog(const QString& detected_name, const QString& de
     layout->addWidget(warning_);
   }
 
-  auto* name_row = new QHBoxLayout();
-  name_row->addWidget(kit::lbl(QStringLiteral("Your username"), 13, kit::TEXT, false, true));
+  // The labels in one column, the fields lined up beside them.
+  auto* form = kit::form_layout();
   name_ = new QLineEdit(detected_name, this);
-  name_row->addWidget(name_, 1);
-  layout->addLayout(name_row);
-
-  auto* currency_row = new QHBoxLayout();
-  currency_row->addWidget(kit::lbl(QStringLiteral("Currency"), 13, kit::TEXT, false, true));
+  form->addRow(kit::lbl(QStringLiteral("Your username"), 13, kit::TEXT, false, true), name_);
   currency_ = new QComboBox(this);
   currency_->setEditable(true);
   currency_->addItems(COMMON_CURRENCIES);
   if (!COMMON_CURRENCIES.contains(detected_currency)) currency_->addItem(detected_currency);
   // Selecting the entry, not just its text, keeps the list and the edit in step.
   currency_->setCurrentIndex(currency_->findText(detected_currency));
-  currency_row->addWidget(currency_, 1);
-  layout->addLayout(currency_row);
+  form->addRow(kit::lbl(QStringLiteral("Currency"), 13, kit::TEXT, false, true), currency_);
+  layout->addLayout(form);
 
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,23 +104,21 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
                                   "identity and currency are used throughout every query in "
                                   "the app.")));
 
-  auto* name_row = new QHBoxLayout();
-  name_row->addWidget(dim(QStringLiteral("Your username")));
+  // One form from the username to the backup hint: the labels in one column, every field lined
+  // up beside them, the texts, lists and check boxes across both columns.
+  auto* form = kit::form_layout();
+  layout->addLayout(form);
   name_ = new QLineEdit(shown_.hero, this);
-  name_row->addWidget(name_, 1);
-  layout->addLayout(name_row);
+  form->addRow(dim(QStringLiteral("Your username")), name_);
 
-  auto* currency_row = new QHBoxLayout();
-  currency_row->addWidget(dim(QStringLiteral("Currency")));
   currency_ = new QComboBox(this);
   currency_->setEditable(true);
   currency_->addItems(COMMON_CURRENCIES);
   if (!COMMON_CURRENCIES.contains(shown_.currency)) currency_->addItem(shown_.currency);
   currency_->setCurrentIndex(currency_->findText(shown_.currency));
-  currency_row->addWidget(currency_, 1);
-  layout->addLayout(currency_row);
+  form->addRow(dim(QStringLiteral("Currency")), currency_);
 
-  layout->addWidget(dim_wrapping(
+  form->addRow(dim_wrapping(
       QStringLiteral("Aliases — other usernames that are also you (e.g. a second account, or a "
                      "site like GGPoker that always labels your own hands \"Hero\"). Adding or "
                      "removing one here only affects hands imported from now on; it won't "
@@ -127,7 +126,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
   aliases_ = new QListWidget(this);
   aliases_->setFixedHeight(90);
   aliases_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  layout->addWidget(aliases_);
+  form->addRow(aliases_);
 
   auto* alias_row = new QHBoxLayout();
   alias_edit_ = new QLineEdit(this);
@@ -137,13 +136,11 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
   alias_row->addWidget(alias_edit_, 1);
   alias_row->addWidget(add);
   alias_row->addWidget(remove);
-  layout->addLayout(alias_row);
+  form->addRow(alias_row);
   connect(alias_edit_, &QLineEdit::returnPressed, this, &SettingsDialog::add_alias);
   connect(add, &QPushButton::clicked, this, &SettingsDialog::add_alias);
   connect(remove, &QPushButton::clicked, this, &SettingsDialog::remove_selected_aliases);
 
-  auto* rake_row = new QHBoxLayout();
-  rake_row->addWidget(dim(QStringLiteral("Rakeback %")));
   rakeback_ =
       new QLineEdit(shown_.rakeback ? qs(base::repr_float(*shown_.rakeback)) : QString(), this);
   rakeback_->setPlaceholderText(QStringLiteral("e.g. 30"));
@@ -151,8 +148,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
       QStringLiteral("Your rakeback deal, if you have one — the Overview tab's Rakeback\n"
                      "card applies this to the total rake in whatever hands the current\n"
                      "Period/Stakes/Site filter matches. Leave blank if not applicable."));
-  rake_row->addWidget(rakeback_, 1);
-  layout->addLayout(rake_row);
+  form->addRow(dim(QStringLiteral("Rakeback %")), rakeback_);
 
   live_ = new QCheckBox(QStringLiteral("Automatically check for new hands while the app is open"),
                         this);
@@ -161,7 +157,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
       QStringLiteral("Watches your hand-history folders and imports new hands as they\n"
                      "appear, instead of only at startup or when you click Refresh.\n"
                      "Takes effect immediately — no restart needed."));
-  layout->addWidget(live_);
+  form->addRow(live_);
 
   update_ = new QCheckBox(QStringLiteral("Automatically check for updates"), this);
   update_->setChecked(shown_.update);
@@ -171,7 +167,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
                      "Only a small version file is downloaded; nothing about you or\n"
                      "your hands is sent. You can still check any time from the Update menu.")
           .arg(website_domain()));
-  layout->addWidget(update_);
+  form->addRow(update_);
 
   ping_ = new QCheckBox(QStringLiteral("Send an anonymous usage ping when the app opens"), this);
   ping_->setChecked(shown_.ping);
@@ -179,19 +175,19 @@ SettingsDialog::SettingsDialog(QWidget* parent, bool show_usage_ping) : QDialog(
       QStringLiteral("Just a random id and the app version, at most once a day --\n"
                      "never your hands, stats, stakes, or anything else about how\n"
                      "you play. Helps track whether Quillrake is actually being used."));
-  ping_->setVisible(show_usage_ping);
-  layout->addWidget(ping_);
+  form->addRow(ping_);
+  // A hidden row still takes the form's spacing: the row itself is hidden.
+  form->setRowVisible(ping_, show_usage_ping);
 
   auto* backup_row = new QHBoxLayout();
-  backup_row->addWidget(dim(QStringLiteral("Automatic backups")));
   backup_label_ = dim_wrapping(QString());
   backup_row->addWidget(backup_label_, 1);
   auto* change = kit::secondary(new QPushButton(QStringLiteral("Change..."), this));
   connect(change, &QPushButton::clicked, this, &SettingsDialog::change_backup_folder);
   backup_row->addWidget(change);
-  layout->addLayout(backup_row);
+  form->addRow(dim(QStringLiteral("Automatic backups")), backup_row);
   backup_hint_ = dim_wrapping(QString());
-  layout->addWidget(backup_hint_);
+  form->addRow(backup_hint_);
 
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout();

@@ -42,6 +42,8 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                         QStyleHintReturn* data) const {
   if (hint == SH_ComboBox_Popup) return 0;
+  // Flat look: dialog and message-box buttons carry their text alone, no stock icon.
+  if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
   return QProxyStyle::styleHint(hint, option, widget, data);
 }
 

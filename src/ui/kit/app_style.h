@@ -30,7 +30,8 @@ class AppStyle : public QProxyStyle {
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
   /// A combo box drops a plain list below itself, not a menu-like pop-up over it: the menu
-  /// panel around such a pop-up is painted from the light platform palette.
+  /// panel around such a pop-up is painted from the light platform palette. Dialog and
+  /// message-box buttons carry no stock icons.
   int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                 const QWidget* widget = nullptr, QStyleHintReturn* data = nullptr) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -1,5 +1,6 @@
 #include "ui/kit/theme.h"
 
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -41,6 +42,9 @@ QComboBox {
 }
 QComboBox::drop-down {
   border: none; width: 24px;
+}
+QComboBox::down-arrow {
+  image: url({COMBO_ARROW}); width: 10px; height: 6px;
 }
 QComboBox QAbstractItemView {
   background: {BG3}; color: {TEXT}; border: 1px solid {BORDER};
@@ -150,6 +154,7 @@ QString build_style() {
       {"{OUTLINE_HOVER_EDGE}", OUTLINE_HOVER_EDGE},
       {"{OUTLINE_PRESSED}", OUTLINE_PRESSED},
       {"{HANDLE_PRESSED}", HANDLE_PRESSED},
+      {"{COMBO_ARROW}", COMBO_ARROW},
   };
   QString sheet = QString::fromLatin1(STYLE_TEMPLATE).trimmed() + QLatin1Char('\n');
   for (const auto& [token, colour] : colours) {
@@ -161,6 +166,18 @@ QString build_style() {
 }  // namespace
 
 const QString STYLE = build_style();
+
+QFormLayout* form_layout(int spacing) {
+  auto* form = new QFormLayout();
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  form->setHorizontalSpacing(12);
+  form->setVerticalSpacing(spacing);
+  return form;
+}
 
 QLabel* lbl(const QString& text, int size, const QString& color, bool bold, bool dim) {
   auto* label = new QLabel(text);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QCustomPlot;
+class QFormLayout;
 
 // The one dark look every Qt window of the program shares: the palette, the application style
 // sheet and the small helpers pages build their text and buttons with.
@@ -54,6 +55,10 @@ inline constexpr const char* HANDLE_PRESSED = "#6e7681";
 /// Text on solid buttons and selected items; the tick mark.
 inline constexpr const char* WHITE = "#ffffff";
 
+/// The combo boxes' drop-down arrow (assets/combo_arrow.svg): a chevron stroked in DIM. The
+/// sheet's drop-down part has no border, which leaves the arrow to the sheet.
+inline constexpr const char* COMBO_ARROW = ":/kit/combo_arrow.svg";
+
 /// The application style sheet, built from the palette when the program loads. Set it on the
 /// application only after install() (app_style.h) put AppStyle in place, and after
 /// register_fonts() (fonts.h), which install() calls. Not for use by static initialisers.
@@ -64,6 +69,12 @@ extern const QString STYLE;
 /// `bold` else 400, transparent background, no border. The caller owns it.
 QLabel* lbl(const QString& text, int size = 13, const QString& color = TEXT, bool bold = false,
             bool dim = false);
+
+/// A form layout for a dialog's labelled fields: the labels left-aligned in one column, each
+/// field beside its label and growing to the row's end, `spacing` px between rows and 12 px
+/// between a label and its field; rows that are one widget span both columns. The caller adds
+/// it to its layout.
+QFormLayout* form_layout(int spacing = 12);
 
 /// Marks `button` as an outlined (secondary) action and returns it. It is polished again, so the
 /// mark shows even on a button whose style sheet is already in force. Outlined and solid buttons

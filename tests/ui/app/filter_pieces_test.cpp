@@ -107,6 +107,15 @@ TEST_F(CustomRangeDialogTest, OpensOnTheGivenDaysAndGivesABackwardsPickForwards)
   EXPECT_EQ(base::format_date(range.second), "2026-03-05");
 }
 
+TEST_F(CustomRangeDialogTest, FromAndToLineUp) {
+  CustomRangeDialog dialog({2026, 2, 1}, {2026, 2, 20});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.from_edit()->mapTo(&dialog, QPoint(0, 0)).x(),
+            dialog.to_edit()->mapTo(&dialog, QPoint(0, 0)).x());
+  EXPECT_EQ(dialog.from_edit()->width(), dialog.to_edit()->width());
+}
+
 TEST_F(CustomRangeDialogTest, ToCannotPassTodayWhileFromHasNoBound) {
   CustomRangeDialog dialog({2026, 3, 1}, {2026, 3, 10});
   dialog.to_edit()->setDate(QDate(2026, 4, 1));

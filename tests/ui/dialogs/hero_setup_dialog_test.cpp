@@ -92,6 +92,15 @@ TEST(HeroSetupDialog, AnswersAreTrimmedAndMayBeEmpty) {
   EXPECT_EQ(dialog.selected_currency(), "kr");
 }
 
+TEST(HeroSetupDialog, TheTwoFieldsLineUp) {
+  HeroSetupDialog dialog(QStringLiteral("Me"), QStringLiteral("$"), std::nullopt);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.name_edit()->mapTo(&dialog, QPoint(0, 0)).x(),
+            dialog.currency_box()->mapTo(&dialog, QPoint(0, 0)).x());
+  EXPECT_EQ(dialog.name_edit()->width(), dialog.currency_box()->width());
+}
+
 TEST(HeroSetupDialog, ContinueAcceptsAndThereIsNoCancel) {
   HeroSetupDialog dialog("alice", "$");
   QPushButton* go = nullptr;

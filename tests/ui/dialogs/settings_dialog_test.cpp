@@ -127,6 +127,20 @@ TEST_F(SettingsDialogTest, ShowsTheStoredValues) {
   EXPECT_EQ(dialog.rakeback_edit()->placeholderText(), "e.g. 30");
 }
 
+// The labelled fields line up in one column, whatever their labels' widths.
+TEST_F(SettingsDialogTest, TheLabelledFieldsLineUp) {
+  SettingsDialog dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const int left = dialog.name_edit()->mapTo(&dialog, QPoint(0, 0)).x();
+  EXPECT_GT(left, 20 + 12);  // after the label column
+  for (QWidget* field : std::initializer_list<QWidget*>{
+           dialog.currency_box(), dialog.rakeback_edit(), dialog.backup_label()}) {
+    EXPECT_EQ(field->mapTo(&dialog, QPoint(0, 0)).x(), left) << field->metaObject()->className();
+  }
+  EXPECT_EQ(dialog.name_edit()->width(), dialog.rakeback_edit()->width());
+}
+
 TEST_F(SettingsDialogTest, TheUsagePingBoxShowsOnlyWhenTheBuildHasIt) {
   SettingsDialog with_ping(nullptr, true);
   EXPECT_FALSE(with_ping.ping_check()->isHidden());

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -15,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -223,6 +227,48 @@ TEST_F(ThemeTest, SheetColoursTheStandardWidgets) {
   for (const Expect& e : expectations) {
     EXPECT_TRUE(near(e.actual, QColor(e.colour))) << e.what << ": " << text_of(e.actual);
   }
+}
+
+// The drop-down part has no border of its own, so the arrow must come from the sheet: a DIM
+// chevron in the right-hand 24 px, where a box without one shows only its fill.
+TEST_F(ThemeTest, ComboBoxesShowTheirDropDownArrow) {
+  auto holder = styled_holder();
+  auto* row = new QHBoxLayout(holder.get());
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("This Month"), QStringLiteral("All Time")});
+  row->addWidget(combo);
+  show_and_wait(*holder);
+  const QImage image = combo->grab().toImage();
+  int arrow = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = image.width() - 24; x < image.width() - 2; ++x)
+      arrow += near(image.pixelColor(x, y), QColor(kit::DIM), 24);
+  }
+  EXPECT_GE(arrow, 6) << "no arrow drawn";
+  EXPECT_TRUE(near(image.pixelColor(image.width() - 4, image.height() / 2), QColor(kit::BG3)));
+}
+
+// Flat buttons: no stock icon beside "OK" or "Cancel" in dialogs and message boxes.
+TEST_F(ThemeTest, DialogButtonsCarryNoStockIcons) {
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  for (QAbstractButton* b : buttons.buttons())
+    EXPECT_TRUE(b->icon().isNull()) << b->text().toStdString();
+  QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  for (QAbstractButton* b : box.buttons())
+    EXPECT_TRUE(b->icon().isNull()) << b->text().toStdString();
+  EXPECT_EQ(qApp->style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+  // Also over a platform style that gives its dialog buttons icons (as the desktops' do).
+  struct IconButtons : QProxyStyle {
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+      if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+      return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  };
+  kit::AppStyle style(QStringLiteral("Fusion"));
+  style.setBaseStyle(new IconButtons);
+  EXPECT_EQ(style.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
 }
 
 TEST_F(ThemeTest, SolidAndOutlinedButtonsHaveOneSize) {

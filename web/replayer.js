@@ -1086,9 +1086,15 @@
       tipTimer = null;
       if (!tipTarget || !tipTarget.dataset.tip) return;
       tipEl.textContent = tipTarget.dataset.tip;
-      tipEl.style.left = (pointer.x + 12) + "px";
-      tipEl.style.top = (pointer.y + 18) + "px";
+      // 12 right of and 18 below the pointer, moved left and up as far as it takes to keep 4 px
+      // from the window's right and bottom edges (the First and Last tips sit by both).
+      tipEl.style.left = "0px";
+      tipEl.style.top = "0px";
       tipEl.style.display = "block";
+      const left = Math.min(pointer.x + 12, window.innerWidth - tipEl.offsetWidth - 4);
+      const top = Math.min(pointer.y + 18, window.innerHeight - tipEl.offsetHeight - 4);
+      tipEl.style.left = Math.max(0, left) + "px";
+      tipEl.style.top = Math.max(0, top) + "px";
       if (motion) tipEl.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 120 });
     }, TIP_DELAY_MS);
   });

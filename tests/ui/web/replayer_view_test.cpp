@@ -200,6 +200,50 @@ TEST_F(WebViewReplayer, OneHandMakesTheSelectorInertAndGivesNoTips) {
   EXPECT_EQ(text(w, "#hand-select .combo-label"), "Hand 1 of 1  ·  2024-03-05 21:07");
 }
 
+// The Last button sits by the window's right and bottom edges: its long tip is moved left and
+// up to stay inside the window, 4 px from both edges.
+TEST_F(WebViewReplayer, TipsByTheWindowsEdgesStayInsideIt) {
+  WebWindow* w =
+      open({test::replayer_hand("1"), test::replayer_hand("2"), test::replayer_hand("3")}, 1);
+  for (const char* id : {"last", "first"}) {
+    js(w, QStringLiteral(R"JS(
+      (() => {
+        const r = document.getElementById('%1').getBoundingClientRect();
+        document.getElementById('%1').dispatchEvent(new MouseEvent('mousemove', {
+          bubbles: true, clientX: r.right - 2, clientY: r.bottom - 2}));
+        return 1;
+      })())JS")
+              .arg(QLatin1String(id)));
+    advance(w, 700);
+    const Json tip = Json::parse(js_text(w, R"JS(JSON.stringify((() => {
+        const t = document.getElementById('tip').getBoundingClientRect();
+        return {shown: getComputedStyle(document.getElementById('tip')).display !== 'none',
+                text: document.getElementById('tip').textContent, left: t.left, top: t.top,
+                right: t.right, bottom: t.bottom, width: innerWidth, height: innerHeight};
+      })()))JS"));
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(tip["shown"].get<bool>());
+    EXPECT_EQ(
+        tip["text"],
+        js_text(
+            w, QStringLiteral("document.getElementById('%1').dataset.tip").arg(QLatin1String(id))));
+    EXPECT_LE(tip["right"].get<double>(), tip["width"].get<double>() - 4 + 0.5);
+    EXPECT_LE(tip["bottom"].get<double>(), tip["height"].get<double>() - 4 + 0.5);
+    EXPECT_GE(tip["left"].get<double>(), 0.0);
+    EXPECT_GE(tip["top"].get<double>(), 0.0);
+  }
+}
+
+// The action log is written in the page's own face, not a monospaced one.
+TEST_F(WebViewReplayer, TheActionLogUsesThePagesFont) {
+  WebWindow* w = open({test::replayer_hand()});
+  const std::string log = js_text(w, "getComputedStyle(document.getElementById('log')).fontFamily");
+  EXPECT_EQ(log, js_text(w, "getComputedStyle(document.body).fontFamily"));
+  EXPECT_EQ(log.find("Mono"), std::string::npos) << log;
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('log')).fontSize"), "12px");
+  EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('log')).lineHeight"), "16px");
+}
+
 TEST_F(WebViewReplayer, SeveralHandsFirstAndLastChangeHandsOnlyFromTheEnds) {
   WebWindow* w =
       open({test::replayer_hand("1"), test::replayer_hand("2"), test::replayer_hand("3")}, 1);

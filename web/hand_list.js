@@ -616,6 +616,7 @@ function placeUnder(pop, button) {
 }
 
 function openRange() {
+  hideTip();  // the button's own tip would cover the popup's caveat
   const grid = shownGrid();
   const pop = el('div', 'range-pop');
   pop.id = 'range-pop';
@@ -723,7 +724,8 @@ function showTip(text, x, y) {
 document.addEventListener('mouseover', (event) => {
   hideTip();
   const holder = event.target.closest ? event.target.closest('[data-tip]') : null;
-  if (!holder) return;
+  // While the shown-hands grid is open, only its own cells give tips: it lies over the rest.
+  if (!holder || (rangePop && !rangePop.contains(holder))) return;
   const text = holder.dataset.tip;
   const x = event.clientX;
   const y = event.clientY;

@@ -500,6 +500,34 @@ TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
 }
 
+// The Range Grid button's tip never lands on the grid it opens: a pending one is dropped by
+// the click, and while the grid is open only its own cells give tips.
+TEST_F(WebViewHandList, TheRangeGridButtonsTipNeverCoversItsPopup) {
+  WebWindow* w = open_list(fixture_payload({{"a", {}, {{6, {"A\u2660", "K\u2660"}}}}}));
+  ASSERT_NE(w, nullptr);
+  const QString tip_shown = "getComputedStyle(document.getElementById('tip')).display !== 'none'";
+  const QString over_button =
+      "document.getElementById('range-btn').dispatchEvent(new MouseEvent('mouseover', "
+      "{bubbles: true, clientX: 1230, clientY: 40}))";
+  js(w, over_button);
+  js(w, "document.getElementById('range-btn').click()");
+  js(w, "runTimers()");
+  EXPECT_FALSE(js(w, tip_shown).toBool());
+  js(w, over_button + "; runTimers()");
+  EXPECT_FALSE(js(w, tip_shown).toBool());
+  // A cell of the grid still shows its tip.
+  js(w,
+     "document.querySelector('#range-pop .gc.seen').dispatchEvent(new MouseEvent('mouseover', "
+     "{bubbles: true, clientX: 1100, clientY: 120})); runTimers()");
+  EXPECT_TRUE(js(w, tip_shown).toBool());
+  EXPECT_NE(js_text(w, "document.getElementById('tip').textContent").find("AKs"),
+            std::string::npos);
+  // Closed again, the button gives its tip as before.
+  js(w, "closeRange()");
+  js(w, over_button + "; runTimers()");
+  EXPECT_TRUE(js(w, tip_shown).toBool());
+}
+
 TEST_F(WebViewHandList, PopupAndMessageBoxStayInsideTheWindow) {
   WebWindow* w = open_list(fixture_payload({{"a", {}, {{6, {"A\u2660", "K\u2660"}}}}}));
   ASSERT_NE(w, nullptr);

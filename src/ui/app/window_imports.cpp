@@ -238,9 +238,9 @@ void _daily_backup_in_box(QProgressDialog& box, const fs::path& db_path) {
 std::string problem_file(const std::string& where) {
   std::error_code ec;
   if (fs::is_regular_file(fs::path(where), ec)) return where;
-  // The hand part starts at a "#" after the path's last "/": the file is the longest such
+  // The hand part starts at a "#" after the path's last separator: the file is the longest such
   // prefix on disk (a file name may hold a "#" itself), else the text before the first one.
-  const size_t slash = where.rfind('/');
+  const size_t slash = where.find_last_of("/\\");
   const size_t from = slash == std::string::npos ? 0 : slash + 1;
   const size_t first = where.find('#', from);
   if (first == std::string::npos) return where;

@@ -126,21 +126,22 @@ TEST(MonthlyReport, BiggestLeakAndImprovementNeedTwentyOpportunities) {
 }
 
 TEST(MonthlyReport, AFirstTrackedMonthComparesHandsAndProfitWithZero) {
+  const base::ReportingCurrency dollars("$");
   // The empty month before reads 0 hands and 0 profit, every rate absent.
   const Month empty{{{"hands", 0.0}, {"profit", 0.0}, {"bb100", std::nullopt}}, {}, {}};
   const MonthlyReport r = report_of(march(), empty);
   EXPECT_FALSE(r.has_previous_month_data);
   EXPECT_FALSE(r.biggest_improvement);
-  EXPECT_EQ(headline_delta_text(stat(r, "hands")), (ToneText{"▲ 1,234.00", Tone::green}));
-  EXPECT_EQ(headline_delta_text(stat(r, "profit")), (ToneText{"▲ 1,234.50", Tone::green}));
+  EXPECT_EQ(headline_delta_text(stat(r, "hands"), dollars), (ToneText{"▲ 1,234.00", Tone::green}));
+  EXPECT_EQ(headline_delta_text(stat(r, "profit"), dollars), (ToneText{"▲ 1,234.50", Tone::green}));
   for (const char* key : {"bb100", "vpip", "pfr", "wtsd", "wsd"})
-    EXPECT_EQ(headline_delta_text(stat(r, key)), (ToneText{"—", Tone::dim})) << key;
+    EXPECT_EQ(headline_delta_text(stat(r, key), dollars), (ToneText{"—", Tone::dim})) << key;
   EXPECT_EQ(improvement_text(r),
             (ToneText{"Needs a previous month with enough hands to compare against.", Tone::dim}));
   // Without any previous overview every change is absent.
   const MonthlyReport none = report_of(march(), std::nullopt);
   EXPECT_FALSE(none.has_previous_month_data);
-  EXPECT_EQ(headline_delta_text(stat(none, "hands")), (ToneText{"—", Tone::dim}));
+  EXPECT_EQ(headline_delta_text(stat(none, "hands"), dollars), (ToneText{"—", Tone::dim}));
   EXPECT_EQ(improvement_text(none).text, improvement_text(r).text);
 }
 
@@ -194,6 +195,7 @@ TEST(MonthlyReport, AMonthWithoutCashHandsShowsOnlyTheNoHandsLine) {
 
 struct ValueCase {
   const char* name;
+  const char* currency;  // the reporting currency; stored amounts are US dollars
   HeadlineSuffix suffix;
   std::optional<double> value;
   ToneText expected;
@@ -209,22 +211,29 @@ TEST_P(HeadlineValueText, WritesEachSuffixAndItsColour) {
   HeadlineStat s;
   s.suffix = c.suffix;
   s.value = c.value;
-  EXPECT_EQ(headline_value_text(s, "£"), c.expected);
+  EXPECT_EQ(headline_value_text(s, base::ReportingCurrency(c.currency)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MonthlyReport, HeadlineValueText,
     ::testing::Values(
-        ValueCase{"money won", HeadlineSuffix::money, 1234.5, {"£+1,234.50", Tone::green}},
-        ValueCase{"money lost", HeadlineSuffix::money, -12.0, {"£-12.00", Tone::red}},
-        ValueCase{"money nothing", HeadlineSuffix::money, 0.0, {"£+0.00", Tone::green}},
+        ValueCase{"money won", "$", HeadlineSuffix::money, 1234.5, {"$+1,234.50", Tone::green}},
+        ValueCase{"money lost", "$", HeadlineSuffix::money, -12.0, {"$-12.00", Tone::red}},
+        ValueCase{"money nothing", "$", HeadlineSuffix::money, 0.0, {"$+0.00", Tone::green}},
+        ValueCase{"money absent reads 0",
+                  "$",
+                  HeadlineSuffix::money,
+                  std::nullopt,
+                  {"$+0.00", Tone::green}},
+        // $1,352.40 stored is £1,000.00 at the import's rate of 1.3524.
         ValueCase{
-            "money absent reads 0", HeadlineSuffix::money, std::nullopt, {"£+0.00", Tone::green}},
-        ValueCase{"percent", HeadlineSuffix::percent, 24.45, {"24.4%", Tone::text}},
-        ValueCase{"percent absent", HeadlineSuffix::percent, std::nullopt, {"—", Tone::text}},
-        ValueCase{"hand count", HeadlineSuffix::none, 1234.0, {"1,234.00", Tone::text}},
-        ValueCase{"bb100 negative", HeadlineSuffix::none, -3.456, {"-3.46", Tone::text}},
-        ValueCase{"plain absent", HeadlineSuffix::none, std::nullopt, {"—", Tone::text}}));
+            "pounds from dollars", "£", HeadlineSuffix::money, 1352.4, {"£+1,000.00", Tone::green}},
+        ValueCase{"pounds lost", "£", HeadlineSuffix::money, -13.524, {"£-10.00", Tone::red}},
+        ValueCase{"percent", "£", HeadlineSuffix::percent, 24.45, {"24.4%", Tone::text}},
+        ValueCase{"percent absent", "£", HeadlineSuffix::percent, std::nullopt, {"—", Tone::text}},
+        ValueCase{"hand count", "£", HeadlineSuffix::none, 1234.0, {"1,234.00", Tone::text}},
+        ValueCase{"bb100 negative", "£", HeadlineSuffix::none, -3.456, {"-3.46", Tone::text}},
+        ValueCase{"plain absent", "£", HeadlineSuffix::none, std::nullopt, {"—", Tone::text}}));
 
 struct DeltaCase {
   const char* name;
@@ -245,7 +254,7 @@ TEST_P(HeadlineDeltaText, ShowsTheSizeAndWhetherItIsGoodNews) {
   s.value = c.value;
   s.previous_value = c.previous;
   s.higher_is_better = c.higher_is_better;
-  EXPECT_EQ(headline_delta_text(s), c.expected);
+  EXPECT_EQ(headline_delta_text(s, base::ReportingCurrency("$")), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
         DeltaCase{"ties to even", 0.125, 0.0, true, {"▲ 0.12", Tone::green}},
         DeltaCase{"no previous", 27.0, std::nullopt, true, {"—", Tone::dim}},
         DeltaCase{"no current", std::nullopt, 27.0, true, {"—", Tone::dim}}));
+
+TEST(MonthlyReport, AMoneyChangeIsShownInTheReportingCurrency) {
+  // Stored $2,704.80 against $1,352.40 is £2,000.00 against £1,000.00; the hand count stays.
+  HeadlineStat profit;
+  profit.suffix = HeadlineSuffix::money;
+  profit.value = 2704.8;
+  profit.previous_value = 1352.4;
+  profit.higher_is_better = true;
+  EXPECT_EQ(headline_delta_text(profit, base::ReportingCurrency("£")),
+            (ToneText{"▲ 1,000.00", Tone::green}));
+  HeadlineStat hands = profit;
+  hands.suffix = HeadlineSuffix::none;
+  EXPECT_EQ(headline_delta_text(hands, base::ReportingCurrency("£")),
+            (ToneText{"▲ 1,352.40", Tone::green}));
+}
 
 TEST(MonthlyReport, MonthTitlesAreEnglishOnAGermanDesktop) {
   test::CommaLocale german;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/money.h"
 #include "base/number_text.h"
 #include "ui/kit/graph_widgets.h"
 #include "ui/kit/plot.h"
@@ -16,8 +17,9 @@ namespace gallery {
 
 namespace {
 
+// The gallery's figures are made up in pounds already, not stored dollars.
 QString money(double v) {
-  return QString::fromStdString(quillrake::base::money("\u00a3", v, true));
+  return QString::fromStdString(quillrake::base::money_text("\u00a3", v, {.with_plus = true}));
 }
 
 class GraphPiece : public QWidget {

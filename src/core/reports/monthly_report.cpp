@@ -72,11 +72,11 @@ std::string no_hands_text(const MonthlyReport& report) {
   return "No hands played in " + month_title(report.year, report.month) + ".";
 }
 
-ToneText headline_value_text(const HeadlineStat& stat, std::string_view currency) {
+ToneText headline_value_text(const HeadlineStat& stat, const base::ReportingCurrency& money) {
   switch (stat.suffix) {
     case HeadlineSuffix::money: {
       const double amount = stat.value.value_or(0.0);
-      return {base::money(currency, amount, true), amount >= 0 ? Tone::green : Tone::red};
+      return {money.text(amount, {.with_plus = true}), amount >= 0 ? Tone::green : Tone::red};
     }
     case HeadlineSuffix::percent:
       return {stat.value ? base::fixed(*stat.value, 1) + "%" : "—", Tone::text};
@@ -95,8 +95,12 @@ ToneText delta_text(std::optional<double> delta, std::optional<bool> higher_is_b
   return {std::move(text), up == *higher_is_better ? Tone::green : Tone::red};
 }
 
-ToneText headline_delta_text(const HeadlineStat& stat) {
-  return delta_text(stat.delta(), stat.higher_is_better);
+ToneText headline_delta_text(const HeadlineStat& stat, const base::ReportingCurrency& money) {
+  if (stat.suffix != HeadlineSuffix::money || !stat.value || !stat.previous_value)
+    return delta_text(stat.delta(), stat.higher_is_better);
+  return delta_text(
+      base::round_to(money.amount(*stat.value) - money.amount(*stat.previous_value), 2),
+      stat.higher_is_better);
 }
 
 ToneText leak_text(const MonthlyReport& report) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/money.h"
 #include "core/coaching/position_leak_finder.h"
 #include "core/reports/report_texts.h"
 
@@ -106,16 +107,16 @@ inline constexpr std::string_view IMPROVEMENT_HEADING = "BIGGEST IMPROVEMENT THI
 
 /// A headline figure as drawn: money "£+1,234.50" green at 0 or more and red below (absent read
 /// as 0); a percentage "24.5%"; otherwise "1,234.00"; "—" for an absent percentage or plain
-/// figure. All but money in `Tone::text`.
-ToneText headline_value_text(const HeadlineStat& stat, std::string_view currency);
+/// figure. All but money in `Tone::text`. Money is a stored US-dollar amount, shown in `money`.
+ToneText headline_value_text(const HeadlineStat& stat, const base::ReportingCurrency& money);
 
 /// A change against the month before: "—" (dim) when absent, "no change" (dim) at exactly 0,
 /// else "▲ 1.25" or "▼ 1,234.00" (the size, grouped, two decimals), green when it goes the
 /// better way, red when not, `Tone::text` when `higher_is_better` is absent.
 ToneText delta_text(std::optional<double> delta, std::optional<bool> higher_is_better);
 
-/// delta_text of the figure's own change and direction.
-ToneText headline_delta_text(const HeadlineStat& stat);
+/// delta_text of the figure's own change and direction; a money figure's change in `money`.
+ToneText headline_delta_text(const HeadlineStat& stat, const base::ReportingCurrency& money);
 
 /// The leak frame's line, "Fold to Steal from BB: 72.4% vs 61.0% population average (152
 /// hands)" in `Tone::text`, or its dim stand-in when the month has no leak entry.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/money.h"
 #include "base/rounding.h"
-#include "core/parsers/usd_conversion.h"
 
 namespace quillrake::core::reports {
 
@@ -34,7 +34,7 @@ double profit_in(const TournamentEntry& row, std::string_view to) {
 
 double convert_amount(double amount, std::string_view from, std::string_view to) {
   if (from == to) return amount;
-  return amount * parsers::fx_rate(from) / parsers::fx_rate(to);
+  return amount * base::fx_rate(from) / base::fx_rate(to);
 }
 
 TournamentSummary compute_tournament_summary(const std::vector<TournamentEntry>& rows,

@@ -1203,16 +1203,11 @@ FilterFacts load_scope(Connection& conn, const std::string& subject, const std::
   }
   if (rows < PARALLEL_FROM) return FilterFacts::load(conn, subject, scope_sql, scope_params);
   std::vector<Connection> conns;
-  Connection::Options options;
-  options.read_only = true;
-  options.uri = true;
-  options.implicit_transactions = false;
-  options.busy_timeout_ms = 10000;
-  options.serialized = false;  // one reading thread each
-  // The parts' connections, then those reading the actor table beside them.
+  // The parts' connections, then those reading the actor table beside them; one reading
+  // thread each.
   const unsigned side_parts = std::min(parts, SIDE_PARTS);
   for (unsigned i = 0; i < parts + side_parts; ++i)
-    conns.emplace_back(sqlite_file_uri(file, "mode=ro"), options);
+    conns.push_back(Connection::open_read_only(file, 10000, false));
   // Rowid slices of the scope's rows; the unary plus keeps the scope's own index in use.
   std::vector<FilterFacts::Part> slices;
   const long long span = last - first + 1;

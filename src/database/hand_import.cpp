@@ -419,14 +419,9 @@ std::optional<Connection> open_reader(PokerDatabase& db) {
   const std::string& path = db.db_path();
   if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return std::nullopt;
   try {
-    Connection::Options options;
-    options.read_only = true;
-    options.uri = true;
-    options.implicit_transactions = false;
-    options.serialized = false;  // one thread at a time: opened here, read by the loader
-    const std::string absolute =
-        std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
-    return Connection(sqlite_file_uri(absolute, "mode=ro"), options);
+    // Waits as long as the database's own connection; one thread at a time: opened here, read
+    // by the loader.
+    return Connection::open_read_only(path, 5000, false);
   } catch (const std::exception& e) {
     config::get_logger("database.hand_import")
         .warning(std::string("Rebuild reads on the writing connection: ") + e.what());

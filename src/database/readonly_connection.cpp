@@ -1,21 +1,10 @@
 #include "database/readonly_connection.h"
 
-#include <algorithm>
-
 namespace quillrake::database {
 
 ReadOnlyConnection::ReadOnlyConnection(const std::string& db_path, StopCheck should_stop)
-    : should_stop_(std::move(should_stop)) {
-  std::string path = db_path;
-#ifdef _WIN32
-  std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-  Connection::Options options;
-  options.read_only = true;
-  options.uri = true;
-  options.busy_timeout_ms = BUSY_TIMEOUT_MS;
-  options.implicit_transactions = false;
-  conn = Connection(sqlite_file_uri(path, "mode=ro"), options);
+    : conn(Connection::open_read_only(db_path, BUSY_TIMEOUT_MS)),
+      should_stop_(std::move(should_stop)) {
   if (should_stop_) {
     conn.set_progress_handler(PROGRESS_STEPS, [this] { return should_stop_(); });
   }

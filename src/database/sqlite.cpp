@@ -1,6 +1,8 @@
 #include "database/sqlite.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace quillrake::database {
 
@@ -191,6 +193,21 @@ Connection::Connection(const std::string& path, const Options& options)
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, options.busy_timeout_ms);
+}
+
+Connection Connection::open_read_only(const std::string& path, int busy_ms, bool serialized) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  fs::path file = fs::absolute(fs::path(path), failed);
+  if (failed) file = fs::path(path);
+  // Normal form: "//" would start a URI authority; forward slashes on every system.
+  Options options;
+  options.read_only = true;
+  options.uri = true;
+  options.busy_timeout_ms = busy_ms;
+  options.implicit_transactions = false;
+  options.serialized = serialized;
+  return Connection(sqlite_file_uri(file.lexically_normal().generic_string(), "mode=ro"), options);
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {

@@ -111,6 +111,12 @@ class Connection {
   Connection(const std::string& path, const Options& options);
   Connection(Connection&& other) noexcept { *this = std::move(other); }
   Connection& operator=(Connection&& other) noexcept;
+
+  /// Opens the database file at `path` read-only through a "mode=ro" URI (so a path holding "?",
+  /// "#" or "%" opens the file it names, and a missing file fails instead of being made), waiting
+  /// up to `busy_ms` milliseconds for a writer's lock, without implicit transactions. A relative
+  /// path is made absolute first. `serialized` as in Options. Throws SqliteError.
+  static Connection open_read_only(const std::string& path, int busy_ms, bool serialized = true);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();

@@ -85,19 +85,57 @@ TEST_F(SqliteTest, ProgressHandlerInterruptsLongQuery) {
 
 TEST_F(SqliteTest, FileUriEscapesCharactersThatWouldChangeTheTarget) {
   EXPECT_EQ(sqlite_file_uri("/a b/c?d#e%f.db", "mode=ro"), "file:/a%20b/c%3Fd%23e%25f.db?mode=ro");
-  std::string odd = path("we?ird#100%.db");
+}
+
+// Every read-only connection of the program opens this way: the file the path names, never
+// written, with the wait asked for.
+TEST_F(SqliteTest, OpenReadOnlyReadsTheFileItNamesAndNeverWrites) {
+  // A backslash is a file name character here, not a separator.
+  const std::string odd = path("we?ird#100%\\x .db");
   {
     Connection conn(odd);
     conn.exec_script("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (7)");
   }
-  Connection::Options ro;
-  ro.read_only = true;
-  ro.uri = true;
-  Connection reader(sqlite_file_uri(odd, "mode=ro"), ro);
+  for (const bool serialized : {true, false}) {
+    Connection reader = Connection::open_read_only(odd, 1234, serialized);
+    Statement st = reader.prepare("SELECT x FROM t");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.column_int(0), 7);
+    st.reset();
+    Statement timeout = reader.prepare("PRAGMA busy_timeout");
+    ASSERT_TRUE(timeout.step());
+    EXPECT_EQ(timeout.column_int(0), 1234);
+    EXPECT_EQ(sqlite3_db_mutex(reader.raw()) != nullptr, serialized);
+    try {
+      reader.execute("INSERT INTO t VALUES (8)");
+      ADD_FAILURE() << "a read-only connection wrote";
+    } catch (const SqliteError& e) {
+      EXPECT_EQ(e.code() & 0xff, SQLITE_READONLY);
+    }
+    EXPECT_FALSE(reader.in_transaction());  // no implicit transaction was begun
+  }
+  EXPECT_THROW(Connection::open_read_only(path("none.db"), 10), SqliteError);
+  EXPECT_FALSE(std::filesystem::exists(path("none.db")));
+}
+
+TEST_F(SqliteTest, OpenReadOnlyWaitsItsBusyTimeOutThenFails) {
+  const std::string file = path("locked.db");
+  Connection writer(file);
+  writer.exec_script("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)");
+  writer.commit();
+  writer.exec_script("BEGIN EXCLUSIVE");  // a rollback journal: readers must wait
+  Connection reader = Connection::open_read_only(file, 50);
+  try {
+    Statement st = reader.prepare("SELECT x FROM t");
+    st.step();
+    ADD_FAILURE() << "read through an exclusive lock";
+  } catch (const SqliteError& e) {
+    EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY);
+  }
+  writer.rollback();
   Statement st = reader.prepare("SELECT x FROM t");
   ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.column_int(0), 7);
-  EXPECT_THROW(reader.exec_script("INSERT INTO t VALUES (8)"), SqliteError);
+  EXPECT_EQ(st.column_int(0), 1);
 }
 
 }  // namespace

@@ -118,16 +118,8 @@ const base::Json& argument(const base::Json& args, size_t index) {
 
 }  // namespace
 
-ReadOnlyDb::ReadOnlyDb(const std::string& db_path) {
-  std::string forward = db_path;
-  std::replace(forward.begin(), forward.end(), '\\', '/');
-  database::Connection::Options options;
-  options.read_only = true;
-  options.uri = true;
-  options.busy_timeout_ms = READ_ONLY_BUSY_MS;
-  options.implicit_transactions = false;
-  conn = database::Connection(database::sqlite_file_uri(forward, "mode=ro"), options);
-}
+ReadOnlyDb::ReadOnlyDb(const std::string& db_path)
+    : conn(database::Connection::open_read_only(db_path, READ_ONLY_BUSY_MS)) {}
 
 base::Json launch_payload(const std::vector<HandListRow>& rows, std::string_view db_path,
                           std::string_view subject_name, std::string_view stat_label,

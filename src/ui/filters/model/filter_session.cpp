@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -18,14 +17,8 @@ using base::Json;
 using database::Statement;
 
 database::Connection open_read_only(const std::string& db_path) {
-  database::Connection::Options options;
-  options.read_only = true;
-  options.uri = true;
-  options.busy_timeout_ms = FilterSession::BUSY_TIMEOUT_MS;
-  options.implicit_transactions = false;
-  options.serialized = false;  // the session's lock, or one reading thread, owns each
-  const std::string path = std::filesystem::path(db_path).generic_string();
-  return database::Connection(database::sqlite_file_uri(path, "mode=ro"), options);
+  // The session's lock, or one reading thread, owns each.
+  return database::Connection::open_read_only(db_path, FilterSession::BUSY_TIMEOUT_MS, false);
 }
 
 std::string lower(const std::string& text) {

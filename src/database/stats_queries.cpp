@@ -184,6 +184,14 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
   return out;
 }
 
+long long stats_row_count(PokerDatabase& db, const Scope& scope) {
+  const Conditions where = scope_conditions(scope);
+  Statement st = db.conn.prepare("SELECT COUNT(*) FROM hand_player_stats s" + where.where());
+  where.bind(st);
+  st.step();
+  return st.column_int64(0);
+}
+
 void clear_pool_postflop_cache() {
   PoolCache& cache = pool_cache();
   std::lock_guard lock(cache.mutex);

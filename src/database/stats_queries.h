@@ -65,6 +65,10 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(PokerDat
                                                                         const Scope& pool,
                                                                         const std::string& villain);
 
+/// The scope's stats rows: one per hand and player, so for `Scope::of(player)` that player's hands
+/// in it. Without a game type cash and tournament rows count together.
+long long stats_row_count(PokerDatabase& db, const Scope& scope);
+
 /// Empties the process-wide cache of the pool's postflop sums (after imports that added cash
 /// hands and after a full rebuild).
 void clear_pool_postflop_cache();

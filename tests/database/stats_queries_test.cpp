@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/analysis/stat_aggregation.h"
 #include "core/parsers/demo_hands.h"
@@ -358,16 +360,25 @@ TEST_F(StatsQueries, ScopeConditionsAndThePeriodNeedsBothDays) {
   stats_row("h4", "Hero", "", {});
   stats_row("h5", "Villain", "2026-03-02T10:00:00", {});
   const base::Date d1{2026, 3, 1}, d2{2026, 3, 2};
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, d2)).hand_count, 2);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, std::nullopt)).hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(std::nullopt, d2)).hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").during(d1, d1)).hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").at_stake("$0.5/$1")).hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").at_stake("")).hand_count, 4);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").on_site("pokerstars")).hand_count, 1);
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero").of_type("tournament")).hand_count, 1);
-  // A value that looks like SQL stays a value.
-  EXPECT_EQ(villain_stats_query(db_, Scope::of("Hero' OR '1'='1")).hand_count, 0);
+  const Scope hero = Scope::of("Hero");
+  const std::vector<std::pair<Scope, long long>> cases = {
+      {hero.during(d1, d2), 2},
+      {hero.during(d1, std::nullopt), 4},
+      {hero.during(std::nullopt, d2), 4},
+      {hero.during(d1, d1), 1},
+      {hero.at_stake("$0.5/$1"), 1},
+      {hero.at_stake(""), 4},
+      {hero.on_site("pokerstars"), 1},
+      {hero.of_type("tournament"), 1},
+      {Scope::anyone().during(d1, d2), 3},
+      // A value that looks like SQL stays a value.
+      {Scope::of("Hero' OR '1'='1"), 0},
+  };
+  for (const auto& [scope, hands] : cases) {
+    EXPECT_EQ(villain_stats_query(db_, scope).hand_count, hands) << scope.player;
+    // The plain count of the rows selects them alike.
+    EXPECT_EQ(stats_row_count(db_, scope), hands) << scope.player;
+  }
 }
 
 TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {

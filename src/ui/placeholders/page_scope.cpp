@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "base/number_text.h"
-#include "database/poker_database.h"
 #include "database/stats_queries.h"
 #include "models/sites.h"
 #include "ui/kit/theme.h"
@@ -22,17 +21,11 @@ std::optional<std::string> to_std(const std::optional<QString>& text) {
 }  // namespace
 
 long long count_hero_hands(database::PokerDatabase& db, const PageScope& scope) {
-  const database::detail::Conditions where =
-      database::scope_conditions(database::Scope::of(scope.hero.toStdString())
-                                     .during(scope.d_from, scope.d_to)
-                                     .at_stake(to_std(scope.stake))
-                                     .on_site(to_std(scope.site))
-                                     .of_type(scope.game_type.toStdString()));
-  database::Statement st =
-      db.conn.prepare("SELECT COUNT(*) FROM hand_player_stats s" + where.where());
-  where.bind(st);
-  st.step();
-  return st.column_int64(0);
+  return database::stats_row_count(db, database::Scope::of(scope.hero.toStdString())
+                                           .during(scope.d_from, scope.d_to)
+                                           .at_stake(to_std(scope.stake))
+                                           .on_site(to_std(scope.site))
+                                           .of_type(scope.game_type.toStdString()));
 }
 
 QString scope_text(const PageScope& scope) {

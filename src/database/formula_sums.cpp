@@ -219,7 +219,6 @@ namespace {
 
 using Count = std::array<std::uint64_t, 4>;
 constexpr int COUNT_UNIT_BITS = 128;
-constexpr std::size_t COUNT_BYTES = sizeof(Count);
 
 // a += b; false when the sum left the range (both of one sign, the result of the other).
 bool add_count(std::uint64_t* a, const Count& b) {

@@ -291,15 +291,15 @@ class Accumulator {
     std::vector<std::pair<Key, const KeySums*>> days;
     for (const auto& [bytes, e] : entries_)
       if (e.key[1].whole == DAY) days.emplace_back(e.key, &e.sums);
-    for (const auto& [day_key, sums] : days) {
+    for (const auto& day : days) {
       const auto add_into = [&](Span span) {
-        Key key = day_key;
+        Key key = day.first;
         key[1] = SummaryKeyValue::integer(span);
         key[2] = span == MONTH ? key[3] : SummaryKeyValue{};
         key[3] = SummaryKeyValue{};
-        entry(std::move(key)).merge(*sums);
+        entry(std::move(key)).merge(*day.second);
       };
-      if (day_key[3].type == SQLITE_TEXT) add_into(MONTH);
+      if (day.first[3].type == SQLITE_TEXT) add_into(MONTH);
       add_into(ALL);
     }
   }

@@ -416,44 +416,18 @@ void add_formula_extras(std::span<ColumnSum, EXTRAS_OUT> sums, const StoredNumbe
 
 namespace {
 
-void register_sums(Connection& conn) {
-  using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
-  using Final = void (*)(sqlite3_context*);
-  struct Function {
-    std::string_view name;
-    Step step;
-    Final final;
-  };
-  const std::array<Function, 4> functions = {{
-      {MULTI_SUM, plain_step<Kind::columns>, plain_final},
-      {FORMULA_EXTRAS, plain_step<Kind::extras>, plain_final},
-      {BUCKET_MULTI_SUM, bucket_step<Kind::columns>, bucket_final},
-      {BUCKET_FORMULA_EXTRAS, bucket_step<Kind::extras>, bucket_final},
-  }};
-  constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  for (const Function& f : functions) {
-    const int rc = sqlite3_create_function_v2(conn.raw(), std::string(f.name).c_str(), -1, FLAGS,
-                                              nullptr, nullptr, f.step, f.final, nullptr);
-    if (rc != SQLITE_OK) conn.fail(rc);
-  }
-}
+constexpr int SUM_FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+const std::array<SqlFunction, 4> SUM_FUNCTIONS = {{
+    {MULTI_SUM, -1, SUM_FLAGS, nullptr, plain_step<Kind::columns>, plain_final},
+    {FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, plain_step<Kind::extras>, plain_final},
+    {BUCKET_MULTI_SUM, -1, SUM_FLAGS, nullptr, bucket_step<Kind::columns>, bucket_final},
+    {BUCKET_FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, bucket_step<Kind::extras>, bucket_final},
+}};
 
 }  // namespace
 
-Statement prepare_registering(Connection& conn, const std::string& sql,
-                              const std::function<void()>& register_functions) {
-  try {
-    return conn.prepare(sql);
-  } catch (const SqliteError& e) {
-    if (std::string_view(e.what()).find("no such function: quillrake_") == std::string_view::npos)
-      throw;
-  }
-  register_functions();
-  return conn.prepare(sql);
-}
-
 Statement prepare_with_sums(Connection& conn, const std::string& sql) {
-  return prepare_registering(conn, sql, [&] { register_sums(conn); });
+  return conn.prepare_with_functions(sql, SUM_FUNCTIONS);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -115,11 +114,6 @@ void append_bucket_label(std::string& out, std::string_view label);
 /// Prepares `sql` on `conn`, first registering the aggregates on a connection that has not met
 /// them yet.
 Statement prepare_with_sums(Connection& conn, const std::string& sql);
-/// Prepares `sql`; when it names one of our functions the connection has not met yet, calls
-/// `register_functions` and prepares again. Registering while statements run would fail, so
-/// only on that error.
-Statement prepare_registering(Connection& conn, const std::string& sql,
-                              const std::function<void()>& register_functions);
 
 /// Copies `out.size()` sums from the plain call in column `col`; a null (no row) leaves `out`.
 void read_sums(const Statement& st, int col, std::span<double> out);

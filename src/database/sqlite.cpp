@@ -1,5 +1,6 @@
 #include "database/sqlite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +56,9 @@ bool only_trivia(std::string_view rest) {
   }
   return true;
 }
+
+// The engine matches function names ignoring ASCII case.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int progress_trampoline(void* user) {
   auto* handler = static_cast<std::function<bool()>*>(user);
@@ -217,6 +221,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     implicit_ = other.implicit_;
     progress_ = std::move(other.progress_);
     progress_steps_ = other.progress_steps_;
+    // The functions registered on the engine's connection point into these.
+    function_state_ = std::move(other.function_state_);
     // The engine holds the handler's address: point it at this object's copy.
     if (db_ && progress_) set_progress_handler(progress_steps_, progress_);
   }
@@ -259,6 +265,32 @@ Statement Connection::prepare(std::string_view sql) {
     throw SqliteError(SQLITE_MISUSE, "You can only execute one statement at a time.");
   }
   return st;
+}
+
+Statement Connection::prepare_with_functions(std::string_view sql,
+                                             std::span<const SqlFunction> functions,
+                                             void* user_data) {
+  try {
+    return prepare(sql);
+  } catch (const SqliteError& e) {
+    constexpr std::string_view MISSING = "no such function: ";
+    const std::string_view what = e.what();
+    const std::size_t at = what.find(MISSING);
+    if (at == std::string_view::npos) throw;
+    const std::string_view name = what.substr(at + MISSING.size());
+    const auto same = [name](const SqlFunction& f) {
+      return f.name.size() == name.size() &&
+             std::equal(f.name.begin(), f.name.end(), name.begin(),
+                        [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+    };
+    if (std::none_of(functions.begin(), functions.end(), same)) throw;
+  }
+  for (const SqlFunction& f : functions) {
+    const int rc = sqlite3_create_function_v2(db_, std::string(f.name).c_str(), f.args, f.flags,
+                                              user_data, f.scalar, f.step, f.final, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+  }
+  return prepare(sql);
 }
 
 void Connection::commit() {

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 
 namespace quillrake::database {
@@ -91,6 +95,19 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+/// One SQL function of ours (named "quillrake_..."): a scalar function (`scalar`) or an aggregate
+/// (`step` and `final`) of `args` arguments (-1: any number), with the engine's `flags`.
+struct SqlFunction {
+  using Call = void (*)(sqlite3_context*, int, sqlite3_value**);
+  using Final = void (*)(sqlite3_context*);
+  std::string_view name;
+  int args = -1;
+  int flags = SQLITE_UTF8;
+  Call scalar = nullptr;
+  Call step = nullptr;
+  Final final = nullptr;
+};
+
 /// One connection. Like the original program's driver it can open a transaction implicitly before
 /// the first INSERT, UPDATE, DELETE or REPLACE, keeping it until `commit`.
 class Connection {
@@ -136,6 +153,23 @@ class Connection {
     st.run();
   }
 
+  /// Prepares `sql`; when it names one of `functions` that this connection has not met yet,
+  /// registers them all, with `user_data` as what sqlite3_user_data gives their calls, and
+  /// prepares again. Registering only then costs nothing once the connection has them and never
+  /// replaces a function while a statement runs (which fails). Every other failure passes.
+  Statement prepare_with_functions(std::string_view sql, std::span<const SqlFunction> functions,
+                                   void* user_data = nullptr);
+
+  /// The connection's one `T`, made on first use and kept as long as the connection: state that
+  /// our SQL functions reach through their user data, so that it goes with the connection
+  /// rather than with a thread.
+  template <typename T>
+  T& function_state() {
+    std::shared_ptr<void>& kept = function_state_[std::type_index(typeid(T))];
+    if (!kept) kept = std::make_shared<T>();
+    return *static_cast<T*>(kept.get());
+  }
+
   /// Commits the open transaction, if any.
   void commit();
   /// Rolls back the open transaction, if any.
@@ -157,6 +191,8 @@ class Connection {
   bool implicit_ = true;
   std::function<bool()> progress_;
   int progress_steps_ = 0;
+  // Outlives the engine's connection: destroyed after close() in the destructor.
+  std::map<std::type_index, std::shared_ptr<void>> function_state_;
 };
 
 /// A transaction that rolls back unless committed. Deferred or immediate (write lock at once).

@@ -740,22 +740,17 @@ void read_sums_final(sqlite3_context* ctx) {
   }
 }
 
+constexpr int SUMMARY_FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+const std::array<SqlFunction, 3> SUMMARY_FUNCTIONS = {{
+    {SUMMARISE, -1, SUMMARY_FLAGS, nullptr, summarise_step, summarise_final},
+    {BUCKETS_MERGE, 2, SUMMARY_FLAGS, buckets_merge, nullptr, nullptr},
+    {BUCKETS_SUMS, 4, SUMMARY_FLAGS, nullptr, read_sums_step, read_sums_final},
+}};
+
 // Prepares a statement over the summary, first registering its functions on a connection that
 // has not met them yet.
 Statement prepare_summary(Connection& conn, const std::string& sql) {
-  return prepare_registering(conn, sql, [&] {
-    constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-    const auto add = [&](std::string_view name, int args, auto scalar, auto step, auto final) {
-      const int rc = sqlite3_create_function_v2(conn.raw(), std::string(name).c_str(), args, FLAGS,
-                                                nullptr, scalar, step, final, nullptr);
-      if (rc != SQLITE_OK) conn.fail(rc);
-    };
-    using Scalar = void (*)(sqlite3_context*, int, sqlite3_value**);
-    using Final = void (*)(sqlite3_context*);
-    add(SUMMARISE, -1, Scalar{}, summarise_step, summarise_final);
-    add(BUCKETS_MERGE, 2, buckets_merge, Scalar{}, Final{});
-    add(BUCKETS_SUMS, 4, Scalar{}, read_sums_step, read_sums_final);
-  });
+  return conn.prepare_with_functions(sql, SUMMARY_FUNCTIONS);
 }
 
 // Runs `st` with `acc` as the accumulator its rows go to.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <array>
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 
 namespace quillrake::database {
 namespace {
@@ -80,6 +82,46 @@ TEST_F(SqliteTest, ProgressHandlerInterruptsLongQuery) {
     FAIL() << "not interrupted";
   } catch (const SqliteError& e) {
     EXPECT_EQ(e.code(), SQLITE_INTERRUPT);
+  }
+}
+
+// A function whose calls count themselves in the state its user data points at.
+struct Calls {
+  int n = 0;
+};
+void count_call(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int(ctx, ++static_cast<Calls*>(sqlite3_user_data(ctx))->n);
+}
+const std::array<SqlFunction, 1> COUNTER = {
+    {{"quillrake_test_counter", 0, SQLITE_UTF8, count_call}}};
+
+int single_int(Statement st) {
+  EXPECT_TRUE(st.step());
+  return st.column_int(0);
+}
+
+TEST_F(SqliteTest, FunctionsAreRegisteredOnFirstNeedWithTheConnectionsOwnState) {
+  Connection conn(":memory:");
+  EXPECT_THROW(conn.prepare("SELECT quillrake_test_counter()"), SqliteError);
+  Calls& calls = conn.function_state<Calls>();
+  // The engine matches names ignoring case.
+  EXPECT_EQ(
+      single_int(conn.prepare_with_functions("SELECT QUILLRAKE_TEST_COUNTER()", COUNTER, &calls)),
+      1);
+  // Registered once, found by a plain prepare too; the state moves with the connection.
+  Connection moved = std::move(conn);
+  EXPECT_EQ(&moved.function_state<Calls>(), &calls);
+  EXPECT_EQ(single_int(moved.prepare("SELECT quillrake_test_counter()")), 2);
+  EXPECT_EQ(calls.n, 2);
+  // Another connection has its own.
+  Connection other(":memory:");
+  EXPECT_NE(&other.function_state<Calls>(), &calls);
+  // A missing function that is not among them fails as it would without them.
+  try {
+    moved.prepare_with_functions("SELECT quillrake_test_other()", COUNTER, &calls);
+    ADD_FAILURE() << "prepared a call of a missing function";
+  } catch (const SqliteError& e) {
+    EXPECT_NE(std::string_view(e.what()).find("quillrake_test_other"), std::string_view::npos);
   }
 }
 

@@ -160,41 +160,99 @@ bool FilterFacts::supports(const HandFilterSpec& spec) const {
   return true;
 }
 
-FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned want) const {
-  if (!supports(spec)) throw std::invalid_argument("filter outside what the facts can compare");
+// One evaluate() call: the filter turned into conditions on the facts (each active key's bit in
+// a row's fail mask), then one walk over the rows that tells which pass and, as asked, counts
+// each key's options among the rows that every other key lets through.
+class FilterFacts::Evaluation {
+ public:
+  Evaluation(const FilterFacts& facts, const HandFilterSpec& spec, unsigned want)
+      : f_(facts), want_(want) {
+    plan_conditions(spec);
+    plan_villains();
+    if (counting()) size_counts();
+  }
 
-  // The conditions of the active keys; a key whose value adds nothing gets none.
-  std::vector<Condition> conditions;
-  std::array<std::uint32_t, 8> text_bits{};
-  std::uint32_t bit_played = 0, bit_players = 0, bit_paired = 0, bit_line = 0, bit_result = 0,
-                bit_days = 0;
-  std::uint32_t next_bit = 1;
-  const Json* vpos = nullptr;
-  const Json* vact = nullptr;
-  const std::vector<std::string> keys = active_keys(spec);
-  for (const std::string& key : keys) {
-    const Json& value = *entry_of(spec, key);
-    if (key == "vpos") {
-      vpos = vpos ? vpos : &value;
-      continue;
+  Outcome run() {
+    Outcome out;
+    for (std::size_t r = 0; r < f_.rows_.size(); ++r) {
+      const Row& row = f_.rows_[r];
+      const std::uint32_t fails = failed_keys(row);
+      const Villains v = villains_of(r);
+      if (fails == 0 && v.both) {
+        ++out.shown;
+        if (want_ & want_ids) out.ids.emplace_back(f_.ids_, row.id_begin, row.id_size);
+      }
+      if (!counting()) continue;
+      if (fails == 0) count_villains(v);
+      // A row counts for a key's options when no other key fails it: with two failing keys it
+      // counts for none.
+      if (v.both && (fails & (fails - 1)) == 0) count_options(row, fails);
     }
-    if (key == "vact") {
-      vact = vact ? vact : &value;
-      continue;
+    if (counting()) out.counts = counts();
+    return out;
+  }
+
+ private:
+  // Which of a row's opponents meet the villain keys: one meeting both, and one meeting each
+  // alone (for the other key's counts). Without a key every opponent meets it.
+  struct Villains {
+    std::uint32_t begin, end;  // the row's actors
+    bool both, by_pos, by_act;
+  };
+
+  bool counting() const { return (want_ & want_counts) != 0; }
+
+  // ---- the plan ----
+
+  // The conditions of the active keys; a key whose value adds nothing gets none. The villain
+  // keys are kept apart: they test the row's opponents.
+  void plan_conditions(const HandFilterSpec& spec) {
+    std::uint32_t next_bit = 1;
+    for (const std::string& key : active_keys(spec)) {
+      const Json& value = *entry_of(spec, key);
+      if (key == "vpos") {
+        vpos_ = vpos_ ? vpos_ : &value;
+        continue;
+      }
+      if (key == "vact") {
+        vact_ = vact_ ? vact_ : &value;
+        continue;
+      }
+      std::optional<Condition> c = condition_of(key, value);
+      if (!c) continue;
+      c->bit = next_bit;
+      next_bit <<= 1;
+      if (const int column = text_index(key); column >= 0)
+        text_bits_[static_cast<std::size_t>(column)] = c->bit;
+      if (key == "played") bit_played_ = c->bit;
+      if (key == "flop_players") bit_players_ = c->bit;
+      if (key == "flop_paired") bit_paired_ = c->bit;
+      if (key == "flop_line") bit_line_ = c->bit;
+      if (key == "result") bit_result_ = c->bit;
+      if (key == "days") bit_days_ = c->bit;
+      conditions_.push_back(std::move(*c));
     }
+  }
+
+  // The condition `key` with `value` sets, or none when it adds nothing (or the key is not a
+  // filter's).
+  std::optional<Condition> condition_of(const std::string& key, const Json& value) const {
     Condition c;
-    bool adds = true;
     if (const int column = text_index(key); column >= 0) {
       c.kind = Condition::text;
       c.column = column;
-      c.codes.assign(text_[column].size(), false);
+      c.codes.assign(f_.text_[column].size(), false);
       for (const Json* option : options_of(value)) {
-        c.codes[code_in(text_[column], option->get_ref<const std::string&>())] = true;
+        c.codes[code_in(f_.text_[column], option->get_ref<const std::string&>())] = true;
       }
       c.codes[0] = false;
-    } else if (key == "played") {
+      return c;
+    }
+    if (key == "played") {
       c.flags = played;
-    } else if (key == "street" || key == "ipoop") {
+      return c;
+    }
+    if (key == "street" || key == "ipoop") {
       const std::string text = value.is_string() ? value.get<std::string>() : std::string();
       if (key == "street") {
         for (const auto& [name, flag] : STREETS) {
@@ -203,10 +261,11 @@ FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned 
       } else {
         c.flags = text == "ip" ? in_position : text == "oop" ? out_of_position : 0;
       }
-      adds = c.flags != 0;
-    } else if (key == "flop_players") {
+      return c.flags != 0 ? std::optional(std::move(c)) : std::nullopt;
+    }
+    if (key == "flop_players") {
       c.kind = Condition::players;
-      c.codes.assign(flop_players_.size(), false);
+      c.codes.assign(f_.flop_players_.size(), false);
       for (const Json* option : options_of(value)) {
         if (option->is_string() && option->get_ref<const std::string&>() == "4") {
           c.four_or_more = true;
@@ -219,11 +278,13 @@ FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned 
         } else {
           wanted = option->get<long long>();
         }
-        for (std::size_t code = 1; code < flop_players_.size(); ++code) {
-          if (flop_players_[code] == wanted) c.codes[code] = true;
+        for (std::size_t code = 1; code < f_.flop_players_.size(); ++code) {
+          if (f_.flop_players_[code] == wanted) c.codes[code] = true;
         }
       }
-    } else if (key == "flop_line" || key == "result") {
+      return c;
+    }
+    if (key == "flop_line" || key == "result") {
       for (const Json* option : options_of(value)) {
         const std::string text = option_text(*option);
         if (key == "flop_line") {
@@ -236,14 +297,17 @@ FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned 
           }
         }
       }
-      adds = c.flags != 0;
-    } else if (key == "flop_paired") {
+      return c.flags != 0 ? std::optional(std::move(c)) : std::nullopt;
+    }
+    if (key == "flop_paired") {
       c.kind = Condition::paired;
       for (const Json* option : options_of(value)) {
         c.paired_values[option->is_string() && option->get_ref<const std::string&>() == "paired"] =
             true;
       }
-    } else if (key == "days") {
+      return c;
+    }
+    if (key == "days") {
       c.kind = Condition::weekday;
       for (const Json* option : options_of(value)) {
         const std::string text = option_text(*option);
@@ -251,8 +315,9 @@ FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned 
           if (text == DAY_NAMES[d]) c.days = static_cast<std::uint8_t>(c.days | (1u << d));
         }
       }
-      adds = c.days != 0;
-    } else if (is_range_key(key)) {
+      return c.days != 0 ? std::optional(std::move(c)) : std::nullopt;
+    }
+    if (is_range_key(key)) {
       c.kind = key == "hours" ? Condition::hours : Condition::range;
       c.range_field = key == "pot" ? 0 : key == "eff" ? 1 : 2;
       if (value.is_array()) {
@@ -265,206 +330,218 @@ FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned 
           c.high = value[1].get<double>();
         }
       }
-      adds = c.has_low || c.has_high;
-    } else {
-      adds = false;  // a key outside the filters
+      return c.has_low || c.has_high ? std::optional(std::move(c)) : std::nullopt;
     }
-    if (!adds) continue;
-    c.bit = next_bit;
-    next_bit <<= 1;
-    if (const int column = text_index(key); column >= 0)
-      text_bits[static_cast<std::size_t>(column)] = c.bit;
-    if (key == "played") bit_played = c.bit;
-    if (key == "flop_players") bit_players = c.bit;
-    if (key == "flop_paired") bit_paired = c.bit;
-    if (key == "flop_line") bit_line = c.bit;
-    if (key == "result") bit_result = c.bit;
-    if (key == "days") bit_days = c.bit;
-    conditions.push_back(std::move(c));
+    return std::nullopt;  // a key outside the filters
   }
 
-  std::vector<bool> vpos_codes, vact_codes;
-  const auto actor_set = [](const std::vector<std::string>& dictionary, const Json& value) {
-    std::vector<bool> out(dictionary.size(), false);
-    for (const Json* option : options_of(value)) {
-      out[code_in(dictionary, option->get_ref<const std::string&>())] = true;
-    }
-    out[0] = false;
-    return out;
-  };
-  if (vpos) vpos_codes = actor_set(actor_positions_, *vpos);
-  if (vact) vact_codes = actor_set(actor_actions_, *vact);
+  // The opponents' positions and actions the villain keys allow, by code.
+  void plan_villains() {
+    const auto actor_set = [](const std::vector<std::string>& dictionary, const Json& value) {
+      std::vector<bool> out(dictionary.size(), false);
+      for (const Json* option : options_of(value)) {
+        out[code_in(dictionary, option->get_ref<const std::string&>())] = true;
+      }
+      out[0] = false;
+      return out;
+    };
+    if (vpos_) vpos_codes_ = actor_set(f_.actor_positions_, *vpos_);
+    if (vact_) vact_codes_ = actor_set(f_.actor_actions_, *vact_);
+  }
 
-  const bool counting = (want & want_counts) != 0;
-  std::array<std::vector<long long>, 8> text_counts;
-  std::vector<long long> players_counts(flop_players_.size(), 0);
-  std::vector<long long> vpos_counts(actor_positions_.size(), 0);
-  std::vector<long long> vact_counts(actor_actions_.size(), 0);
-  std::array<long long, 5> line_counts{};
-  std::array<long long, 3> result_counts{};
-  std::array<long long, 7> day_counts{};
-  std::array<long long, 2> paired_counts{};
-  long long played_count = 0;
-  for (std::size_t i = 0; i < 8; ++i) text_counts[i].assign(text_[i].size(), 0);
+  void size_counts() {
+    for (std::size_t i = 0; i < 8; ++i) text_counts_[i].assign(f_.text_[i].size(), 0);
+    players_counts_.assign(f_.flop_players_.size(), 0);
+    vpos_counts_.assign(f_.actor_positions_.size(), 0);
+    vact_counts_.assign(f_.actor_actions_.size(), 0);
+  }
 
-  Outcome out;
-  std::vector<std::uint32_t> seen;
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
-    const Row& row = rows_[r];
+  // ---- the walk ----
+
+  // The bits of the keys whose conditions the row fails.
+  std::uint32_t failed_keys(const Row& row) const {
     std::uint32_t fails = 0;
-    for (const Condition& c : conditions) {
-      bool ok = false;
-      switch (c.kind) {
-        case Condition::text:
-          ok = c.codes[row.text[c.column]];
-          break;
-        case Condition::flag_any:
-          ok = (row.flags & c.flags) != 0;
-          break;
-        case Condition::players:
-          ok = row.flop_players != 0 && (c.codes[row.flop_players] ||
-                                         (c.four_or_more && flop_players_[row.flop_players] >= 4));
-          break;
-        case Condition::paired:
-          ok = row.flop_paired == 0   ? c.paired_values[0]
+    for (const Condition& c : conditions_) {
+      if (!passes(c, row)) fails |= c.bit;
+    }
+    return fails;
+  }
+
+  bool passes(const Condition& c, const Row& row) const {
+    switch (c.kind) {
+      case Condition::text:
+        return c.codes[row.text[c.column]];
+      case Condition::flag_any:
+        return (row.flags & c.flags) != 0;
+      case Condition::players:
+        return row.flop_players != 0 &&
+               (c.codes[row.flop_players] ||
+                (c.four_or_more && f_.flop_players_[row.flop_players] >= 4));
+      case Condition::paired:
+        return row.flop_paired == 0   ? c.paired_values[0]
                : row.flop_paired == 1 ? c.paired_values[1]
                                       : false;
-          break;
-        case Condition::weekday:
-          ok = row.weekday >= 0 && (c.days >> row.weekday & 1u) != 0;
-          break;
-        case Condition::range: {
-          const double v = c.range_field == 0 ? row.pot : c.range_field == 1 ? row.eff : row.spr;
-          ok = !std::isnan(v) && (!c.has_low || v >= c.low) && (!c.has_high || v <= c.high);
-          break;
-        }
-        case Condition::hours:
-          ok = row.hour >= 0 && (!c.has_low || row.hour >= c.low) &&
+      case Condition::weekday:
+        return row.weekday >= 0 && (c.days >> row.weekday & 1u) != 0;
+      case Condition::range: {
+        const double v = c.range_field == 0 ? row.pot : c.range_field == 1 ? row.eff : row.spr;
+        return !std::isnan(v) && (!c.has_low || v >= c.low) && (!c.has_high || v <= c.high);
+      }
+      case Condition::hours:
+        return row.hour >= 0 && (!c.has_low || row.hour >= c.low) &&
                (!c.has_high || row.hour < c.high);
-          break;
-      }
-      if (!ok) fails |= c.bit;
     }
-
-    // One opponent meeting both villain keys; one meeting each alone (for the other's counts).
-    const std::uint32_t a_end = r + 1 < rows_.size() ? rows_[r + 1].actors_begin
-                                                     : static_cast<std::uint32_t>(actors_.size());
-    bool both = !vpos && !vact, by_pos = !vpos, by_act = !vact;
-    if (vpos || vact) {
-      for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
-        const bool pos_ok = !vpos || vpos_codes[actors_[a].position];
-        const bool act_ok = !vact || vact_codes[actors_[a].action];
-        both = both || (pos_ok && act_ok);
-        by_pos = by_pos || pos_ok;
-        by_act = by_act || act_ok;
-      }
-    }
-
-    if (fails == 0 && both) {
-      ++out.shown;
-      if (want & want_ids) out.ids.emplace_back(ids_, row.id_begin, row.id_size);
-    }
-    if (!counting) continue;
-    if (fails == 0) {
-      // The villain counts: opponents' distinct positions (actions) among those with an
-      // action (position) the other key allows.
-      if (by_act) {
-        seen.clear();
-        for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
-          const Actor& x = actors_[a];
-          if (x.position == 0 || (vact && !vact_codes[x.action])) continue;
-          if (std::find(seen.begin(), seen.end(), x.position) != seen.end()) continue;
-          seen.push_back(x.position);
-          ++vpos_counts[x.position];
-        }
-      }
-      if (by_pos) {
-        seen.clear();
-        for (std::uint32_t a = row.actors_begin; a < a_end; ++a) {
-          const Actor& x = actors_[a];
-          if (x.action == 0 || (vpos && !vpos_codes[x.position])) continue;
-          if (std::find(seen.begin(), seen.end(), x.action) != seen.end()) continue;
-          seen.push_back(x.action);
-          ++vact_counts[x.action];
-        }
-      }
-    }
-    if (!both || (fails & (fails - 1)) != 0) continue;  // two keys fail: counts for none
-    const auto counts_for = [fails](std::uint32_t bit) { return (fails & ~bit) == 0; };
-    for (std::size_t i = 0; i < 8; ++i) {
-      if (row.text[i] != 0 && counts_for(text_bits[i])) ++text_counts[i][row.text[i]];
-    }
-    if (row.flop_players != 0 && counts_for(bit_players)) ++players_counts[row.flop_players];
-    if (row.flop_paired >= 0 && row.flop_paired <= 1 && counts_for(bit_paired)) {
-      ++paired_counts[static_cast<std::size_t>(row.flop_paired)];
-    }
-    if (counts_for(bit_line)) {
-      for (std::size_t l = 0; l < LINE_LETTERS.size(); ++l) {
-        if (row.flags & LINE_LETTERS[l].second) ++line_counts[l];
-      }
-    }
-    if (counts_for(bit_result)) {
-      for (std::size_t o = 0; o < OUTCOMES.size(); ++o) {
-        if (row.flags & OUTCOMES[o].second) ++result_counts[o];
-      }
-    }
-    if (row.weekday >= 0 && counts_for(bit_days))
-      ++day_counts[static_cast<std::size_t>(row.weekday)];
-    if ((row.flags & played) && counts_for(bit_played)) ++played_count;
+    return false;
   }
 
-  if (counting) {
-    auto& options = out.counts.options;
+  Villains villains_of(std::size_t r) const {
+    Villains v{f_.rows_[r].actors_begin,
+               r + 1 < f_.rows_.size() ? f_.rows_[r + 1].actors_begin
+                                       : static_cast<std::uint32_t>(f_.actors_.size()),
+               !vpos_ && !vact_, !vpos_, !vact_};
+    if (vpos_ || vact_) {
+      for (std::uint32_t a = v.begin; a < v.end; ++a) {
+        const bool pos_ok = !vpos_ || vpos_codes_[f_.actors_[a].position];
+        const bool act_ok = !vact_ || vact_codes_[f_.actors_[a].action];
+        v.both = v.both || (pos_ok && act_ok);
+        v.by_pos = v.by_pos || pos_ok;
+        v.by_act = v.by_act || act_ok;
+      }
+    }
+    return v;
+  }
+
+  // The villain counts of a row that passes every other key: its opponents' distinct positions
+  // (actions) among those with an action (position) the other villain key allows.
+  void count_villains(const Villains& v) {
+    if (v.by_act) {
+      seen_.clear();
+      for (std::uint32_t a = v.begin; a < v.end; ++a) {
+        const Actor& x = f_.actors_[a];
+        if (x.position == 0 || (vact_ && !vact_codes_[x.action])) continue;
+        if (std::find(seen_.begin(), seen_.end(), x.position) != seen_.end()) continue;
+        seen_.push_back(x.position);
+        ++vpos_counts_[x.position];
+      }
+    }
+    if (v.by_pos) {
+      seen_.clear();
+      for (std::uint32_t a = v.begin; a < v.end; ++a) {
+        const Actor& x = f_.actors_[a];
+        if (x.action == 0 || (vpos_ && !vpos_codes_[x.position])) continue;
+        if (std::find(seen_.begin(), seen_.end(), x.action) != seen_.end()) continue;
+        seen_.push_back(x.action);
+        ++vact_counts_[x.action];
+      }
+    }
+  }
+
+  // The row's options, for each key that `fails` (at most one key's bit) leaves.
+  void count_options(const Row& row, std::uint32_t fails) {
+    const auto counts_for = [fails](std::uint32_t bit) { return (fails & ~bit) == 0; };
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (row.text[i] != 0 && counts_for(text_bits_[i])) ++text_counts_[i][row.text[i]];
+    }
+    if (row.flop_players != 0 && counts_for(bit_players_)) ++players_counts_[row.flop_players];
+    if (row.flop_paired >= 0 && row.flop_paired <= 1 && counts_for(bit_paired_)) {
+      ++paired_counts_[static_cast<std::size_t>(row.flop_paired)];
+    }
+    if (counts_for(bit_line_)) {
+      for (std::size_t l = 0; l < LINE_LETTERS.size(); ++l) {
+        if (row.flags & LINE_LETTERS[l].second) ++line_counts_[l];
+      }
+    }
+    if (counts_for(bit_result_)) {
+      for (std::size_t o = 0; o < OUTCOMES.size(); ++o) {
+        if (row.flags & OUTCOMES[o].second) ++result_counts_[o];
+      }
+    }
+    if (row.weekday >= 0 && counts_for(bit_days_))
+      ++day_counts_[static_cast<std::size_t>(row.weekday)];
+    if ((row.flags & played) && counts_for(bit_played_)) ++played_count_;
+  }
+
+  // ---- the counts ----
+
+  // The counts by key and option text, as option_counts() gives them.
+  FilterOptionCounts counts() const {
+    FilterOptionCounts out;
+    auto& options = out.options;
     for (std::size_t i = 0; i < 8; ++i) {
       auto& group = options[std::string(TEXT_KEYS[i].first)];
-      for (std::size_t code = 1; code < text_counts[i].size(); ++code) {
-        if (text_counts[i][code] > 0) group[text_[i][code]] = text_counts[i][code];
+      for (std::size_t code = 1; code < text_counts_[i].size(); ++code) {
+        if (text_counts_[i][code] > 0) group[f_.text_[i][code]] = text_counts_[i][code];
       }
     }
     {
       auto& group = options["result"];
       for (std::size_t o = 0; o < OUTCOMES.size(); ++o) {
-        group[std::string(OUTCOMES[o].first)] = result_counts[o];
+        group[std::string(OUTCOMES[o].first)] = result_counts_[o];
       }
     }
     {
       auto& group = options["flop_players"];
-      for (std::size_t code = 1; code < flop_players_.size(); ++code) {
-        if (players_counts[code] == 0) continue;
-        const long long v = flop_players_[code];
-        group[v >= 4 ? std::string("4") : std::to_string(v)] += players_counts[code];
+      for (std::size_t code = 1; code < f_.flop_players_.size(); ++code) {
+        if (players_counts_[code] == 0) continue;
+        const long long v = f_.flop_players_[code];
+        group[v >= 4 ? std::string("4") : std::to_string(v)] += players_counts_[code];
       }
     }
     {
       auto& group = options["flop_paired"];
-      if (paired_counts[1] > 0) group["paired"] = paired_counts[1];
-      if (paired_counts[0] > 0) group["unpaired"] = paired_counts[0];
+      if (paired_counts_[1] > 0) group["paired"] = paired_counts_[1];
+      if (paired_counts_[0] > 0) group["unpaired"] = paired_counts_[0];
     }
     {
       auto& group = options["flop_line"];
       for (std::size_t l = 0; l < LINE_LETTERS.size(); ++l) {
-        group[std::string(LINE_LETTERS[l].first)] = line_counts[l];
+        group[std::string(LINE_LETTERS[l].first)] = line_counts_[l];
       }
     }
     {
       auto& group = options["days"];
       for (std::size_t d = 0; d < DAY_NAMES.size(); ++d) {
-        if (day_counts[d] > 0) group[std::string(DAY_NAMES[d])] = day_counts[d];
+        if (day_counts_[d] > 0) group[std::string(DAY_NAMES[d])] = day_counts_[d];
       }
     }
     {
       auto& positions = options["vpos"];
-      for (std::size_t code = 1; code < vpos_counts.size(); ++code) {
-        if (vpos_counts[code] > 0) positions[actor_positions_[code]] = vpos_counts[code];
+      for (std::size_t code = 1; code < vpos_counts_.size(); ++code) {
+        if (vpos_counts_[code] > 0) positions[f_.actor_positions_[code]] = vpos_counts_[code];
       }
       auto& actions = options["vact"];
-      for (std::size_t code = 1; code < vact_counts.size(); ++code) {
-        if (vact_counts[code] > 0) actions[actor_actions_[code]] = vact_counts[code];
+      for (std::size_t code = 1; code < vact_counts_.size(); ++code) {
+        if (vact_counts_[code] > 0) actions[f_.actor_actions_[code]] = vact_counts_[code];
       }
     }
-    out.counts.played = played_count;
+    out.played = played_count_;
+    return out;
   }
-  return out;
+
+  const FilterFacts& f_;
+  const unsigned want_;
+
+  std::vector<Condition> conditions_;
+  std::array<std::uint32_t, 8> text_bits_{};
+  std::uint32_t bit_played_ = 0, bit_players_ = 0, bit_paired_ = 0, bit_line_ = 0, bit_result_ = 0,
+                bit_days_ = 0;
+  const Json* vpos_ = nullptr;
+  const Json* vact_ = nullptr;
+  std::vector<bool> vpos_codes_, vact_codes_;
+
+  std::array<std::vector<long long>, 8> text_counts_;
+  std::vector<long long> players_counts_, vpos_counts_, vact_counts_;
+  std::array<long long, 5> line_counts_{};
+  std::array<long long, 3> result_counts_{};
+  std::array<long long, 7> day_counts_{};
+  std::array<long long, 2> paired_counts_{};
+  long long played_count_ = 0;
+  std::vector<std::uint32_t> seen_;
+};
+
+FilterFacts::Outcome FilterFacts::evaluate(const HandFilterSpec& spec, unsigned want) const {
+  if (!supports(spec)) throw std::invalid_argument("filter outside what the facts can compare");
+  return Evaluation(*this, spec, want).run();
 }
 
 FilterContext filter_context(Connection& conn, const std::string& subject,

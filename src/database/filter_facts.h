@@ -103,6 +103,7 @@ class FilterFacts {
 
  private:
   struct Condition;
+  class Evaluation;
   friend struct FactsBuilder;
 
   std::vector<Row> rows_;

@@ -42,3 +42,13 @@ test: format-check build-dev
 
 clean:
 	rm -rf build
+
+# The clang build: the fuzz preset's libraries, the program and the libFuzzer targets (not its
+# tests, benchmarks or tools), then each fuzz target run for FUZZ_SECONDS on the hand fixtures.
+# .ci/run calls it after `make test`.
+FUZZ_SECONDS ?= 5
+.PHONY: fuzz-smoke
+fuzz-smoke: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target quillrake quillrake_fuzzers
+	bash scripts/fuzz-smoke.sh $(FUZZ_SECONDS) build/fuzz

@@ -204,13 +204,13 @@ Connection Connection::open_read_only(const std::string& path, int busy_ms, bool
   std::error_code failed;
   fs::path file = fs::absolute(fs::path(path), failed);
   if (failed) file = fs::path(path);
-  // Normal form: "//" would start a URI authority; forward slashes on every system.
   Options options;
   options.read_only = true;
   options.uri = true;
   options.busy_timeout_ms = busy_ms;
   options.implicit_transactions = false;
   options.serialized = serialized;
+  // In normal form, since "//" would start a URI's authority; forward slashes on every system.
   return Connection(sqlite_file_uri(file.lexically_normal().generic_string(), "mode=ro"), options);
 }
 

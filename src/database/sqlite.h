@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 namespace quillrake::database {
@@ -128,15 +129,15 @@ class Connection {
   Connection(const std::string& path, const Options& options);
   Connection(Connection&& other) noexcept { *this = std::move(other); }
   Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
 
   /// Opens the database file at `path` read-only through a "mode=ro" URI (so a path holding "?",
   /// "#" or "%" opens the file it names, and a missing file fails instead of being made), waiting
   /// up to `busy_ms` milliseconds for a writer's lock, without implicit transactions. A relative
   /// path is made absolute first. `serialized` as in Options. Throws SqliteError.
   static Connection open_read_only(const std::string& path, int busy_ms, bool serialized = true);
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection();
 
   bool is_open() const { return db_ != nullptr; }
   void close();

@@ -156,6 +156,13 @@ TEST_F(SqliteTest, OpenReadOnlyReadsTheFileItNamesAndNeverWrites) {
     }
     EXPECT_FALSE(reader.in_transaction());  // no implicit transaction was begun
   }
+  // A doubled first slash names the same file (as a URI it would start an authority).
+  {
+    Connection reader = Connection::open_read_only("/" + odd, 10);
+    Statement st = reader.prepare("SELECT x FROM t");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.column_int(0), 7);
+  }
   EXPECT_THROW(Connection::open_read_only(path("none.db"), 10), SqliteError);
   EXPECT_FALSE(std::filesystem::exists(path("none.db")));
 }

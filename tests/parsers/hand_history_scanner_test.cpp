@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -569,6 +570,74 @@ TEST_F(PickedFilesTest, DamagedOrMissingZipIsOneEntryAndTheRestGoesOn) {
     EXPECT_GT(result.errors[i].message.size(), std::string("Couldn't open this zip file: ").size());
   }
   EXPECT_EQ(result.files_read, 1);
+  EXPECT_TRUE(tmp_is_empty());
+}
+
+// --- files over the size cap -------------------------------------------------------------------
+
+constexpr std::uint64_t TEST_CAP = 16 * 1024;
+
+/// One hand's header line repeated past `bytes`: every line starts a hand, none ends one. Read
+/// whole, such a file costs many times its size in the parse.
+std::string repeated_header(std::uint64_t bytes) {
+  const std::string line = "GAME #1: Texas Hold'em NL £0.02/£0.04 2024-04-02 18:00:00/GMT\n";
+  std::string text;
+  while (text.size() <= bytes) text += line;
+  return text;
+}
+
+TEST(FileCap, TextNamesTheCap) {
+  EXPECT_EQ(detail::too_large_message(MAX_HAND_FILE_BYTES),
+            "larger than 256 MiB, more than any hand-history file holds; not read");
+  EXPECT_EQ(detail::too_large_message(TEST_CAP),
+            "larger than 16,384 bytes, more than any hand-history file holds; not read");
+}
+
+TEST_F(ScannerTest, FilesOverTheCapAreOneEntryEachAndNeverFingerprinted) {
+  detail::ScopedHandFileCap cap(TEST_CAP);
+  LogCapture log;
+  const fs::path folder = root() / "hh";
+  write(folder / "a_big.txt", repeated_header(TEST_CAP));
+  write(folder / "b_big.xml", "<session>" + std::string(TEST_CAP, ' ') + "</session>");
+  write(folder / "c_real.txt", ipoker_hands(1, 2));
+  // Exactly at the cap is still read.
+  std::string at_cap = ipoker_hand(3);
+  at_cap += std::string(TEST_CAP - at_cap.size(), '\n');
+  write(folder / "d_at_cap.txt", at_cap);
+
+  for (int round = 0; round < 2; ++round) {
+    const auto result = scan_and_record({folder.string()});
+    EXPECT_EQ(ids(result.hands),
+              round == 0 ? (std::vector<std::string>{"1", "2", "3"}) : std::vector<std::string>{});
+    const std::string message = detail::too_large_message(TEST_CAP);
+    EXPECT_EQ(result.errors,
+              (std::vector<ParseErrorEntry>{{(folder / "a_big.txt").string(), message},
+                                            {(folder / "b_big.xml").string(), message}}));
+    // Counted as files that failed, so every scan reports them again.
+    EXPECT_EQ(result.files_parsed, round == 0 ? 4 : 2);
+    EXPECT_EQ(result.new_fingerprints.size(), round == 0 ? 2u : 0u);
+  }
+  EXPECT_EQ(log.count("Failed to parse " + (folder / "a_big.txt").string() + ": larger than"), 2u);
+}
+
+TEST_F(PickedFilesTest, AFileOrZipMemberOverTheCapIsSkippedAndTheRestRead) {
+  detail::ScopedHandFileCap cap(TEST_CAP);
+  const fs::path big = root() / "big.txt";
+  write(big, repeated_header(TEST_CAP));
+  const fs::path zip = root() / "pack.zip";
+  // The member inflates to 64 times the cap from well under a hundredth of it.
+  write_zip(zip, {{"a/bomb.txt", repeated_header(64 * TEST_CAP)},
+                  {"a/day.txt", ipoker_hands(10, 2)},
+                  {"z.xml", "<session>" + std::string(2 * TEST_CAP, ' ') + "</session>"}});
+  ASSERT_LT(fs::file_size(zip), TEST_CAP / 2);
+
+  const auto result = parse_selected_files({big.string(), zip.string()});
+  EXPECT_EQ(ids(result.hands), (std::vector<std::string>{"10", "11"}));
+  const std::string message = detail::too_large_message(TEST_CAP);
+  EXPECT_EQ(result.errors, (std::vector<ParseErrorEntry>{{big.string(), message},
+                                                         {zip.string() + "/a/bomb.txt", message},
+                                                         {zip.string() + "/z.xml", message}}));
+  EXPECT_EQ(result.files_read, 4);
   EXPECT_TRUE(tmp_is_empty());
 }
 

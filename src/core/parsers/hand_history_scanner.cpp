@@ -3,21 +3,30 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 
 #include "base/clock.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "base/windows_1252.h"
 #include "config/logging.h"
@@ -152,6 +161,28 @@ class HandCollector {
     out.push_back(std::move(hand));
     return true;
   }
+  /// Adds a file's hands; `dropped` were left out by the parse as repeats within the file. The
+  /// first file's list becomes the result itself, so its hands are not moved one by one (nor
+  /// held twice on the way).
+  void add_all(FileParseResult& parsed, std::vector<models::Hand>& out) {
+    duplicates_ += parsed.duplicates;
+    if (!out.empty()) {
+      for (auto& hand : parsed.hands) add(std::move(hand), out);
+      return;
+    }
+    out = std::move(parsed.hands);
+    seen_.reserve(out.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (!seen_.insert(out[i].hand_id).second) {
+        ++duplicates_;
+        continue;
+      }
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+  }
   int duplicates() const { return duplicates_; }
 
  private:
@@ -168,9 +199,88 @@ void log_entries(const std::vector<ParseErrorEntry>& entries) {
   for (const auto& e : entries) logger().warning("Failed to parse " + e.where + ": " + e.message);
 }
 
+std::atomic<std::uint64_t>& file_cap() {
+  static std::atomic<std::uint64_t> cap{MAX_HAND_FILE_BYTES};
+  return cap;
+}
+
+/// A file or zip member over the cap; the scan goes on without it.
+class FileTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void throw_unreadable() {
+  throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
+}
+
+/// The file's bytes, read up to the cap and no further: a file over it throws FileTooLarge
+/// (judged from its size before anything is read, and again from what was read, as a file may
+/// grow meanwhile). Throws std::runtime_error when the file cannot be read.
+std::string read_bounded(const std::string& path) {
+  const std::uint64_t cap = detail::hand_file_cap();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw_unreadable();
+  std::string bytes;
+  struct stat st {};
+  if (::fstat(::fileno(file.get()), &st) == 0 && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > cap) throw FileTooLarge(detail::too_large_message(cap));
+    // One allocation of the right size instead of doubling past it.
+    bytes.reserve(static_cast<size_t>(size));
+  }
+  char buffer[1 << 16];
+  while (true) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    if (bytes.size() + got > cap) throw FileTooLarge(detail::too_large_message(cap));
+    bytes.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) throw_unreadable();
+  return bytes;
+}
+
+/// A text this large is given back page by page while it is parsed: otherwise the whole text
+/// is held beside every hand read from it until the end.
+constexpr size_t RELEASED_TEXT_BYTES = size_t{8} << 20;
+
+/// Frees the memory of the whole pages inside `done` that lie within `text`. Nothing reads
+/// them again: the parse is past them, and the text is dropped after it.
+void release_pages(const std::string& text, std::string_view done) {
+#if defined(_WIN32)
+  (void)text;
+  (void)done;
+#else
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto text_begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto text_end = text_begin + text.size();
+  const auto begin = std::max(text_begin, reinterpret_cast<std::uintptr_t>(done.data()));
+  const auto end = std::min(text_end, reinterpret_cast<std::uintptr_t>(done.data()) + done.size());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = end / page * page;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#endif
+}
+
+FileParseResult parse_text(const fs::path& path) {
+  std::string text = detail::read_hand_text(path.string());
+  if (text.size() < RELEASED_TEXT_BYTES) return detail::parse_txt_hands(text);
+  detail::ScopedTextRelease release([&text](std::string_view done) { release_pages(text, done); });
+  return detail::parse_txt_hands(text);
+}
+
 FileParseResult parse_file(const fs::path& path, bool as_xml) {
-  if (as_xml) return parse_session_file(path);
-  return detail::parse_txt_hands(detail::read_hand_text(path.string()));
+  if (!as_xml) return parse_text(path);
+  std::string xml;
+  try {
+    xml = read_bounded(path.string());
+  } catch (const FileTooLarge&) {
+    throw;
+  } catch (const std::exception&) {
+    throw XmlParseError("Cannot read " + path.string());
+  }
+  return parse_session_text(xml, path);
 }
 
 // --- zip extraction ---------------------------------------------------------------------------
@@ -201,9 +311,30 @@ fs::path safe_member_path(std::string_view name) {
   return out;
 }
 
-/// Extracts every member of `zip_path` below `dest`. Throws std::runtime_error with the reason
-/// when the archive cannot be opened or a member cannot be read or written.
-void extract_zip(const fs::path& zip_path, const fs::path& dest) {
+/// Keeps a zip's extraction from filling the disk: it may take at most half of the space that
+/// was free when it began.
+class DiskBudget {
+ public:
+  explicit DiskBudget(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (!ec) left_ = space.available / 2;
+  }
+  void spend(std::uintmax_t bytes) {
+    if (bytes > left_) throw std::runtime_error("not enough free disk space to extract it");
+    left_ -= bytes;
+  }
+
+ private:
+  std::uintmax_t left_ = UINTMAX_MAX;
+};
+
+/// Extracts the hand files (".txt" and ".xml" members) of `zip_path` below `dest`; nothing else
+/// of the archive is ever queued, so nothing else is written. A member that inflates past the
+/// file cap is not kept: its path below `dest` is returned instead. Throws std::runtime_error
+/// with the reason when the archive cannot be opened, a member cannot be read or written, or
+/// the extraction would take more than its share of the free disk space.
+std::vector<fs::path> extract_zip(const fs::path& zip_path, const fs::path& dest) {
   int code = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY, &code));
   if (!archive) {
@@ -214,6 +345,9 @@ void extract_zip(const fs::path& zip_path, const fs::path& dest) {
     throw std::runtime_error(message);
   }
   fs::create_directories(dest);
+  DiskBudget budget(dest);
+  const std::uint64_t cap = detail::hand_file_cap();
+  std::vector<fs::path> too_large;
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   std::vector<char> buffer(1 << 16);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -228,19 +362,38 @@ void extract_zip(const fs::path& zip_path, const fs::path& dest) {
       fs::create_directories(target);
       continue;
     }
+    const std::string suffix = lower_suffix(relative);
+    if (suffix != ".txt" && suffix != ".xml") continue;
     fs::create_directories(target.parent_path());
     std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive.get(), index, 0));
     if (!member) throw std::runtime_error(zip_strerror(archive.get()));
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + relative.generic_string());
+    std::uint64_t written = 0;
+    bool kept = true;
     while (true) {
       const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
       if (got < 0) throw std::runtime_error(zip_file_strerror(member.get()));
       if (got == 0) break;
+      const auto n = static_cast<std::uint64_t>(got);
+      if (written + n > cap) {
+        kept = false;
+        break;
+      }
+      budget.spend(n);
+      written += n;
       out.write(buffer.data(), static_cast<std::streamsize>(got));
+    }
+    if (!kept) {
+      out.close();
+      std::error_code ec;
+      fs::remove(target, ec);
+      too_large.push_back(target);
+      continue;
     }
     if (!out.flush()) throw std::runtime_error("cannot write " + relative.generic_string());
   }
+  return too_large;
 }
 
 std::vector<fs::path> hand_files_below(const fs::path& folder) {
@@ -270,26 +423,50 @@ FileParseResult parse_txt_hands(std::string_view text) {
   return parse_hand_history_file(text);
 }
 
+std::uint64_t hand_file_cap() { return file_cap().load(); }
+
+ScopedHandFileCap::ScopedHandFileCap(std::uint64_t bytes) : previous_(file_cap().exchange(bytes)) {}
+
+ScopedHandFileCap::~ScopedHandFileCap() { file_cap().store(previous_); }
+
+std::string too_large_message(std::uint64_t cap) {
+  constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+  const std::string size = cap >= MIB && cap % MIB == 0
+                               ? base::grouped_int(static_cast<long long>(cap / MIB)) + " MiB"
+                               : base::grouped_int(static_cast<long long>(cap)) + " bytes";
+  return "larger than " + size + ", more than any hand-history file holds; not read";
+}
+
 std::string read_hand_text(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  if (std::ferror(file.get()))
-    throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
-  DecodedText decoded = decode_hand_bytes(bytes);
+  DecodedText decoded = decode_hand_bytes(read_bounded(path));
   if (decoded.encoding == TextEncoding::windows_1252) {
     logger().info("Read " + path + " as Windows-1252 (not valid UTF-8)");
   } else {
     logger().debug("Read " + path + " as UTF-8");
   }
   return std::move(decoded.text);
+}
+
+DecodedText decode_hand_bytes(std::string&& bytes) {
+  constexpr std::string_view BOM = "\xEF\xBB\xBF";
+  const std::string_view body =
+      std::string_view(bytes).substr(std::string_view(bytes).starts_with(BOM) ? BOM.size() : 0);
+  // Valid text keeps its bytes, its line ends made LF in place: no second copy of a large file.
+  if (!base::is_valid_utf8(body)) return decode_hand_bytes(std::string_view(bytes));
+  bytes.erase(0, bytes.size() - body.size());
+  size_t out = bytes.find('\r');
+  if (out == std::string::npos) return {std::move(bytes), TextEncoding::utf8};
+  for (size_t in = out; in < bytes.size(); ++in) {
+    const char c = bytes[in];
+    if (c == '\r') {
+      bytes[out++] = '\n';
+      if (in + 1 < bytes.size() && bytes[in + 1] == '\n') ++in;
+    } else {
+      bytes[out++] = c;
+    }
+  }
+  bytes.resize(out);
+  return {std::move(bytes), TextEncoding::utf8};
 }
 
 DecodedText decode_hand_bytes(std::string_view bytes) {
@@ -334,9 +511,7 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
   IncrementalScanResult result;
   HandCollector collector;
   int done = 0;
-  const auto add_hands = [&](std::vector<models::Hand>& hands) {
-    for (auto& hand : hands) collector.add(std::move(hand), result.hands);
-  };
+  const auto add_hands = [&](FileParseResult& parsed) { collector.add_all(parsed, result.hands); };
   for (size_t f = 0; f < directories.size(); ++f) {
     if (!is_folder(directories[f])) {
       logger().warning("Configured hand-history folder not found, skipping: " + directories[f]);
@@ -360,6 +535,11 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
           return;
         }
         ++result.files_parsed;
+        // Judged from the size alone: such a file is never opened, here or at the next scan.
+        if (static_cast<std::uint64_t>(st.size) > detail::hand_file_cap()) {
+          result.errors.push_back({key, detail::too_large_message(detail::hand_file_cap())});
+          return;
+        }
         const bool fresh = deferred != nullptr && scan_time - st.mtime < FRESH_FILE_SECONDS;
         FileParseResult parsed;
         try {
@@ -376,7 +556,7 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
           if (!as_xml && !parsed.hands.empty()) parsed.hands.pop_back();
           deferred->push_back(key);
         }
-        add_hands(parsed.hands);
+        add_hands(parsed);
         add_entries(result.errors, key, std::move(parsed.errors));
         if (!fresh) result.new_fingerprints.push_back({key, st.mtime, st.size});
       }();
@@ -407,6 +587,8 @@ SelectedFilesResult parse_selected_files(const std::vector<std::string>& paths,
   struct Queued {
     fs::path file;
     std::string label;
+    /// A zip member that was not extracted because it inflated past the cap.
+    bool too_large = false;
   };
   std::vector<Queued> queue;
   // Removed with everything in it when the call ends, also on failure.
@@ -419,28 +601,37 @@ SelectedFilesResult parse_selected_files(const std::vector<std::string>& paths,
     }
     const fs::path dest = fs::path(temp.path().toStdString()) /
                           ("zip" + std::to_string(queue.size()) + "_" + path.stem().string());
+    std::vector<fs::path> too_large;
     try {
       if (!temp.isValid()) throw std::runtime_error(temp.errorString().toStdString());
-      extract_zip(path, dest);
+      too_large = extract_zip(path, dest);
     } catch (const std::exception& e) {
       std::error_code ec;
       if (temp.isValid()) fs::remove_all(dest, ec);
       result.errors.push_back({text, std::string(ZIP_OPEN_FAILED) + e.what()});
       continue;
     }
-    for (const auto& member : hand_files_below(dest)) {
-      if (lower_suffix(member) == ".zip") continue;  // zips inside a zip are not opened
-      queue.push_back({member, text + "/" + member.lexically_relative(dest).generic_string()});
+    // Zips inside a zip are not opened (the extraction writes none); the members over the cap
+    // keep their place in path order.
+    std::vector<fs::path> members = hand_files_below(dest);
+    members.insert(members.end(), too_large.begin(), too_large.end());
+    std::sort(members.begin(), members.end(), path_less);
+    const std::set<fs::path> skipped(too_large.begin(), too_large.end());
+    for (const auto& member : members) {
+      queue.push_back({member, text + "/" + member.lexically_relative(dest).generic_string(),
+                       skipped.count(member) > 0});
     }
   }
 
   const int total = static_cast<int>(queue.size());
   if (on_progress) on_progress(0, total);
   HandCollector collector;
-  for (const auto& [file, label] : queue) {
+  for (const auto& [file, label, too_large] : queue) {
     ++result.files_read;
     try {
+      if (too_large) throw FileTooLarge(detail::too_large_message(detail::hand_file_cap()));
       FileParseResult parsed = parse_file(file, lower_suffix(file) == ".xml");
+      // Repeats are dropped silently here.
       for (auto& hand : parsed.hands) collector.add(std::move(hand), result.hands);
       add_entries(result.errors, label, std::move(parsed.errors));
     } catch (...) {

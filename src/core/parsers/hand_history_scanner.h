@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ namespace quillrake::core::parsers {
 
 /// A file modified less than this many seconds before a live scan is still being written.
 inline constexpr double FRESH_FILE_SECONDS = 5.0;
+
+/// Largest hand-history file or zip member read, in bytes (256 MiB): far above any real session
+/// file (a long day's export is a few MiB), so a larger one is damage or a hostile file. It is
+/// skipped as unreadable (one entry) instead of being read whole; a zip member's inflated size
+/// is counted while it is read, never taken from its header.
+inline constexpr std::uint64_t MAX_HAND_FILE_BYTES = std::uint64_t{256} << 20;
 
 /// Suffixes of the picked-files import, compared in lower case.
 inline constexpr std::array<std::string_view, 3> HAND_FILE_SUFFIXES = {".txt", ".xml", ".zip"};
@@ -93,11 +100,33 @@ struct DecodedText {
 /// file that begins with a byte-order mark, is read as UTF-8 (the mark dropped, undecodable bytes
 /// as U+FFFD); any other file as Windows-1252, the code page older clients wrote.
 DecodedText decode_hand_bytes(std::string_view bytes);
+/// The same, keeping the bytes themselves when they need no change.
+DecodedText decode_hand_bytes(std::string&& bytes);
 
 /// A hand-history text file read by decode_hand_bytes, logging which decoding it used (debug
 /// level for UTF-8, information level for Windows-1252). Throws std::runtime_error when the file
-/// cannot be read.
+/// cannot be read or holds more than the file cap.
 std::string read_hand_text(const std::string& path);
+
+/// The largest file or zip member the scanner reads: MAX_HAND_FILE_BYTES unless a
+/// ScopedHandFileCap is alive.
+std::uint64_t hand_file_cap();
+
+/// Tests only: makes the scanner's file cap `bytes` while the object lives, so a file over the
+/// cap can be small.
+class ScopedHandFileCap {
+ public:
+  explicit ScopedHandFileCap(std::uint64_t bytes);
+  ~ScopedHandFileCap();
+  ScopedHandFileCap(const ScopedHandFileCap&) = delete;
+  ScopedHandFileCap& operator=(const ScopedHandFileCap&) = delete;
+
+ private:
+  std::uint64_t previous_;
+};
+
+/// The message of a file or zip member over the cap.
+std::string too_large_message(std::uint64_t cap);
 }  // namespace detail
 
 }  // namespace quillrake::core::parsers

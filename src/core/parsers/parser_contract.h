@@ -45,6 +45,9 @@ struct ParseErrorEntry {
 struct FileParseResult {
   std::vector<models::Hand> hands;
   std::vector<ParseErrorEntry> errors;
+  /// Pieces left out because an earlier hand of the file had the same id (the scanner keeps
+  /// the first of an id anyway); counted with the scanner's duplicates.
+  int duplicates = 0;
 };
 
 /// Base of every format's error kind (ParseError, XmlParseError, PokerStarsParseError, ...).
@@ -116,9 +119,33 @@ std::optional<std::string> digits_after(std::string_view piece, std::string_view
 /// "chunk#" and the piece's number: the where of a failed piece without a readable id.
 std::string chunk_where(size_t index);
 
+/// Told of a span of the text given to parse_text_file that nothing reads again (the pieces of
+/// hands already read). Called from the parse's own threads.
+using TextRelease = std::function<void(std::string_view done)>;
+
+namespace detail {
+/// While it lives, parse_text_file on this thread tells `release` of the text it is done with,
+/// so the owner of a large file's text can free its memory as the parse goes.
+class ScopedTextRelease {
+ public:
+  explicit ScopedTextRelease(TextRelease release);
+  ~ScopedTextRelease();
+  ScopedTextRelease(const ScopedTextRelease&) = delete;
+  ScopedTextRelease& operator=(const ScopedTextRelease&) = delete;
+
+ private:
+  TextRelease release_;
+  const TextRelease* previous_;
+};
+}  // namespace detail
+
 /// The per-file parse of a text format: cuts the text, skips an unfinished last piece (no summary
 /// marker), parses every other piece with `parse_hand` and turns any exception into one entry
-/// (id from `format.read_id`, else chunk_where). Never throws because of one hand.
+/// (id from `format.read_id`, else chunk_where). A piece whose id (`format.read_id`) an earlier
+/// hand of the file already had is not parsed again, only counted in `duplicates`: a damaged
+/// file of one hand's header repeated a million times costs no more than its text. A large file
+/// is parsed on one thread per core but one; the result is the same. Never throws because of
+/// one hand.
 FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
                                 const HandParser& parse_hand);
 

@@ -114,6 +114,28 @@ std::string gg_hand_text(const Hand& h, long long number) {
   return out + "\n\n";
 }
 
+std::string gg_export_hand_text(const Hand& h, long long number) {
+  std::string out = gg_hand_text(h, number);
+  std::string dealt;
+  for (const auto& p : h.players) {
+    dealt += "Dealt to " + p.name;
+    if (p.hole_cards.size() == 2)
+      dealt += " [" + card(p.hole_cards[0]) + " " + card(p.hole_cards[1]) + "]";
+    dealt += "\n";
+  }
+  constexpr std::string_view HOLE = "*** HOLE CARDS ***\n";
+  if (const size_t at = out.find(HOLE); at != std::string::npos)
+    out.insert(at + HOLE.size(), dealt);
+  out.resize(out.size() - 2);  // the blank lines after the hand come last again
+  for (const auto& p : h.players) {
+    out += "Seat " + std::to_string(*p.seat) + ": " + p.name;
+    if (*p.seat == *h.button_seat) out += " (button)";
+    const double won = h.winnings.get(p.name);
+    out += won > 0 ? " collected (" + money(won) + ")\n" : " folded before Flop\n";
+  }
+  return out + "\n\n";
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());

@@ -27,6 +27,10 @@ std::string bench_hero();
 /// One hand in GGPoker's text form, numbered `number` ("Poker Hand #RC<number>").
 std::string gg_hand_text(const models::Hand& hand, long long number);
 
+/// The same hand with every line a GGPoker export holds: also the "Dealt to" line of each
+/// seat (with the cards where the hand knows them) and the summary's line for each seat.
+std::string gg_export_hand_text(const models::Hand& hand, long long number);
+
 /// Points this process's data folder at `data_home` (children inherit it), then builds the
 /// profile there, or reuses the one a previous run left when it has the same size. Progress
 /// goes to stderr.

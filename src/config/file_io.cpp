@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,17 +36,23 @@ std::recursive_mutex& process_lock() {
 
 }  // namespace
 
-std::optional<std::string> read_file_bytes(const fs::path& path) {
+std::optional<std::string> read_file_bytes(const fs::path& path, std::uintmax_t max_bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
+  std::string out;
+  char buffer[1 << 16];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const auto got = static_cast<size_t>(in.gcount());
+    if (out.size() + got > max_bytes) return std::nullopt;
+    out.append(buffer, got);
+  }
   if (in.bad()) return std::nullopt;
-  return out.str();
+  return out;
 }
 
-std::optional<base::Json> read_json_file(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
+std::optional<base::Json> read_json_file(const fs::path& path, std::uintmax_t max_bytes) {
+  auto bytes = read_file_bytes(path, max_bytes);
   if (!bytes) return std::nullopt;
   try {
     return base::read_json(*bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,11 +12,15 @@
 // File plumbing shared by the profile registry, the settings store and the saved filters.
 namespace quillrake::config::detail {
 
-/// The whole file as bytes, or nothing when it is missing or cannot be read.
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+/// The whole file as bytes, or nothing when it is missing, cannot be read or holds more than
+/// `max_bytes` (then nothing past the limit is read).
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path,
+                                           std::uintmax_t max_bytes = UINTMAX_MAX);
 
-/// The file parsed as JSON, or nothing when it is missing, unreadable or not JSON.
-std::optional<base::Json> read_json_file(const std::filesystem::path& path);
+/// The file parsed as JSON, or nothing when it is missing, unreadable, larger than `max_bytes`
+/// or not JSON.
+std::optional<base::Json> read_json_file(const std::filesystem::path& path,
+                                         std::uintmax_t max_bytes = UINTMAX_MAX);
 
 /// Writes `bytes` to `path` + ".tmp", flushes it to disk and renames it over `path`, so readers
 /// see the old or the new file whole. Throws std::system_error or filesystem_error on failure;

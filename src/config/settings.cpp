@@ -4,9 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "base/errors.h"
 #include "config/file_io.h"
+#include "config/logging.h"
 #include "config/paths.h"
 
 namespace quillrake::config {
@@ -140,6 +145,19 @@ StringList sorted_unique(StringList names) {
   return names;
 }
 
+// A settings file over the cap is said once per process and size, not at every getter.
+void log_oversized(const fs::path& path, std::uintmax_t size) {
+  static std::mutex mutex;
+  static std::set<std::pair<std::string, std::uintmax_t>> told;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (!told.emplace(path.string(), size).second) return;
+  }
+  get_logger("config.settings")
+      .warning(path.string() + " is larger than 1 MiB (" + std::to_string(size) +
+               " bytes), more than any settings file holds; reading the defaults instead");
+}
+
 }  // namespace
 
 fs::path settings_path() { return fixed_profile_dir() / "settings.json"; }
@@ -148,7 +166,14 @@ Json load_settings() {
   Json settings = defaults();
   std::optional<Json> file;
   try {
-    file = detail::read_json_file(settings_path());
+    const fs::path path = settings_path();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > MAX_SETTINGS_FILE_BYTES) {
+      log_oversized(path, size);
+      return settings;
+    }
+    file = detail::read_json_file(path, MAX_SETTINGS_FILE_BYTES);
   } catch (const std::exception&) {
     // No data folder to be had: readers still answer with the defaults.
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,12 +22,16 @@ using StringList = std::vector<std::string>;
 inline constexpr std::array<std::string_view, 5> PREFERRED_SEAT_CHOICES = {"bottom", "top", "left",
                                                                            "right", "actual"};
 
+/// The largest settings.json read (1 MiB; the 29 keys take a few KiB). A larger file is damage:
+/// it is not loaded (every getter would read it whole) but logged and read as the defaults.
+inline constexpr std::uintmax_t MAX_SETTINGS_FILE_BYTES = std::uintmax_t{1} << 20;
+
 /// settings.json of the profile active when a profile file was first used in this process.
 std::filesystem::path settings_path();
 
 /// The 21 keys with table defaults, in table order, overlaid by the file's object; keys only in
-/// the file follow in file order. A missing or damaged file, or one whose top level is not an
-/// object, reads as the defaults alone.
+/// the file follow in file order. A missing or damaged file, one whose top level is not an
+/// object, or one over MAX_SETTINGS_FILE_BYTES, reads as the defaults alone.
 base::Json load_settings();
 
 /// Writes `settings` (an object) as the whole file: indented by 2, ASCII-escaped, through a

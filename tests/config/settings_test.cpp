@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "config/logging.h"
 #include "data_home.h"
 #include "test_paths.h"
 
@@ -132,6 +133,36 @@ TEST_F(SettingsTest, DamagedFilesReadAsDefaultsAndTheNextSetterReplacesThem) {
     EXPECT_EQ(get_hero_name(), "Hero");
     EXPECT_TRUE(load_settings().is_object());
   }
+}
+
+// A file past the cap (here valid JSON, padded) is never loaded: every getter would read it
+// whole. It is logged once, reads as the defaults, and the next setter writes a sound file.
+TEST_F(SettingsTest, AFileOverTheCapReadsAsDefaultsAndIsLoggedOnce) {
+  configure_logging(LogLevel::info);
+  const std::string padded =
+      "{\"hero_name\": \"Big\", \"pad\": \"" + std::string(MAX_SETTINGS_FILE_BYTES, 'x') + "\"}";
+  write_settings_text(padded);
+  EXPECT_FALSE(get_hero_name());
+  EXPECT_EQ(load_settings().size(), 21u);
+  // Just under the cap it is read.
+  write_settings_text("{\"hero_name\": \"Small\", \"pad\": \"" +
+                      std::string(MAX_SETTINGS_FILE_BYTES - 40, 'x') + "\"}");
+  ASSERT_LE(fs::file_size(file()), MAX_SETTINGS_FILE_BYTES);
+  EXPECT_EQ(get_hero_name(), "Small");
+
+  write_settings_text(padded);
+  EXPECT_FALSE(get_hero_name());
+  const std::string log = read_file(data() / "qv_poker.log");
+  size_t lines = 0;
+  for (size_t at = log.find("is larger than 1 MiB"); at != std::string::npos;
+       at = log.find("is larger than 1 MiB", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_NE(log.find("WARNING  config.settings: " + file().string()), std::string::npos) << log;
+
+  set_hero_name("Hero");
+  EXPECT_LT(fs::file_size(file()), 4096u);
+  EXPECT_EQ(get_hero_name(), "Hero");
 }
 
 TEST_F(SettingsTest, MistypedValuesFallBackToTheGettersDefaults) {

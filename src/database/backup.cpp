@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "base/iso_datetime.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "config/file_io.h"
+#include "config/settings.h"
 #include "database/dropped_indexes.h"
 #include "database/poker_database.h"
 
@@ -32,6 +34,9 @@ constexpr const char* NOT_A_BACKUP =
 constexpr std::string_view AUTO_BACKUP_PREFIX = "auto_backup_";
 constexpr std::string_view AUTO_BACKUP_SUFFIX = ".zip";
 constexpr size_t AUTO_BACKUPS_KEPT = 3;
+// backup.json is a few keys; anything near this is no manifest of ours.
+constexpr std::uintmax_t MAX_MANIFEST_BYTES = std::uintmax_t{1} << 20;
+constexpr std::string_view SQLITE_MAGIC("SQLite format 3\0", 16);
 
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
   fs::path out = path;
@@ -244,20 +249,95 @@ void read_member(zip_t* archive, zip_uint64_t index, Sink&& sink) {
   }
 }
 
-std::string read_member_text(zip_t* archive, zip_uint64_t index) {
+// A member past its size cap: refused without reading the rest.
+class MemberTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string mib_text(std::uintmax_t bytes) {
+  return base::grouped_int(static_cast<long long>(bytes >> 20)) + " MiB";
+}
+
+// The member's text, read up to `cap` bytes: the inflated size is counted as it comes, the
+// archive's own figure for it is not trusted.
+std::string read_member_text(zip_t* archive, zip_uint64_t index, std::uintmax_t cap) {
   std::string out;
-  read_member(archive, index, [&](const char* data, size_t n) { out.append(data, n); });
+  read_member(archive, index, [&](const char* data, size_t n) {
+    if (out.size() + n > cap) throw MemberTooLarge("larger than " + mib_text(cap));
+    out.append(data, n);
+  });
   return out;
 }
 
-void extract_member(zip_t* archive, zip_uint64_t index, const fs::path& dest) {
+// The settings.json member as the profile's new file: small, JSON, and an object, as the
+// settings store reads it; anything else would cost the player every setting, or the start.
+std::string checked_settings(zip_t* archive, zip_uint64_t index) {
+  const auto damaged = [](const std::string& why) {
+    return std::runtime_error("The backup's settings.json is damaged: " + why + ".");
+  };
+  std::string text;
+  try {
+    text = read_member_text(archive, index, config::MAX_SETTINGS_FILE_BYTES);
+  } catch (const MemberTooLarge& e) {
+    throw damaged(std::string("it is ") + e.what());
+  }
+  base::Json parsed;
+  try {
+    parsed = base::read_json(text);
+  } catch (const base::Json::exception&) {
+    throw damaged("it is not JSON");
+  }
+  if (!parsed.is_object()) throw damaged("it holds no settings object");
+  return text;
+}
+
+// Writes the database member to `dest`. Its header is looked at in the first bytes, before
+// anything else is written, and the writing stops at `cap` bytes.
+void extract_database(zip_t* archive, zip_uint64_t index, const fs::path& dest,
+                      std::uintmax_t cap) {
   std::ofstream out(dest, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("could not write " + dest.string());
-  read_member(archive, index, [&](const char* data, size_t n) {
+  std::string head;
+  std::uintmax_t written = 0;
+  const auto write = [&](const char* data, size_t n) {
+    if (written + n > cap) {
+      throw std::runtime_error("The backup's qv_poker.db is larger than this disk has room for (" +
+                               mib_text(cap) + " may be used)");
+    }
     out.write(data, static_cast<std::streamsize>(n));
+    written += n;
+  };
+  const auto not_sqlite = [] {
+    return std::runtime_error(
+        "The backup's qv_poker.db is not a usable database: not an SQLite database");
+  };
+  read_member(archive, index, [&](const char* data, size_t n) {
+    if (head.size() < SQLITE_MAGIC.size()) {
+      const size_t take = std::min(n, SQLITE_MAGIC.size() - head.size());
+      head.append(data, take);
+      data += take;
+      n -= take;
+      if (head.size() < SQLITE_MAGIC.size()) return;
+      if (head != SQLITE_MAGIC) throw not_sqlite();
+      write(head.data(), head.size());
+    }
+    write(data, n);
   });
+  if (head != SQLITE_MAGIC) throw not_sqlite();
   out.close();
   if (!out) throw std::runtime_error("could not write " + dest.string());
+}
+
+// The most the archive's database may take on the profile's disk: half of what is free once
+// the current database's kept copy is made, so the restore never fills the disk.
+std::uintmax_t database_room(const fs::path& profile_dir, const fs::path& db) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(profile_dir, ec);
+  if (ec) return UINTMAX_MAX;
+  const std::uintmax_t current = fs::is_regular_file(db, ec) ? fs::file_size(db, ec) : 0;
+  const std::uintmax_t left = space.available > current ? space.available - current : 0;
+  return left / 2;
 }
 
 // ---- restore checks ----
@@ -330,19 +410,80 @@ std::vector<std::string> foreign_schema_objects(Connection& conn) {
   return out;
 }
 
+// Declared column types of every table, by table and column name (types in lower case).
+using TableColumns = std::map<std::string, std::map<std::string, std::string>>;
+
+TableColumns table_columns(Connection& conn) {
+  TableColumns out;
+  Statement tables = conn.prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'");
+  while (tables.step()) {
+    const std::string table = tables.column_text(0);
+    Statement columns = conn.prepare("SELECT name, type FROM pragma_table_info(?)");
+    columns.bind(1, table);
+    auto& into = out[table];
+    while (columns.step()) into[columns.column_text(0)] = base::ascii_lower(columns.column_text(1));
+  }
+  return out;
+}
+
+// What a new file holds.
+const TableColumns& own_columns() {
+  static const TableColumns columns = [] {
+    PokerDatabase fresh(":memory:");
+    return table_columns(fresh.conn);
+  }();
+  return columns;
+}
+
+// How the columns of our tables in `conn` differ from a new file's: a column of another
+// declared type, one we never make, and (with `missing`) one the file lacks. Tables we do not
+// make are foreign_schema_objects' business.
+std::vector<std::string> column_differences(Connection& conn, bool missing) {
+  std::vector<std::string> out;
+  const TableColumns& own = own_columns();
+  for (const auto& [table, columns] : table_columns(conn)) {
+    const auto mine = own.find(table);
+    if (mine == own.end()) continue;
+    for (const auto& [name, type] : columns) {
+      const auto it = mine->second.find(name);
+      if (it == mine->second.end()) {
+        out.push_back(table + "." + name + " is not ours");
+      } else if (it->second != type) {
+        out.push_back(table + "." + name + " is " + (type.empty() ? "untyped" : type) + ", not " +
+                      it->second);
+      }
+    }
+    if (!missing) continue;
+    for (const auto& [name, type] : mine->second) {
+      if (!columns.count(name)) out.push_back(table + "." + name + " is missing");
+    }
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
 void check_restorable_database(const fs::path& path) {
   auto refuse = [](const std::string& reason) {
     throw std::runtime_error("The backup's qv_poker.db is not a usable database: " + reason);
+  };
+  const auto differing_columns = [&](const std::vector<std::string>& differences) {
+    refuse("its tables' columns are not Quillrake's (" + joined(differences) + ")");
   };
   {
     std::ifstream in(path, std::ios::binary);
     char header[16] = {};
     in.read(header, sizeof header);
-    constexpr std::string_view MAGIC("SQLite format 3\0", 16);
-    if (in.gcount() != 16 || std::string_view(header, 16) != MAGIC) {
+    if (in.gcount() != 16 || std::string_view(header, 16) != SQLITE_MAGIC) {
       refuse("not an SQLite database");
     }
   }
+  std::vector<std::string> missing_columns;
   try {
     Connection::Options options;
     options.implicit_transactions = false;
@@ -356,14 +497,31 @@ void check_restorable_database(const fs::path& path) {
     if (rows != 1 || first != "ok") refuse(first.empty() ? "integrity check failed" : first);
     if (!has_table(conn, "hands")) refuse("no hands table");
     const std::vector<std::string> foreign = foreign_schema_objects(conn);
-    if (!foreign.empty()) {
-      std::string list;
-      for (const auto& object : foreign) list += (list.empty() ? "" : ", ") + object;
-      refuse("it holds " + list + ", which Quillrake does not create");
-    }
+    if (!foreign.empty())
+      refuse("it holds " + joined(foreign) + ", which Quillrake does not create");
+    // Columns of other types, or of other names, are never put right by an open. Missing ones
+    // may be: those of older versions are added by the migrations.
+    if (auto differences = column_differences(conn, false); !differences.empty())
+      differing_columns(differences);
+    missing_columns = column_differences(conn, true);
   } catch (const SqliteError& e) {
     refuse(e.what());
   }
+  // Opened as every start opens it (schema script, migrations, summary), on the staged copy:
+  // what fails here would fail every start after the restore.
+  std::vector<std::string> differences;
+  std::optional<std::string> open_failure;
+  try {
+    PokerDatabase opened(path.string());
+    differences = column_differences(opened.conn, true);
+  } catch (const std::exception& e) {
+    open_failure = e.what();
+  }
+  if (open_failure) {
+    if (!missing_columns.empty()) differing_columns(missing_columns);
+    refuse(*open_failure);
+  }
+  if (!differences.empty()) differing_columns(differences);
 }
 
 // Journal files beside a database: the first two hold data and move with their file, the
@@ -506,15 +664,17 @@ BackupManifest restore_backup(const fs::path& zip_path, const fs::path& profile_
   BackupManifest manifest = {{"kind", "full"}};
   if (auto index = member_index(archive.get(), BACKUP_MANIFEST_MEMBER)) {
     try {
-      manifest = base::read_json(read_member_text(archive.get(), *index));
+      manifest = base::read_json(read_member_text(archive.get(), *index, MAX_MANIFEST_BYTES));
     } catch (const base::Json::exception&) {
+      throw std::runtime_error("The backup's backup.json is damaged.");
+    } catch (const MemberTooLarge&) {
       throw std::runtime_error("The backup's backup.json is damaged.");
     }
     if (!manifest.is_object()) throw std::runtime_error("The backup's backup.json is damaged.");
   }
   std::optional<std::string> settings;
   if (auto index = member_index(archive.get(), BACKUP_SETTINGS_MEMBER)) {
-    settings = read_member_text(archive.get(), *index);
+    settings = checked_settings(archive.get(), *index);
   }
 
   fs::create_directories(profile_dir);
@@ -531,7 +691,7 @@ BackupManifest restore_backup(const fs::path& zip_path, const fs::path& profile_
   } cleanup{staged};
 
   // Nothing of the live profile is touched until the archive's database has passed the checks.
-  extract_member(archive.get(), *db_index, staged);
+  extract_database(archive.get(), *db_index, staged, database_room(profile_dir, db));
   check_restorable_database(staged);
   remove_side_files(staged);
 

@@ -292,16 +292,45 @@ class RestoreTest : public BackupTest {
 struct RefusedCase {
   const char* name;
   int kind;
+  /// A text the refusal's message holds; empty: any message.
+  const char* message = "";
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class RefusedRestoreTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedRestoreTest : public RestoreTest, public ::testing::WithParamInterface<RefusedCase> {
+ protected:
+  // A sound database of ours, changed by `sql`, as bytes.
+  std::string changed_db_bytes(const std::string& sql) {
+    const fs::path path = fs::path(tmp_.path().toStdString()) / "changed" / "qv_poker.db";
+    fs::create_directories(path.parent_path());
+    make_db(path, 6, 5);
+    {
+      Connection conn(path.string());
+      conn.exec_script(sql);
+      conn.commit();
+    }
+    return read_bytes(path);
+  }
+};
+
+// Bytes that deflate cannot shrink, so the archive's data is as long as the member.
+std::string noise(size_t n) {
+  std::string out(n, '\0');
+  unsigned state = 12345;
+  for (char& c : out) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return out;
+}
 
 TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
   const fs::path zip = fs::path(tmp_.path().toStdString()) / "in.zip";
-  const std::string settings = "{\"hero_name\": \"After\"}";
-  const std::string manifest = "{\"kind\": \"lean\", \"hands\": 3, \"created\": \"2024-01-01\"}";
+  std::string settings = "{\"hero_name\": \"After\"}";
+  std::string manifest = "{\"kind\": \"lean\", \"hands\": 3, \"created\": \"2024-01-01\"}";
+  const std::string two_mib(2 << 20, ' ');
   std::string db;
+  bool damage_late = false;
   switch (GetParam().kind) {
     case 0:  // no database member
       write_zip(zip, {{"backup.json", manifest}, {"settings.json", settings}});
@@ -331,18 +360,56 @@ TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
     case 5:
       write_bytes(zip, "PK not really a zip");
       break;
+    case 6:  // valid JSON, but no manifest is megabytes long
+      db = other_db_bytes(3);
+      manifest = "{\"kind\": \"full\", \"pad\": \"" + two_mib + "\"}";
+      break;
+    case 7:
+      db = other_db_bytes(3);
+      settings = "\x89PNG garbage {{{";
+      break;
+    case 8:  // valid JSON, but every settings read would load it whole
+      db = other_db_bytes(3);
+      settings = "{\"hero_name\": \"After\", \"pad\": \"" + two_mib + "\"}";
+      break;
+    case 9:
+      db = other_db_bytes(3);
+      settings = "[\"hero_name\", \"After\"]";
+      break;
+    case 10:  // every start would fail on the played_at index
+      db = changed_db_bytes(
+          "DROP INDEX idx_hands_played_at; ALTER TABLE hands DROP COLUMN played_at;");
+      break;
+    case 11:
+      db = changed_db_bytes(
+          "DROP TABLE tournament_results; CREATE TABLE tournament_results (tournament_id "
+          "INTEGER PRIMARY KEY, finish_position INTEGER, field_size INTEGER, payout REAL, "
+          "currency TEXT);");
+      break;
+    case 12:
+      db = changed_db_bytes("ALTER TABLE hands ADD COLUMN notes TEXT;");
+      break;
+    case 13:  // the header says what the file is before its megabytes are written out
+      db = "Not SQLite at all" + noise(2 << 20);
+      damage_late = true;
+      break;
   }
   if (!db.empty()) {
     write_zip(zip, {{"qv_poker.db", db}, {"backup.json", manifest}, {"settings.json", settings}});
+  }
+  if (damage_late) {
+    // Damaged far into the database member's data: read whole, the member fails its check.
+    std::string bytes = read_bytes(zip);
+    ASSERT_GT(bytes.size(), size_t{2} << 20);
+    for (size_t i = 3 << 19; i < (3 << 19) + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    write_bytes(zip, bytes);
   }
   const auto before = listing();
   try {
     restore_backup(zip, profile_);
     ADD_FAILURE() << "restore did not fail";
   } catch (const std::exception& e) {
-    if (GetParam().kind == 0) {
-      EXPECT_STREQ(e.what(), "This doesn't look like a Quillrake backup — no qv_poker.db inside.");
-    }
+    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
   }
   EXPECT_EQ(listing(), before);
   EXPECT_EQ(read_bytes(db_path_), db_bytes_);
@@ -351,9 +418,30 @@ TEST_P(RefusedRestoreTest, LeavesTheProfileUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedRestoreTest,
-    ::testing::Values(RefusedCase{"no_database", 0}, RefusedCase{"not_sqlite", 1},
-                      RefusedCase{"truncated", 2}, RefusedCase{"overwritten_pages", 3},
-                      RefusedCase{"no_hands_table", 4}, RefusedCase{"not_a_zip", 5}),
+    ::testing::Values(
+        RefusedCase{"no_database", 0,
+                    "This doesn't look like a Quillrake backup — no qv_poker.db inside."},
+        RefusedCase{"not_sqlite", 1, "not an SQLite database"}, RefusedCase{"truncated", 2},
+        RefusedCase{"overwritten_pages", 3}, RefusedCase{"no_hands_table", 4},
+        RefusedCase{"not_a_zip", 5},
+        RefusedCase{"manifest_over_the_cap", 6, "The backup's backup.json is damaged."},
+        RefusedCase{"settings_of_garbage", 7,
+                    "The backup's settings.json is damaged: it is not JSON."},
+        RefusedCase{"settings_over_the_cap", 8,
+                    "The backup's settings.json is damaged: it is larger than 1 MiB."},
+        RefusedCase{"settings_not_an_object", 9,
+                    "The backup's settings.json is damaged: it holds no settings object."},
+        RefusedCase{"hands_without_played_at", 10,
+                    "The backup's qv_poker.db is not a usable database: its tables' columns are "
+                    "not Quillrake's (hands.played_at is missing)"},
+        RefusedCase{"column_of_another_type", 11,
+                    "its tables' columns are not Quillrake's (tournament_results.tournament_id "
+                    "is integer, not text)"},
+        RefusedCase{"column_of_another_name", 12,
+                    "its tables' columns are not Quillrake's (hands.notes is not ours)"},
+        RefusedCase{"header_looked_at_first", 13,
+                    "The backup's qv_poker.db is not a usable database: not an SQLite "
+                    "database"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ForeignSchemaCase {
@@ -457,9 +545,12 @@ TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
   make_db(source, 6, 5);
   {
     Connection conn(source.string());
+    // Made before the tournament columns of hands existed, which the migrations add.
     conn.exec_script(
         "CREATE INDEX idx_decision_nodes_player_street ON decision_nodes(player_name, street); "
-        "ANALYZE;");
+        "DROP INDEX idx_hands_session_type; ALTER TABLE hands DROP COLUMN session_type; "
+        "ALTER TABLE hands DROP COLUMN tournament_id; ALTER TABLE hands DROP COLUMN buy_in; "
+        "ALTER TABLE hands DROP COLUMN fee; ANALYZE;");
     conn.commit();
   }
   const fs::path zip = fs::path(tmp_.path().toStdString()) / "older.zip";
@@ -467,6 +558,7 @@ TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
   restore_backup(zip, profile_);
   PokerDatabase db(db_path_.string());
   EXPECT_EQ(db.hand_count(), 6);
+  EXPECT_EQ(db.hand_count("cash"), 6);
   Statement st = db.conn.prepare(
       "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_decision_nodes_player_street'");
   st.step();

@@ -21,6 +21,7 @@
 #include "core/parsers/hand_history_scanner.h"
 #include "core/parsers/hero_detection.h"
 #include "database/backup.h"
+#include "database/damage_check.h"
 #include "database/engine_store.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
@@ -246,6 +247,81 @@ Prepared bring_data_up_to_date(QApplication& app, database::PokerDatabase& db,
   return out;
 }
 
+// The profile database is damaged: it is named, left as it is, and a backup may be restored
+// over it from here, since without a database no window opens. Returns only when nothing was
+// restored (a restore restarts the program).
+void report_damaged_database(const database::DatabaseDamaged& damaged) {
+  logger().error("The profile database is damaged and was left as it is: " +
+                 std::string(damaged.what()));
+  const fs::path profile_dir = damaged.path().parent_path();
+  const QString text =
+      QStringLiteral("Quillrake can't open your hand database because the file is damaged:\n") +
+      q(damaged.path().string()) + QStringLiteral("\n\n(") + q(damaged.damage()) +
+      QStringLiteral(
+          ")\n\nQuillrake has left the file as it is. You can restore your hands and settings "
+          "from a backup file: choose Restore from Backup... and pick a backup archive (.zip), "
+          "such as one of the daily backups Quillrake takes before imports. The damaged file is "
+          "kept beside the restored one as qv_poker.db.bak.");
+  const QString title = QStringLiteral("Restore from Backup");
+  const int answer = kit::ask_choice(
+      nullptr, kit::BoxIcon::critical, QStringLiteral("Quillrake — Damaged Database"), text,
+      {kit::BoxButton::custom(QStringLiteral("Restore from Backup..."), kit::ButtonRole::action),
+       kit::BoxButton::custom(QStringLiteral("Quit"), kit::ButtonRole::reject)});
+  if (answer != 0) return;
+  const fs::path backups =
+      _auto_backup_dir().value_or(database::default_auto_backup_dir(profile_dir));
+  const QString zip =
+      kit::pick_open_file(nullptr, title, {QStringLiteral("Zip Files (*.zip)")},
+                          fs::is_directory(backups) ? q(backups.string()) : QString());
+  if (zip.isEmpty()) return;
+  try {
+    database::restore_backup(zip.toStdString(), profile_dir);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    logger().log(config::LogLevel::error, "Restore failed", error);
+    QString message;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      message = q(e.what());
+    } catch (...) {
+      message = QStringLiteral("unknown error");
+    }
+    kit::show_critical(nullptr, QStringLiteral("Restore Failed"),
+                       QStringLiteral("Couldn't restore the backup:\n") + message);
+    return;
+  }
+  dialogs::restart_app();
+}
+
+// Opens the profile database; a damaged file is checked for before anything writes to it.
+std::unique_ptr<database::PokerDatabase> open_profile_database(QApplication& app) {
+  const fs::path path = DB_PATH();
+  if (auto damage = database::find_database_damage(path))
+    throw database::DatabaseDamaged(path, *damage);
+  // The first open after an upgrade fills the stats summary from every stored row; on a large
+  // file that takes a while, so a box shows how far it has come.
+  std::unique_ptr<StartupProgressBox> summary_box;
+  database::OpenOptions options;
+  options.hero = config::get_hero_name();
+  options.on_summary_progress = [&](long long done, long long total) {
+    constexpr int STEPS = 1000;
+    if (!summary_box) {
+      summary_box = std::make_unique<StartupProgressBox>(
+          QStringLiteral("Quillrake"), QStringLiteral("Preparing your statistics (one time)..."),
+          STEPS, 500);
+    }
+    summary_box->advance(app, total > 0 ? static_cast<int>(done * STEPS / total) : STEPS);
+  };
+  try {
+    return std::make_unique<database::PokerDatabase>(path.string(), options);
+  } catch (const database::SqliteError& e) {
+    // Damage the quick check cannot see (a page it does not visit) shows when the set-up runs.
+    if (database::is_damage_error(e.code())) throw database::DatabaseDamaged(path, e.what());
+    throw;
+  }
+}
+
 }  // namespace
 
 fs::path DB_PATH() { return config::fixed_profile_dir() / "qv_poker.db"; }
@@ -386,21 +462,10 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
   // 5. The profile database; without it there is nothing to show.
   std::unique_ptr<database::PokerDatabase> db;
   try {
-    // The first open after an upgrade fills the stats summary from every stored row; on a large
-    // file that takes a while, so a box shows how far it has come.
-    std::unique_ptr<StartupProgressBox> summary_box;
-    database::OpenOptions options;
-    options.hero = config::get_hero_name();
-    options.on_summary_progress = [&](long long done, long long total) {
-      constexpr int STEPS = 1000;
-      if (!summary_box) {
-        summary_box = std::make_unique<StartupProgressBox>(
-            QStringLiteral("Quillrake"), QStringLiteral("Preparing your statistics (one time)..."),
-            STEPS, 500);
-      }
-      summary_box->advance(app, total > 0 ? static_cast<int>(done * STEPS / total) : STEPS);
-    };
-    db = std::make_unique<database::PokerDatabase>(DB_PATH().string(), options);
+    db = open_profile_database(app);
+  } catch (const database::DatabaseDamaged& damaged) {
+    report_damaged_database(damaged);
+    return 1;
   } catch (...) {
     config::report_unhandled_exception(std::current_exception());
     return 1;

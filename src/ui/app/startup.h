@@ -55,8 +55,9 @@ int run_application(int argc, char** argv, const StartupHooks& hooks = {});
 
 /// Everything from the single-instance lock to the end of the event loop, on an existing Qt
 /// application whose style is set. Returns 0 at once when another instance runs, 1 when the
-/// profile database cannot be opened (reported), else the event loop's exit code. A failing
-/// rebuild, scan or import is reported and the window opens all the same.
+/// profile database cannot be opened (reported) or is damaged (named and left as it is, with
+/// the offer to restore a backup over it, which restarts the program), else the event loop's
+/// exit code. A failing rebuild, scan or import is reported and the window opens all the same.
 int run_startup(QApplication& app, const StartupHooks& hooks = {});
 
 /// The profile database: the active profile's folder as fixed at start, "qv_poker.db".

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,7 @@
 #include "config/single_instance.h"
 #include "config/version.h"
 #include "core/parsers/demo_hands.h"
+#include "database/backup.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "hand_files.h"
@@ -41,6 +43,7 @@
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
 #include "ui/dialogs/whats_new_dialog.h"
+#include "ui/dialogs/restart_app.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
 
@@ -80,6 +83,14 @@ class StartupTest : public test::DataHomeTest {
   }
 
   fs::path db_file() const { return config::fixed_profile_dir() / "qv_poker.db"; }
+  // Every page in the main file and no journal beside it, as after the last connection closed.
+  void whole_in_main_file() {
+    {
+      database::Connection conn(db_file().string());
+      conn.exec_script("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    for (const char* side : {"-wal", "-shm"}) fs::remove(db_file().string() + side);
+  }
 
   // A profile that ran before: hero, currency, folders, the version seen, and `hands` demo
   // hands with all their rows.
@@ -468,6 +479,89 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStartWithStatusOne) {
   EXPECT_EQ(start(), 1);
   EXPECT_EQ(crashes, 1);
   EXPECT_FALSE(shown);
+}
+
+// A damaged profile database is named, with the way back through a backup, and left byte for
+// byte as it was: no window opens on it and nothing writes to it.
+struct DamageCase {
+  std::string name;
+  std::function<void(std::string& bytes)> damage;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedDatabase : public StartupTest, public ::testing::WithParamInterface<DamageCase> {
+ protected:
+  // The seeded file with the case's damage; returns its bytes.
+  std::string damage_file() {
+    seed();
+    whole_in_main_file();
+    std::string bytes = quillrake::test::read_file(db_file());
+    GetParam().damage(bytes);
+    std::ofstream(db_file(), std::ios::binary | std::ios::trunc) << bytes;
+    return bytes;
+  }
+};
+
+TEST_P(DamagedDatabase, IsNamedAndLeftUntouched) {
+  const std::string bytes = damage_file();
+  asker->queue(kit::Answer::press(QStringLiteral("Quit")));
+  EXPECT_EQ(start(), 1);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(crashes, 0);  // not the box of an unexpected problem
+  ASSERT_EQ(asker->asked().size(), 1u);
+  const kit::Asked& box = asker->asked()[0];
+  EXPECT_EQ(box.title(), QStringLiteral("Quillrake — Damaged Database"));
+  EXPECT_EQ(box.message.icon, kit::BoxIcon::critical);
+  EXPECT_EQ(box.button_labels(),
+            (QStringList{QStringLiteral("Restore from Backup..."), QStringLiteral("Quit")}));
+  const QString text = box.message.text;
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("Quillrake can't open your hand database because the file is damaged:\n") +
+      QString::fromStdString(db_file().string()) + QStringLiteral("\n\n(")))
+      << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("Quillrake has left the file as it is. You can restore "
+                                   "your hands and settings from a backup file")))
+      << text.toStdString();
+  EXPECT_EQ(quillrake::test::read_file(db_file()), bytes);
+  EXPECT_FALSE(fs::exists(fs::path(db_file().string() + "-wal")));
+  EXPECT_TRUE(
+      logged("The profile database is damaged and was left as it is: " + db_file().string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedDatabase,
+    ::testing::Values(DamageCase{"cut_1000_bytes_short",
+                                 [](std::string& b) { b.resize(b.size() - 1000); }},
+                      DamageCase{"cut_to_a_tenth", [](std::string& b) { b.resize(b.size() / 10); }},
+                      DamageCase{"pages_overwritten",
+                                 [](std::string& b) {
+                                   for (size_t i = 4096 * 3; i < 4096 * 8 && i < b.size(); ++i)
+                                     b[i] = static_cast<char>(i * 31);
+                                 }},
+                      DamageCase{"header_overwritten",
+                                 [](std::string& b) { b.replace(0, 16, "Not a database!!"); }}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(StartupTest, ADamagedDatabaseCanBeReplacedFromABackupRightThere) {
+  seed();
+  const fs::path zip = home() / "saved.zip";
+  database::create_lean_backup(db_file(), db_file().parent_path(), zip);
+  whole_in_main_file();
+  std::string bytes = quillrake::test::read_file(db_file());
+  bytes.resize(bytes.size() - 1000);
+  std::ofstream(db_file(), std::ios::binary | std::ios::trunc) << bytes;
+
+  int restarts = 0;
+  dialogs::set_restart_hook([&](const QString&, const QStringList&) { ++restarts; });
+  asker->queue(kit::Answer::press(QStringLiteral("Restore from Backup...")));
+  asker->queue(kit::Answer::choose(QString::fromStdString(zip.string())));
+  EXPECT_EQ(start(), 1);
+  dialogs::set_restart_hook({});
+  EXPECT_EQ(restarts, 1);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(quillrake::test::read_file(fs::path(db_file().string() + ".bak")), bytes);
+  EXPECT_EQ(count("hands"), SEEDED);
 }
 
 TEST_F(StartupTest, AnUpgradeShowsTheRunningVersionsNotesOnceAndRecordsTheVersion) {

@@ -15,6 +15,7 @@
 #include "ui/web/gto_range_grid_web.h"
 #include "ui/web/hand_list_web.h"
 #include "ui/web/hand_replayer_web.h"
+#include "ui/web/web_window_launch.h"
 
 namespace {
 
@@ -71,5 +72,7 @@ int main(int argc, char** argv) {
     case config::EntryRole::application:
       break;
   }
+  // Web-window files left by a child that was killed, a day or more ago (each child also looks).
+  web::remove_stale_web_files();
   return quillrake::ui::app::run_application(argc, argv);
 }

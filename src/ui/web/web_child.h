@@ -48,8 +48,9 @@ struct WebChildModule {
 
 /// Runs the child: logging first (when the module has a logger); then, inside one error guard,
 /// reads the payload file as UTF-8 JSON and deletes it (a file that cannot be read or parsed
-/// stays), builds the page, writes it to a new page file, opens the window and runs the event
-/// loop until the child's windows are closed, and deletes the page file after the loop (an
+/// stays), deletes stale files of killed children (remove_stale_web_files), builds the page,
+/// writes it to a new page file, opens the window and runs the event loop until the child's
+/// windows are closed or SIGTERM or SIGINT arrives, and deletes the page file after the loop (an
 /// error before the loop leaves it). A failure is logged (see WebChildModule) and rethrown.
 /// Returns 0 once the loop has ended. Creates the Qt application unless one exists (tests).
 int run_web_child(const WebChildModule& module, const std::filesystem::path& payload_path);

@@ -5,9 +5,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <cctype>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "base/clock.h"
 
 namespace quillrake::ui::web {
 
@@ -26,6 +34,23 @@ bool is_module_name(std::string_view identifier) {
 }
 
 QString to_qstring(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// "quillrake_", a lower-case name ending in "_", the six letters and digits the temporary-file
+// service puts in, and ".json" (payload) or ".html" (page).
+bool is_web_file_name(std::string_view name) {
+  constexpr std::string_view PREFIX = "quillrake_";
+  constexpr size_t RANDOM = 6;
+  if (!name.starts_with(PREFIX) || !(name.ends_with(".json") || name.ends_with(".html")))
+    return false;
+  const std::string_view stem = name.substr(PREFIX.size(), name.size() - PREFIX.size() - 5);
+  if (stem.size() < RANDOM + 1) return false;
+  const std::string_view label = stem.substr(0, stem.size() - RANDOM);
+  const std::string_view random = stem.substr(stem.size() - RANDOM);
+  if (!label.ends_with('_') || !is_module_name(label)) return false;
+  for (char ch : random)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -75,6 +100,34 @@ fs::path write_payload_file(std::string_view identifier, const base::Json& paylo
                              file.errorString().toStdString());
   file.close();
   return path;
+}
+
+int remove_stale_web_files() noexcept {
+  int removed = 0;
+  try {
+    const fs::path folder = temp_folder();
+    const double cutoff = base::now_seconds() - STALE_WEB_FILE_SECONDS;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!is_web_file_name(name)) continue;
+#if !defined(_WIN32)
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        continue;
+      const double mtime =
+          static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+      if (mtime >= cutoff) continue;
+#else
+      continue;  // no owner to check: left alone
+#endif
+      std::error_code gone;
+      if (fs::remove(it->path(), gone)) ++removed;
+    }
+  } catch (...) {
+    // No usable temporary folder: nothing of ours can be in it.
+  }
+  return removed;
 }
 
 void launch(std::string_view identifier, const base::Json& payload) {

@@ -32,6 +32,16 @@ std::filesystem::path temp_folder();
 /// stays).
 std::filesystem::path write_payload_file(std::string_view identifier, const base::Json& payload);
 
+/// A payload or page file left in the temporary folder longer than this belongs to a child that
+/// was killed (a child deletes its own when it ends, even on SIGTERM).
+inline constexpr double STALE_WEB_FILE_SECONDS = 24 * 60 * 60;
+
+/// Deletes the payload and page files of ours ("quillrake_<name>_<random>.json" or ".html",
+/// regular files owned by this user, never a link) in the temporary folder whose modification
+/// time lies more than STALE_WEB_FILE_SECONDS before the program's clock (base::now_seconds).
+/// They hold hand data and player names. Returns how many were deleted; never throws.
+int remove_stale_web_files() noexcept;
+
 /// Writes the payload file and starts the child detached from an argument list (no shell): the
 /// executable, CLI_FLAG, `identifier`, the file's path. Returns as soon as the child has been
 /// started; the child deletes the file. Throws std::runtime_error when the file cannot be

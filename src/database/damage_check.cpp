@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/number_text.h"
+#include "config/file_io.h"
 #include "database/readonly_connection.h"
 #include "database/sqlite.h"
 
@@ -112,7 +113,8 @@ bool is_damage_error(int sqlite_code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-std::optional<std::string> find_database_damage(const fs::path& path) {
+std::optional<std::string> find_database_damage(const fs::path& path, DamageCheck depth,
+                                                const CheckTick& tick) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -120,7 +122,17 @@ std::optional<std::string> find_database_damage(const fs::path& path) {
   if (auto cut = shorter_than_its_header(path, size)) return cut;
   const SideFiles side(path);
   try {
-    ReadOnlyConnection ro(path.string());
+    ReadOnlyConnection ro(path.string(), tick ? StopCheck([&tick] {
+                            tick();
+                            return false;
+                          })
+                                              : StopCheck());
+    if (depth == DamageCheck::header) {
+      // Reading the schema reads the header and the schema's own pages.
+      Statement schema = ro.conn.prepare("SELECT COUNT(*) FROM sqlite_master");
+      schema.step();
+      return std::nullopt;
+    }
     // A sound file answers with the one row "ok"; a damaged one with what is wrong.
     Statement check = ro.conn.prepare("PRAGMA quick_check(1)");
     if (!check.step()) return "the engine's check gave no answer";
@@ -131,6 +143,41 @@ std::optional<std::string> find_database_damage(const fs::path& path) {
     if (is_damage_error(e.code())) return std::string(e.what());
     throw;
   }
+}
+
+namespace {
+
+fs::path closed_note(const fs::path& path) {
+  fs::path note = path;
+  note += ".closed";
+  return note;
+}
+
+// "<size> <modification time in the file clock's ticks>", or nothing when the file is gone.
+std::optional<std::string> stamp_of(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const auto written = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::to_string(size) + " " + std::to_string(written.time_since_epoch().count());
+}
+
+}  // namespace
+
+void record_clean_close(const fs::path& path) noexcept {
+  try {
+    if (auto stamp = stamp_of(path)) config::detail::write_file_atomic(closed_note(path), *stamp);
+  } catch (...) {
+    // Without the note the next start checks every page: slower, never wrong.
+  }
+}
+
+bool unchanged_since_clean_close(const fs::path& path) {
+  const auto stamp = stamp_of(path);
+  if (!stamp) return false;
+  const auto noted = config::detail::read_file_bytes(closed_note(path), 256);
+  return noted && *noted == *stamp;
 }
 
 }  // namespace quillrake::database

@@ -294,11 +294,35 @@ void report_damaged_database(const database::DatabaseDamaged& damaged) {
   dialogs::restart_app();
 }
 
-// Opens the profile database; a damaged file is checked for before anything writes to it.
+// Looks for damage before anything writes to the file. A file as the last clean close left it
+// gets the header check; any other (after a crash, a copy over it, a restore) has every page
+// checked, which on a large file takes a while, so a busy box shows after half a second.
+void check_profile_database(QApplication& app, const fs::path& path) {
+  std::optional<std::string> damage;
+  if (database::unchanged_since_clean_close(path)) {
+    damage = database::find_database_damage(path, database::DamageCheck::header);
+  } else {
+    const auto start = Clock::now();
+    StartupProgressBox box(QStringLiteral("Quillrake"),
+                           QStringLiteral("Checking your hand database..."), 0, 500);
+    box.setValue(0);
+    auto painted = start;
+    damage = database::find_database_damage(path, database::DamageCheck::every_page, [&] {
+      if (Clock::now() - painted < std::chrono::milliseconds(50)) return;
+      painted = Clock::now();
+      app.processEvents();
+    });
+    box.close();
+    logger().info("Checked every page of the profile database in " +
+                  base::fixed(seconds_since(start), 1) + "s");
+  }
+  if (damage) throw database::DatabaseDamaged(path, *damage);
+}
+
+// Opens the profile database once it is known to be sound.
 std::unique_ptr<database::PokerDatabase> open_profile_database(QApplication& app) {
   const fs::path path = DB_PATH();
-  if (auto damage = database::find_database_damage(path))
-    throw database::DatabaseDamaged(path, *damage);
+  check_profile_database(app, path);
   // The first open after an upgrade fills the stats summary from every stored row; on a large
   // file that takes a while, so a box shows how far it has come.
   std::unique_ptr<StartupProgressBox> summary_box;
@@ -525,6 +549,8 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
     code = hooks.run_event_loop ? hooks.run_event_loop(*window) : QApplication::exec();
   }
   db->close();
+  // Unless another program touches the file meanwhile, the next start needs no page check.
+  database::record_clean_close(DB_PATH());
   return code;
 }
 

@@ -543,6 +543,34 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](std::string& b) { b.replace(0, 16, "Not a database!!"); }}),
     [](const auto& p) { return p.param.name; });
 
+// Every page is checked unless the file is as the last clean close left it; a file changed
+// since (damaged, here) has them checked again.
+TEST_F(StartupTest, PagesAreCheckedAfterAnythingButTheProgramsOwnCleanClose) {
+  seed();
+  const std::string checked = "Checked every page of the profile database in ";
+  const auto checks = [&] {
+    const std::string log = log_text();
+    size_t n = 0;
+    for (size_t at = log.find(checked); at != std::string::npos; at = log.find(checked, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(checks(), 1u);
+  EXPECT_TRUE(fs::exists(db_file().string() + ".closed"));
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(checks(), 1u);
+
+  whole_in_main_file();
+  std::string bytes = quillrake::test::read_file(db_file());
+  for (size_t i = 4096 * 3; i < 4096 * 8; ++i) bytes[i] = static_cast<char>(i * 31);
+  std::ofstream(db_file(), std::ios::binary | std::ios::trunc) << bytes;
+  asker->queue(kit::Answer::press(QStringLiteral("Quit")));
+  EXPECT_EQ(start(), 1);
+  EXPECT_EQ(checks(), 2u);
+  EXPECT_EQ(titles(), QStringList{QStringLiteral("Quillrake — Damaged Database")});
+}
+
 TEST_F(StartupTest, ADamagedDatabaseCanBeReplacedFromABackupRightThere) {
   seed();
   const fs::path zip = home() / "saved.zip";

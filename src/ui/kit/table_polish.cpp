@@ -102,11 +102,14 @@ QTableView* freeze_first_column(QTableWidget* table) {
 }
 
 Sync::Sync(QTableWidget* table, QTableView* frozen)
-    : QObject(table), table_(table), frozen_(frozen) {
+    : QObject(table), table_(table), viewport_(table->viewport()), frozen_(frozen) {
   hide_other_columns();
   table->installEventFilter(this);
   // The table lays out its viewport only after its own resize event has passed this filter.
-  table->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
+  // A widget reports its destruction only once the table's own destructors have run, while it
+  // goes on to delete its children, which sends the table and the viewport further events.
+  connect(table, &QObject::destroyed, this, &Sync::detach);
   connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
           &Sync::first_column_resized);
   connect(table->verticalScrollBar(), &QScrollBar::valueChanged, frozen->verticalScrollBar(),
@@ -135,12 +138,18 @@ void Sync::place() {
 }
 
 bool Sync::eventFilter(QObject* watched, QEvent* event) {
+  if (!table_) return QObject::eventFilter(watched, event);
   const bool table_event =
       watched == table_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
-  const bool viewport_resized =
-      table_ && watched == table_->viewport() && event->type() == QEvent::Resize;
+  const bool viewport_resized = watched == viewport_ && event->type() == QEvent::Resize;
   if (table_event || viewport_resized) place();
   return QObject::eventFilter(watched, event);
+}
+
+void Sync::detach() {
+  table_ = nullptr;
+  viewport_ = nullptr;
+  frozen_ = nullptr;
 }
 
 void Sync::first_column_resized(int column, int /*old_size*/, int new_size) {
@@ -206,14 +215,22 @@ void ChipColumnDelegate::paint_cell(QPainter* painter, const QStyleOptionViewIte
 // ---- row wash and pill ----------------------------------------------------------------------
 
 RowPolishDelegate::RowPolishDelegate(QTableWidget* table, std::optional<int> bar_column)
-    : QStyledItemDelegate(table), table_(table), bar_column_(bar_column) {
+    : QStyledItemDelegate(table),
+      table_(table),
+      viewport_(table->viewport()),
+      bar_column_(bar_column) {
   table->setMouseTracking(true);
-  table->viewport()->setMouseTracking(true);
-  table->viewport()->installEventFilter(this);
+  viewport_->setMouseTracking(true);
+  viewport_->installEventFilter(this);
+  // As for the frozen column: nothing of the table is read once it is being destroyed.
+  connect(table, &QObject::destroyed, this, [this] {
+    table_ = nullptr;
+    viewport_ = nullptr;
+  });
 }
 
 bool RowPolishDelegate::eventFilter(QObject* watched, QEvent* event) {
-  if (table_ && watched == table_->viewport()) {
+  if (table_ && viewport_ && watched == viewport_) {
     if (event->type() == QEvent::MouseMove) {
       const auto* move = static_cast<QMouseEvent*>(event);
       set_hover_row(table_->rowAt(static_cast<int>(move->position().y())));
@@ -227,7 +244,7 @@ bool RowPolishDelegate::eventFilter(QObject* watched, QEvent* event) {
 void RowPolishDelegate::set_hover_row(int row) {
   if (row == hover_row_) return;
   hover_row_ = row;
-  if (table_) table_->viewport()->update();
+  if (viewport_) viewport_->update();
 }
 
 void RowPolishDelegate::paint_wash(QPainter* painter, const QStyleOptionViewItem& option,

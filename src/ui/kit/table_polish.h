@@ -49,8 +49,12 @@ class Sync : public QObject {
  private:
   void first_column_resized(int column, int old_size, int new_size);
   void hide_other_columns();
+  // The table is being destroyed: from here on its events are not ours to read. Its own parts
+  // (viewport, header, scroll bar) are gone before it reports anything else.
+  void detach();
 
   QPointer<QTableWidget> table_;
+  QPointer<QWidget> viewport_;
   QPointer<QTableView> frozen_;
 };
 
@@ -115,6 +119,8 @@ class RowPolishDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) const;
 
   QPointer<QTableWidget> table_;
+  // Held apart: while the table is destroyed, the viewport's last events still come here.
+  QPointer<QWidget> viewport_;
   std::optional<int> bar_column_;
   int hover_row_ = -1;
 };

@@ -368,7 +368,9 @@ TEST(Postflop, EmptyPositionMapActsLikeNone) {
                      .build();
   const models::PositionMap none;
   EXPECT_EQ(analyze_postflop(h, &none), analyze_postflop(h));
-  for (const auto& [name, f] : analyze_postflop(h).at("FLOP")) {
+  // Held: a loop over a member of the temporary result would outlive the result.
+  const auto streets = analyze_postflop(h);
+  for (const auto& [name, f] : streets.at("FLOP")) {
     EXPECT_FALSE(f.is_ip.has_value()) << name;
     EXPECT_FALSE(f.float_opp) << name;
   }

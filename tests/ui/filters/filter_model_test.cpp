@@ -42,7 +42,10 @@ const QuickPick& pick_named(const std::string& label) {
 }
 
 void apply(FilterState& state, const Json& step) {
-  const auto& [op, arg] = *step.items().begin();
+  // The step's one key and value, read through the object itself: a binding to the element of
+  // a temporary items() view would outlive it.
+  const std::string& op = step.begin().key();
+  const Json& arg = step.begin().value();
   if (op == "load") {
     state.load_spec(arg);
   } else if (op == "toggle") {

@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: run test deps format-check build-release build-dev clean
+.PHONY: run test deps format-check build-release build-dev clean check-asan
 
 JOBS ?= $(shell nproc)
 WERROR ?= ON
@@ -39,6 +39,18 @@ run: build-release
 
 test: format-check build-dev
 	cd build/dev && TZ=Pacific/Auckland LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS)
+
+# Every suite but the WebEngine view tests (Chromium's processes are not built with the
+# sanitizers) under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails its test.
+# Leaks are left out: Qt and fontconfig keep their caches until exit by design.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+check-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	cd build/asan && $(ASAN_ENV) TZ=Pacific/Auckland LC_ALL=de_DE.UTF-8 \
+	  ctest --output-on-failure -j $(JOBS) -E '^test_ui_web\.WebView$$'
 
 clean:
 	rm -rf build

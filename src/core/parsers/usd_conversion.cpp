@@ -17,7 +17,9 @@ void convert_hands_to_usd(std::vector<models::Hand>& hands) {
     hand.native_small_blind = hand.small_blind;
     hand.native_big_blind = hand.big_blind;
     const double rate = fx_rate(hand.currency);
-    hand.currency = "$";
+    // Filled in by count: assigned from a literal here, GCC 12 wrongly reports an overlapping
+    // copy (-Wrestrict).
+    hand.currency.assign(1, '$');
     if (rate == 1.0) continue;
     scale(hand.small_blind, rate);
     scale(hand.big_blind, rate);

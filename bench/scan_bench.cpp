@@ -5,8 +5,6 @@
 // of a few rounds taken in the same run, since absolute speeds on a shared machine vary; the
 // scan runs once. The peak resident memory of the process is given beside them. The last line
 // is JSON: {"mib", "bare_read_mib_per_s", "scan_mib_per_s", "ratio", "peak_rss_mb"}.
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -24,26 +22,19 @@
 #include "core/parsers/demo_hands.h"
 #include "core/parsers/fingerprint_store.h"
 #include "core/parsers/hand_history_scanner.h"
+#include "process_stats.h"
 
 namespace {
 
 using namespace quillrake;
+using bench::peak_rss_mb;
+using bench::seconds_since;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int BARE_ROUNDS = 3;
 // Hands made per round of the generator, so writing the file never holds many at once.
 constexpr int WINDOW = 5000;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 int mib_argument(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {

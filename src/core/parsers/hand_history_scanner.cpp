@@ -161,7 +161,7 @@ class HandCollector {
     out.push_back(std::move(hand));
     return true;
   }
-  /// Adds a file's hands; `dropped` were left out by the parse as repeats within the file. The
+  /// Adds a file's hands, counting the repeats its parse left out among the duplicates. The
   /// first file's list becomes the result itself, so its hands are not moved one by one (nor
   /// held twice on the way).
   void add_all(FileParseResult& parsed, std::vector<models::Hand>& out) {

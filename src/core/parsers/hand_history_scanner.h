@@ -69,9 +69,11 @@ IncrementalScanResult parse_directory_incremental(const std::vector<std::string>
 
 /// Reads picked or dropped files and folders: folders give their ".txt", ".xml" and ".zip" files
 /// at any depth (suffix in any letter case), sorted by path; other paths with those suffixes are
-/// taken as given. A zip is extracted into a temporary folder that is always removed; member
-/// paths that are absolute or climb out are cut back, zips inside it are ignored, and its files
-/// are labelled "<zip path>/<member path>". Each hand id is kept once. Nothing is fingerprinted.
+/// taken as given. A zip's ".txt" and ".xml" members are extracted into a temporary folder that
+/// is always removed; member paths that are absolute or climb out are cut back, zips inside it
+/// are ignored, and its files are labelled "<zip path>/<member path>". A member past the file
+/// cap is an entry of its own; an extraction that would take more than half the free disk space
+/// fails the zip. Each hand id is kept once. Nothing is fingerprinted.
 SelectedFilesResult parse_selected_files(const std::vector<std::string>& paths,
                                          const ProgressCallback& on_progress = {});
 
@@ -100,7 +102,8 @@ struct DecodedText {
 /// file that begins with a byte-order mark, is read as UTF-8 (the mark dropped, undecodable bytes
 /// as U+FFFD); any other file as Windows-1252, the code page older clients wrote.
 DecodedText decode_hand_bytes(std::string_view bytes);
-/// The same, keeping the bytes themselves when they need no change.
+/// The same, keeping the bytes' own memory when they are valid UTF-8 (line ends made LF in
+/// place), so a large file is never held twice.
 DecodedText decode_hand_bytes(std::string&& bytes);
 
 /// A hand-history text file read by decode_hand_bytes, logging which decoding it used (debug

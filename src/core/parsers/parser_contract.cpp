@@ -47,13 +47,16 @@ class RunRelease {
 };
 
 // Runs `work(from, to)` over [0, count): on the calling thread for a small file, else in
-// contiguous runs on one thread per core but one.
+// contiguous runs on up to six threads (one per core but one). A parse allocates at every
+// line, and past a handful of threads they wait on the process's memory map more than they
+// parse: eight were slower than six on a 15-core machine.
 template <typename Work>
 void for_each_run(size_t count, const Work& work) {
   constexpr size_t LEAST_PER_THREAD = 256;
+  constexpr size_t MOST_THREADS = 6;
   const unsigned cores = std::thread::hardware_concurrency();
-  const size_t threads =
-      std::min<size_t>(cores > 1 ? cores - 1 : 1, std::max<size_t>(1, count / LEAST_PER_THREAD));
+  const size_t threads = std::min({cores > 1 ? size_t{cores} - 1 : size_t{1}, MOST_THREADS,
+                                   std::max<size_t>(1, count / LEAST_PER_THREAD)});
   if (threads <= 1) {
     work(0, count);
     return;
@@ -149,17 +152,23 @@ FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
   // Which pieces repeat the id of an earlier one: those are parsed only when every earlier
   // piece of the id failed, as a walk in file order would.
   std::vector<std::optional<std::string>> ids(n);
+  if (format.read_id) {
+    for_each_run(n, [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) {
+        try {
+          ids[i] = format.read_id(pieces[i]);
+        } catch (...) {
+          ids[i].reset();
+        }
+      }
+    });
+  }
   std::vector<std::uint8_t> repeat(n, 0);
   bool repeats = false;
   {
     std::unordered_set<std::string_view> seen;
     seen.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-      try {
-        if (format.read_id) ids[i] = format.read_id(pieces[i]);
-      } catch (...) {
-        ids[i].reset();
-      }
       if (ids[i] && !seen.insert(*ids[i]).second) {
         repeat[i] = 1;
         repeats = true;

@@ -144,8 +144,7 @@ class ScopedTextRelease {
 /// (id from `format.read_id`, else chunk_where). A piece whose id (`format.read_id`) an earlier
 /// hand of the file already had is not parsed again, only counted in `duplicates`: a damaged
 /// file of one hand's header repeated a million times costs no more than its text. A large file
-/// is parsed on one thread per core but one; the result is the same. Never throws because of
-/// one hand.
+/// is parsed on up to six threads; the result is the same. Never throws because of one hand.
 FileParseResult parse_text_file(std::string_view text, const TextFormat& format,
                                 const HandParser& parse_hand);
 

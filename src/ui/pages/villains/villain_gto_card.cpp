@@ -183,9 +183,12 @@ QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>&
     QBoxLayout* rows = add_box(layout, QBoxLayout::TopToBottom, 8);
     for (size_t i = 0; i < preflop_.size(); ++i) {
       auto* row = new PreflopRow(preflop_[i]);
-      connect(row, &Row::clicked, this, [this, i] { Q_EMIT preflop_clicked(preflop_[i]); });
+      // Each connection holds its own copy of the read: the signal's argument outlives the card
+      // should a receiver delete it.
+      connect(row, &Row::clicked, this,
+              [this, read = preflop_[i]] { Q_EMIT preflop_clicked(read); });
       connect(row, &PreflopRow::grid_clicked, this,
-              [this, i] { Q_EMIT grid_clicked(preflop_[i]); });
+              [this, read = preflop_[i]] { Q_EMIT grid_clicked(read); });
       rows->addWidget(row);
       pre_rows_.push_back(row);
       if (i >= static_cast<size_t>(SHOW)) row->hide();
@@ -235,7 +238,8 @@ QWidget* VillainGtoCard::build_postflop_pane(long long hands) {
     QBoxLayout* rows = add_box(layout, QBoxLayout::TopToBottom, 8);
     for (size_t i = 0; i < postflop_.size(); ++i) {
       auto* row = new PostflopRow(postflop_[i]);
-      connect(row, &Row::clicked, this, [this, i] { Q_EMIT postflop_clicked(postflop_[i]); });
+      connect(row, &Row::clicked, this,
+              [this, read = postflop_[i]] { Q_EMIT postflop_clicked(read); });
       rows->addWidget(row);
     }
   }

@@ -42,8 +42,8 @@
 #include "ui/dialogs/changelog.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
-#include "ui/dialogs/whats_new_dialog.h"
 #include "ui/dialogs/restart_app.h"
+#include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
 

@@ -49,8 +49,9 @@ class MoneyPaths : public test::DataHomeTest, public ::testing::WithParamInterfa
     // The three hands of the file, priced in this case's currency.
     std::string text = test::read_file(test::data_dir() / "money" / "pokerstars_three_hands.txt");
     text = replaced(replaced(text, "£", symbol), " GBP)", std::string(" ") + GetParam().code + ")");
-    auto [hands, errors] = core::parsers::parse_pokerstars_hand_history_file(text);
-    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    core::parsers::FileParseResult parsed = core::parsers::parse_pokerstars_hand_history_file(text);
+    std::vector<models::Hand>& hands = parsed.hands;
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
     ASSERT_EQ(hands.size(), 3u);
     _prepare_new_hands(hands, "Hero");
     db_ = std::make_unique<database::PokerDatabase>((home() / "qv_poker.db").string());

@@ -21,6 +21,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   fonts-noto-color-emoji  # the graph copy button's camera glyph (U+1F4F7)
   poppler-utils  # the PDF export tests read their report back (pdftotext, pdftoppm)
+  xdg-utils  # xdg-open shows the data folder, the log file and a new support bundle
   locales
 )
 

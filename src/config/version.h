@@ -17,6 +17,10 @@ inline constexpr std::string_view GITHUB_REPO = "";
 /// always one of ALLOWED_HOSTS. Empty when that setting is empty (no update check).
 extern const std::string_view UPDATE_MANIFEST_URL;
 
+/// HTTPS address ("/ping") that receives the opt-in usage ping; its host is the build setting
+/// QUILLRAKE_PING_HOST, always one of ALLOWED_HOSTS. Empty when that setting is empty (no ping).
+extern const std::string_view PING_SERVER_URL;
+
 /// The product's web domain (build setting QUILLRAKE_WEB_DOMAIN), as written: the host of the
 /// changelog page and the site the update messages send the player to.
 extern const std::string_view WEB_DOMAIN;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "config/profiles.h"
 #include "config/version.h"
@@ -59,6 +61,12 @@ TEST(Version, Constants) {
   EXPECT_TRUE(GITHUB_REPO.empty());
   EXPECT_TRUE(UPDATE_MANIFEST_URL.starts_with("https://"));
   EXPECT_TRUE(UPDATE_MANIFEST_URL.ends_with("/downloads/latest.json"));
+  // The ping goes only to the product's own hosts, like the update check.
+  bool allowed = false;
+  for (std::string_view host : ALLOWED_HOSTS) {
+    allowed = allowed || PING_SERVER_URL == "https://" + std::string(host) + "/ping";
+  }
+  EXPECT_TRUE(allowed) << PING_SERVER_URL;
 }
 
 TEST(ResourceDir, HoldsTheSourceTreeWhenNotInstalled) {

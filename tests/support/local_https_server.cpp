@@ -165,9 +165,7 @@ class Connection : public QObject {
     while (!busy_) {
       const qsizetype end = buffer_.indexOf("\r\n\r\n");
       if (end < 0) return;
-      const QByteArray head = buffer_.left(end);
-      buffer_.remove(0, end + 4);
-      const QList<QByteArray> lines = head.split('\n');
+      const QList<QByteArray> lines = buffer_.left(end).split('\n');
       HttpRequest request;
       const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
       request.method = first.value(0);
@@ -182,6 +180,10 @@ class Connection : public QObject {
               {lower(line.left(colon).trimmed()), line.mid(colon + 1).trimmed()});
         }
       }
+      const qint64 length = std::max<qint64>(0, request.header("content-length").toLongLong());
+      if (buffer_.size() < end + 4 + length) return;  // the body is still on its way
+      request.body = buffer_.mid(end + 4, length);
+      buffer_.remove(0, end + 4 + length);
       busy_ = true;
       response_ = server_.answer(request);
       if (response_.silent) return;

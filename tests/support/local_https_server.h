@@ -43,6 +43,7 @@ struct HttpRequest {
   QByteArray path;                                         ///< without the query
   QByteArray target;                                       ///< as sent, query included
   std::vector<std::pair<QByteArray, QByteArray>> headers;  ///< names in lower case
+  QByteArray body;                                         ///< Content-Length bytes after the head
   /// The value of a header (name in any case); empty when missing.
   QByteArray header(const QByteArray& name) const;
 };

@@ -24,19 +24,19 @@
 #include "database/stats_queries.h"
 #include "ui/app/app_window.h"
 #include "ui/app/demo_data.h"
+#include "ui/dialogs/diagnostics_dialog.h"
+#include "ui/dialogs/getting_started_dialog.h"
 #include "ui/dialogs/profile_dialog.h"
 #include "ui/dialogs/restart_app.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/update_controller.h"
+#include "ui/dialogs/usage_ping.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/busy_dialog.h"
 #include "ui/kit/guarded.h"
-#include "ui/placeholders/diagnostics_dialog.h"
-#include "ui/placeholders/getting_started_dialog.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
-#include "ui/placeholders/usage_ping.h"
 
 namespace quillrake::ui::app {
 
@@ -121,7 +121,7 @@ void AppWindow::switch_profile() {
 
 void AppWindow::open_settings() {
   {
-    dialogs::SettingsDialog dialog(this, placeholders::USAGE_PING_LIVE);
+    dialogs::SettingsDialog dialog(this, dialogs::usage_ping_live());
     dialog.exec();
   }
   apply_live_watch();
@@ -278,7 +278,7 @@ void AppWindow::rebuild_stats_database() {
 }
 
 void AppWindow::open_diagnostics() {
-  placeholders::DiagnosticsDialog dialog(db, this);
+  dialogs::DiagnosticsDialog dialog(db, this);
   dialog.exec();
 }
 
@@ -333,7 +333,7 @@ void AppWindow::load_demo_data() {
 }
 
 void AppWindow::getting_started() {
-  placeholders::GettingStartedDialog dialog(this);
+  dialogs::GettingStartedDialog dialog(this);
   dialog.exec();
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "base/number_text.h"
@@ -28,19 +27,19 @@
 #include "ui/app/app_window.h"
 #include "ui/app/window_imports.h"
 #include "ui/dialogs/changelog.h"
+#include "ui/dialogs/getting_started_dialog.h"
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
 #include "ui/dialogs/restart_app.h"
 #include "ui/dialogs/update_controller.h"
+#include "ui/dialogs/usage_ping.h"
 #include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/crash_box.h"
 #include "ui/kit/platform.h"
 #include "ui/kit/theme.h"
-#include "ui/placeholders/getting_started_dialog.h"
 #include "ui/placeholders/tour_overlay.h"
-#include "ui/placeholders/usage_ping.h"
 
 namespace quillrake::ui::app {
 
@@ -511,7 +510,7 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
 
     // 13. The first run's onboarding.
     if (prepared.first_run) {
-      placeholders::GettingStartedDialog welcome(window.get());
+      dialogs::GettingStartedDialog welcome(window.get());
       run_dialog(hooks.run_dialog, welcome);
       window->_tour = new placeholders::TourOverlay(window.get());
       window->_tour->start();
@@ -531,14 +530,15 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
       config::set_last_seen_version(running);
     }
 
-    // 15. The usage ping, when this build has it.
-    if constexpr (placeholders::USAGE_PING_LIVE) {
+    // 15. The usage ping, when this build has it: asked once per profile, then the day's ping,
+    // which runs on while the start-up goes on and is dropped with the window.
+    if (dialogs::usage_ping_live()) {
       if (!config::get_usage_ping_asked()) {
-        placeholders::UsagePingPromptDialog consent(window.get());
+        dialogs::UsagePingPromptDialog consent(window.get());
         config::set_usage_ping_enabled(run_dialog(hooks.run_dialog, consent) == QDialog::Accepted);
         config::set_usage_ping_asked(true);
       }
-      std::thread(placeholders::send_usage_ping_if_due).detach();
+      dialogs::send_usage_ping_if_due(window.get());
     }
 
     // 16. The daily update check, never on a first run.

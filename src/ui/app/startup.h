@@ -35,8 +35,8 @@ struct StartupHooks {
   /// Answers every box, question and picker while the start-up runs (the usual dialogs when
   /// null).
   kit::Asker* asker = nullptr;
-  /// Runs each of the start-up's own dialogs (folders, hero, getting started, what's new) and
-  /// returns its result; exec() when empty.
+  /// Runs each of the start-up's own dialogs (folders, hero, getting started, what's new, the
+  /// usage-ping question) and returns its result; exec() when empty.
   std::function<int(QDialog&)> run_dialog;
   /// Called once the main window was first shown.
   std::function<void(AppWindow&)> on_window_shown;

@@ -43,6 +43,7 @@
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/dialogs/hero_setup_dialog.h"
 #include "ui/dialogs/restart_app.h"
+#include "ui/dialogs/usage_ping.h"
 #include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
@@ -377,6 +378,44 @@ TEST_F(StartupTest, AFirstRunWithoutHandsKeepsTheWizardsFoldersAndStoresHero) {
   start();
   EXPECT_TRUE(dialogs_run.isEmpty());
   EXPECT_EQ(asker->asked().size(), 1u);
+}
+
+TEST_F(StartupTest, ALiveUsagePingAsksOncePerProfileAndClosingCountsAsNo) {
+  seed();
+  dialogs::UsagePingSite site;
+  site.live = true;
+  site.url = "https://localhost:9/ping";  // nothing listens: the ping fails quietly
+  site.hosts = {"localhost"};
+  dialogs::set_usage_ping_site_for_testing(site);
+  on_dialog = [](QDialog& dialog) {
+    return qobject_cast<dialogs::UsagePingPromptDialog*>(&dialog) ? int(QDialog::Accepted)
+                                                                  : int(QDialog::Rejected);
+  };
+  EXPECT_EQ(start(), 7);
+  EXPECT_EQ(dialogs_run, QStringList{QStringLiteral("UsagePingPromptDialog")});
+  EXPECT_TRUE(config::get_usage_ping_enabled());
+  EXPECT_TRUE(config::get_usage_ping_asked());
+  EXPECT_FALSE(config::get_usage_ping_last_sent_at().has_value());
+
+  dialogs_run.clear();
+  start();
+  EXPECT_TRUE(dialogs_run.isEmpty());  // asked once per profile
+  EXPECT_TRUE(config::get_usage_ping_enabled());
+
+  config::set_usage_ping_asked(false);
+  on_dialog = {};  // closed without an answer
+  start();
+  EXPECT_EQ(dialogs_run, QStringList{QStringLiteral("UsagePingPromptDialog")});
+  EXPECT_FALSE(config::get_usage_ping_enabled());
+  EXPECT_TRUE(config::get_usage_ping_asked());
+  dialogs::set_usage_ping_site_for_testing(std::nullopt);
+
+  // This build has no ping: nothing is asked, whatever the settings hold.
+  config::set_usage_ping_asked(false);
+  dialogs_run.clear();
+  start();
+  EXPECT_TRUE(dialogs_run.isEmpty());
+  EXPECT_FALSE(config::get_usage_ping_asked());
 }
 
 TEST_F(StartupTest, ManageFoldersAfterNoHandsSavesTheFoldersForTheNextStart) {

@@ -22,7 +22,6 @@
 #include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/sessions_tab.h"
 #include "ui/placeholders/stats_tab.h"
-#include "ui/placeholders/usage_ping.h"
 
 namespace quillrake::ui::placeholders {
 namespace {
@@ -218,8 +217,6 @@ TEST_F(PlaceholderTest, DataAnalysisShowsItsCashOnlyNoteAtOnceAndDropsAnEarlierL
   QCoreApplication::processEvents();
   EXPECT_EQ(page.card()->count_line(), "Data Analysis covers cash games only.");
 }
-
-TEST(OnboardingStandIns, NoUsagePing) { EXPECT_FALSE(USAGE_PING_LIVE); }
 
 }  // namespace
 }  // namespace quillrake::ui::placeholders

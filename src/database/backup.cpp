@@ -22,6 +22,7 @@
 #include "config/settings.h"
 #include "database/dropped_indexes.h"
 #include "database/poker_database.h"
+#include "database/zip_archive.h"
 
 namespace quillrake::database {
 
@@ -169,64 +170,27 @@ std::optional<std::string> read_settings_file(const fs::path& profile_dir) {
 
 // ---- zip plumbing ----
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
+using zip_archive::add_member;
+
 struct ZipFileClose {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
 
-ZipPtr open_zip(const fs::path& path, int flags) {
-  int code = 0;
-  zip_t* archive = zip_open(path.string().c_str(), flags, &code);
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw std::runtime_error(path.string() + ": " + message);
-  }
-  return ZipPtr(archive);
-}
-
-void add_member(zip_t* archive, const char* name, zip_source_t* source) {
-  if (!source) throw std::runtime_error(zip_strerror(archive));
-  zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-  if (index < 0) {
-    zip_source_free(source);
-    throw std::runtime_error(zip_strerror(archive));
-  }
-  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                               DEFLATE_LEVEL) != 0) {
-    throw std::runtime_error(zip_strerror(archive));
-  }
-}
-
-// Writes the members into dest + ".partial" and moves that over dest in one step; a partial file
-// never outlives a failure.
+// Writes the members into a new archive at `dest`, moved into place only when whole.
 void write_archive(const fs::path& dest, const fs::path& db_file, const BackupManifest& manifest,
                    const std::optional<std::string>& settings) {
-  const fs::path partial = with_suffix(dest, ".partial");
   const std::string manifest_text = base::write_json(manifest, base::JSON_DATABASE);
-  try {
-    ZipPtr archive = open_zip(partial, ZIP_CREATE | ZIP_TRUNCATE);
-    add_member(archive.get(), BACKUP_DB_MEMBER,
-               zip_source_file(archive.get(), db_file.string().c_str(), 0, 0));
-    add_member(archive.get(), BACKUP_MANIFEST_MEMBER,
-               zip_source_buffer(archive.get(), manifest_text.data(), manifest_text.size(), 0));
+  zip_archive::write_whole(dest, [&](zip_t* archive) {
+    add_member(archive, BACKUP_DB_MEMBER, zip_source_file(archive, db_file.string().c_str(), 0, 0),
+               DEFLATE_LEVEL);
+    add_member(archive, BACKUP_MANIFEST_MEMBER,
+               zip_source_buffer(archive, manifest_text.data(), manifest_text.size(), 0),
+               DEFLATE_LEVEL);
     if (settings) {
-      add_member(archive.get(), BACKUP_SETTINGS_MEMBER,
-                 zip_source_buffer(archive.get(), settings->data(), settings->size(), 0));
+      add_member(archive, BACKUP_SETTINGS_MEMBER,
+                 zip_source_buffer(archive, settings->data(), settings->size(), 0), DEFLATE_LEVEL);
     }
-    if (zip_close(archive.get()) != 0) throw std::runtime_error(zip_strerror(archive.get()));
-    (void)archive.release();  // closed
-    fs::rename(partial, dest);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    throw;
-  }
+  });
 }
 
 std::optional<zip_uint64_t> member_index(zip_t* archive, const char* name) {
@@ -657,7 +621,7 @@ std::optional<fs::path> suggested_backup_dir() {
 }
 
 BackupManifest restore_backup(const fs::path& zip_path, const fs::path& profile_dir) {
-  ZipPtr archive = open_zip(zip_path, ZIP_RDONLY);
+  zip_archive::Archive archive = zip_archive::open(zip_path, ZIP_RDONLY);
   const auto db_index = member_index(archive.get(), BACKUP_DB_MEMBER);
   if (!db_index) throw std::runtime_error(NOT_A_BACKUP);
 

@@ -21,6 +21,7 @@
 #include "config/file_io.h"
 #include "database/query_lock.h"
 #include "database/sqlite.h"
+#include "database/zip_archive.h"
 
 namespace quillrake::database {
 
@@ -155,38 +156,9 @@ std::vector<std::string> backup_lines(const fs::path& folder) {
   return lines;
 }
 
-// ---- zip plumbing ----
-
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
-
-ZipPtr create_zip(const fs::path& path) {
-  int code = 0;
-  zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw std::runtime_error(path.string() + ": " + message);
-  }
-  return ZipPtr(archive);
-}
-
 // Adds `bytes`, which must stay alive until the archive is closed, deflated.
 void add_member(zip_t* archive, const std::string& name, const std::string& bytes) {
-  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-  if (!source) throw std::runtime_error(zip_strerror(archive));
-  const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    throw std::runtime_error(zip_strerror(archive));
-  }
-  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
-    throw std::runtime_error(zip_strerror(archive));
-  }
+  zip_archive::add_member(archive, name, zip_source_buffer(archive, bytes.data(), bytes.size(), 0));
 }
 
 // The log file and its rotated copies (name + "." + more), in name order after it.
@@ -308,23 +280,11 @@ fs::path build_support_bundle(const fs::path& dest_zip, const SupportBundleSourc
                       &held.emplace_back(std::move(*bytes)));
   }
 
-  fs::path partial = dest_zip;
-  partial += ".partial";
-  try {
-    ZipPtr archive = create_zip(partial);
-    add_member(archive.get(), SUPPORT_SUMMARY_MEMBER, summary);
-    add_member(archive.get(), SUPPORT_SETTINGS_MEMBER, settings);
-    for (const auto& [name, bytes] : logs) add_member(archive.get(), name, *bytes);
-    if (zip_close(archive.get()) != 0) {
-      throw std::runtime_error(dest_zip.string() + ": " + zip_strerror(archive.get()));
-    }
-    (void)archive.release();  // closed
-    fs::rename(partial, dest_zip);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    throw;
-  }
+  zip_archive::write_whole(dest_zip, [&](zip_t* archive) {
+    add_member(archive, SUPPORT_SUMMARY_MEMBER, summary);
+    add_member(archive, SUPPORT_SETTINGS_MEMBER, settings);
+    for (const auto& [name, bytes] : logs) add_member(archive, name, *bytes);
+  });
   return dest_zip;
 }
 

@@ -220,12 +220,23 @@ std::string format_log_line(LogLevel level, std::string_view logger, std::string
   return line;
 }
 
+std::string exception_type_name(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return demangle(typeid(e).name());
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
 std::string describe_exception(std::exception_ptr error) {
   if (!error) return {};
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    return demangle(typeid(e).name()) + ": " + e.what();
+    return exception_type_name(error) + ": " + e.what();
   } catch (...) {
     return "unknown exception";
   }

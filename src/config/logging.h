@@ -64,6 +64,10 @@ void configure_logging(LogLevel level = LogLevel::info);
 std::string format_log_line(LogLevel level, std::string_view logger, std::string_view message,
                             std::string_view trace = {});
 
+/// The readable type name of a standard failure ("std::runtime_error"); "unknown exception" for
+/// anything else, empty for none.
+std::string exception_type_name(std::exception_ptr error);
+
 /// "Type: text" of a failure, as written below a record that carries one.
 std::string describe_exception(std::exception_ptr error);
 

@@ -35,6 +35,7 @@
 #include "ui/kit/async_runner.h"
 #include "ui/kit/busy_dialog.h"
 #include "ui/kit/guarded.h"
+#include "ui/kit/progress_box.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
 
@@ -57,16 +58,10 @@ QString grouped(long long n) { return QString::fromStdString(base::grouped_int(n
 
 QString error_message(const std::exception_ptr& error) { return kit::error_text(error); }
 
-// A progress box of the window's long work on the UI thread: no cancel button, window-modal,
-// shown at once, closed however the work ends.
-std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& text, int maximum) {
-  auto box = std::make_unique<QProgressDialog>(text, QString(), 0, maximum, parent);
-  box->setWindowTitle(QStringLiteral("Quillrake"));
-  box->setWindowModality(Qt::WindowModal);
-  box->setMinimumDuration(0);
-  box->setCancelButton(nullptr);
-  box->setAutoClose(false);
-  box->setAutoReset(false);
+// A progress box of the window's long work, shown at once and closed however the work ends.
+std::unique_ptr<kit::ProgressBox> progress_box(QWidget* parent, const QString& text, int maximum) {
+  auto box = std::make_unique<kit::ProgressBox>(parent, QStringLiteral("Quillrake"), text, maximum,
+                                                0, false);
   box->setValue(0);
   box->show();
   return box;
@@ -244,11 +239,8 @@ void AppWindow::rebuild_stats_database() {
     database::ImportOptions options;
     options.ev_iterations = EV_ITERATIONS;
     options.hero = hero.toStdString();
-    QProgressDialog* shown = box.get();
-    options.on_progress = [shown](long long done, long long) {
-      shown->setValue(static_cast<int>(done));
-      QCoreApplication::processEvents();
-    };
+    kit::ProgressBox* shown = box.get();
+    options.on_progress = [shown](long long done, long long) { shown->advance(done); };
     outcome = database::rebuild_hand_player_stats(db, options);
   } catch (...) {
     failure = std::current_exception();

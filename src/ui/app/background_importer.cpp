@@ -1,17 +1,14 @@
 #include "ui/app/background_importer.h"
 
-#include <cxxabi.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <cstdlib>
 #include <exception>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "config/logging.h"
 #include "database/poker_database.h"
+#include "ui/kit/progress_box.h"
 
 namespace quillrake::ui::app {
 
@@ -19,41 +16,7 @@ namespace {
 
 const config::Logger& logger() { return config::get_logger("ui.background_import"); }
 
-std::string demangled(const std::type_info& type) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && name != nullptr ? name : type.name();
-  std::free(name);
-  return out;
-}
-
-// The failure's message, or the name of its type when the message is empty.
-QString failure_message(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    const std::string what = e.what();
-    return QString::fromStdString(what.empty() ? demangled(typeid(e)) : what);
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
-
-ImportJob::ImportJob(std::function<void()> fn, QObject* parent)
-    : QThread(parent), fn_(std::move(fn)) {}
-
-void ImportJob::run() {
-  try {
-    fn_();
-  } catch (...) {
-    logger().exception("Background import failed");
-    Q_EMIT failed(failure_message(std::current_exception()));
-    return;
-  }
-  Q_EMIT done();
-}
 
 BackgroundImporter::BackgroundImporter(OpenDb open_db, Parse parse, Prepare prepare, Write write,
                                        QObject* parent)
@@ -87,22 +50,13 @@ void BackgroundImporter::resume() {
 }
 
 bool BackgroundImporter::wait_idle(double timeout_s, int poll_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (busy() && static_cast<double>(clock.elapsed()) < timeout_s * 1000.0) {
-    QCoreApplication::processEvents();
-    if (busy()) QThread::msleep(static_cast<unsigned long>(poll_ms));
-  }
-  return !busy();
+  return kit::process_events_until([this] { return !busy(); }, poll_ms, timeout_s * 1000.0);
 }
 
 void BackgroundImporter::close() {
   closed_ = true;
   paused_ = true;
-  while (busy()) {
-    QCoreApplication::processEvents();
-    if (busy()) QThread::msleep(20);
-  }
+  kit::process_events_until([this] { return !busy(); }, 20);
   if (db_) {
     try {
       db_->close();
@@ -170,12 +124,20 @@ void BackgroundImporter::finish(std::optional<database::ImportOutcome> outcome,
 }
 
 void BackgroundImporter::run_job(std::function<void()> fn, void (BackgroundImporter::*on_done)()) {
-  job_ = std::make_unique<ImportJob>(std::move(fn));
+  job_ = std::make_unique<kit::WorkerThread>(std::move(fn));
   // The job emits from its own thread; both arrive here on the UI thread.
-  connect(job_.get(), &ImportJob::done, this, on_done, Qt::QueuedConnection);
-  connect(job_.get(), &ImportJob::failed, this, &BackgroundImporter::on_failed,
+  connect(job_.get(), &kit::WorkerThread::done, this, on_done, Qt::QueuedConnection);
+  connect(job_.get(), &kit::WorkerThread::error, this, &BackgroundImporter::on_job_failed,
           Qt::QueuedConnection);
   job_->start();
+}
+
+void BackgroundImporter::on_job_failed(const QString& message) {
+  const std::exception_ptr failure = job_->failure();
+  logger().log(config::LogLevel::error, "Background import failed", failure);
+  // A failure without a message is named by its type.
+  on_failed(message.isEmpty() ? QString::fromStdString(config::exception_type_name(failure))
+                              : message);
 }
 
 void BackgroundImporter::drop_job() {

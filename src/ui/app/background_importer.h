@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "core/parsers/parser_contract.h"
 #include "database/hand_import.h"
 #include "models/hand.h"
+#include "ui/kit/worker_thread.h"
 
 namespace quillrake::database {
 class PokerDatabase;
@@ -32,25 +32,6 @@ struct LiveScan {
   std::vector<core::parsers::FileFingerprint> fingerprints;
   /// The scan held back a file still being written; it wants another scan soon.
   bool deferred = false;
-};
-
-/// A worker thread that runs one function; the importer's parse and write steps.
-class ImportJob : public QThread {
-  Q_OBJECT
- public:
-  explicit ImportJob(std::function<void()> fn, QObject* parent = nullptr);
-
- Q_SIGNALS:
-  /// The function returned (its result is where the function put it).
-  void done();
-  /// The function threw: its message, or its type's name when the message is empty.
-  void failed(const QString& message);
-
- protected:
-  void run() override;
-
- private:
-  std::function<void()> fn_;
 };
 
 /// Imports what arrived in the watched folders without freezing the window: the scan runs on a
@@ -116,6 +97,7 @@ class BackgroundImporter : public QObject {
   void start();
   void on_parsed();
   void on_written();
+  void on_job_failed(const QString& message);
   void on_failed(const QString& message);
   void finish(std::optional<database::ImportOutcome> outcome, ScanProblems problems, bool deferred);
   void run_job(std::function<void()> fn, void (BackgroundImporter::*on_done)());
@@ -126,7 +108,7 @@ class BackgroundImporter : public QObject {
   Prepare prepare_;
   Write write_;
   std::unique_ptr<database::PokerDatabase> db_;
-  std::unique_ptr<ImportJob> job_;
+  std::unique_ptr<kit::WorkerThread> job_;
   State state_ = State::idle;
   bool pending_ = false;
   bool paused_ = false;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/clock.h"
 #include "config/logging.h"
 
 namespace quillrake::ui::app {
@@ -47,10 +48,6 @@ QString path_text(const fs::path& path) { return QString::fromStdString(path.str
 
 }  // namespace
 
-double system_seconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 QtWatchBackend::QtWatchBackend(QObject* parent)
     : WatchBackend(parent), watcher_(new QFileSystemWatcher(this)) {
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &WatchBackend::path_changed);
@@ -66,11 +63,8 @@ void QtWatchBackend::remove_paths(const QStringList& paths) {
   if (!paths.isEmpty()) watcher_->removePaths(paths);
 }
 
-LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBackend* backend,
-                                     WallClock clock)
-    : QObject(parent),
-      backend_(backend != nullptr ? backend : new QtWatchBackend()),
-      clock_(clock ? std::move(clock) : WallClock(system_seconds)) {
+LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBackend* backend)
+    : QObject(parent), backend_(backend != nullptr ? backend : new QtWatchBackend()) {
   backend_->setParent(this);
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the quiet time early
@@ -83,7 +77,7 @@ LiveFolderWatcher::LiveFolderWatcher(QObject* parent, int debounce_ms, WatchBack
 void LiveFolderWatcher::watch(const std::vector<std::string>& root_dirs) {
   QStringList folders;
   std::vector<RecentFile> recent;
-  const double oldest = clock_() - WATCH_RECENT_DAYS * 86400.0;
+  const double oldest = base::now_seconds() - WATCH_RECENT_DAYS * 86400.0;
   for (const std::string& root_text : root_dirs) {
     const fs::path root(root_text);
     std::error_code ec;

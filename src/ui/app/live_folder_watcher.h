@@ -19,11 +19,6 @@ inline constexpr int WATCH_RECENT_DAYS = 7;
 /// Most hand files watched at once: every watch costs one of the system's limited file watches.
 inline constexpr int WATCH_FILE_CAP = 1000;
 
-/// Seconds since the epoch; the watcher's and the live scan's idea of now.
-using WallClock = std::function<double()>;
-/// The system clock as a WallClock.
-double system_seconds();
-
 /// The operating system's file watching as the watcher uses it. Tests put a fake here that
 /// refuses paths the way an exhausted watch limit does.
 class WatchBackend : public QObject {
@@ -61,10 +56,10 @@ class QtWatchBackend : public WatchBackend {
 class LiveFolderWatcher : public QObject {
   Q_OBJECT
  public:
-  /// `backend` (taken over; QFileSystemWatcher when null) and `clock` (the system clock when
-  /// empty) are seams for tests.
+  /// `backend` (taken over; QFileSystemWatcher when null) is a seam for tests. "Recent" is
+  /// measured on the program clock.
   explicit LiveFolderWatcher(QObject* parent = nullptr, int debounce_ms = DEBOUNCE_MS,
-                             WatchBackend* backend = nullptr, WallClock clock = {});
+                             WatchBackend* backend = nullptr);
 
   /// Replaces the whole watched set with the existing folders among `root_dirs` and what lies
   /// below them; missing roots are skipped, an empty list watches nothing. A path watched
@@ -90,7 +85,6 @@ class LiveFolderWatcher : public QObject {
 
  private:
   WatchBackend* backend_;
-  WallClock clock_;
   QTimer timer_;
   QStringList watched_;
   QSet<QString> held_;  // what the backend watches now

@@ -38,6 +38,7 @@
 #include "ui/kit/asker.h"
 #include "ui/kit/crash_box.h"
 #include "ui/kit/platform.h"
+#include "ui/kit/progress_box.h"
 #include "ui/kit/theme.h"
 #include "ui/placeholders/tour_overlay.h"
 
@@ -63,30 +64,19 @@ int run_dialog(const std::function<int(QDialog&)>& hook, QDialog& dialog) {
   return hook ? hook(dialog) : dialog.exec();
 }
 
-// A progress box of the start-up: no cancel button, window-modal, no parent window.
-class StartupProgressBox : public QProgressDialog {
+// A progress box of the start-up: no parent window.
+class StartupProgressBox : public kit::ProgressBox {
  public:
   StartupProgressBox(const QString& title, const QString& text, int maximum, int shown_after_ms)
-      : QProgressDialog(text, QString(), 0, maximum, nullptr) {
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setCancelButton(nullptr);
-    setMinimumDuration(shown_after_ms);
-  }
-  // Sets the value, then lets the box paint while the work goes on on this thread.
-  void advance(QApplication& app, long long done) {
-    setValue(static_cast<int>(done));
-    app.processEvents();
-  }
+      : kit::ProgressBox(nullptr, title, text, maximum, shown_after_ms) {}
 };
 
 // The rebuild both start-up paths run, with the progress callback of `box`.
-void full_rebuild(QApplication& app, database::PokerDatabase& db, const std::string& hero,
-                  StartupProgressBox& box) {
+void full_rebuild(database::PokerDatabase& db, const std::string& hero, StartupProgressBox& box) {
   database::ImportOptions options;
   options.ev_iterations = IMPORT_EV_ITERATIONS;
   options.hero = hero;
-  options.on_progress = [&](long long done, long long) { box.advance(app, done); };
+  options.on_progress = [&](long long done, long long) { box.advance(done); };
   database::rebuild_hand_player_stats(db, options);
   box.setValue(box.maximum());
   box.close();
@@ -132,8 +122,8 @@ struct Prepared {
   bool first_run = false;
 };
 
-Prepared bring_data_up_to_date(QApplication& app, database::PokerDatabase& db,
-                               const StartupHooks& hooks, StepClock& steps) {
+Prepared bring_data_up_to_date(database::PokerDatabase& db, const StartupHooks& hooks,
+                               StepClock& steps) {
   const std::optional<std::string> stored_hero = config::get_hero_name();
 
   // 6. The rebuilds. Without a hero they would drop the rows of the sites that only keep the
@@ -145,9 +135,9 @@ Prepared bring_data_up_to_date(QApplication& app, database::PokerDatabase& db,
         logger().info("No hero name is stored yet; the stats rebuild waits for the next start");
       }
     } else if (database::stats_need_rebuild(db.conn) && !db.rebuild_in_progress()) {
-      _rebuild_after_restore(app, db, *stored_hero);
+      _rebuild_after_restore(db, *stored_hero);
     } else {
-      _maybe_rebuild_decision_nodes(app, db, *stored_hero, hooks.auto_nodes_rebuild_max_hands);
+      _maybe_rebuild_decision_nodes(db, *stored_hero, hooks.auto_nodes_rebuild_max_hands);
     }
   } catch (...) {
     config::report_unhandled_exception(std::current_exception());
@@ -172,10 +162,8 @@ Prepared bring_data_up_to_date(QApplication& app, database::PokerDatabase& db,
   try {
     StartupProgressBox box(QStringLiteral("Quillrake"),
                            QStringLiteral("Scanning hand-history files..."), 0, 500);
-    scan = core::parsers::parse_directory_incremental(folders, db, [&](int done, int total) {
-      if (total != box.maximum()) box.setMaximum(total);
-      box.advance(app, done);
-    });
+    scan = core::parsers::parse_directory_incremental(
+        folders, db, [&](int done, int total) { box.advance(done, total); });
     box.close();
     scanned = true;
     logger().info("Parsed " + std::to_string(scan.files_parsed) + " new/changed file(s), skipped " +
@@ -233,7 +221,7 @@ Prepared bring_data_up_to_date(QApplication& app, database::PokerDatabase& db,
       database::ImportOptions options;
       options.ev_iterations = IMPORT_EV_ITERATIONS;
       options.hero = hero;
-      options.on_progress = [&](long long done, long long) { box.advance(app, done); };
+      options.on_progress = [&](long long done, long long) { box.advance(done); };
       database::import_hands_with_outcome(db, scan.hands, options);
       db.mark_files_imported(scan.new_fingerprints);
       logger().info("Database ready in " + base::fixed(seconds_since(start), 1) + "s");
@@ -296,7 +284,7 @@ void report_damaged_database(const database::DatabaseDamaged& damaged) {
 // Looks for damage before anything writes to the file. A file as the last clean close left it
 // gets the header check; any other (after a crash, a copy over it, a restore) has every page
 // checked, which on a large file takes a while, so a busy box shows after half a second.
-void check_profile_database(QApplication& app, const fs::path& path) {
+void check_profile_database(const fs::path& path) {
   std::optional<std::string> damage;
   if (database::unchanged_since_clean_close(path)) {
     damage = database::find_database_damage(path, database::DamageCheck::header);
@@ -309,7 +297,7 @@ void check_profile_database(QApplication& app, const fs::path& path) {
     damage = database::find_database_damage(path, database::DamageCheck::every_page, [&] {
       if (Clock::now() - painted < std::chrono::milliseconds(50)) return;
       painted = Clock::now();
-      app.processEvents();
+      kit::process_pending_events();
     });
     box.close();
     logger().info("Checked every page of the profile database in " +
@@ -319,9 +307,9 @@ void check_profile_database(QApplication& app, const fs::path& path) {
 }
 
 // Opens the profile database once it is known to be sound.
-std::unique_ptr<database::PokerDatabase> open_profile_database(QApplication& app) {
+std::unique_ptr<database::PokerDatabase> open_profile_database() {
   const fs::path path = DB_PATH();
-  check_profile_database(app, path);
+  check_profile_database(path);
   // The first open after an upgrade fills the stats summary from every stored row; on a large
   // file that takes a while, so a box shows how far it has come.
   std::unique_ptr<StartupProgressBox> summary_box;
@@ -334,7 +322,7 @@ std::unique_ptr<database::PokerDatabase> open_profile_database(QApplication& app
           QStringLiteral("Quillrake"), QStringLiteral("Preparing your statistics (one time)..."),
           STEPS, 500);
     }
-    summary_box->advance(app, total > 0 ? static_cast<int>(done * STEPS / total) : STEPS);
+    summary_box->advance(total > 0 ? static_cast<int>(done * STEPS / total) : STEPS);
   };
   try {
     return std::make_unique<database::PokerDatabase>(path.string(), options);
@@ -349,8 +337,7 @@ std::unique_ptr<database::PokerDatabase> open_profile_database(QApplication& app
 
 fs::path DB_PATH() { return config::fixed_profile_dir() / "qv_poker.db"; }
 
-void _rebuild_after_restore(QApplication& app, database::PokerDatabase& db,
-                            const std::string& hero) {
+void _rebuild_after_restore(database::PokerDatabase& db, const std::string& hero) {
   const long long total = db.hand_count();
   logger().info("Restored hands have no stats yet -- rebuilding for " + std::to_string(total) +
                 " hands");
@@ -361,12 +348,12 @@ void _rebuild_after_restore(QApplication& app, database::PokerDatabase& db,
                                             "for 800,000 hands)..."),
                          static_cast<int>(total), 0);
   box.setValue(0);
-  full_rebuild(app, db, hero, box);
+  full_rebuild(db, hero, box);
   logger().info("Rebuilt stats after restore in " + base::fixed(seconds_since(start), 1) + "s");
 }
 
-bool _maybe_rebuild_decision_nodes(QApplication& app, database::PokerDatabase& db,
-                                   const std::string& hero, long long max_hands) {
+bool _maybe_rebuild_decision_nodes(database::PokerDatabase& db, const std::string& hero,
+                                   long long max_hands) {
   const std::string status = db.decision_nodes_status();
   if (status == "complete") return false;
   const long long total = db.hand_count();
@@ -415,7 +402,7 @@ bool _maybe_rebuild_decision_nodes(QApplication& app, database::PokerDatabase& d
                              QStringLiteral(" hands decision by decision (one time only)..."),
                          static_cast<int>(total), 0);
   box.setValue(0);
-  full_rebuild(app, db, hero, box);
+  full_rebuild(db, hero, box);
   logger().info("Rebuilt decision nodes in " + base::fixed(seconds_since(start), 1) + "s");
   return true;
 }
@@ -469,7 +456,7 @@ void _prompt_first_run_scan_issues(const std::vector<std::string>& folders, size
                                        "it starts."));
 }
 
-int run_startup(QApplication& app, const StartupHooks& hooks) {
+int run_startup(const StartupHooks& hooks) {
   AskerScope asker(hooks.asker);
   StepClock steps(hooks);
 
@@ -485,7 +472,7 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
   // 5. The profile database; without it there is nothing to show.
   std::unique_ptr<database::PokerDatabase> db;
   try {
-    db = open_profile_database(app);
+    db = open_profile_database();
   } catch (const database::DatabaseDamaged& damaged) {
     report_damaged_database(damaged);
     return 1;
@@ -495,7 +482,7 @@ int run_startup(QApplication& app, const StartupHooks& hooks) {
   }
   steps.end("open");
 
-  const Prepared prepared = bring_data_up_to_date(app, *db, hooks, steps);
+  const Prepared prepared = bring_data_up_to_date(*db, hooks, steps);
 
   // 12. The main window.
   const QString hero = q(prepared.hero.value_or(std::string(core::parsers::DEFAULT_HERO_NAME)));
@@ -573,7 +560,7 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   if (fs::exists(icon_path())) app.setWindowIcon(QIcon(q(icon_path().string())));
   kit::install_crash_box();
   steps.end("style");
-  return run_startup(app, hooks);
+  return run_startup(hooks);
 }
 
 }  // namespace quillrake::ui::app

@@ -58,21 +58,19 @@ int run_application(int argc, char** argv, const StartupHooks& hooks = {});
 /// profile database cannot be opened (reported) or is damaged (named and left as it is, with
 /// the offer to restore a backup over it, which restarts the program), else the event loop's
 /// exit code. A failing rebuild, scan or import is reported and the window opens all the same.
-int run_startup(QApplication& app, const StartupHooks& hooks = {});
+int run_startup(const StartupHooks& hooks = {});
 
 /// The profile database: the active profile's folder as fixed at start, "qv_poker.db".
 std::filesystem::path DB_PATH();
 
 /// The full rebuild after a lean backup was restored (hands stored, no stats rows), behind its
 /// progress box. Needs a hero.
-void _rebuild_after_restore(QApplication& app, database::PokerDatabase& db,
-                            const std::string& hero);
+void _rebuild_after_restore(database::PokerDatabase& db, const std::string& hero);
 
 /// Rebuilds the decision nodes when they are missing or stale: at once up to `max_hands` stored
 /// hands, above that only when the player chooses "Analyse now" (asked once per node version,
 /// at every start after an interrupted rebuild). Needs a hero. Returns whether it rebuilt.
-bool _maybe_rebuild_decision_nodes(QApplication& app, database::PokerDatabase& db,
-                                   const std::string& hero,
+bool _maybe_rebuild_decision_nodes(database::PokerDatabase& db, const std::string& hero,
                                    long long max_hands = AUTO_NODES_REBUILD_MAX_HANDS);
 
 /// The first run's notices about its scan: files that failed to read, or no hands at all (with

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "config/settings.h"
 #include "database/poker_database.h"
 #include "ui/app/app_window.h"
@@ -16,6 +17,7 @@
 #include "ui/dialogs/hand_history_dirs_dialog.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/guarded.h"
+#include "ui/kit/progress_box.h"
 
 namespace quillrake::ui::app {
 
@@ -47,13 +49,9 @@ QStringList to_qstrings(const std::vector<std::string>& list) {
 
 void set_live_import_timing(LiveImportTiming t) { timing() = std::move(t); }
 
-WindowImportGlue::WindowImportGlue(AppWindow& window)
-    : QObject(&window),
-      window_(window),
-      clock_(timing().clock ? timing().clock : WallClock(system_seconds)) {
-  _live_watcher =
-      new LiveFolderWatcher(this, timing().debounce_ms,
-                            timing().make_backend ? timing().make_backend() : nullptr, clock_);
+WindowImportGlue::WindowImportGlue(AppWindow& window) : QObject(&window), window_(window) {
+  _live_watcher = new LiveFolderWatcher(this, timing().debounce_ms,
+                                        timing().make_backend ? timing().make_backend() : nullptr);
   connect(_live_watcher, &LiveFolderWatcher::changed, this,
           kit::guarded([this] { _on_live_files_changed(); }));
   _bg_import = make_importer();
@@ -90,7 +88,7 @@ BackgroundImporter* WindowImportGlue::make_importer() {
   const std::string hero = window_.hero.toStdString();
   auto* importer = new BackgroundImporter(
       [path] { return std::make_unique<database::PokerDatabase>(path); },
-      [clock = clock_](database::PokerDatabase& db) { return _parse_live(db, clock()); },
+      [](database::PokerDatabase& db) { return _parse_live(db, base::now_seconds()); },
       [this, hero](std::vector<models::Hand>& hands) { _prepare_new_hands(hands, hero, &window_); },
       [hero](database::PokerDatabase& db, const std::vector<models::Hand>& hands,
              const std::vector<core::parsers::FileFingerprint>& fingerprints) {
@@ -109,7 +107,7 @@ void WindowImportGlue::_on_refresh_clicked() {
   refreshing_ = true;
   window_.refresh_btn->setEnabled(false);
   window_.refresh_btn->setText(QStringLiteral("Checking…"));
-  QCoreApplication::processEvents();
+  kit::process_pending_events();  // the button shows it before the wait
   std::pair<long long, ScanProblems> result;
   std::exception_ptr failure;
   try {

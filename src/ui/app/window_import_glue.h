@@ -19,12 +19,11 @@ class AppWindow;
 /// ms: the guard's 5 s and a margin.
 inline constexpr int LIVE_RETRY_MS = 8000;
 
-/// The intervals and clock of the window's live import, fixed when a window is built. Tests
+/// The intervals of the window's live import, fixed when a window is built. Tests
 /// shorten them; `backend` (when set) makes each window's watching backend.
 struct LiveImportTiming {
   int debounce_ms = DEBOUNCE_MS;
   int retry_ms = LIVE_RETRY_MS;
-  WallClock clock;                              ///< the system clock when empty
   std::function<WatchBackend*()> make_backend;  ///< QFileSystemWatcher when empty
 };
 
@@ -82,7 +81,6 @@ class WindowImportGlue : public QObject {
   BackgroundImporter* make_importer();
 
   AppWindow& window_;
-  WallClock clock_;
   QTimer retry_;
   bool refreshing_ = false;
 };

@@ -28,6 +28,7 @@
 #include "ui/app/periods.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/desktop_open.h"
+#include "ui/kit/progress_box.h"
 
 namespace quillrake::ui::app {
 
@@ -97,21 +98,6 @@ QString identity_question(const std::string& candidate, const std::string& sourc
   return explanation + QStringLiteral("\n\nAdd \"") + who + QStringLiteral("\" as an alias for ") +
          me + QStringLiteral(" now, so these hands are counted correctly from the start?");
 }
-
-// A progress box of an import on the UI thread: no cancel button, window-modal.
-class ImportProgressBox : public QProgressDialog {
- public:
-  ImportProgressBox(QWidget* parent, const QString& title, const QString& text, int maximum,
-                    int shown_after_ms)
-      : QProgressDialog(text, QString(), 0, maximum, parent) {
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setCancelButton(nullptr);
-    setMinimumDuration(shown_after_ms);
-    setAutoClose(true);
-    setAutoReset(true);
-  }
-};
 
 }  // namespace
 
@@ -322,11 +308,7 @@ QString bug_report_mail_link(const QString& extra) {
                      "\n(Please attach a support bundle: Tools > Database & Diagnostics > Create "
                      "Support Bundle. It has your logs, no hands.)");
   if (!extra.isEmpty()) body += QStringLiteral("\n\n") + extra;
-  const QByteArray safe = "/";
-  return QStringLiteral("mailto:") + q(config::SUPPORT_EMAIL) + QStringLiteral("?subject=") +
-         QString::fromLatin1(
-             QUrl::toPercentEncoding(QStringLiteral("Quillrake Bug Report"), safe)) +
-         QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body, safe));
+  return kit::mail_link(q(config::SUPPORT_EMAIL), QStringLiteral("Quillrake Bug Report"), body);
 }
 
 QString mail_fallback_text() {
@@ -389,7 +371,7 @@ database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& d
   const int total = static_cast<int>(hands.size());
   const QString building = QStringLiteral("Building stats database — ") + grouped(total) +
                            QStringLiteral(" new hand(s)...");
-  ImportProgressBox box(window, QStringLiteral("Quillrake"), building, total, 0);
+  kit::ProgressBox box(window, QStringLiteral("Quillrake"), building, total, 0);
   // The backup comes before the writes, as it always did, but off the UI thread and on screen.
   _daily_backup_in_box(box, db.db_path());
   const auto start = Clock::now();
@@ -400,10 +382,7 @@ database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& d
   database::ImportOptions options;
   options.ev_iterations = IMPORT_EV_ITERATIONS;
   options.hero = hero;
-  options.on_progress = [&box](long long done, long long) {
-    box.setValue(static_cast<int>(done));
-    QCoreApplication::processEvents();
-  };
+  options.on_progress = [&box](long long done, long long) { box.advance(done); };
   database::ImportOutcome outcome = database::import_hands_with_outcome(db, hands, options);
   box.setValue(box.maximum());
   if (outcome.cash_inserted > 0) clear_pool_cache();
@@ -464,14 +443,10 @@ PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
   std::lock_guard<std::recursive_mutex> hold(database::query_lock());
   std::vector<models::Hand> fresh;
   {
-    ImportProgressBox box(window, QStringLiteral("Import Hand Files"),
-                          QStringLiteral("Reading hand files..."), 0, 300);
-    core::parsers::SelectedFilesResult read =
-        core::parsers::parse_selected_files(paths, [&box](int done, int total) {
-          box.setMaximum(total);
-          box.setValue(done);
-          QCoreApplication::processEvents();
-        });
+    kit::ProgressBox box(window, QStringLiteral("Import Hand Files"),
+                         QStringLiteral("Reading hand files..."), 0, 300);
+    core::parsers::SelectedFilesResult read = core::parsers::parse_selected_files(
+        paths, [&box](int done, int total) { box.advance(done, total); });
     box.close();
     out.files_read = read.files_read;
     out.hands_read = static_cast<long long>(read.hands.size());

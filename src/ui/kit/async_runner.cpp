@@ -11,7 +11,8 @@
 #include "config/logging.h"
 #include "ui/kit/activity.h"
 #include "ui/kit/guarded.h"
-#include "ui/kit/stats_worker.h"
+#include "ui/kit/progress_box.h"
+#include "ui/kit/worker_thread.h"
 
 namespace quillrake::ui::kit {
 
@@ -23,7 +24,7 @@ const config::Logger& async_log() { return config::get_logger("ui.async_worker")
 
 // One worker from its start until its thread has ended and been joined.
 struct AsyncRunner::Entry {
-  std::unique_ptr<StatsWorker> worker;
+  std::unique_ptr<WorkerThread> worker;
   Activity* counter = nullptr;
   QString key;
   bool analysis = false;
@@ -50,7 +51,7 @@ AsyncRunner::~AsyncRunner() {
   // still ends its count and is joined and deleted when it finishes.
   for (auto& [raw, entry] : running_) {
     QObject::disconnect(raw, nullptr, delivery_.get(), nullptr);
-    StatsWorker* worker = entry->worker.release();
+    WorkerThread* worker = entry->worker.release();
     std::shared_ptr<Entry> orphan = entry;
     auto reap = [worker, orphan] {
       if (orphan->ended) return;
@@ -69,22 +70,22 @@ void AsyncRunner::start_worker(std::function<void()> work, std::function<void()>
   const int generation = ++generations_[key];
 
   auto entry = std::make_shared<Entry>();
-  entry->worker = std::make_unique<StatsWorker>(std::move(work), generation, use_lock);
-  StatsWorker* worker = entry->worker.get();
+  entry->worker = std::make_unique<WorkerThread>(std::move(work), generation, use_lock);
+  WorkerThread* worker = entry->worker.get();
   entry->key = key;
   entry->analysis = is_analysis_key(key);
   entry->counter = entry->analysis ? &analysis_activity() : &activity();
   running_.emplace(worker, entry);
 
   QObject::connect(
-      worker, &StatsWorker::done, delivery_.get(),
+      worker, &WorkerThread::done, delivery_.get(),
       [this, key, deliver = std::move(deliver)](int done_generation) mutable {
         if (done_generation != generations_[key]) return;
         run_guarded(deliver);
       },
       Qt::QueuedConnection);
   QObject::connect(
-      worker, &StatsWorker::error, delivery_.get(),
+      worker, &WorkerThread::error, delivery_.get(),
       [this, key, on_error = std::move(on_error)](const QString& message, int error_generation) {
         if (error_generation != generations_[key] || !on_error) return;
         run_guarded([&] { on_error(message); });
@@ -110,7 +111,7 @@ void AsyncRunner::start_worker(std::function<void()> work, std::function<void()>
   worker->start();
 }
 
-void AsyncRunner::release_worker(StatsWorker* worker) {
+void AsyncRunner::release_worker(WorkerThread* worker) {
   auto it = running_.find(worker);
   if (it == running_.end()) return;
   worker->wait();
@@ -144,10 +145,8 @@ void cancel_async_callbacks_within(QWidget* root) {
 
 void wait_for_async_work(const QWidget* root) {
   const QPointer<const QWidget> watched(root);
-  while (!watched.isNull() && has_running_async_work(watched.data())) {
-    QCoreApplication::processEvents();
-    QThread::msleep(20);
-  }
+  process_events_until([&] { return watched.isNull() || !has_running_async_work(watched.data()); },
+                       20);
 }
 
 }  // namespace quillrake::ui::kit

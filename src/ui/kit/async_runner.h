@@ -14,7 +14,7 @@ class QWidget;
 namespace quillrake::ui::kit {
 
 class Activity;
-class StatsWorker;
+class WorkerThread;
 
 /// A mix-in for widgets and dialogs that runs each request on a worker thread of its own and
 /// hands the result back on the UI thread only while no newer request was made on the same
@@ -62,11 +62,11 @@ class AsyncRunner {
 
   void start_worker(std::function<void()> work, std::function<void()> deliver,
                     ErrorCallback on_error, const QString& key, bool use_lock);
-  void release_worker(StatsWorker* worker);
+  void release_worker(WorkerThread* worker);
 
   std::unique_ptr<QObject> delivery_;  // receives the workers' signals on the UI thread
   std::map<QString, int> generations_;
-  std::map<StatsWorker*, std::shared_ptr<Entry>> running_;
+  std::map<WorkerThread*, std::shared_ptr<Entry>> running_;
 };
 
 /// Whether `root` or any widget below it is an AsyncRunner with a running worker.

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 
+#include "ui/kit/progress_box.h"
+
 namespace quillrake::ui::kit {
 
 namespace {
@@ -54,10 +56,7 @@ void run_behind_busy_dialog(QWidget* parent, const QString& title, const QString
     }
   }));
   thread->start();
-  while (!thread->isFinished()) {
-    QCoreApplication::processEvents();
-    thread->wait(50);
-  }
+  process_events_until([&] { return thread->isFinished(); }, 10);
   thread->wait();
   box.removeEventFilter(keep_open);
   box.close();

@@ -1,6 +1,5 @@
-#include "ui/kit/stats_worker.h"
+#include "ui/kit/worker_thread.h"
 
-#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -9,11 +8,11 @@
 
 namespace quillrake::ui::kit {
 
-StatsWorker::StatsWorker(std::function<void()> fn, int generation, bool use_lock, QObject* parent)
+WorkerThread::WorkerThread(std::function<void()> fn, int generation, bool use_lock, QObject* parent)
     : QThread(parent), fn_(std::move(fn)), generation_(generation), use_lock_(use_lock) {}
 
-void StatsWorker::run() {
-  std::exception_ptr failure;
+void WorkerThread::run() {
+  failure_ = nullptr;
   try {
     if (use_lock_) {
       std::lock_guard<std::recursive_mutex> hold(database::query_lock());
@@ -22,10 +21,10 @@ void StatsWorker::run() {
       fn_();
     }
   } catch (...) {
-    failure = std::current_exception();
+    failure_ = std::current_exception();
   }
-  if (failure) {
-    Q_EMIT error(error_text(failure), generation_);
+  if (failure_) {
+    Q_EMIT error(error_text(failure_), generation_);
   } else {
     Q_EMIT done(generation_);
   }

@@ -21,6 +21,7 @@
 #include "config/data_home.h"
 #include "config/logging.h"
 #include "database/poker_database.h"
+#include "fixed_clock.h"
 #include "test_paths.h"
 #include "ui/app/background_importer.h"
 #include "ui/app/live_folder_watcher.h"
@@ -136,7 +137,9 @@ TEST_F(WatcherTest, WatchesFoldersByPathThenRecentHandFilesNewestFirst) {
   set_mtime(other, NOW - 60);
 
   auto* backend = new FakeBackend();
-  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend, [] { return NOW; });
+  test::FixedClock clock("2000-01-01T00:00:00");
+  clock.set_seconds(NOW);
+  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend);
   watcher.watch({(home() / "missing").string(), root.string()});
   const QStringList expected = {text(root),       text(root / "a"),
                                 text(root / "b"), text(root / "b" / "deep"),
@@ -163,7 +166,9 @@ TEST_F(WatcherTest, TheFileCapKeepsTheNewestAndSaysNotEverythingIsWatched) {
     set_mtime(p, NOW - 1000 + i);  // higher numbers are newer
   }
   auto* backend = new FakeBackend();
-  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend, [] { return NOW; });
+  test::FixedClock clock("2000-01-01T00:00:00");
+  clock.set_seconds(NOW);
+  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend);
   watcher.watch({root.string()});
   ASSERT_EQ(backend->added.size(), 1 + WATCH_FILE_CAP);
   EXPECT_EQ(backend->added[1], text(root / ("t" + std::to_string(files - 1) + ".txt")));
@@ -190,7 +195,9 @@ TEST_F(WatcherTest, ARefusedWatchIsLoggedOnceAndSaysNotEverythingIsWatched) {
   set_mtime(root / "b.txt", NOW - 20);
   auto* backend = new FakeBackend();
   backend->refuse = {text(root / "sub"), text(root / "b.txt")};
-  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend, [] { return NOW; });
+  test::FixedClock clock("2000-01-01T00:00:00");
+  clock.set_seconds(NOW);
+  LiveFolderWatcher watcher(nullptr, DEBOUNCE_MS, backend);
   watcher.watch({root.string()});
   EXPECT_FALSE(watcher.watches_everything());
   EXPECT_EQ(backend->added, (QStringList{text(root), text(root / "a.txt")}));

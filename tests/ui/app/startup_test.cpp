@@ -161,7 +161,7 @@ class StartupTest : public test::DataHomeTest {
       window.close();
       return 7;
     };
-    return run_startup(*qobject_cast<QApplication*>(QCoreApplication::instance()), hooks);
+    return run_startup(hooks);
   }
 
   std::string log_text() const {

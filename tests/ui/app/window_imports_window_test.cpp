@@ -15,11 +15,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/number_text.h"
 #include "config/logging.h"
 #include "config/settings.h"
@@ -362,9 +364,16 @@ class LiveWindowTest : public WindowImportsTest {
     LiveImportTiming t;
     t.debounce_ms = 100;
     t.retry_ms = 600;
-    t.clock = [this] { return system_seconds() + offset.load(); };
     t.make_backend = make_backend;
     set_live_import_timing(t);
+    base::set_clock_for_testing([this] {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      return std::chrono::duration<double>(now).count() + offset.load();
+    });
+  }
+  void TearDown() override {
+    WindowImportsTest::TearDown();  // the closing window may still read the clock
+    base::set_clock_for_testing({});
   }
   void open_live_window() {
     open_window();

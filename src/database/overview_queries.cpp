@@ -20,10 +20,6 @@ Conditions cash_scope(const Scope& scope) {
   return scope_conditions(scope.of_type("cash").at_position(std::nullopt));
 }
 
-double sum_or_zero(const Statement& st, int col) {
-  return st.is_null(col) ? 0.0 : st.column_double(col);
-}
-
 // Summed columns of the overview statement, in select order after the row count.
 constexpr std::array<std::string_view, 13> OVERVIEW_SUMS = {
     "vpip_pfr_opp",    "vpip",           "pfr",
@@ -184,31 +180,51 @@ HeroOverviewResult hero_overview_query(PokerDatabase& db, const Scope& hero_scop
 }
 
 std::vector<SessionRow> sessions_query(PokerDatabase& db, const Scope& hero_scope) {
-  const Conditions scope = cash_scope(hero_scope);
-  // Null labels sort first ascending, so last when descending.
-  Statement st = db.conn.prepare(
-      "SELECT substr(s.played_at, 1, 10) AS day, s.stakes_label, COUNT(*), SUM(s.profit),"
-      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN s.profit / s.big_blind END),"
-      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL"
-      " THEN COALESCE(s.ev, s.profit) / s.big_blind END),"
-      " SUM(CASE WHEN s.big_blind > 0 AND s.profit IS NOT NULL THEN 1 ELSE 0 END),"
-      " MIN(s.played_at), MAX(s.played_at)"
-      " FROM hand_player_stats s" +
-      scope.where() + " GROUP BY day, s.stakes_label ORDER BY day DESC, s.stakes_label DESC");
-  scope.bind(st);
-  std::vector<SessionRow> rows;
-  while (st.step()) {
+  const Scope cash = hero_scope.of_type("cash").at_position(std::nullopt);
+  // One row from a group's sums in the formula's layout and its first and last start time.
+  const auto session = [](std::string day, std::optional<std::string> label,
+                          std::span<const double> sums, const std::string& first,
+                          const std::string& last) {
+    const auto extra = [&](std::string_view name) {
+      const auto at = std::find(detail::EXTRA_SUMS.begin(), detail::EXTRA_SUMS.end(), name);
+      return sums[static_cast<std::size_t>(at - detail::EXTRA_SUMS.begin())];
+    };
     SessionRow row;
-    row.day = st.column_text(0);
-    row.stakes_label = st.column_opt_text(1);
-    row.hands = st.column_int64(2);
-    row.profit = base::round_to(sum_or_zero(st, 3), 2);
-    const double bb_hands = sum_or_zero(st, 6);
-    row.bb100 = per_100(sum_or_zero(st, 4), bb_hands).value_or(0.0);
-    row.ev_bb100 = per_100(sum_or_zero(st, 5), bb_hands).value_or(0.0);
-    const double span = seconds_of(st.column_text(8)) - seconds_of(st.column_text(7));
+    row.day = std::move(day);
+    row.stakes_label = std::move(label);
+    row.hands = static_cast<long long>(sums[detail::EXTRA_SUMS.size()]);
+    row.profit = base::round_to(extra("profit_sum"), 2);
+    row.bb100 = per_100(extra("bb_sum"), extra("bb_hands")).value_or(0.0);
+    row.ev_bb100 = per_100(extra("ev_bb_sum"), extra("bb_hands")).value_or(0.0);
+    const double span = seconds_of(last) - seconds_of(first);
     row.hours = span > 0 ? base::round_to(span / 3600.0, 2) : 0.0;
-    rows.push_back(std::move(row));
+    return row;
+  };
+  std::vector<SessionRow> rows;
+  if (auto kept = detail::summary_sessions(db.conn, cash)) {
+    rows.reserve(kept->size());
+    for (detail::SummarySession& s : *kept)
+      rows.push_back(session(std::move(s.day), std::move(s.stakes_label),
+                             std::span(s.sums).first(detail::EXTRAS_OUT), s.first_at, s.last_at));
+    return rows;
+  }
+  const Conditions scope = scope_conditions(cash);
+  // The formula's exact sums, as the summary adds them. Null labels sort first ascending, so
+  // last when descending.
+  std::string sql = "SELECT substr(s.played_at, 1, 10) AS day, s.stakes_label, " +
+                    std::string(detail::FORMULA_EXTRAS) + "(";
+  for (std::size_t i = 0; i < detail::EXTRA_ARGS.size(); ++i)
+    sql += (i ? ", s." : "s.") + std::string(detail::EXTRA_ARGS[i]);
+  sql += "), MIN(s.played_at), MAX(s.played_at) FROM hand_player_stats s" + scope.where() +
+         " GROUP BY day, s.stakes_label ORDER BY day DESC, s.stakes_label DESC";
+  Statement st = detail::prepare_with_sums(db.conn, sql);
+  scope.bind(st);
+  std::array<double, detail::EXTRAS_OUT> sums{};
+  while (st.step()) {
+    sums.fill(0.0);
+    detail::read_sums(st, 2, sums);
+    rows.push_back(session(st.column_text(0), st.column_opt_text(1), sums, st.column_text(3),
+                           st.column_text(4)));
   }
   return rows;
 }

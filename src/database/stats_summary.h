@@ -39,7 +39,8 @@
 //                          months and of its other days.
 //   stats_summary_hands    one row per summarised player, day, stake, site and game type:
 //                          the running-line points of those stats rows that have a start time
-//                          (text), packed in start-time order (summary_lines.h).
+//                          (text), packed in start-time order, with the first and the last of
+//                          those start times (summary_lines.h).
 //   stats_summary_players  the summarised players. Every player's rows are in the totals (player
 //                          0), which with a summarised hero also give the pool (the totals less
 //                          the hero); rows per player are kept for these alone. An opponent's
@@ -183,6 +184,22 @@ class SummarySlices {
 /// summarised player's, or the kept points do not read. Without a period the few rows whose
 /// start time is not text are read from the stats rows beside the kept points.
 std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, const Scope& scope);
+
+/// One calendar day at one stakes label of a player's rows, as the summary holds them.
+struct SummarySession {
+  std::string day;  ///< the first ten characters of the start times
+  std::optional<std::string> stakes_label;
+  /// The sums of the group's rows in summary_sums' layout.
+  std::vector<double> sums;
+  /// The group's earliest and latest start time.
+  std::string first_at, last_at;
+};
+
+/// The player's rows of `scope` (one player's, with a period; its position is not used) grouped
+/// by day and stakes label, newest day first and then stakes label descending (none last), read
+/// from the summary's day rows and the kept start times; none when the summary cannot answer the
+/// scope (as summary_query) or has no period. Counts the answer it gives.
+std::optional<std::vector<SummarySession>> summary_sessions(Connection& conn, const Scope& scope);
 
 /// While one lives, every query on this thread takes the plain path (a benchmark's and a test's
 /// comparison).

@@ -102,8 +102,8 @@ class KeyWriter {
         read_(conn.prepare("SELECT points FROM stats_summary_hands WHERE player_name = ? AND day = "
                            "? AND stakes_label = ? AND source = ? AND session_type = ?")),
         write_(conn.prepare("INSERT OR REPLACE INTO stats_summary_hands (player_name, day, "
-                            "stakes_label, source, session_type, points) VALUES (?, ?, ?, ?, ?, "
-                            "?)")),
+                            "stakes_label, source, session_type, points, first_at, last_at) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
         drop_(conn.prepare("DELETE FROM stats_summary_hands WHERE player_name = ? AND day = ? AND "
                            "stakes_label = ? AND source = ? AND session_type = ?")) {}
 
@@ -132,6 +132,8 @@ class KeyWriter {
             sqlite3_bind_blob64(write_.raw(), 6, blob.data(), blob.size(), SQLITE_STATIC);
         rc != SQLITE_OK)
       conn_.fail(rc);
+    write_.bind(7, kept.front().at);
+    write_.bind(8, kept.back().at);
     write_.run();
     write_.reset();
   }
@@ -161,7 +163,9 @@ LinePoint line_point(const Statement& st, int first) {
 std::string create_lines_sql() {
   // Null key values are the integer 0, so every key column can be part of the primary key.
   return "CREATE TABLE stats_summary_hands (player_name NOT NULL, day NOT NULL, stakes_label NOT "
-         "NULL, source NOT NULL, session_type NOT NULL, points BLOB NOT NULL, PRIMARY KEY "
+         "NULL, source NOT NULL, session_type NOT NULL, points BLOB NOT NULL, first_at TEXT NOT "
+         "NULL, "
+         "last_at TEXT NOT NULL, PRIMARY KEY "
          "(player_name, day, stakes_label, source, session_type)) WITHOUT ROWID";
 }
 

@@ -31,9 +31,12 @@ struct LinePoint {
 /// `first` to `first` + 4 of `st`, read as the stats rows hold them.
 LinePoint line_point(const Statement& st, int first);
 
-/// The points table's columns, and its making.
-inline constexpr std::array<std::string_view, 6> LINE_COLUMNS = {
-    "player_name", "day", "stakes_label", "source", "session_type", "points"};
+/// The points table's columns, and its making. `first_at` and `last_at` are the start times of
+/// the key's first and last point after their day ("T09:15:00"): a session's span is read from
+/// them without reading the points.
+inline constexpr std::array<std::string_view, 8> LINE_COLUMNS = {
+    "player_name",  "day",    "stakes_label", "source",
+    "session_type", "points", "first_at",     "last_at"};
 std::string create_lines_sql();
 
 /// Adds the points of the summarised players' stats rows of `where` (over `hand_player_stats s`,

@@ -176,9 +176,9 @@ void bind_query(Statement& st, const SummaryQuery& query, const std::optional<ba
   bind_part(next, {SqlValue(day_from), SqlValue(day_to), SqlValue(month_from), SqlValue(month_to)});
 }
 
-std::vector<double> read_sums_row(const Statement& st) {
+std::vector<double> read_sums_row(const Statement& st, int col = 0) {
   std::vector<double> sums(value_columns().size());
-  read_sums(st, 0, sums);
+  read_sums(st, col, sums);
   return sums;
 }
 
@@ -302,6 +302,67 @@ std::optional<std::vector<LinePoint>> summary_line_points(Connection& conn, cons
     summary_log().warning(std::string("Stats summary points not read: ") + e.what());
     return std::nullopt;
   }
+}
+
+std::optional<std::vector<SummarySession>> summary_sessions(Connection& conn, const Scope& scope) {
+  if (plain_only || scope.who != Scope::Who::player || !scope.has_period() || !period_fits(scope))
+    return std::nullopt;
+  if (!summary_answers_for(conn, &scope.player)) return std::nullopt;
+  const Scope rows = scope.at_position(std::nullopt);
+  // A stakes label as kept: text, a blob, or the integer 0 where the rows hold none.
+  const auto label_key = [](const Statement& st, int col) {
+    const int type = sqlite3_column_type(st.raw(), col);
+    std::string key(1, static_cast<char>(type));
+    if (type != SQLITE_INTEGER) key += st.column_text(col);
+    return key;
+  };
+
+  // The start times first: a group is the same day and label over every site.
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> spans;
+  {
+    const Conditions where = scope_conditions(
+        rows, ScopeColumns{.prefix = "h.", .player = "", .played_at = "day", .position = ""});
+    Statement st = conn.prepare(
+        "SELECT h.day, h.stakes_label, MIN(h.first_at), MAX(h.last_at) FROM stats_summary_hands h "
+        "WHERE h.player_name = ? AND " +
+        where.sql() + " GROUP BY h.day, h.stakes_label");
+    st.bind(1, scope.player);
+    where.bind(st, 2);
+    while (st.step()) {
+      std::string label = label_key(st, 1);
+      spans[{st.column_text(0), std::move(label)}] = {st.column_text(2), st.column_text(3)};
+    }
+  }
+
+  const Conditions where = scope_conditions(rows, SUMMARY_COLUMNS);
+  Statement st = prepare_read(
+      conn, "SELECT u.day, u.stakes_label, " + std::string(BUCKETS_SUMS) +
+                "(1, 0, NULL, u.buckets) FROM stats_summary u WHERE u.player_name = ? AND u.span "
+                "= " +
+                std::to_string(DAY) + " AND " + where.sql() +
+                " GROUP BY u.day, u.stakes_label ORDER BY u.day DESC, u.stakes_label DESC");
+  st.bind(1, scope.player);
+  where.bind(st, 2);
+  std::vector<SummarySession> out;
+  while (st.step()) {
+    SummarySession session;
+    session.sums = read_sums_row(st, 2);
+    // A day whose rows were all replaced keeps a row of zeros.
+    if (session.sums[ROW_COUNT] == 0) continue;
+    session.day = st.column_text(0);
+    // The kind first: reading a blob as text may change the kind the column reports.
+    const std::string label = label_key(st, 1);
+    if (sqlite3_column_type(st.raw(), 1) != SQLITE_INTEGER)
+      session.stakes_label = st.column_text(1);
+    const auto span = spans.find({session.day, label});
+    // Rows whose start times the points do not keep: only the stats rows know the span.
+    if (span == spans.end()) return std::nullopt;
+    session.first_at = session.day + span->second.first;
+    session.last_at = session.day + span->second.second;
+    out.push_back(std::move(session));
+  }
+  ++answers;
+  return out;
 }
 
 PlainStatsOnly::PlainStatsOnly() : was_(plain_only) { plain_only = true; }

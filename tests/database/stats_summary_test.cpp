@@ -82,6 +82,11 @@ void expect_same(const HeroOverviewResult& summary, const HeroOverviewResult& pl
   EXPECT_EQ(summary.graph, plain.graph);
 }
 
+// The exact sums on both paths: the same rows to the bit.
+void expect_same(const std::vector<SessionRow>& summary, const std::vector<SessionRow>& plain) {
+  EXPECT_EQ(summary, plain);
+}
+
 void expect_same(const TrendSeries& summary, const TrendSeries& plain) {
   EXPECT_EQ(summary.starts, plain.starts);
   EXPECT_EQ(summary.hand_counts, plain.hand_counts);
@@ -249,6 +254,7 @@ TEST_F(SummaryScopes, RandomScopesGiveWhatThePlainPathGives) {
     }
     if (who == 0) {
       compare_paths([&] { return hero_overview_query(db_, scope); }, true);
+      compare_paths([&] { return sessions_query(db_, scope); }, scope.has_period());
       if (scope.has_period()) {
         const int interval = 1 + static_cast<int>(pick(10));
         compare_paths(

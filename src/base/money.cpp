@@ -31,6 +31,12 @@ std::string money_text(std::string_view symbol, double amount, const MoneyStyle&
 ReportingCurrency::ReportingCurrency(std::optional<std::string_view> symbol)
     : symbol_(symbol && !symbol->empty() ? std::string(*symbol) : std::string("$")) {}
 
+void ReportingCurrency::convert(std::span<double> usd) const {
+  const double rate = fx_rate(symbol_);
+  if (rate == 0.0 || rate == 1.0) return;  // as usd_to_currency leaves them
+  for (double& v : usd) v /= rate;
+}
+
 std::string ReportingCurrency::text(double usd, const MoneyStyle& style) const {
   return money_text(symbol_, amount(usd), style);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,9 @@ class ReportingCurrency {
   const std::string& symbol() const { return symbol_; }
   /// A stored US-dollar amount in this currency.
   double amount(double usd) const { return usd_to_currency(usd, symbol_); }
+  /// Stored US-dollar amounts in this currency, in place, each as amount() gives it (the
+  /// running lines of a graph).
+  void convert(std::span<double> usd) const;
   /// A stored US-dollar amount as text in this currency ("£+1,000.00" with `with_plus`).
   std::string text(double usd, const MoneyStyle& style = {}) const;
 

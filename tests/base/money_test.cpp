@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/comma_locale.h"
 
@@ -48,6 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReportingCase{"ungrouped", "$", 12345.0, {.grouped = false}, "$12345.00"},
         ReportingCase{"one_decimal", "$", 2.25, {.decimals = 1}, "$2.2"}),
     [](const ::testing::TestParamInfo<ReportingCase>& param) { return param.param.name; });
+
+TEST(InReportingCurrency, ALineConvertsAsEachAmountDoes) {
+  for (std::string_view symbol : {"£", "€", "$", "₮"}) {
+    const ReportingCurrency money(symbol);
+    std::vector<double> line = {0.0, 1352.4, -0.44, 1e-7, 12345.678};
+    const std::vector<double> stored = line;
+    money.convert(line);
+    ASSERT_EQ(line.size(), stored.size());
+    for (size_t i = 0; i < line.size(); ++i) EXPECT_EQ(line[i], money.amount(stored[i])) << symbol;
+  }
+  std::vector<double> pounds = {1.3524 * 1000};
+  ReportingCurrency("£").convert(pounds);
+  EXPECT_DOUBLE_EQ(pounds[0], 1000.0);
+}
 
 TEST(HandMoney, AHandsOwnCurrencyComesBackAsPrinted) {
   // 13.524 dollars stored for a "£" hand printed £10.00.

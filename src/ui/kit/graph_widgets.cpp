@@ -35,6 +35,42 @@ const QString EM_DASH = QStringLiteral("\u2014");
 
 }  // namespace
 
+// ---- Thinning -------------------------------------------------------------------------------
+
+QVector<QCPGraphData> thin_line(std::span<const double> y, double first_x, int columns) {
+  const auto n = static_cast<long long>(y.size());
+  const long long cols = std::max(columns, 1);
+  QVector<QCPGraphData> out;
+  const auto add = [&](long long i) {
+    out.append(QCPGraphData(first_x + static_cast<double>(i), y[static_cast<std::size_t>(i)]));
+  };
+  if (n <= 4 * cols) {
+    out.reserve(static_cast<int>(n));
+    for (long long i = 0; i < n; ++i) add(i);
+    return out;
+  }
+  out.reserve(static_cast<int>(4 * cols));
+  for (long long c = 0; c < cols; ++c) {
+    const long long begin = c * n / cols;
+    const long long end = (c + 1) * n / cols;
+    long long low = begin, high = begin;
+    for (long long i = begin + 1; i < end; ++i) {
+      const double v = y[static_cast<std::size_t>(i)];
+      if (v < y[static_cast<std::size_t>(low)]) low = i;
+      if (v > y[static_cast<std::size_t>(high)]) high = i;
+    }
+    // First, the two extremes in the order they came, last; each point once.
+    long long picks[4] = {begin, std::min(low, high), std::max(low, high), end - 1};
+    long long previous = -1;
+    for (long long i : picks) {
+      if (i == previous) continue;
+      add(i);
+      previous = i;
+    }
+  }
+  return out;
+}
+
 // ---- Legend pill ----------------------------------------------------------------------------
 
 QCheckBox* legend_pill(const QString& name, const QString& color) {
@@ -351,26 +387,34 @@ void HoverCrosshair::show_at(QPointF pos) {
   if (area == nullptr || !area->rect().contains(pos.toPoint())) return hide();
   const double x = plot_->xAxis->pixelToCoord(pos.x());
 
-  const QCPGraph* reference = nullptr;
+  // A curve's values: its full series when it draws a thinned copy, else its own data.
+  const auto count = [](const GraphCurve& c) -> long long {
+    return c.values != nullptr ? static_cast<long long>(c.values->size()) : c.curve->data()->size();
+  };
+  const GraphCurve* reference = nullptr;
   for (const GraphCurve& c : *curves_) {
-    if (c.curve != nullptr && c.curve->visible() && !c.curve->data()->isEmpty()) {
-      reference = c.curve;
+    if (c.curve != nullptr && c.curve->visible() && !c.curve->data()->isEmpty() && count(c) > 0) {
+      reference = &c;
       break;
     }
   }
   if (reference == nullptr || !std::isfinite(x)) return hide();
-  const auto& ref = *reference->data();
+  const auto& ref = *reference->curve->data();
+  const long long points = count(*reference);
   const auto first = static_cast<long long>(ref.constBegin()->key);
-  const auto last = static_cast<long long>((ref.constEnd() - 1)->key);
+  const auto last = reference->values != nullptr
+                        ? first + points - 1
+                        : static_cast<long long>((ref.constEnd() - 1)->key);
   const long long i = std::clamp(base::round_to_int(x), first, std::max(first, last));
-  const int k =
-      static_cast<int>(std::clamp(i - first, 0LL, static_cast<long long>(ref.size() - 1)));
-  const double at_x = ref.at(k)->key;
+  const long long k = std::clamp(i - first, 0LL, points - 1);
+  const double at_x = reference->values != nullptr ? static_cast<double>(first + k)
+                                                   : ref.at(static_cast<int>(k))->key;
 
   QStringList lines{x_label_(at_x).toHtmlEscaped()};
   for (const GraphCurve& c : *curves_) {
-    if (c.curve == nullptr || !c.curve->visible() || c.curve->data()->size() <= k) continue;
-    const double y = c.curve->data()->at(k)->value;
+    if (c.curve == nullptr || !c.curve->visible() || count(c) <= k) continue;
+    const double y = c.values != nullptr ? (*c.values)[static_cast<std::size_t>(k)]
+                                         : c.curve->data()->at(static_cast<int>(k))->value;
     const QString value = std::isnan(y) ? EM_DASH : value_text_(y);
     lines.append(QStringLiteral("<span style=\"color:%1\">%2: %3</span>")
                      .arg(c.color.toHtmlEscaped(), c.name.toHtmlEscaped(), value.toHtmlEscaped()));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QToolButton>
+#include <QVector>
 #include <functional>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "ui/kit/theme.h"
 
 class QCPGraph;
+class QCPGraphData;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QLabel;
@@ -33,8 +35,19 @@ struct GraphCurve {
   QString name;
   QCPGraph* curve = nullptr;
   QString color;  ///< "#rrggbb"
+  /// The line's every value, x = first x of the curve + place, when the curve draws a thinned
+  /// copy (thin_line); the read-out then reads its values here, by hand. Null: the curve's own
+  /// data are every value.
+  const std::vector<double>* values = nullptr;
 };
 using GraphCurves = std::vector<GraphCurve>;
+
+/// The points of the line `y` (x = first_x, first_x + 1, ...) that draw the same picture across
+/// `columns` columns of the x range: in each column its first, lowest, highest and last point, in
+/// order, so the line still reaches every extreme and joins the next column where it did. Every
+/// point when there are no more than four per column. A million points thinned to a few
+/// thousand draw in milliseconds where the whole line took seconds with antialiasing and a fill.
+QVector<QCPGraphData> thin_line(std::span<const double> y, double first_x, int columns);
 
 /// A checked legend pill for a line drawn in `color` ("#rrggbb"): `name` with every "&" doubled
 /// so it shows instead of marking a shortcut. It does nothing by itself: the owner connects its
@@ -152,7 +165,8 @@ QString default_x_label(double x);
 
 /// A dashed vertical guide and a read-out of every visible line's value under the pointer. It
 /// reads the owner's curve list (the list object itself, which the owner may clear and refill)
-/// and the curves' own data on every move, copying nothing. Pointer moves are taken at most
+/// and the curves' own data (or their full values, for a thinned curve) on every move, copying
+/// nothing. Pointer moves are taken at most
 /// MOVES_PER_SECOND times a second, each time at the latest position. The guide sits on a plot
 /// layer of its own with its own buffer, so a move repaints only the guide, not the curves.
 class HoverCrosshair : public QObject {

@@ -14,10 +14,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fixed_clock.h"
@@ -481,6 +484,28 @@ TEST_F(PlotTest, CrosshairReadsTheOwnersListAsItIsNow) {
   EXPECT_FALSE(crosshair.readout()->text().contains(QStringLiteral("Total")));
 }
 
+TEST_F(PlotTest, AThinnedLineIsReadByHandFromItsFullValues) {
+  // 10,000 hands drawn as a few hundred points: the read-out still gives each hand's value.
+  std::vector<double> values(10000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 7) - 3.0;
+  QCPGraph* thinned = plot_.addGraph();
+  thinned->data()->set(kit::thin_line(values, 1.0, 50), true);
+  ASSERT_LT(thinned->data()->size(), 250);
+  kit::GraphCurves list = {{QStringLiteral("Total"), thinned, QLatin1String(kit::GREEN), &values}};
+  plot_.xAxis->setRange(0.5, 10100);  // room past the last hand
+  kit::HoverCrosshair crosshair(&plot_, list);
+  const auto read = [&](double x) {
+    crosshair.show_at(QPointF(plot_.xAxis->coordToPixel(x), plot_.axisRect()->rect().center().y()));
+    return crosshair.readout()->text();
+  };
+  // Hand 5,003 is place 5,002: 5002 % 7 - 3 = +1.
+  EXPECT_EQ(read(5003),
+            QStringLiteral("Hand 5,003") + BR + span(kit::GREEN, QStringLiteral("Total: +1.00")));
+  EXPECT_EQ(read(10050), QStringLiteral("Hand 10,000") + BR +
+                             span(kit::GREEN, QStringLiteral("Total: +0.00")));  // 9999 % 7 - 3
+  EXPECT_DOUBLE_EQ(crosshair.guide()->point1->coords().x(), 10000.0);
+}
+
 TEST_F(PlotTest, CrosshairUsesTheOwnersFormatters) {
   kit::HoverCrosshair crosshair(
       &plot_, curves_,
@@ -577,6 +602,69 @@ TEST_F(PlotTest, PointerMovesAreTakenSixtyTimesASecondAtTheLatestPlace) {
   clock.advance(0.02);
   move_to(3);
   EXPECT_TRUE(readout->text().startsWith(QStringLiteral("Hand 3<br>")));
+}
+
+// ---- Thinning -------------------------------------------------------------------------------
+
+struct ThinCase {
+  const char* name;
+  std::vector<double> y;
+  int columns;
+  std::vector<std::pair<double, double>> points;  ///< (x, y) kept, x from 1
+};
+void PrintTo(const ThinCase& c, std::ostream* os) { *os << c.name; }
+
+class ThinLines : public ::testing::TestWithParam<ThinCase> {};
+
+TEST_P(ThinLines, KeepEachColumnsFirstExtremesAndLast) {
+  const ThinCase& c = GetParam();
+  const QVector<QCPGraphData> got = kit::thin_line(c.y, 1.0, c.columns);
+  std::vector<std::pair<double, double>> points;
+  for (const QCPGraphData& p : got) points.emplace_back(p.key, p.value);
+  EXPECT_EQ(points, c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, ThinLines,
+    ::testing::Values(ThinCase{"empty", {}, 4, {}},
+                      ThinCase{"few points stay whole", {1, 2, 3}, 1, {{1, 1}, {2, 2}, {3, 3}}},
+                      // Two columns of five: the high before the low in the first, a flat second.
+                      ThinCase{"extremes in their own order",
+                               {0, 9, 1, -4, 2, 5, 5, 5, 5, 5},
+                               2,
+                               {{1, 0}, {2, 9}, {4, -4}, {5, 2}, {6, 5}, {10, 5}}},
+                      // The first point is the lowest and the last the highest: each kept once.
+                      ThinCase{"ends that are the extremes",
+                               {-1, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+                               1,
+                               {{1, -1}, {10, 7}}}),
+    [](const ::testing::TestParamInfo<ThinCase>& param) {
+      std::string name = param.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST(ThinLine, AMillionPointsKeepEveryColumnsRangeAndBothEnds) {
+  std::vector<double> y(1000000);
+  double v = 0;
+  for (size_t i = 0; i < y.size(); ++i) y[i] = v += (i * 2654435761u % 1000 < 500 ? 1.0 : -1.0);
+  const int columns = 1500;
+  const QVector<QCPGraphData> got = kit::thin_line(y, 1.0, columns);
+  ASSERT_LE(got.size(), 4 * columns);
+  EXPECT_EQ(got.front().key, 1.0);
+  EXPECT_EQ(got.back().key, 1000000.0);
+  EXPECT_EQ(got.back().value, y.back());
+  double low = got.front().value, high = got.front().value;
+  for (const QCPGraphData& p : got) {
+    low = std::min(low, p.value);
+    high = std::max(high, p.value);
+    // Every kept point is the line's own.
+    ASSERT_EQ(p.value, y[static_cast<size_t>(p.key) - 1]);
+  }
+  EXPECT_EQ(low, *std::min_element(y.begin(), y.end()));
+  EXPECT_EQ(high, *std::max_element(y.begin(), y.end()));
+  EXPECT_TRUE(
+      std::is_sorted(got.begin(), got.end(), [](auto& a, auto& b) { return a.key < b.key; }));
 }
 
 TEST(GraphText, DefaultFormattersAreSignedGroupedAndHandCounts) {

@@ -30,10 +30,10 @@
 #include "ui/kit/loading_bar.h"
 #include "ui/kit/sidebar_nav.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/results/overview_tab.h"
+#include "ui/pages/results/sessions_tab.h"
 #include "ui/placeholders/data_analysis_tab.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/population_tab.h"
-#include "ui/placeholders/sessions_tab.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
 
@@ -101,8 +101,8 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
 
   loading_bar = new kit::LoadingBar(header);
 
-  tab_overview = new placeholders::OverviewTab();
-  tab_sessions = new placeholders::SessionsTab();
+  tab_overview = new pages::results::OverviewTab();
+  tab_sessions = new pages::results::SessionsTab();
   tab_stats = new placeholders::StatsTab(hero, db, currency);
   tab_population = new placeholders::PopulationTab(hero, db, currency);
   tab_data_analysis = new placeholders::DataAnalysisTab(hero, db, currency);

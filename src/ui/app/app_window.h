@@ -30,11 +30,14 @@ class LoadingBar;
 class SidebarNav;
 }  // namespace quillrake::ui::kit
 
+namespace quillrake::ui::pages::results {
+class OverviewTab;
+class SessionsTab;
+}  // namespace quillrake::ui::pages::results
+
 namespace quillrake::ui::placeholders {
 class DataAnalysisTab;
-class OverviewTab;
 class PopulationTab;
-class SessionsTab;
 class StatsTab;
 class TourOverlay;
 }  // namespace quillrake::ui::placeholders
@@ -112,8 +115,8 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   const QString currency;
 
   QTabWidget* tabs;
-  placeholders::OverviewTab* tab_overview;
-  placeholders::SessionsTab* tab_sessions;
+  pages::results::OverviewTab* tab_overview;
+  pages::results::SessionsTab* tab_sessions;
   placeholders::StatsTab* tab_stats;
   placeholders::PopulationTab* tab_population;
   placeholders::DataAnalysisTab* tab_data_analysis;

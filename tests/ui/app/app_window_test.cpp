@@ -22,7 +22,6 @@
 #include "ui/kit/gate.h"
 #include "ui/kit/header_banner.h"
 #include "ui/kit/sidebar_nav.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
@@ -127,9 +126,8 @@ TEST_F(AppWindowTest, BuildsTheHeaderPagesAndMeasures) {
   EXPECT_TRUE(window->tab_stats->sub_tabs->tabBar()->isHidden());
   EXPECT_EQ(window->tab_stats->sub_tabs->styleSheet(), "QTabWidget::pane { border: none; }");
   EXPECT_EQ(window->tab_stats->layout()->spacing(), 0);
-  // The placeholder pages name their scope once the first cascade ran.
-  EXPECT_EQ(window->tab_overview->card()->scope_line(),
-            "DemoHero  ·  2026-01-01 → 2026-01-20  ·  All Stakes  ·  All Sites  ·  Cash");
+  // The pages hold their scope once the first cascade ran.
+  EXPECT_EQ(overview_scope(), "DemoHero | 2026-01-01 | 2026-01-20 | all | all | cash");
   EXPECT_EQ(window->tab_overview->currency(), "£");
 }
 
@@ -193,7 +191,7 @@ TEST_F(EmptyWindowTest, NoHandsBannerShowsOverThePages) {
   EXPECT_FALSE(window->no_hands_banner->isHidden());
   EXPECT_LT(window->no_hands_banner->y(), window->tabs->y());
   EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
-  EXPECT_EQ(window->tab_overview->card()->count_line(), "0 hands in scope");
+  EXPECT_EQ(overview_hands(), "Hands: 0");
 }
 
 TEST_F(EmptyWindowTest, NoHandsBannerSitsTwelvePixelsAboveThePages) {
@@ -352,10 +350,10 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   EXPECT_FALSE(late);
   EXPECT_FALSE(gate.timed_out());
   // Once closing, nothing refreshes a page.
-  const QString shown = window->tab_overview->card()->count_line();
+  const QString shown = overview_hands();
   window->_apply_filters();
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
-  EXPECT_EQ(window->tab_overview->card()->count_line(), shown);
+  EXPECT_EQ(overview_hands(), shown);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "ui/app/game_type_toggle.h"
 #include "ui/kit/activity.h"
 #include "ui/placeholders/data_analysis_tab.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/population_tab.h"
 #include "window_fixture.h"
@@ -54,7 +53,7 @@ class FilterBarTest : public WindowTest {
     });
     poll->start();
   }
-  QString overview_line() const { return window->tab_overview->card()->count_line(); }
+  QString overview_line() const { return overview_hands(); }
 };
 
 TEST_F(FilterBarTest, LaysOutTheControlsInOrder) {
@@ -113,7 +112,7 @@ TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
   EXPECT_EQ(order, (QStringList{"load", "sites", "load", "stakes", "load"}));
   EXPECT_EQ(loads_started, 2 + 5);  // sites, stakes, then one load per page
   EXPECT_EQ(window->info_lbl->text(), "2000-01-01 → 2026-01-20");
-  EXPECT_EQ(overview_line(), in_scope(hands_until({2026, 1, 20})));
+  EXPECT_EQ(overview_line(), hands_line(hands_until({2026, 1, 20})));
 }
 
 TEST_F(FilterBarTest, ASiteOrStakeWithoutHandsInTheNewPeriodFallsBackToAll) {
@@ -122,14 +121,13 @@ TEST_F(FilterBarTest, ASiteOrStakeWithoutHandsInTheNewPeriodFallsBackToAll) {
   const QString stake = window->stakes_cb->itemText(1);
   window->stakes_cb->setCurrentText(stake);
   settle();
-  EXPECT_EQ(window->tab_overview->card()->scope_line(),
-            "DemoHero  ·  2026-01-01 → 2026-01-20  ·  " + stake + "  ·  demo  ·  Cash");
+  EXPECT_EQ(overview_scope(), "DemoHero | 2026-01-01 | 2026-01-20 | " + stake + " | demo | cash");
   choose_period("Last Year");
   settle();
   EXPECT_EQ(items(window->site_cb), QStringList{"All Sites"});
   EXPECT_EQ(window->site_cb->currentText(), "All Sites");
   EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
-  EXPECT_EQ(overview_line(), in_scope(0));
+  EXPECT_EQ(overview_line(), hands_line(0));
   choose_period("This Month");
   settle();
   // The earlier choices are gone, not brought back.
@@ -148,8 +146,7 @@ TEST_F(FilterBarTest, ASiteChangeWhileTheSitesLoadDropsThatList) {
   EXPECT_EQ(window->site_cb->currentText(), "demo");
   // Only the new choice's stakes were loaded: none in Last Year.
   EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
-  EXPECT_EQ(window->tab_overview->card()->scope_line(),
-            "DemoHero  ·  2025-01-01 → 2025-12-31  ·  All Stakes  ·  demo  ·  Cash");
+  EXPECT_EQ(overview_scope(), "DemoHero | 2025-01-01 | 2025-12-31 | all | demo | cash");
 }
 
 TEST_F(FilterBarTest, TournamentsListOnlyAllStakes) {
@@ -158,7 +155,10 @@ TEST_F(FilterBarTest, TournamentsListOnlyAllStakes) {
   settle();
   EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
   EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
-  EXPECT_EQ(overview_line(), in_scope(0));
+  EXPECT_EQ(window->tab_overview->scope().game_type, "tournament");
+  EXPECT_EQ(
+      window->tab_overview->tournament_view()->card_value(QStringLiteral("Tournaments"))->text(),
+      "0");
   EXPECT_EQ(window->tab_data_analysis->card()->count_line(),
             "Data Analysis covers cash games only.");
   QTest::mouseClick(window->game_type_toggle->button("cash"), Qt::LeftButton);
@@ -176,7 +176,7 @@ TEST_F(FilterBarTest, ABackwardsCustomRangeIsUsedForwards) {
   choose_period("Custom Range...");
   settle();
   EXPECT_EQ(window->info_lbl->text(), "2026-01-01 → 2026-01-03");
-  EXPECT_EQ(overview_line(), in_scope(hands_until({2026, 1, 3})));
+  EXPECT_EQ(overview_line(), hands_line(hands_until({2026, 1, 3})));
 
   // Opened again, it starts on the range accepted last; cancelled, nothing changes.
   QDate from_shown;

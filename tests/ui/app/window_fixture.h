@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QStringList>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "config/crash_handler.h"
 #include "config/data_home.h"
 #include "config/settings.h"
@@ -27,11 +29,13 @@
 #include "ui/app/periods.h"
 #include "ui/dialogs/restart_app.h"
 #include "ui/kit/async_runner.h"
+#include "ui/kit/graph_widgets.h"
 #include "ui/kit/queued_asker.h"
+#include "ui/pages/results/overview_tab.h"
+#include "ui/pages/results/sessions_tab.h"
+#include "ui/pages/results/tournament_view.h"
 #include "ui/placeholders/data_analysis_tab.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/population_tab.h"
-#include "ui/placeholders/sessions_tab.h"
 #include "ui/placeholders/stats_tab.h"
 
 /// Test failures show QString values as text.
@@ -122,6 +126,28 @@ class WindowTest : public DataHomeTest {
   }
   static QString in_scope(long long n) {
     return QString::fromStdString(std::to_string(n)) + " hands in scope";
+  }
+  /// The Overview's hands line (its stats box): "Hands: 1,234".
+  QString overview_hands() const {
+    return window->tab_overview->stats_box()->row_label(QStringLiteral("hands"))->text();
+  }
+  static QString hands_line(long long n) {
+    return QStringLiteral("Hands: ") + QString::fromStdString(base::grouped_int(n));
+  }
+  /// The Overview's last scope: "hero | first day | last day | stake | site | game type", "all"
+  /// for an absent stake or site.
+  QString overview_scope() const {
+    const auto& s = window->tab_overview->scope();
+    const auto day = [](const base::Date& d) {
+      return QString::fromStdString(base::format_date(d));
+    };
+    return QStringList{s.hero,
+                       day(s.d_from),
+                       day(s.d_to),
+                       s.stake.value_or(QStringLiteral("all")),
+                       s.site.value_or(QStringLiteral("all")),
+                       s.game_type}
+        .join(QStringLiteral(" | "));
   }
 
   std::optional<FixedClock> clock;

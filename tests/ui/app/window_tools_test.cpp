@@ -17,7 +17,6 @@
 #include "database/sqlite.h"
 #include "test_paths.h"
 #include "ui/app/demo_data.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
@@ -118,7 +117,7 @@ TEST_F(WindowToolsTest, ADamagedRestoreSaysSoAndTheWindowKeepsWorking) {
   // The same database object is open again: the next refresh counts every hand.
   window->_apply_filters();
   settle();
-  EXPECT_EQ(window->tab_overview->card()->count_line(), in_scope(hands_until({2026, 1, 20})));
+  EXPECT_EQ(overview_hands(), hands_line(hands_until({2026, 1, 20})));
   EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
 }
 
@@ -173,7 +172,7 @@ TEST_F(WindowToolsTest, RebuildRecomputesEveryHandAndRefreshes) {
   EXPECT_FALSE(window->tab_stats->analysis_paused());
   EXPECT_EQ(crashes, 0);
   settle();
-  EXPECT_EQ(window->tab_overview->card()->count_line(), in_scope(hands_until({2026, 1, 20})));
+  EXPECT_EQ(overview_hands(), hands_line(hands_until({2026, 1, 20})));
 }
 
 TEST_F(WindowToolsTest, ARebuildThatFailsStillResumesAndClosesItsBox) {
@@ -390,8 +389,7 @@ TEST_F(ActiveDemoTest, ARegenerationThatFailsReopensTheWindowsDatabase) {
   EXPECT_EQ(box_texts().size(), 1);  // the question only
   window->_apply_filters();
   settle();
-  EXPECT_TRUE(window->tab_overview->card()->count_line().endsWith("in scope"))
-      << window->tab_overview->card()->count_line().toStdString();
+  EXPECT_NE(overview_hands(), QStringLiteral("Hands: —")) << overview_hands().toStdString();
 }
 
 }  // namespace

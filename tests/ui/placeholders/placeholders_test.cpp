@@ -17,10 +17,8 @@
 #include "database/query_lock.h"
 #include "models/stakes.h"
 #include "ui/placeholders/data_analysis_tab.h"
-#include "ui/placeholders/overview_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/population_tab.h"
-#include "ui/placeholders/sessions_tab.h"
 #include "ui/placeholders/stats_tab.h"
 
 namespace quillrake::ui::placeholders {
@@ -115,39 +113,28 @@ INSTANTIATE_TEST_SUITE_P(
             "before any hand", {2025, 1, 1}, {2025, 12, 31}, false, std::nullopt, "cash", false}));
 
 TEST_F(PlaceholderTest, EachPageShowsItsNameScopeAndCountAfterItsLoad) {
-  OverviewTab overview;
-  SessionsTab sessions;
   PopulationTab population("DemoHero", *db, "£");
   const base::Date from{2026, 1, 1};
   const base::Date to{2026, 1, 31};
   const PageScope s{"DemoHero", from, to, std::nullopt, std::nullopt, "cash"};
   const QString want = QString::fromStdString(std::to_string(expected(s))) + " hands in scope";
-  overview.refresh(*db, "DemoHero", from, to, "€", std::nullopt, std::nullopt, "cash");
-  sessions.refresh(*db, "DemoHero", from, to, "€", std::nullopt, std::nullopt, "cash");
   population.refresh(from, to, std::nullopt, std::nullopt, "cash");
-  EXPECT_EQ(overview.card()->count_line(), "Loading...");
-  for (ScopeCard* card : {overview.card(), sessions.card(), population.card()}) {
+  EXPECT_EQ(population.card()->count_line(), "Loading...");
+  for (ScopeCard* card : {population.card()}) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->count_line() == want; }, LIMIT_MS))
         << card->count_line().toStdString();
     EXPECT_EQ(card->scope_line(),
               "DemoHero  ·  2026-01-01 → 2026-01-31  ·  All Stakes  ·  All Sites  ·  Cash");
   }
-  EXPECT_EQ(overview.card()->title(), "Overview");
-  EXPECT_EQ(sessions.card()->title(), "Sessions");
   EXPECT_EQ(population.card()->title(), "Population");
-  EXPECT_EQ(overview.currency(), "€");
-  EXPECT_EQ(sessions.currency(), "€");
 }
 
 TEST_F(PlaceholderTest, AFailedCountShowsItsMessageOnEveryCardOfThePage) {
   db->conn.execute("DROP TABLE hand_player_stats");
-  OverviewTab overview;
   StatsTab stats("DemoHero", *db, "$");
-  overview.refresh(*db, "DemoHero", {2026, 1, 1}, {2026, 1, 31}, "$", std::nullopt, std::nullopt,
-                   "cash");
   stats.refresh(*db, "DemoHero", {2026, 1, 1}, {2026, 1, 31}, "$", std::nullopt, std::nullopt,
                 "cash");
-  std::vector<ScopeCard*> cards{overview.card()};
+  std::vector<ScopeCard*> cards;
   for (ScopeCard* card : stats.cards()) cards.push_back(card);
   for (ScopeCard* card : cards) {
     EXPECT_TRUE(QTest::qWaitFor(

@@ -1,9 +1,9 @@
 #include "ui/pages/results/log_tournament_result_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -144,10 +144,16 @@ LogTournamentResultDialog::LogTournamentResultDialog(
   column->addLayout(field_row(QStringLiteral("Payout"), payout_));
   column->addStretch(1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  column->addWidget(buttons);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setDefault(true);
+  auto* cancel = kit::secondary(new QPushButton(QStringLiteral("Cancel"), this));
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  column->addLayout(buttons);
 }
 
 LogTournamentResultDialog::Values LogTournamentResultDialog::result_values() const {

@@ -439,7 +439,7 @@ void OverviewTab::_apply_unit() {
     stats_box_->set_preferred_corner(kit::suggest_stats_box_prefer_bottom(lines.total));
   }
   set_curve_data();
-  if (series_) plot_->yAxis2->rescale(true);
+  if (series_) fit_value_range(*plot_);
   _update_end_dots();
 
   if (series_) {

@@ -53,6 +53,13 @@ void style_results_plot(QCustomPlot& plot, const QString& value_label, const QSt
   zero->point2->setCoords(1, 0);
 }
 
+void fit_value_range(QCustomPlot& plot) {
+  plot.yAxis2->rescale(true);
+  const QCPRange fitted = plot.yAxis2->range();
+  const double pad = fitted.size() * 0.02;
+  plot.yAxis2->setRange(fitted.lower - pad, fitted.upper + pad);
+}
+
 void set_count_ticks(QCustomPlot& plot, long long total) {
   if (auto ticker = plot.xAxis->ticker().dynamicCast<QCPAxisTickerText>())
     ticker->setTicks(kit::hand_axis_ticks(total));

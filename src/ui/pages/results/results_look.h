@@ -15,6 +15,10 @@ namespace quillrake::ui::pages::results {
 /// go on the bottom and right axes.
 void style_results_plot(QCustomPlot& plot, const QString& value_label, const QString& key_label);
 
+/// Fits the value axis to the visible lines with 2% of their span to spare on either side, as
+/// the plotting widget's own automatic range does.
+void fit_value_range(QCustomPlot& plot);
+
 /// The bottom axis's ticks: hand_axis_ticks(total).
 void set_count_ticks(QCustomPlot& plot, long long total);
 

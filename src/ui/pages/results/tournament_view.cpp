@@ -117,7 +117,7 @@ void TournamentView::render(const std::vector<database::TournamentRow>& rows,
     const double pad = last > first ? (last - first) * 0.05 : 0.5;
     plot_->xAxis->setRange(first - pad, last + pad);
     set_count_ticks(*plot_, static_cast<long long>(last));
-    plot_->yAxis2->rescale();
+    fit_value_range(*plot_);
   } else {
     plot_->xAxis->setRange(0, 1);
     set_count_ticks(*plot_, 0);

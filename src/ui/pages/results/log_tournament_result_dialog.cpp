@@ -1,6 +1,7 @@
 #include "ui/pages/results/log_tournament_result_dialog.h"
 
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -93,11 +94,11 @@ class AmountBox : public QDoubleSpinBox {
   }
 };
 
-QHBoxLayout* field_row(const QString& label, QWidget* field) {
-  auto* row = new QHBoxLayout;
-  row->addWidget(kit::lbl(label, 13, kit::TEXT, false, true));
-  row->addWidget(field, 1);
-  return row;
+// One row of the fields' grid: the label, then the field taking the rest, so that the three
+// fields line up.
+void add_field_row(QGridLayout& grid, int row, const QString& label, QWidget* field) {
+  grid.addWidget(kit::lbl(label, 13, kit::TEXT, false, true), row, 0);
+  grid.addWidget(field, row, 1);
 }
 
 }  // namespace
@@ -139,9 +140,13 @@ LogTournamentResultDialog::LogTournamentResultDialog(
     field_->setValue(existing->field_size.value_or(0));
     payout_->setValue(existing->payout.value_or(0.0));
   }
-  column->addLayout(field_row(QStringLiteral("Finish position"), finish_));
-  column->addLayout(field_row(QStringLiteral("Field size"), field_));
-  column->addLayout(field_row(QStringLiteral("Payout"), payout_));
+  auto* fields = new QGridLayout;
+  fields->setColumnStretch(1, 1);
+  fields->setVerticalSpacing(12);
+  add_field_row(*fields, 0, QStringLiteral("Finish position"), finish_);
+  add_field_row(*fields, 1, QStringLiteral("Field size"), field_);
+  add_field_row(*fields, 2, QStringLiteral("Payout"), payout_);
+  column->addLayout(fields);
   column->addStretch(1);
 
   auto* buttons = new QHBoxLayout;

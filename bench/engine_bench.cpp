@@ -33,7 +33,7 @@
 #include "core/parsers/demo_hands.h"
 #include "database/engine_store.h"
 #include "database/poker_database.h"
-#include "sample_database.h"
+#include "engine_database.h"
 
 namespace {
 
@@ -236,18 +236,9 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-constexpr int SAMPLE_HANDS = 10000;
-
 long long count_of(quillrake::database::Connection& conn, const char* sql) {
   auto st = conn.prepare(sql);
   return st.step() ? st.column_int64(0) : 0;
-}
-
-// Imports a sample of generated hands, then copies their hands and nodes under new ids until
-// `hands` are stored.
-void make_database(const std::string& path, long long hands) {
-  constexpr std::string_view TABLES[] = {"hands", "decision_nodes"};
-  quillrake::bench::fill_sample_database(path, hands, SAMPLE_HANDS, TABLES);
 }
 
 // Reads every decision-node row once without any condition or grouping: the least a run that
@@ -308,7 +299,7 @@ void database_mode(long long hands, std::string path, bool check, quillrake::bas
     dir.emplace();
     path = (std::filesystem::path(dir->path().toStdString()) / "engine.db").string();
   }
-  make_database(path, hands);
+  quillrake::bench::make_engine_database(path, hands);
   const std::string hero(quillrake::core::parsers::DEMO_HERO);
   long long nodes = 0;
   long long stored = 0;

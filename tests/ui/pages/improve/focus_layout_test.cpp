@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/coaching/leak_families.h"
+#include "database/engine_store.h"
+#include "focus_fixture.h"
+#include "ui/kit/empty_state.h"
+#include "ui/pages/improve/card_kit/compact_card.h"
+#include "ui/pages/improve/card_kit/leak_card.h"
+#include "ui/pages/improve/focus_texts.h"
+
+namespace quillrake::ui::improve::test {
+namespace {
+
+namespace coaching = core::coaching;
+using database::FocusModel;
+using database::TrackRow;
+
+coaching::Leak rfi(const std::string& cell, std::vector<std::string> tags) {
+  coaching::Leak leak;
+  leak.leak_id = "rfi:position=" + cell;
+  leak.family = "rfi";
+  leak.direction = "high";
+  leak.level = 2;
+  leak.confidence = "Medium";
+  leak.sample = 300;
+  leak.hero_rate = 40.0;
+  leak.pool_rate = 25.0;
+  leak.frequency_per_1000 = 120.0;
+  leak.street = "PREFLOP";
+  leak.tags = std::move(tags);
+  return leak;
+}
+
+std::string key_of(const coaching::Leak& leak) { return database::question_for_leak(leak).key(); }
+
+TrackRow row(const coaching::Leak& leak, const std::string& status) {
+  TrackRow t;
+  t.stored.key = key_of(leak);
+  t.stored.status = status;
+  t.leak = leak;
+  if (status == "working") t.progress = database::TrackProgress{0, 0, {}, 40, 40, {}, {}};
+  return t;
+}
+
+/// A ready load of `model` with an engine result holding `findings` and empty practice records,
+/// so nothing is prepared.
+FocusPageLoad ready(FocusModel model, std::vector<coaching::Leak> findings = {}) {
+  FocusPageLoad load;
+  load.state = "ready";
+  load.result = coaching::EngineResult{};
+  load.result->opportunities = std::move(findings);
+  load.model = std::move(model);
+  load.records = database::TrainingRecordMap{};
+  return load;
+}
+
+const std::string& first_cluster_tag() { return coaching::CLUSTER_TITLES.front().first; }
+
+/// Calls the link of the first run reading `label` under `root`; false when there is none.
+bool click_link(QWidget* root, const QString& label) {
+  for (auto* t : root->findChildren<card_kit::CssText*>()) {
+    for (const card_kit::Run& run : t->runs()) {
+      if (run.text.startsWith(label) && run.link) {
+        run.link();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+using FocusLayout = FocusPageTest;
+
+TEST_F(FocusLayout, ActiveSuggestionAndRelatedPatternAreNumberedInOrder) {
+  const std::string tag = first_cluster_tag();
+  FocusModel model;
+  model.active.push_back(row(fold_leak(), "working"));
+  coaching::Suggestion s;
+  s.leak = rfi("BTN", {tag});
+  s.key = key_of(s.leak);
+  s.related = {rfi("CO", {"other", tag}), rfi("CO", {tag})};  // the same key twice
+  model.suggestions.push_back(s);
+  TrackRow related_found = row(rfi("CO", {tag}), "found");
+  model.found_other.push_back(related_found);  // shown as a related pattern, not again below
+  model.found_other.push_back(row(rfi("MP", {}), "found"));
+  FocusPage& page = make_page();
+  page._on_loaded(ready(model, {s.leak}));
+  const QString all = texts(&page);
+  const QString theme = QString::fromStdString(coaching::CLUSTER_TITLES.front().second).toLower();
+  EXPECT_TRUE(all.contains(QStringLiteral("1 · "))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("2 · ")));
+  EXPECT_TRUE(all.contains(QStringLiteral("3 · ")));
+  EXPECT_FALSE(all.contains(QStringLiteral("4 · ")));
+  EXPECT_TRUE(
+      all.contains(QStringLiteral("Related to #2: both are \"%1\". Work on this").arg(theme)))
+      << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Everything Quillrake found (1)  ▾")));
+  EXPECT_TRUE(all.startsWith(QStringLiteral("FOCUS · ALL YOUR CASH HANDS\n")));
+  EXPECT_EQ(page.column()->maximumWidth(), COLUMN);
+}
+
+TEST_F(FocusLayout, ThreeActiveAreasOfferNoWorkLinkButKeepUndo) {
+  FocusModel model;
+  for (const char* cell : {"CO", "BTN", "MP"})
+    model.active.push_back(row(rfi(cell, {}), "working"));
+  TrackRow deliberate = row(rfi("UTG", {}), "deliberate");
+  deliberate.stored.deliberate_note = "NL25 pool folds too much";
+  model.deliberate.push_back(deliberate);
+  TrackRow plain = row(rfi("SB", {}), "deliberate");
+  model.deliberate.push_back(plain);
+  model.found_other.push_back(row(fold_leak("SB vs BTN"), "found"));
+  ASSERT_EQ(model.slots_free(), 0);
+  FocusPage& page = make_page();
+  page._on_loaded(ready(model));
+  EXPECT_TRUE(texts(&page).contains(
+      QStringLiteral("You're working on three areas. Resolve or stop one before adding another.")));
+  EXPECT_FALSE(texts(&page).contains(QStringLiteral("Marked deliberate")));  // shut at first
+  ASSERT_TRUE(click_link(&page, QStringLiteral("Everything Quillrake found (3)  ▾")));
+  const QString all = texts(&page);
+  EXPECT_TRUE(all.contains(QStringLiteral("Everything Quillrake found (3)  ▴")));
+  EXPECT_TRUE(all.contains(QStringLiteral(
+      "Marked deliberate: NL25 pool folds too much. Still tracked, not suggested. Undo")));
+  EXPECT_TRUE(
+      all.contains(QStringLiteral("Marked deliberate. Still tracked, not suggested. Undo")));
+  EXPECT_FALSE(all.contains(QStringLiteral("Work on this")));
+  EXPECT_FALSE(all.contains(QStringLiteral("4 · ")));
+}
+
+TEST_F(FocusLayout, AResultWithoutFindingsShowsTheEmptyStateAndAnEmptyHistory) {
+  FocusPage& page = make_page();
+  page._on_loaded(ready(FocusModel{}));
+  const auto states = page.findChildren<kit::EmptyState*>();
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0]->title_label()->text(), QStringLiteral("No strong leaks found"));
+  const QString all = texts(&page);
+  EXPECT_TRUE(
+      all.contains(QStringLiteral("IMPROVEMENT HISTORY\nNothing resolved yet. When a focus "
+                                  "area holds its target at two checks in a row, it's "
+                                  "recorded here with its before and after.")));
+
+  // Without a result yet the page says it is still analysing, and a stale load says it updates.
+  FocusPageLoad stale = ready(FocusModel{});
+  stale.state = "stale";
+  stale.result.reset();
+  page._on_loaded(stale);
+  EXPECT_TRUE(texts(&page).startsWith(
+      QStringLiteral("FOCUS · ALL YOUR CASH HANDS · UPDATING WITH YOUR LATEST HANDS\nAnalysing "
+                     "your decisions… The first run on a large database can take a minute.")));
+  EXPECT_TRUE(page.findChildren<kit::EmptyState*>().empty());
+}
+
+struct IncompleteCase {
+  const char* name;
+  std::string status;
+  long long hands;
+  QString text;
+};
+void PrintTo(const IncompleteCase& c, std::ostream* os) { *os << c.name; }
+
+class FocusIncomplete : public FocusPageTest,
+                        public ::testing::WithParamInterface<IncompleteCase> {};
+
+TEST_P(FocusIncomplete, SaysWhyAndHowLong) {
+  FocusPage& page = make_page();
+  FocusPageLoad load;
+  load.state = "incomplete";
+  load.nodes_status = GetParam().status;
+  load.hand_count = GetParam().hands;
+  page._on_loaded(load);
+  const auto states = page.findChildren<kit::EmptyState*>();
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0]->title_label()->text(), QStringLiteral("Analyse your hands first"));
+  EXPECT_EQ(states[0]->text(), GetParam().text);
+  int rebuilds = 0;
+  QObject::connect(&page, &FocusPage::rebuildRequested, [&] { ++rebuilds; });
+  ASSERT_EQ(states[0]->buttons().size(), 1u);
+  states[0]->buttons()[0]->click();
+  EXPECT_EQ(rebuilds, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, FocusIncomplete,
+    ::testing::Values(
+        IncompleteCase{"missing_without_hands", "missing", 0,
+                       QStringLiteral("Quillrake needs to analyse your existing hands decision by "
+                                      "decision before Focus can judge your whole history. Until "
+                                      "then Focus shows nothing, rather than judge part of your "
+                                      "history.")},
+        // 12,000 hands at 0.00103400 s each: 12.4 s, at least one minute.
+        IncompleteCase{"stale_with_hands", "stale", 120000,
+                       QStringLiteral("Quillrake's hand analysis has improved since your hands "
+                                      "were last analysed. It takes about 2 min for your 120,000 "
+                                      "hands, once. Until then Focus shows nothing, rather than "
+                                      "judge part of your history.")}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST(FocusTexts, SuggestionRatesKeepADecimalOnlyBelowOne) {
+  coaching::Suggestion s;
+  s.leak.frequency_per_1000 = 0.44;
+  EXPECT_EQ(suggestion_line(s, 0), QStringLiteral("Comes up 0.4 times per 1,000 hands. "));
+  s.leak.frequency_per_1000 = 12.5;
+  EXPECT_EQ(suggestion_line(s, 0), QStringLiteral("Comes up 12 times per 1,000 hands. "));
+  s.leak.frequency_per_1000 = 13.5;
+  s.required = 100;
+  // 100 spots at 13.5 per 1,000 and 1,000 hands a week: 7.4 weeks.
+  EXPECT_TRUE(suggestion_line(s, 1000).startsWith(
+      QStringLiteral("Comes up 14 times per 1,000 hands, so a re-check takes about ")));
+}
+
+TEST(FocusTexts, RecordTextJoinsOnlyWhatIsThere) {
+  database::HistoryEntry empty;
+  EXPECT_EQ(record_text(empty), QStringLiteral("started —, resolved —"));
+  database::HistoryEntry full;
+  full.track.stored.baseline_k = 45;
+  full.track.stored.baseline_n = 1234;
+  full.final_rate = 30.5;
+  full.final_n = 200;
+  full.track.stored.target_source = "solver";
+  full.track.stored.target_value = 40;
+  full.track.stored.target_lo = 37;
+  full.track.stored.target_hi = 43;
+  full.track.stored.focus_started_at = "2024-03-05T10:00:00";
+  full.track.stored.resolved_at = "garbage-date-text";
+  full.track.stored.returned_at = "2024-04-01T09:00:00";
+  // 45 of 1,234 is 3.6%; 30.5 goes to the even 30.
+  EXPECT_EQ(record_text(full),
+            QStringLiteral("Before 4% of 1,234 · at resolution 30% of 200 · target 37–43% · "
+                           "started 5 Mar 2024, resolved garbage-da · returned 1 Apr 2024"));
+}
+
+TEST(FocusTexts, PracticeTitlesAndIntro) {
+  coaching::Leak group = fold_leak();
+  group.leak_id = "fold_vs_open:hands=suited aces";
+  group.where = "with suited aces";
+  EXPECT_EQ(training_title(group), QStringLiteral("Defending against opens with suited aces"));
+  EXPECT_EQ(training_title(fold_leak()), QStringLiteral("Defending against opens (BB vs BTN)"));
+  coaching::Leak all = fold_leak();
+  all.leak_id = "fold_vs_open:all=all";
+  all.where = "";
+  EXPECT_EQ(training_title(all), QStringLiteral("Defending against opens"));
+
+  // No excess folds anywhere: two lines.
+  coaching::Spot calm{"BB", "BTN", "AKs", {0.0, 0.5, 0.5}, "", {0, 3, 0, "", {}}};
+  const QStringList two = training_intro(all, {calm});
+  ASSERT_EQ(two.size(), 2);
+  EXPECT_EQ(two[0], QStringLiteral("You fold 62% facing an open with the hands the solver data "
+                                   "covers; the solver folds 40% with the same hands."));
+  EXPECT_EQ(two[1], QStringLiteral("12 decisions, about 4 minutes. Every spot uses the solver's "
+                                   "own setup: 6-max, 100bb, the opener's standard size, folded "
+                                   "to the opener."));
+  // Excess folds: BB vs BTN 2 - 0.2 x 2 = 1.6; SB vs CO 3 - 0 = 3; BTN vs CO 1 - 0.5 = 0.5.
+  const std::vector<coaching::Spot> pool{
+      {"BB", "BTN", "K9o", {0.2, 0.6, 0.2}, "", {2, 0, 0, "", {}}},
+      {"SB", "CO", "AJs", {0.0, 0.4, 0.6}, "", {3, 0, 0, "", {}}},
+      {"BTN", "CO", "A5s", {0.5, 0.3, 0.2}, "", {1, 0, 0, "", {}}},
+  };
+  const QStringList three = training_intro(group, pool);
+  ASSERT_EQ(three.size(), 3);
+  EXPECT_TRUE(three[0].contains(QStringLiteral("facing an open (with suited aces) with")));
+  EXPECT_EQ(three[1],
+            QStringLiteral("The gap is biggest in SB vs CO and BB vs BTN, and with suited aces."));
+}
+
+TEST(FocusTexts, ActiveAndWatchingLines) {
+  TrackRow paused = row(fold_leak(), "paused");
+  EXPECT_EQ(active_line(paused, 100),
+            QStringLiteral("Paused: this spot hasn't come up for a while. Measuring resumes by "
+                           "itself."));
+  TrackRow working = row(fold_leak(), "working");
+  working.progress->remaining = 1500;
+  EXPECT_EQ(active_line(working, 0),
+            QStringLiteral("Next check after ~1,500 more spots. Not enough new spots to judge "
+                           "yet."));
+  working.progress->last_checkpoint = database::CheckpointSummary{};
+  working.progress->last_checkpoint->verdict = "improving";
+  EXPECT_TRUE(active_line(working, 0).endsWith(QStringLiteral(" Last check: improving.")));
+  working.progress->last_checkpoint->verdict = "odd_verdict";
+  EXPECT_TRUE(active_line(working, 0).endsWith(QStringLiteral(" Last check: odd_verdict.")));
+
+  coaching::Leak pool_only = fold_leak();
+  pool_only.prescriptive = false;
+  pool_only.level = 2;
+  EXPECT_TRUE(watching_text(pool_only).startsWith(QStringLiteral("A clear difference")));
+  pool_only.confidence = "Low";
+  EXPECT_EQ(watching_text(pool_only),
+            QStringLiteral("Possible pattern; not enough evidence to call it a leak yet."));
+  EXPECT_EQ(watching_text(std::nullopt),
+            QStringLiteral("Possible pattern; not enough evidence to call it a leak yet."));
+}
+
+}  // namespace
+}  // namespace quillrake::ui::improve::test

@@ -11,23 +11,28 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/json_writer.h"
+#include "core/coaching/leak_families.h"
 #include "core/parsers/demo_hands.h"
 #include "database/engine_store.h"
 #include "database/focus_store.h"
 #include "database/poker_database.h"
 #include "database/practice_store.h"
+#include "database/query_lock.h"
 #include "engine_database.h"
 #include "query_timing.h"
 #include "ui/pages/improve/card_kit/compact_card.h"
 #include "ui/pages/improve/card_kit/css_text.h"
 #include "ui/pages/improve/card_kit/fonts.h"
+#include "ui/pages/improve/card_kit/leak_card.h"
 #include "ui/pages/improve/focus_page.h"
 #include "ui/pages/improve/training_panel.h"
 
@@ -39,22 +44,67 @@ namespace improve = quillrake::ui::improve;
 namespace card_kit = quillrake::ui::card_kit;
 using quillrake::bench::best_ms;
 
-// Runs the engine once, stores its result and starts work on the first three findings that
-// can be started.
+// Findings over whole families and by position, each with a theme of its own.
+std::vector<coaching::Leak> findings(size_t count) {
+  std::vector<std::pair<const coaching::Family*, std::string>> cells;
+  for (const coaching::Family& family : coaching::FAMILIES) cells.emplace_back(&family, "all=all");
+  for (const coaching::Family& family : coaching::FAMILIES)
+    for (const coaching::Dim& dim : family.dims)
+      if (dim.id == "position")
+        for (std::string_view seat : coaching::SEATS)
+          cells.emplace_back(&family, "position=" + std::string(seat));
+      else if (dim.id == "pos")
+        for (const char* side : {"IP", "OOP"})
+          cells.emplace_back(&family, "pos=" + std::string(side));
+  std::vector<coaching::Leak> out;
+  for (const auto& [family, cell] : cells) {
+    if (out.size() == count) break;
+    coaching::Leak leak;
+    leak.leak_id = family->id + ":" + cell;
+    leak.family = family->id;
+    leak.title = family->title;
+    leak.where = cell == "all=all" ? "" : cell.substr(cell.find('=') + 1);
+    leak.direction = "high";
+    leak.level = 2;
+    leak.confidence = "Medium";
+    leak.sample = 300;
+    leak.hero_rate = 40.0;
+    leak.pool_rate = 25.0;
+    leak.frequency_per_1000 = 30.0;
+    leak.priority = 10.0 - 0.1 * static_cast<double>(out.size());
+    leak.street = family->street;
+    leak.tags = {"bench_" + leak.leak_id};
+    try {
+      db::question_for_leak(leak);
+      out.push_back(std::move(leak));
+    } catch (const std::exception&) {
+    }
+  }
+  return out;
+}
+
+// Stores a current result of 26 findings and starts work on the first three that can start.
 void store_focus_state(db::PokerDatabase& pdb, const std::string& hero) {
-  const db::ReadOnlyResult run = db::compute_readonly(pdb.db_path(), db::Scope::of(hero));
-  db::publish_focus_result(pdb, hero, improve::canonical_signature(hero), run.version, run.result);
+  coaching::EngineResult result;
+  result.hands = pdb.hand_count();
+  result.opportunities = findings(26);
+  std::string version;
+  {
+    std::lock_guard lock(db::query_lock());
+    version = db::data_version(pdb.conn);
+  }
+  db::publish_focus_result(pdb, hero, improve::canonical_signature(hero), version, result);
   int started = 0;
-  for (const coaching::Leak& leak : run.result.opportunities) {
+  for (const coaching::Leak& leak : result.opportunities) {
     if (started == 3) break;
     try {
       db::start_focus(pdb.conn, hero, db::question_for_leak(leak).key());
       ++started;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "not started: %s\n", e.what());
+      std::fprintf(stderr, "not started %s: %s\n", leak.leak_id.c_str(), e.what());
     }
   }
-  std::fprintf(stderr, "findings %zu, started %d\n", run.result.opportunities.size(), started);
+  std::fprintf(stderr, "findings %zu, started %d\n", result.opportunities.size(), started);
 }
 
 // Records of BB against BTN for every hand the solver answers, each folded twice.
@@ -138,11 +188,15 @@ int main(int argc, char** argv) {
 
   // The drawing of three areas, three suggestions and the found findings.
   improve::FocusPageLoad load = improve::load_focus_page(pdb, hero);
-  for (size_t i = 0; i < 3 && i < load.model->found_other.size(); ++i) {
+  // Three areas leave no slot free, so the three suggestions are taken from the found ones.
+  auto& found_other = load.model->found_other;
+  for (size_t i = 0; i < 3 && !found_other.empty(); ++i) {
     coaching::Suggestion s;
-    s.leak = *load.model->found_other[i].leak;
-    s.key = load.model->found_other[i].key();
+    s.leak = *found_other.front().leak;
+    s.key = found_other.front().key();
+    load.model->found_by_key[s.key] = found_other.front();
     load.model->suggestions.push_back(s);
+    found_other.erase(found_other.begin());
   }
   const long long active = static_cast<long long>(load.model->active.size());
   const long long suggestions = static_cast<long long>(load.model->suggestions.size());
@@ -158,16 +212,34 @@ int main(int argc, char** argv) {
   page.stop_analysis();
   page._on_loaded(load);
   (void)page.grab();
-  auto toggle = [&] {
-    for (auto* t : page.findChildren<card_kit::CssText*>())
+  // Opens the first card in full and draws the page; shutting it again is not timed.
+  auto click_first_link = [](QWidget* root, const QString& prefix) {
+    for (auto* t : root->findChildren<card_kit::CssText*>())
       for (const card_kit::Run& run : t->runs())
-        if (run.text.startsWith(QStringLiteral("1 · ")) && run.link) {
+        if (run.link && run.text.startsWith(prefix)) {
           run.link();
-          QImage image = page.grab().toImage();
-          return;
+          return true;
         }
+    return false;
   };
-  const double redraw = best_ms(toggle);
+  auto toggle = [&] {
+    if (!click_first_link(&page, QStringLiteral("1 · "))) std::fprintf(stderr, "no title\n");
+    QImage image = page.grab().toImage();
+  };
+  auto shut = [&] {
+    const auto cards = page.findChildren<card_kit::LeakCard*>();
+    if (!cards.isEmpty()) click_first_link(cards.front(), QString());
+    QApplication::processEvents();
+  };
+  double redraw = 0;
+  for (int i = 0; i < quillrake::bench::RUNS; ++i) {
+    shut();
+    const auto start = quillrake::bench::Clock::now();
+    toggle();
+    const double ms = quillrake::bench::ms_since(start);
+    redraw = i == 0 ? ms : std::min(redraw, ms);
+  }
+  shut();
   const auto texts = page.findChildren<card_kit::CssText*>();
   const std::vector<card_kit::CssText*> shown(texts.begin(), texts.end());
   QImage bare_image(improve::COLUMN, 3000, QImage::Format_ARGB32_Premultiplied);
@@ -212,7 +284,8 @@ int main(int argc, char** argv) {
 
   quillrake::base::Json out = quillrake::base::Json::object();
   out["hands"] = pdb.hand_count();
-  std::fprintf(stderr, "active %lld, suggestions %lld, found %lld\n", active, suggestions, found);
+  std::fprintf(stderr, "active %lld, suggestions %lld, found %lld, texts %zu\n", active,
+               suggestions, found, shown.size());
   out["bare_load_ms"] = bare_load;
   out["page_load_ms"] = page_load;
   out["load_ratio"] = page_load / bare_load;

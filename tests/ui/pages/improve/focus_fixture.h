@@ -175,6 +175,47 @@ inline database::TrainingRecordMap fold_records(int leak_spots) {
   return records;
 }
 
+/// An open-raising finding by position (a level-2 comparison with the pool).
+inline core::coaching::Leak rfi(const std::string& cell, std::vector<std::string> tags = {}) {
+  core::coaching::Leak leak;
+  leak.leak_id = "rfi:position=" + cell;
+  leak.family = "rfi";
+  leak.where = cell;
+  leak.direction = "high";
+  leak.level = 2;
+  leak.confidence = "Medium";
+  leak.sample = 300;
+  leak.hero_rate = 40.0;
+  leak.pool_rate = 25.0;
+  leak.frequency_per_1000 = 120.0;
+  leak.priority = 10.0;
+  leak.street = "PREFLOP";
+  leak.tags = tags.empty() ? std::vector<std::string>{"loose_preflop_" + cell} : std::move(tags);
+  return leak;
+}
+
+inline std::string key_of(const core::coaching::Leak& leak) {
+  return database::question_for_leak(leak).key();
+}
+
+inline core::coaching::EngineResult result_of(std::vector<core::coaching::Leak> found) {
+  core::coaching::EngineResult r;
+  r.hands = 1000;
+  r.opportunities = std::move(found);
+  return r;
+}
+
+/// Calls the link of the first run starting with `label` under `root`; false when there is none.
+inline bool click_link(QWidget* root, const QString& label) {
+  for (auto* t : root->findChildren<card_kit::CssText*>())
+    for (const card_kit::Run& run : t->runs())
+      if (run.text.startsWith(label) && run.link) {
+        run.link();
+        return true;
+      }
+  return false;
+}
+
 /// A page over a temporary profile whose decision nodes are analysed, with the fake clock and
 /// timer and recorded engine and preparation runs.
 class FocusPageTest : public PracticeTest {

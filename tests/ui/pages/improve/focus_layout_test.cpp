@@ -18,24 +18,6 @@ namespace coaching = core::coaching;
 using database::FocusModel;
 using database::TrackRow;
 
-coaching::Leak rfi(const std::string& cell, std::vector<std::string> tags) {
-  coaching::Leak leak;
-  leak.leak_id = "rfi:position=" + cell;
-  leak.family = "rfi";
-  leak.direction = "high";
-  leak.level = 2;
-  leak.confidence = "Medium";
-  leak.sample = 300;
-  leak.hero_rate = 40.0;
-  leak.pool_rate = 25.0;
-  leak.frequency_per_1000 = 120.0;
-  leak.street = "PREFLOP";
-  leak.tags = std::move(tags);
-  return leak;
-}
-
-std::string key_of(const coaching::Leak& leak) { return database::question_for_leak(leak).key(); }
-
 TrackRow row(const coaching::Leak& leak, const std::string& status) {
   TrackRow t;
   t.stored.key = key_of(leak);
@@ -59,19 +41,6 @@ FocusPageLoad ready(FocusModel model, std::vector<coaching::Leak> findings = {})
 
 const std::string& first_cluster_tag() { return coaching::CLUSTER_TITLES.front().first; }
 
-/// Calls the link of the first run reading `label` under `root`; false when there is none.
-bool click_link(QWidget* root, const QString& label) {
-  for (auto* t : root->findChildren<card_kit::CssText*>()) {
-    for (const card_kit::Run& run : t->runs()) {
-      if (run.text.startsWith(label) && run.link) {
-        run.link();
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 using FocusLayout = FocusPageTest;
 
 TEST_F(FocusLayout, ActiveSuggestionAndRelatedPatternAreNumberedInOrder) {
@@ -85,7 +54,7 @@ TEST_F(FocusLayout, ActiveSuggestionAndRelatedPatternAreNumberedInOrder) {
   model.suggestions.push_back(s);
   TrackRow related_found = row(rfi("CO", {tag}), "found");
   model.found_other.push_back(related_found);  // shown as a related pattern, not again below
-  model.found_other.push_back(row(rfi("MP", {}), "found"));
+  model.found_other.push_back(row(rfi("MP", {"none_mp"}), "found"));
   FocusPage& page = make_page();
   page._on_loaded(ready(model, {s.leak}));
   const QString all = texts(&page);
@@ -104,12 +73,11 @@ TEST_F(FocusLayout, ActiveSuggestionAndRelatedPatternAreNumberedInOrder) {
 
 TEST_F(FocusLayout, ThreeActiveAreasOfferNoWorkLinkButKeepUndo) {
   FocusModel model;
-  for (const char* cell : {"CO", "BTN", "MP"})
-    model.active.push_back(row(rfi(cell, {}), "working"));
-  TrackRow deliberate = row(rfi("UTG", {}), "deliberate");
+  for (const char* cell : {"CO", "BTN", "MP"}) model.active.push_back(row(rfi(cell), "working"));
+  TrackRow deliberate = row(rfi("UTG"), "deliberate");
   deliberate.stored.deliberate_note = "NL25 pool folds too much";
   model.deliberate.push_back(deliberate);
-  TrackRow plain = row(rfi("SB", {}), "deliberate");
+  TrackRow plain = row(rfi("SB"), "deliberate");
   model.deliberate.push_back(plain);
   model.found_other.push_back(row(fold_leak("SB vs BTN"), "found"));
   ASSERT_EQ(model.slots_free(), 0);

@@ -21,44 +21,6 @@ namespace coaching = core::coaching;
 using database::FocusModel;
 using database::TrackRow;
 
-coaching::Leak rfi(const std::string& cell) {
-  coaching::Leak leak;
-  leak.leak_id = "rfi:position=" + cell;
-  leak.family = "rfi";
-  leak.where = cell;
-  leak.direction = "high";
-  leak.level = 2;
-  leak.confidence = "Medium";
-  leak.sample = 300;
-  leak.hero_rate = 40.0;
-  leak.pool_rate = 25.0;
-  leak.frequency_per_1000 = 120.0;
-  leak.priority = 10.0;
-  leak.street = "PREFLOP";
-  leak.tags = {"loose_preflop_" + cell};
-  return leak;
-}
-
-std::string key_of(const coaching::Leak& leak) { return database::question_for_leak(leak).key(); }
-
-coaching::EngineResult result_of(std::vector<coaching::Leak> found) {
-  coaching::EngineResult r;
-  r.hands = 1000;
-  r.opportunities = std::move(found);
-  return r;
-}
-
-/// Calls the link of the first run starting with `label` under `root`; false when none.
-bool click_link(QWidget* root, const QString& label) {
-  for (auto* t : root->findChildren<card_kit::CssText*>())
-    for (const card_kit::Run& run : t->runs())
-      if (run.text.startsWith(label) && run.link) {
-        run.link();
-        return true;
-      }
-  return false;
-}
-
 card_kit::CssButton* button(QWidget* root, const QString& label) {
   for (auto* b : root->findChildren<card_kit::CssButton*>())
     if (b->text() == label && b->isVisibleTo(root)) return b;

@@ -332,5 +332,26 @@ TEST_F(FocusSessions, AFailedAnswerEndsTheSession) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions WHERE finished_at IS NOT NULL"), 0);
 }
 
+TEST_F(FocusSessions, AnEngineFailureReplacesThePanelAndTheNextLoadDrawsTheList) {
+  engine_error_ = "database disk image is malformed";
+  FocusPage& page = page_with(40);
+  page._train(track_.key());
+  ASSERT_TRUE(page.panel());
+  FocusPageLoad kept;
+  kept.state = "ready";
+  kept.result = result_of({track_.leak.value()});
+  kept.model = page.model();
+  kept.records = page.records();
+  page._on_loaded(kept);  // kept while practising, not drawn
+  EXPECT_TRUE(page.panel());
+  page._compute();
+  timer_->fire();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.panel(); }, 5000));
+  EXPECT_EQ(texts(&page), QStringLiteral("Quillrake couldn't finish analysing this time; it will "
+                                         "try again on the next refresh."));
+  page._on_loaded(kept);
+  EXPECT_TRUE(texts(&page).startsWith(QStringLiteral("FOCUS · ALL YOUR CASH HANDS\n1 · ")));
+}
+
 }  // namespace
 }  // namespace quillrake::ui::improve::test

@@ -239,11 +239,13 @@ int main(int argc, char** argv) {
     const double ms = quillrake::bench::ms_since(start);
     redraw = i == 0 ? ms : std::min(redraw, ms);
   }
-  shut();
-  const auto texts = page.findChildren<card_kit::CssText*>();
-  const std::vector<card_kit::CssText*> shown(texts.begin(), texts.end());
+  // The texts the redraw drew: the card in full, the shut layers left out.
+  std::vector<card_kit::CssText*> shown;
+  for (card_kit::CssText* t : page.findChildren<card_kit::CssText*>())
+    if (t->isVisibleTo(&page)) shown.push_back(t);
   QImage bare_image(improve::COLUMN, 3000, QImage::Format_ARGB32_Premultiplied);
   const double bare_layout_ms = best_ms([&] { bare_layout(shown, improve::COLUMN, bare_image); });
+  shut();
 
   // One practice answer: graded, stored and drawn.
   improve::FocusPageLoad practice;

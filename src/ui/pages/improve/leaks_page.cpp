@@ -62,6 +62,17 @@ void clear(QVBoxLayout* layout) {
   }
 }
 
+// Caps the widget's width and centres it in `row`'s own horizontal layout.
+void center_in(QWidget* row, QWidget* widget, int max_width) {
+  widget->setMaximumWidth(max_width);
+  widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(0);
+  layout->addWidget(widget, 1);
+  layout->addStretch(0);
+}
+
 }  // namespace
 
 const QStringList& LeaksPage::LEAKS_VIEWS() {
@@ -152,8 +163,12 @@ void LeaksPage::_rerender() {
   auto* pills = new kit::PillTabs(LEAKS_VIEWS(), leaks_view_, leaks_prev_view_.value_or(QString()),
                                   LEAKS_TAB_HEIGHT,
                                   [this](const QString& view) { _on_leaks_view_changed(view); });
-  auto* stack = new OverlapContainer(pills, content, LEAKS_TAB_HEIGHT / 2);
-  layout_->addWidget(_center_capped(stack, 920));
+  // The row is in the page before the card goes into it: each move of a styled tree into
+  // another parent polishes all of it again, so the card moves once.
+  auto* row = new QWidget(this);
+  auto* stack = new OverlapContainer(pills, content, LEAKS_TAB_HEIGHT / 2, row);
+  center_in(row, stack, 920);
+  layout_->addWidget(row);
   layout_->addStretch(1);
   content_ = content;
 
@@ -199,14 +214,8 @@ QLabel* LeaksPage::_rebuild_hint(const QString& message) {
 }
 
 QWidget* LeaksPage::_center_capped(QWidget* widget, int max_width) {
-  widget->setMaximumWidth(max_width);
-  widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addStretch(0);
-  layout->addWidget(widget, 1);
-  layout->addStretch(0);
+  center_in(row, widget, max_width);
   return row;
 }
 

@@ -7,12 +7,13 @@ namespace quillrake::ui::improve {
 
 OverlapContainer::OverlapContainer(QWidget* top, QWidget* bottom, int overlap, QWidget* parent)
     : QWidget(parent), top_(top), bottom_(bottom), overlap_(overlap) {
-  top_->hide();
-  bottom_->hide();
   top_->setParent(this);
   bottom_->setParent(this);
-  top_->show();
-  bottom_->show();
+  // Both show with the container. Only a child hidden on purpose is shown here: showing the
+  // others now would polish the whole card before it is placed, and placing it polishes it again.
+  for (QWidget* child : {top_, bottom_}) {
+    if (child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden()) child->show();
+  }
   top_->raise();
 }
 

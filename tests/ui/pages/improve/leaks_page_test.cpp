@@ -32,6 +32,7 @@
 #include "ui/kit/pill_tabs.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/improve/opportunities_card.h"
+#include "ui/pages/improve/overlap_container.h"
 #include "ui/web/web_test_env.h"
 #include "ui/web/web_window_launch.h"
 
@@ -363,6 +364,32 @@ TEST_F(LeaksEngineTest, PauseHoldsLookUpsAndStopClosesTheFlight) {
   refresh(scope_until(3));
   wait_idle();
   EXPECT_EQ(runs(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pills' overlap.
+
+TEST(OverlapContainer, LaysTheTopOverTheBottomsEdge) {
+  auto* top = new QLabel(QStringLiteral("pills"));
+  top->setFixedHeight(32);
+  auto* bottom = new QLabel(QStringLiteral("a card whose words wrap when it is narrow enough"));
+  bottom->setWordWrap(true);
+  bottom->hide();  // hidden on purpose before: shown with the container all the same
+  OverlapContainer box(top, bottom, 16);
+  EXPECT_EQ(box.sizeHint().height(), 32 - 16 + bottom->sizeHint().height());
+  EXPECT_EQ(box.minimumSizeHint(), box.sizeHint());
+  EXPECT_TRUE(box.hasHeightForWidth());
+  EXPECT_EQ(box.heightForWidth(120), 16 + bottom->heightForWidth(120));
+  box.resize(300, 100);
+  box.show();
+  EXPECT_TRUE(top->isVisible());
+  EXPECT_TRUE(bottom->isVisible());
+  EXPECT_EQ(top->geometry(), QRect(0, 0, 300, 32));
+  EXPECT_EQ(bottom->geometry(), QRect(0, 16, 300, 84));
+  // The top is painted last, over the bottom.
+  EXPECT_EQ(box.children().indexOf(top), box.children().size() - 1);
+  box.resize(300, 10);
+  EXPECT_EQ(bottom->geometry().height(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

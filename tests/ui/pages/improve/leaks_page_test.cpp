@@ -594,6 +594,27 @@ TEST_F(LeaksViewTest, PillsSwitchViewsAndANoMatchLoadDrawsNoPills) {
   EXPECT_EQ(page()->view(), QStringLiteral("Leaks by Position"));
 }
 
+TEST_F(LeaksViewTest, EntryAnimationsPlayOnTheFirstDrawingAndAfterASwitchOnly) {
+  kit::detail::set_motion_enabled(true);
+  LeaksPageArgs args;
+  // A load without hands in scope draws the line only and keeps the first drawing's fade.
+  render(args);
+  EXPECT_EQ(page()->content(), nullptr);
+  args.hand_count = 60;
+  render(args);
+  EXPECT_NE(page()->content()->graphicsEffect(), nullptr);
+  render(args);  // a refresh's drawing
+  EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
+  page()->_on_leak_category_changed(QStringLiteral("Showdown"));
+  EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
+  page()->_on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  EXPECT_NE(page()->content()->graphicsEffect(), nullptr);
+  page()->_on_leaks_view_changed(QStringLiteral("Your Leaks"));  // the current pill
+  render(args);
+  EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
+  kit::detail::set_motion_enabled(false);
+}
+
 TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseBranch) {
   LeaksPageArgs args;
   args.hand_count = 60;

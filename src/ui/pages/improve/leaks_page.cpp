@@ -279,7 +279,8 @@ void LeaksPage::_on_engine_cache(long long serial, const std::string& signature,
   engine_message_ = engine_result_ ? QString() : ANALYSING_FIRST;
   engine_status_ = engine_result_ && !answer.cached.current ? UPDATING : QString();
   _rerender_engine_views();
-  if (answer.cached.current) return;
+  // A look-up that answers after a pause (a rebuild is under way) starts no run either.
+  if (answer.cached.current || analysis_paused_) return;
 
   std::string version;
   {

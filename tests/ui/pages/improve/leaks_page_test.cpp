@@ -366,6 +366,20 @@ TEST_F(LeaksEngineTest, PauseHoldsLookUpsAndStopClosesTheFlight) {
   EXPECT_EQ(runs(), 1);
 }
 
+TEST_F(LeaksEngineTest, ALookUpAnsweringAfterAPauseIsShownButStartsNoRun) {
+  {
+    // The look-up waits for the lock while the pause comes.
+    const std::lock_guard<std::recursive_mutex> hold(database::query_lock());
+    refresh(scope_until(1));
+    page()->pause_analysis();
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page()->engine_message().isEmpty(); }, 30000));
+  EXPECT_EQ(page()->engine_message(), ANALYSING_FIRST);
+  wait_idle();
+  EXPECT_EQ(runs(), 0);
+  EXPECT_FALSE(page()->filtered_flight().active());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The pills' overlap.
 

@@ -232,8 +232,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   QWidget* _build_matchup_section(
       const std::vector<coaching::matchup_leak_finder::MatchupLeakEntry>& matchup_leaks,
       long long hand_count);
+  /// Cards are made in `parent` (the section): moving a built card into it would polish it
+  /// again.
   QFrame* _build_matchup_leak_card(int index,
-                                   const coaching::matchup_leak_finder::MatchupLeakEntry& leak);
+                                   const coaching::matchup_leak_finder::MatchupLeakEntry& leak,
+                                   QWidget* parent = nullptr);
   QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks);
   QFrame* build_your_leaks(const LeaksPageArgs& args);
   QFrame* build_gto_view(const LeaksPageArgs& args);

@@ -172,8 +172,8 @@ QWidget* why_bar_row(const QString& stat_label, const QString& freq_text, int fi
 }
 
 QFrame* matchup_headline_card(const std::vector<MatchupLeakEntry>& leaks,
-                              long long hero_total_hands) {
-  auto* card = new QFrame;
+                              long long hero_total_hands, QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("matchupHeadline"));
   card->setStyleSheet(card_style());
   auto* layout = new QVBoxLayout(card);
@@ -216,8 +216,9 @@ QFrame* matchup_headline_card(const std::vector<MatchupLeakEntry>& leaks,
   return card;
 }
 
-QFrame* matchup_why_card(const MatchupLeakEntry& widest, const MatchupLeakEntry& top) {
-  auto* card = new QFrame;
+QFrame* matchup_why_card(const MatchupLeakEntry& widest, const MatchupLeakEntry& top,
+                         QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("whycard"));
   card->setStyleSheet(
       QStringLiteral("QFrame#whycard { background:%1; border:1px solid %2; border-radius:8px; }")
@@ -250,8 +251,8 @@ QFrame* matchup_why_card(const MatchupLeakEntry& widest, const MatchupLeakEntry&
   return card;
 }
 
-QFrame* matchup_methodology_card() {
-  auto* card = new QFrame;
+QFrame* matchup_methodology_card(QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setStyleSheet(card_style());
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(22, 20, 22, 20);
@@ -356,10 +357,10 @@ QWidget* LeaksPage::_build_matchup_section(const std::vector<MatchupLeakEntry>& 
   auto* layout = new QVBoxLayout(section);
   layout->setContentsMargins(0, 16, 0, 0);
   layout->setSpacing(14);
-  layout->addWidget(matchup_headline_card(matchup_leaks, hand_count));
+  layout->addWidget(matchup_headline_card(matchup_leaks, hand_count, section));
   if (texts::shows_why_card(matchup_leaks)) {
-    layout->addWidget(
-        matchup_why_card(matchup_leaks[texts::widest_index(matchup_leaks)], matchup_leaks[0]));
+    layout->addWidget(matchup_why_card(matchup_leaks[texts::widest_index(matchup_leaks)],
+                                       matchup_leaks[0], section));
   }
   auto* priced = new QHBoxLayout;
   priced->addWidget(kit::lbl(QStringLiteral("Priced in bb/100"), 15, kit::TEXT, true), 1);
@@ -373,14 +374,15 @@ QWidget* LeaksPage::_build_matchup_section(const std::vector<MatchupLeakEntry>& 
   note->setWordWrap(true);
   layout->addWidget(note);
   for (size_t i = 0; i < matchup_leaks.size(); ++i) {
-    layout->addWidget(_build_matchup_leak_card(static_cast<int>(i), matchup_leaks[i]));
+    layout->addWidget(_build_matchup_leak_card(static_cast<int>(i), matchup_leaks[i], section));
   }
-  layout->addWidget(matchup_methodology_card());
+  layout->addWidget(matchup_methodology_card(section));
   return section;
 }
 
-QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& leak) {
-  auto* card = new QFrame;
+QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& leak,
+                                            QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("matchupCard"));
   card->setStyleSheet(card_style());
   auto* layout = new QHBoxLayout(card);

@@ -232,6 +232,12 @@ int main(int argc, char** argv) {
   // refresh starts a run; from the change to the old run's finish (its flight moves on).
   double stop_latency_ms = 0.0;
   int day = 0;
+  {
+    // A reused file keeps the results of earlier runs of these scopes.
+    const Lock hold(database::query_lock());
+    db.conn.execute("DELETE FROM leak_engine_cache");
+    db.conn.commit();
+  }
   for (double share : {0.25, 0.5, 0.75}) {
     LeaksScope running;
     running.d_from = base::Date{2000, 1, 1};
@@ -239,9 +245,20 @@ int main(int argc, char** argv) {
     LeaksScope next = running;
     next.d_to = base::Date{2099, 2, day};
     refresh(p, db, hero, load, running);
-    if (!spin_until([&] { return p.page()->filtered_flight().active().has_value(); })) return 1;
+    if (!spin_until([&] { return p.page()->filtered_flight().active().has_value(); })) {
+      std::fprintf(stderr, "no run started: %s / %s, result %d, paused %d, closed %d\n",
+                   p.page()->engine_message().toUtf8().constData(),
+                   p.page()->engine_status().toUtf8().constData(),
+                   p.page()->engine_result().has_value(), p.page()->analysis_paused(),
+                   p.page()->filtered_flight().closed());
+      return 1;
+    }
     const auto started = Clock::now();
     spin_until([&] { return ms_since(started) >= run_ms * share; });
+    if (!p.page()->filtered_flight().active()) {
+      std::fprintf(stderr, "stop at %.2f of a run: the run had finished\n", share);
+      continue;
+    }
     const std::string old_sig = p.page()->filtered_flight().active()->signature;
     start = Clock::now();
     refresh(p, db, hero, load, next);

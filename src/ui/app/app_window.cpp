@@ -30,9 +30,9 @@
 #include "ui/kit/loading_bar.h"
 #include "ui/kit/sidebar_nav.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/data_analysis/data_analysis_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/data_analysis_tab.h"
 #include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
@@ -105,7 +105,7 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
   tab_sessions = new pages::results::SessionsTab();
   tab_stats = new placeholders::StatsTab(hero, db, currency);
   tab_population = new placeholders::PopulationTab(hero, db, currency);
-  tab_data_analysis = new placeholders::DataAnalysisTab(hero, db, currency);
+  tab_data_analysis = new data_analysis::DataAnalysisTab(hero, db, currency);
   connect(tab_stats, &placeholders::StatsTab::rebuildRequested, this,
           kit::guarded([this] { rebuild_stats_database(); }));
   tabs = new QTabWidget(central);

@@ -30,13 +30,16 @@ class LoadingBar;
 class SidebarNav;
 }  // namespace quillrake::ui::kit
 
+namespace quillrake::ui::data_analysis {
+class DataAnalysisTab;
+}
+
 namespace quillrake::ui::pages::results {
 class OverviewTab;
 class SessionsTab;
 }  // namespace quillrake::ui::pages::results
 
 namespace quillrake::ui::placeholders {
-class DataAnalysisTab;
 class PopulationTab;
 class StatsTab;
 class TourOverlay;
@@ -119,7 +122,7 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   pages::results::SessionsTab* tab_sessions;
   placeholders::StatsTab* tab_stats;
   placeholders::PopulationTab* tab_population;
-  placeholders::DataAnalysisTab* tab_data_analysis;
+  data_analysis::DataAnalysisTab* tab_data_analysis;
 
   kit::HeaderBanner* header;
   kit::LoadingBar* loading_bar;

@@ -15,9 +15,9 @@
 #include "ui/app/game_type_toggle.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/data_analysis/data_analysis_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/data_analysis_tab.h"
 #include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 

@@ -16,7 +16,8 @@
 #include "ui/app/custom_range_dialog.h"
 #include "ui/app/game_type_toggle.h"
 #include "ui/kit/activity.h"
-#include "ui/placeholders/data_analysis_tab.h"
+#include "ui/kit/empty_state.h"
+#include "ui/pages/data_analysis/data_analysis_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/population_tab.h"
 #include "window_fixture.h"
@@ -159,8 +160,7 @@ TEST_F(FilterBarTest, TournamentsListOnlyAllStakes) {
   EXPECT_EQ(
       window->tab_overview->tournament_view()->card_value(QStringLiteral("Tournaments"))->text(),
       "0");
-  EXPECT_EQ(window->tab_data_analysis->card()->count_line(),
-            "Data Analysis covers cash games only.");
+  EXPECT_EQ(window->tab_data_analysis->empty_state()->title_label()->text(), "Cash games only");
   QTest::mouseClick(window->game_type_toggle->button("cash"), Qt::LeftButton);
   settle();
   EXPECT_GT(window->stakes_cb->count(), 1);

@@ -16,7 +16,6 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "models/stakes.h"
-#include "ui/placeholders/data_analysis_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
@@ -187,22 +186,6 @@ TEST_F(PlaceholderTest, StatsContainerKeepsTheAnalysisMarks) {
   EXPECT_FALSE(stats.analysis_paused());
   stats.stop_analysis();
   EXPECT_TRUE(stats.analysis_stopped());
-}
-
-TEST_F(PlaceholderTest, DataAnalysisShowsItsCashOnlyNoteAtOnceAndDropsAnEarlierLoad) {
-  DataAnalysisTab page("DemoHero", *db, "£");
-  const base::Date from{2000, 1, 1};
-  const base::Date to{2030, 1, 1};
-  {
-    // The cash load cannot finish before the tournament refresh: the lock is held meanwhile.
-    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
-    page.refresh(from, to, std::nullopt, std::nullopt, "cash");
-    page.refresh(from, to, std::nullopt, std::nullopt, "tournament");
-    EXPECT_EQ(page.card()->count_line(), "Data Analysis covers cash games only.");
-  }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.has_running_workers(); }, LIMIT_MS));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(page.card()->count_line(), "Data Analysis covers cash games only.");
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ using quillrake::ui::data_analysis::DataAnalysisTab;
 namespace {
 
 bool save(QWidget& window, const std::string& path) {
+  // Layouts settle over a few turns of the event loop: each level posts its parent's request.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   window.repaint();
   return window.grab().save(QString::fromStdString(path));
 }

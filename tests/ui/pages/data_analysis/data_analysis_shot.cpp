@@ -1,7 +1,9 @@
 // data_analysis_shot DB PREFIX [MIN_SAMPLE MAX_CI_PP]: draws the Data Analysis page offscreen on
 // the database file DB over all time (with the two bars given, else the stored ones) and saves
-// PREFIX-page.png, PREFIX-info.png (the first card's explanation open) and, when there is a
-// finding, PREFIX-overlay.png (the first card's hands over the window). Prints the page's texts.
+// PREFIX-page.png, PREFIX-info.png (the first card's explanation open), when there is a finding
+// PREFIX-overlay.png (the first card's hands over the window), then PREFIX-cash-only.png (the
+// page refreshed for tournaments) and PREFIX-settings.png (the settings dialog). Prints the
+// page's texts.
 // The settings go to a temporary data folder, never the user's.
 #include <QApplication>
 #include <QEventLoop>
@@ -20,6 +22,7 @@
 #include "ui/kit/app_style.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/data_analysis/data_analysis_settings_dialog.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
 #include "ui/pages/data_analysis/exploit_hand_list_dialog.h"
 
@@ -90,6 +93,14 @@ int main(int argc, char** argv) {
       popup->close();
     }
   }
+  // The cash-only note, and the settings dialog as it opens on the stored bars.
+  page->refresh({2000, 1, 1}, {2100, 12, 31}, std::nullopt, std::nullopt,
+                QStringLiteral("tournament"));
+  ok = save(window, prefix + "-cash-only.png") && ok;
+  quillrake::ui::data_analysis::DataAnalysisSettingsDialog dialog(
+      static_cast<int>(page->min_sample()), page->max_ci());
+  dialog.show();
+  ok = save(dialog, prefix + "-settings.png") && ok;
   kit::wait_for_async_work(page);
   return ok ? 0 : 1;
 }

@@ -16,15 +16,15 @@ namespace quillrake::bench {
 
 namespace {
 
-constexpr int BASE_HANDS = 5000;
-
 constexpr long long HISTORY_SECONDS = 3LL * 365 * 86400;
 
-// Copies the original hands' rows `copies` times (hands rows bare, as the queries read only the
-// stats rows), then commits. Copy k is moved k steps earlier than the original, counted back from
-// the last original hand and wrapped round within `HISTORY_SECONDS`, so the copies fill the three
-// years evenly; the rows of one hand move together and keep their order.
-void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
+// A prime step between the copies' suffixes of one original hand, so each copy seats a villain
+// in other original hands.
+constexpr long long SUFFIX_STRIDE = 7919;
+
+}  // namespace
+
+void replicate(database::PokerDatabase& db, int copies, int last_copy_hands, long long villains) {
   auto& conn = db.conn;
   const long long step = HISTORY_SECONDS / (copies + 1);
   std::string last;
@@ -40,7 +40,11 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
     if (c == "hand_id")
       shifted += "hand_id || '#' || ?1";
     else if (c == "player_name")
-      shifted += ", CASE WHEN player_name = ?2 THEN player_name ELSE player_name || '#' || ?1 END";
+      // ?7: the opponents' suffixes per copy, or 0 for one suffix per copy. A hand's opponents
+      // share their suffix, so their names stay apart.
+      shifted +=
+          ", CASE WHEN player_name = ?2 THEN player_name WHEN ?7 = 0 THEN player_name || '#' ||"
+          " ?1 ELSE player_name || '#' || ((?1 * ?8 + b.n) % ?7) END";
     else if (c == "played_at")
       shifted +=
           ", strftime('%Y-%m-%dT%H:%M:%S', ?6, '-' || ((CAST(round((julianday(?6) -"
@@ -52,9 +56,10 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
   database::Statement hands = conn.prepare(
       "INSERT INTO hands (hand_id, source, session_type) SELECT b.hand_id || '#' || ?1, h.source,"
       " h.session_type FROM temp.base_ids b JOIN hands h ON h.hand_id = b.hand_id WHERE b.n <= ?2");
-  database::Statement stats = conn.prepare(
-      "INSERT INTO hand_player_stats (" + cols + ") SELECT " + shifted +
-      " FROM hand_player_stats WHERE hand_id IN (SELECT hand_id FROM temp.base_ids WHERE n <= ?4)");
+  database::Statement stats =
+      conn.prepare("INSERT INTO hand_player_stats (" + cols + ") SELECT " + shifted +
+                   " FROM hand_player_stats JOIN temp.base_ids b USING (hand_id) WHERE b.n <= ?4"
+                   " ORDER BY hand_player_stats.rowid");
   const std::string hero(core::parsers::DEMO_HERO);
   for (int k = 1; k <= copies; ++k) {
     const long long limit = k == copies ? last_copy_hands : BASE_HANDS;
@@ -66,7 +71,9 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
         .bind(3, step)
         .bind(4, limit)
         .bind(5, HISTORY_SECONDS)
-        .bind(6, last);
+        .bind(6, last)
+        .bind(7, (std::max<long long>(villains, 0) + BASE_OPPONENTS - 1) / BASE_OPPONENTS)
+        .bind(8, SUFFIX_STRIDE);
     stats.run();
     stats.reset();
     if (k % 20 == 0) conn.commit();
@@ -75,13 +82,11 @@ void replicate(database::PokerDatabase& db, int copies, int last_copy_hands) {
   conn.execute("DROP TABLE temp.base_ids");
 }
 
-}  // namespace
-
 base::Date BenchDatabase::year_start() const {
   return std::max(first_day, base::add_days(last_day, -364));
 }
 
-BenchDatabase open_bench_database(long long n, const std::string& db_file) {
+BenchDatabase open_bench_database(long long n, const std::string& db_file, long long villains) {
   BenchDatabase out;
   out.dir = std::make_unique<QTemporaryDir>();
   // QUERY_BENCH_KEEP=1 keeps the database for a look with other tools.
@@ -110,7 +115,7 @@ BenchDatabase open_bench_database(long long n, const std::string& db_file) {
     const int copies = static_cast<int>((rest + BASE_HANDS - 1) / BASE_HANDS);
     if (copies > 0)
       replicate(db, copies,
-                static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS));
+                static_cast<int>(rest - static_cast<long long>(copies - 1) * BASE_HANDS), villains);
   }
   if (!database::detail::stats_summary_current(db.conn)) {
     const auto fill_start = Clock::now();

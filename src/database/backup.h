@@ -18,10 +18,18 @@ namespace quillrake::database {
 using BackupManifest = base::Json;
 
 /// Tables a lean backup stores empty: everything in them can be worked out again.
-inline constexpr std::array<std::string_view, 10> DERIVED_TABLES = {
-    "derived_state",       "decision_nodes",        "preflop_actors",           "hand_player_stats",
-    "leak_engine_cache",   "preflop_matchup_lines", "population_exploit_lines", "stats_summary",
-    "stats_summary_hands", "stats_summary_players"};
+inline constexpr std::array<std::string_view, 12> DERIVED_TABLES = {"derived_state",
+                                                                    "decision_nodes",
+                                                                    "preflop_actors",
+                                                                    "hand_player_stats",
+                                                                    "leak_engine_cache",
+                                                                    "preflop_matchup_lines",
+                                                                    "population_exploit_lines",
+                                                                    "stats_summary",
+                                                                    "stats_summary_hands",
+                                                                    "stats_summary_players",
+                                                                    "population_series",
+                                                                    "population_summary"};
 
 /// Archive member names; only these are ever extracted.
 inline constexpr const char* BACKUP_DB_MEMBER = "qv_poker.db";

@@ -9,8 +9,11 @@
 #include "core/analysis/hand_notation.h"
 #include "core/parsers/hero_detection.h"
 #include "database/filter_facts.h"
+#include "database/formula_sums.h"
 #include "database/query_conditions.h"
 #include "database/stats_queries.h"
+#include "database/summary_population.h"
+#include "database/summary_tables.h"
 
 namespace quillrake::database {
 namespace {
@@ -64,35 +67,30 @@ matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Conditions&
 
 std::map<std::string, core::analysis::PopulationRow> population_summary_query(PokerDatabase& db,
                                                                               const Scope& scope) {
-  const Conditions where = rows_of(scope);
-  Statement st = db.conn.prepare(
-      "SELECT s.player_name, COUNT(*), SUM(s.vpip_pfr_opp), SUM(s.vpip), SUM(s.pfr), "
-      "SUM(s.three_bet), SUM(s.three_bet_opp), SUM(s.folded_to_3bet), SUM(s.faced_3bet_opp), "
-      "SUM(s.saw_flop), SUM(s.reached_showdown), "
-      "SUM(CASE WHEN s.saw_flop = 1 AND s.won_hand = 1 THEN 1 ELSE 0 END), SUM(s.profit) "
-      "FROM hand_player_stats s" +
-      where.where() + " GROUP BY s.player_name ORDER BY s.player_name");
-  where.bind(st);
   std::map<std::string, core::analysis::PopulationRow> rows;
-  while (st.step()) {
-    std::string name = st.column_text(0);
-    if (core::parsers::is_anon_placeholder(name)) continue;
-    auto count = [&](int col) { return st.column_opt_int64(col).value_or(0); };
-    core::analysis::PopulationRow row(name);
-    row.hands = count(1);
-    row.vpip_pfr_opp = count(2);
-    row.vpip = count(3);
-    row.pfr = count(4);
-    row.three_bet = count(5);
-    row.three_bet_opp = count(6);
-    row.folded_to_3bet = count(7);
-    row.faced_3bet_opp = count(8);
-    row.saw_flop = count(9);
-    row.reached_showdown = count(10);
-    row.won_saw_flop = count(11);
-    row.total_profit = st.column_opt_double(12).value_or(0.0);
-    rows.emplace(std::move(name), std::move(row));
+  if (auto kept = detail::summary_population_rows(db.conn, scope)) {
+    detail::count_summary_answer();
+    rows = std::move(*kept);
+  } else {
+    // The same twelve sums, each as exact as the summary's, so both paths agree to the bit.
+    const Conditions where = rows_of(scope);
+    std::string sums;
+    for (std::string_view e : detail::POPULATION_SUMS)
+      sums += (sums.empty() ? "" : ", ") + std::string(e);
+    Statement st = detail::prepare_with_sums(
+        db.conn, "SELECT s.player_name, " + std::string(detail::MULTI_SUM) + "(" + sums +
+                     ") FROM hand_player_stats s" + where.where() + " GROUP BY s.player_name");
+    where.bind(st);
+    std::array<double, detail::POPULATION_SUMS.size()> values{};
+    while (st.step()) {
+      std::string name = st.column_text(0);
+      values.fill(0.0);
+      detail::read_sums(st, 1, values);
+      rows.emplace(name, detail::population_row(name, values.data()));
+    }
   }
+  std::erase_if(rows,
+                [](const auto& row) { return core::parsers::is_anon_placeholder(row.first); });
   return rows;
 }
 

@@ -7,6 +7,7 @@
 #include "database/stats_formula.h"
 #include "database/summary_accumulator.h"
 #include "database/summary_lines.h"
+#include "database/summary_population.h"
 #include "database/summary_tables.h"
 
 // The stats summary's schema and stamps, and the open's and the rebuild's calls; its sums are
@@ -81,6 +82,8 @@ constexpr std::string_view STATE_SQL =
 
 }  // namespace
 
+std::string state_sql() { return std::string(STATE_SQL); }
+
 std::string current_sql() {
   return "COALESCE((SELECT value FROM derived_state WHERE key = '" + std::string(STAMP_KEY) +
          "'), '') = " + std::string(STATE_SQL);
@@ -144,9 +147,19 @@ void clear_stats_summary(Connection& conn) {
   conn.execute("DELETE FROM stats_summary");
   conn.execute("DELETE FROM stats_summary_hands");
   stamp(conn);
+  if (population_summary_current(conn)) clear_population_summary(conn);
 }
 
-void restamp_stats_summary(Connection& conn) { stamp(conn); }
+void restamp_stats_summary(Connection& conn) {
+  // The population summary is restamped too when it described the same rows.
+  Statement st = conn.prepare("SELECT value FROM derived_state WHERE key = ?");
+  st.bind(1, STAMP_KEY);
+  const std::optional<std::string> was =
+      st.step() ? std::optional<std::string>(st.column_text(0)) : std::nullopt;
+  st.reset();
+  stamp(conn);
+  if (was) restamp_population_summary(conn, *was);
+}
 
 void prepare_stats_summary(Connection& conn, const std::optional<std::string>& player,
                            const SummaryProgress& progress) {
@@ -174,12 +187,16 @@ void prepare_stats_summary(Connection& conn, const std::optional<std::string>& p
   } else if (player && !player->empty() && !is_summarised(conn, *player)) {
     in_own_transaction(conn, "player", [&] { summarise_player(conn, *player, progress); });
   }
+  prepare_population_summary(conn, progress);
 }
 
 }  // namespace detail
 
 void refill_stats_summary(Connection& conn, const std::optional<std::string>& player,
                           const SummaryProgress& progress) {
+  conn.commit();
+  // The preparation fills the population summary afresh when it has no record of the rows.
+  conn.execute("DELETE FROM derived_state WHERE key = ?", detail::POPULATION_STAMP_KEY);
   conn.commit();
   detail::prepare_stats_summary(conn, std::nullopt, {});
   detail::in_own_transaction(conn, "fill", [&] {

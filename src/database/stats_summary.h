@@ -90,10 +90,12 @@ void clear_stats_summary(Connection& conn);
 /// generation moved), within the caller's transaction.
 void restamp_stats_summary(Connection& conn);
 
+class PopulationWriter;
+
 /// Keeps the summary up to date with the stats rows a writer stores, within the writer's
-/// transactions. A summary that did not describe the stored rows when the writer was made is
-/// left alone (the next open fills it). A player not yet summarised joins the summary with the
-/// first batch, stored rows and all.
+/// transactions (the population summary of summary_population.h with them). A summary that did not
+/// describe the stored rows when the writer was made is left alone (the next open fills it). A
+/// player not yet summarised joins the summary with the first batch, stored rows and all.
 class SummaryWriter {
  public:
   SummaryWriter(Connection& conn, const std::optional<std::string>& player);
@@ -128,6 +130,7 @@ class SummaryWriter {
   std::optional<std::string> pending_player_;
   std::shared_ptr<const HeldRows> held_;
   std::unique_ptr<Pending> pending_;
+  std::unique_ptr<PopulationWriter> population_;
   // The batch's hand ids as bound (none when it has no hands), and who is summarised.
   std::vector<SqlValue> ids_;
   std::unordered_set<std::string> players_;

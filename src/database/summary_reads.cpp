@@ -365,6 +365,9 @@ std::optional<std::vector<SummarySession>> summary_sessions(Connection& conn, co
   return out;
 }
 
+bool plain_stats_only() { return plain_only; }
+void count_summary_answer() { ++answers; }
+
 PlainStatsOnly::PlainStatsOnly() : was_(plain_only) { plain_only = true; }
 PlainStatsOnly::~PlainStatsOnly() { plain_only = was_; }
 

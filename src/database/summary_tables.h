@@ -58,12 +58,19 @@ const std::vector<std::string>& value_columns();
 /// The stats-row columns summed as they are, after the extras: the formula's, then the rake.
 const std::vector<std::string>& row_columns();
 
+/// What the stored stats rows are now, in the stamp's form (an SQL expression).
+std::string state_sql();
 /// A condition that is 1 when the stamp describes the stored rows as they are now.
 std::string current_sql();
 /// Records that the summary describes the stored rows as they are now.
 void stamp(Connection& conn);
 /// Removes the record: the summary then describes no rows.
 void unstamp(Connection& conn);
+
+/// Whether queries on this thread take the plain path (a PlainStatsOnly lives).
+bool plain_stats_only();
+/// Counts one more query answered from the summary (summary_answers).
+void count_summary_answer();
 
 std::unordered_set<std::string> summarised_players(Connection& conn);
 bool is_summarised(Connection& conn, const std::string& player);

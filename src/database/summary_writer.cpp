@@ -16,6 +16,7 @@
 #include "database/stats_summary.h"
 #include "database/summary_accumulator.h"
 #include "database/summary_lines.h"
+#include "database/summary_population.h"
 #include "database/summary_tables.h"
 
 // The summary writer: keeps the summary up to date beside an import's writes, summing a batch's
@@ -161,7 +162,7 @@ class SummaryWriter::HeldRows {
 };
 
 SummaryWriter::SummaryWriter(Connection& conn, const std::optional<std::string>& player)
-    : conn_(conn) {
+    : conn_(conn), population_(std::make_unique<PopulationWriter>(conn)) {
   try {
     active_ = stats_summary_current(conn_);
     if (active_ && player && !player->empty() && !is_summarised(conn_, *player))
@@ -239,6 +240,15 @@ void SummaryWriter::drop_batch() noexcept {
 void SummaryWriter::before_rows(const std::vector<std::string>& hand_ids,
                                 const std::vector<const SqlRow*>& rows) {
   drop_batch();
+  ids_.clear();
+  if (population_->active() && !hand_ids.empty()) {
+    const std::vector<SqlValue> batch{SqlValue(json_text_list(hand_ids))};
+    Statement any = conn_.prepare("SELECT 1 FROM hand_player_stats s WHERE " +
+                                  std::string(OF_BATCH) + " LIMIT 1");
+    bind_values(any, batch);
+    population_->before_rows(batch, any.step());
+    ids_ = batch;
+  }
   if (!active_) return;
   if (pending_player_) {
     // Within the first batch's transaction: the player's stored rows join the summary with it.
@@ -296,6 +306,7 @@ void SummaryWriter::after_rows() {
 }
 
 void SummaryWriter::finish_batch() {
+  population_->finish_batch(ids_);
   std::future<Pending::Sums> started;
   if (pending_) started = std::move(pending_->sums);
   if (!active_) {

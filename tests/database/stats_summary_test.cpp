@@ -20,6 +20,7 @@
 #include "database/database_fixture.h"
 #include "database/hand_import.h"
 #include "database/overview_queries.h"
+#include "database/population_queries.h"
 #include "database/stats_queries.h"
 #include "database/stats_rows.h"
 #include "database/summary_check.h"
@@ -270,6 +271,75 @@ TEST_F(SummaryScopes, RandomScopesGiveWhatThePlainPathGives) {
   clear_pool_postflop_cache();
 }
 
+// The population summary keeps every player's counters, so any scope but a group's reads it,
+// and its sums are exact: the rows equal the plain path's to the last bit of the profit.
+TEST_F(SummaryScopes, PopulationRowsOfRandomScopesAreThePlainPathsToTheBit) {
+  std::mt19937_64 random(20261228);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const long long span = base::days_from_civil(last_) - base::days_from_civil(first_);
+  const auto some_day = [&] {
+    return base::add_days(first_, static_cast<long long>(pick(static_cast<size_t>(span) + 7)) - 3);
+  };
+  const std::vector<std::optional<std::string>> sites = {std::nullopt, "demo", "stars", ""};
+  const std::vector<std::optional<std::string>> types = {std::nullopt, "cash", "tournament"};
+  int non_empty = 0;
+  for (int i = 0; i < 200; ++i) {
+    const size_t who = pick(5);
+    Scope scope = who == 0   ? Scope::pool_of(HERO)
+                  : who == 1 ? Scope::anyone()
+                  : who == 2 ? Scope::of(HERO)
+                  : who == 3 ? Scope::of(villain_)
+                             : Scope::pool_of(villain_);
+    switch (pick(5)) {
+      case 1: {
+        base::Date a = some_day(), b = some_day();
+        if (b < a) std::swap(a, b);
+        scope = scope.during(a, b);
+        break;
+      }
+      case 2: {
+        const base::Date d = some_day();
+        scope = scope.during(d, d);
+        break;
+      }
+      case 3:  // the last day before the first: an empty period
+        scope = scope.during(last_, first_);
+        break;
+      case 4:
+        scope = scope.during(base::Date{2000, 1, 1}, base::Date{2099, 12, 31});
+        break;
+      default:
+        break;
+    }
+    if (pick(3) == 0) scope = scope.at_stake(stakes_[pick(stakes_.size())]);
+    scope = scope.on_site(sites[pick(sites.size())]).of_type(types[pick(types.size())]);
+    SCOPED_TRACE("scope " + std::to_string(i) + " who " + std::to_string(who) + " " +
+                 (scope.d_from ? base::format_date(*scope.d_from) : "-") + " " +
+                 (scope.d_to ? base::format_date(*scope.d_to) : "-") + " stake " +
+                 scope.stake.value_or("-") + " site " + scope.site.value_or("-") + " type " +
+                 scope.session_type.value_or("-"));
+    const long long before = summary_answers();
+    const auto kept = population_summary_query(db_, scope);
+    EXPECT_EQ(summary_answers(), before + 1);
+    std::map<std::string, core::analysis::PopulationRow> plain;
+    {
+      PlainStatsOnly only;
+      plain = population_summary_query(db_, scope);
+      EXPECT_EQ(summary_answers(), before + 1);
+    }
+    EXPECT_EQ(kept, plain);
+    non_empty += plain.empty() ? 0 : 1;
+  }
+  EXPECT_GT(non_empty, 60);
+
+  // A group, and periods past four-digit years, are read from the stats rows.
+  const long long before = summary_answers();
+  population_summary_query(db_, Scope::group_of({HERO, villain_}));
+  population_summary_query(
+      db_, Scope::pool_of(HERO).during(base::Date{9999, 1, 1}, base::Date{9999, 12, 31}));
+  EXPECT_EQ(summary_answers(), before);
+}
+
 TEST_F(SummaryScopes, ScopesItCannotAnswerTakeThePlainPath) {
   const long long before = summary_answers();
   const StatsQueryResult filtered =
@@ -395,6 +465,29 @@ TEST_F(SummaryKeptUp, AFileWithoutTheSummaryIsFilledAtItsOpenWithProgress) {
   PokerDatabase repacked(db_path(), options);
   test::expect_summary_matches_a_refill(repacked.conn);
   EXPECT_EQ(detail::kept_line_rows(repacked.conn).size(), static_cast<size_t>(hero.hand_count));
+}
+
+TEST_F(SummaryKeptUp, AFileWithoutThePopulationSummaryFillsThatAloneAtItsOpen) {
+  import_demo(300, 3);
+  const auto pool = population_summary_query(db_, Scope::pool_of(HERO));
+  for (std::string_view table : detail::POPULATION_TABLES)
+    db_.conn.exec_script("DROP TABLE " + std::string(table));
+  db_.conn.commit();
+  db_.close();
+  std::vector<std::pair<long long, long long>> progress;
+  OpenOptions options;
+  options.hero = HERO;
+  options.on_summary_progress = [&](long long done, long long total) {
+    progress.emplace_back(done, total);
+  };
+  PokerDatabase reopened(db_path(), options);
+  // The stats summary still described the rows: only the population summary was filled.
+  const std::vector<std::pair<long long, long long>> one_step = {{0, 1}, {1, 1}};
+  EXPECT_EQ(progress, one_step);
+  test::expect_summary_matches_a_refill(reopened.conn);
+  const long long before = summary_answers();
+  EXPECT_EQ(population_summary_query(reopened, Scope::pool_of(HERO)), pool);
+  EXPECT_EQ(summary_answers(), before + 1);
 }
 
 TEST_F(SummaryKeptUp, AHeroNamedLaterJoinsWithTheRowsAlreadyStored) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/iso_datetime.h"
 #include "database/sqlite.h"
 #include "database/stats_summary.h"
+#include "database/summary_population.h"
 
 namespace quillrake::test {
 
@@ -85,9 +90,56 @@ inline void expect_same_rows(const std::vector<std::vector<StoredValue>>& got,
   }
 }
 
+/// The population summary is current and answers a few scopes (every player, the pool, periods
+/// split at the middle day of the rows) as one filled afresh from the stored rows answers them
+/// (the check fills it afresh, which leaves it as it should be). Rows it cannot keep exactly (a
+/// count past the whole numbers) leave it not kept, and then a fill from scratch cannot keep it
+/// either.
+inline void expect_population_matches_a_refill(database::Connection& conn) {
+  namespace db = database;
+  if (!db::detail::population_summary_current(conn)) {
+    db::detail::prepare_population_summary(conn, {});
+    EXPECT_FALSE(db::detail::population_summary_current(conn))
+        << "the population summary was given up on rows a fill keeps";
+    return;
+  }
+  std::vector<db::Scope> scopes = {db::Scope::anyone(), db::Scope::pool_of("DemoHero"),
+                                   db::Scope::pool_of("DemoHero").of_type("cash")};
+  {
+    db::Statement st = conn.prepare(
+        "SELECT MIN(substr(played_at, 1, 10)), MAX(substr(played_at, 1, 10)) FROM "
+        "hand_player_stats WHERE typeof(played_at) = 'text' AND played_at GLOB "
+        "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    st.step();
+    const auto first = st.is_null(0) ? std::nullopt : base::parse_date(st.column_text(0));
+    const auto last = st.is_null(1) ? std::nullopt : base::parse_date(st.column_text(1));
+    if (first && last) {
+      const base::Date mid = base::add_days(
+          *first, (base::days_from_civil(*last) - base::days_from_civil(*first)) / 2);
+      for (const auto& [a, b] : {std::pair{*first, *last}, std::pair{*first, mid},
+                                 std::pair{base::add_days(mid, 1), *last}, std::pair{mid, mid}})
+        scopes.push_back(db::Scope::pool_of("DemoHero").during(a, b));
+    }
+  }
+  std::vector<std::optional<std::map<std::string, core::analysis::PopulationRow>>> kept;
+  for (const db::Scope& s : scopes) kept.push_back(db::detail::summary_population_rows(conn, s));
+  {
+    db::Transaction tx(conn, db::Transaction::Mode::immediate);
+    db::detail::fill_population_summary(conn);
+    tx.commit();
+  }
+  for (size_t i = 0; i < scopes.size(); ++i) {
+    SCOPED_TRACE("population scope " + std::to_string(i));
+    // A sum the read cannot give exactly (a count past the whole numbers) is no answer, kept
+    // up or filled afresh alike; the plain query answers then.
+    EXPECT_EQ(kept[i], db::detail::summary_population_rows(conn, scopes[i]));
+  }
+}
+
 /// The summary is current and holds what one filled afresh from the stored rows holds (the
-/// check refills it, which leaves it as it should be).
+/// check refills it, which leaves it as it should be); the population summary too.
 inline void expect_summary_matches_a_refill(database::Connection& conn) {
+  expect_population_matches_a_refill(conn);
   EXPECT_TRUE(database::detail::stats_summary_current(conn));
   const SummaryTables kept = read_summary(conn);
   database::refill_stats_summary(conn);

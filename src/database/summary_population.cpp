@@ -1,0 +1,687 @@
+#include "database/summary_population.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "base/iso_datetime.h"
+#include "database/query_conditions.h"
+#include "database/summary_key.h"
+#include "database/summary_tables.h"
+
+namespace quillrake::database::detail {
+
+namespace {
+
+constexpr std::size_t SUMS = POPULATION_SUMS.size();
+using Sums = std::array<ColumnSum, SUMS>;
+
+constexpr std::array<std::string_view, 4> SERIES_KEY = {"player_name", "stakes_label", "source",
+                                                        "session_type"};
+/// The series table names the scope's parts like the stats rows, without a start time or seat.
+constexpr ScopeColumns SERIES_COLUMNS{.prefix = "p.", .played_at = "", .position = ""};
+
+constexpr std::string_view SUMS_FUNCTION = "quillrake_population_sums";
+constexpr std::string_view ADD_FUNCTION = "quillrake_population_add";
+
+// ---- the packed sums ------------------------------------------------------------------------
+//
+// A format byte, then per sum its kind and value: nothing for an exact zero, a whole number
+// (zigzag varint), a count of 2^-128 units or a real beyond the count (a double). A count is a
+// byte saying which of its four words are kept (bit i: word i, bit 4: a top word of all ones),
+// then those words: an amount's bits fill two of them. Little-endian, as the stats summary's
+// buckets.
+
+constexpr std::uint8_t FORMAT = 1;
+enum Kind : std::uint8_t { ZERO = 0, WHOLE = 1, COUNT = 2, BEYOND = 3 };
+
+void put_varint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+std::uint64_t take_varint(std::string_view& rest) {
+  std::uint64_t v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (rest.empty()) throw Unsummarisable("kept population sums cut short");
+    const auto byte = static_cast<std::uint8_t>(rest.front());
+    rest.remove_prefix(1);
+    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return v;
+  }
+  throw Unsummarisable("kept population sums of another layout");
+}
+
+template <typename T>
+void put(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <typename T>
+T take(std::string_view& rest) {
+  if (rest.size() < sizeof(T)) throw Unsummarisable("kept population sums cut short");
+  T v;
+  std::memcpy(&v, rest.data(), sizeof v);
+  rest.remove_prefix(sizeof v);
+  return v;
+}
+
+std::string pack(const Sums& sums) {
+  std::string out;
+  out.reserve(1 + SUMS * 3);
+  out.push_back(static_cast<char>(FORMAT));
+  for (const ColumnSum& s : sums) {
+    if (s.overflow) throw Unsummarisable("integer overflow");
+    if (!s.inexact) {
+      if (s.exact == 0) {
+        out.push_back(static_cast<char>(ZERO));
+        continue;
+      }
+      out.push_back(static_cast<char>(WHOLE));
+      const auto u = static_cast<std::uint64_t>(s.exact);
+      put_varint(out, (u << 1) ^ (s.exact < 0 ? ~std::uint64_t{0} : 0));
+    } else if (s.beyond) {
+      out.push_back(static_cast<char>(BEYOND));
+      put(out, s.running);
+    } else {
+      out.push_back(static_cast<char>(COUNT));
+      std::uint8_t kept = 0;
+      for (int w = 0; w < 3; ++w)
+        if (s.count[w] != 0) kept |= static_cast<std::uint8_t>(1U << w);
+      if (s.count[3] == ~std::uint64_t{0})
+        kept |= 0x10;
+      else if (s.count[3] != 0)
+        kept |= 0x08;
+      out.push_back(static_cast<char>(kept));
+      for (int w = 0; w < 4; ++w)
+        if (kept & (1U << w)) put(out, s.count[w]);
+    }
+  }
+  return out;
+}
+
+using Count = std::array<std::uint64_t, 4>;
+
+// Reads the packed sums of `blob` one by one: `whole(i, v)`, `count(i, c)` or `beyond(i, r)`
+// for each sum that is not an exact zero. Throws Unsummarisable when they do not read.
+template <typename Whole, typename CountOf, typename Beyond>
+void each_packed(std::string_view blob, Whole&& whole, CountOf&& count, Beyond&& beyond) {
+  if (blob.empty() || static_cast<std::uint8_t>(blob.front()) != FORMAT)
+    throw Unsummarisable("kept population sums of another layout");
+  std::string_view rest = blob.substr(1);
+  for (std::size_t i = 0; i < SUMS; ++i) {
+    switch (take<std::uint8_t>(rest)) {
+      case ZERO:
+        break;
+      case WHOLE: {
+        const std::uint64_t z = take_varint(rest);
+        whole(i, static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1)));
+        break;
+      }
+      case COUNT: {
+        const auto kept = take<std::uint8_t>(rest);
+        Count c{};
+        for (int w = 0; w < 4; ++w)
+          if (kept & (1U << w)) c[static_cast<std::size_t>(w)] = take<std::uint64_t>(rest);
+        if (kept & 0x10) c[3] = ~std::uint64_t{0};
+        count(i, c);
+        break;
+      }
+      case BEYOND:
+        beyond(i, take<double>(rest));
+        break;
+      default:
+        throw Unsummarisable("kept population sums of another layout");
+    }
+  }
+  if (!rest.empty()) throw Unsummarisable("kept population sums of another layout");
+}
+
+// Adds packed sums to `into`, taken out when `negate`; a null (no row) adds nothing.
+void merge_packed(std::string_view blob, Sums& into, bool negate) {
+  if (blob.empty()) return;
+  each_packed(
+      blob, [&](std::size_t i, std::int64_t v) { into[i].merge_whole(v, negate); },
+      [&](std::size_t i, const Count& c) { into[i].merge_count(c, negate); },
+      [&](std::size_t i, double r) { into[i].merge_beyond(r, negate); });
+}
+
+// A sum read back from packed sums, as plain integer arithmetic: the whole number while every
+// part is one, else the count of 2^-128 units, added with wrap-around (the parts' totals fit, so
+// the result is exact). A part beyond the count is not read this way.
+struct ReadSum {
+  bool inexact = false;
+  std::int64_t whole = 0;
+  Count count{};
+
+  static Count of_int(std::int64_t v) {
+    return {0, 0, static_cast<std::uint64_t>(v), v < 0 ? ~std::uint64_t{0} : 0};
+  }
+  static Count negated(Count c) {
+    unsigned carry = 1;
+    for (std::uint64_t& w : c) {
+      w = ~w + carry;
+      carry = (carry && w == 0) ? 1 : 0;
+    }
+    return c;
+  }
+  void add_count(const Count& c) {
+    if (!inexact) {
+      count = of_int(whole);
+      inexact = true;
+    }
+    unsigned carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::uint64_t x = count[i];
+      const std::uint64_t sum = x + c[i] + carry;
+      carry = (sum < x || (carry && sum == x)) ? 1 : 0;
+      count[i] = sum;
+    }
+  }
+  // False on an overflow of the whole number, which SUM reports too.
+  bool add_whole(std::int64_t v) {
+    if (inexact) {
+      add_count(of_int(v));
+      return true;
+    }
+    return !__builtin_add_overflow(whole, v, &whole);
+  }
+  bool add(const ReadSum& part) {
+    if (!part.inexact) return add_whole(part.whole);
+    add_count(part.count);
+    return true;
+  }
+  double result() const {
+    ColumnSum s{};
+    if (inexact)
+      s.merge_count(count);
+    else
+      s.add_int(whole);
+    return s.result();
+  }
+};
+using ReadSums = std::array<ReadSum, SUMS>;
+
+// Adds packed sums to `into`, taken out when `negate`; false for a part beyond the count or a
+// whole number that overflows, which the stats rows read better.
+bool read_packed(std::string_view blob, ReadSums& into, bool negate) {
+  bool ok = true;
+  each_packed(
+      blob,
+      [&](std::size_t i, std::int64_t v) {
+        if (negate && v == std::numeric_limits<std::int64_t>::min())
+          ok = false;
+        else
+          ok = into[i].add_whole(negate ? -v : v) && ok;
+      },
+      [&](std::size_t i, const Count& c) { into[i].add_count(negate ? ReadSum::negated(c) : c); },
+      [&](std::size_t, double) { ok = false; });
+  return ok;
+}
+
+std::string_view blob_of(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+  const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
+  return {data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
+}
+
+std::string_view blob_of(const Statement& st, int col) {
+  if (st.is_null(col)) return {};
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(st.raw(), col));
+  return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(st.raw(), col))};
+}
+
+// ---- SQL functions --------------------------------------------------------------------------
+
+// quillrake_population_sums(e1, ..., e12): the packed sums of the twelve expressions.
+void sums_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != static_cast<int>(SUMS))
+    return sqlite3_result_error(ctx, "wrong number of arguments to population sums", -1);
+  auto** slot = static_cast<Sums**>(sqlite3_aggregate_context(ctx, sizeof(Sums*)));
+  if (!slot) return sqlite3_result_error_nomem(ctx);
+  try {
+    if (!*slot) *slot = new Sums{};
+    for (std::size_t i = 0; i < SUMS; ++i) (**slot)[i].add(argv[i]);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+void sums_final(sqlite3_context* ctx) {
+  auto** slot = static_cast<Sums**>(sqlite3_aggregate_context(ctx, 0));
+  if (!slot || !*slot) return;  // no row: null
+  const std::unique_ptr<Sums> sums(std::exchange(*slot, nullptr));
+  try {
+    const std::string out = pack(*sums);
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+  } catch (const Unsummarisable& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+// quillrake_population_add(kept, more, sign): the two packed sums added (sign 1) or the second
+// taken out (-1); a null stands for zero sums.
+void add_call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 3) return sqlite3_result_error(ctx, "wrong number of arguments", -1);
+  try {
+    Sums sums{};
+    merge_packed(blob_of(argv[0]), sums, false);
+    merge_packed(blob_of(argv[1]), sums, sqlite3_value_int(argv[2]) < 0);
+    const std::string out = pack(sums);
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+  } catch (const Unsummarisable& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+const std::array<SqlFunction, 2> FUNCTIONS = {{
+    {SUMS_FUNCTION, static_cast<int>(SUMS), SUMMARY_FUNCTION_FLAGS, nullptr, sums_step, sums_final},
+    {ADD_FUNCTION, 3, SUMMARY_FUNCTION_FLAGS, add_call, nullptr, nullptr},
+}};
+
+Statement prepare(Connection& conn, const std::string& sql) {
+  return conn.prepare_with_functions(sql, FUNCTIONS);
+}
+
+// The run of a statement with our functions: their failures come back as the engine's error,
+// which for sums the summary cannot keep means the population summary is not kept.
+void run_kept(Statement& st) {
+  try {
+    st.run();
+  } catch (const SqliteError& error) {
+    const std::string_view what = error.what();
+    if (what.find("integer overflow") == std::string_view::npos &&
+        what.find("population sums") == std::string_view::npos)
+      throw;
+    throw Unsummarisable(error.what());
+  }
+}
+
+// The next row of a statement that runs our functions, with their failures as above.
+bool step_kept(Statement& st) {
+  try {
+    return st.step();
+  } catch (const SqliteError& error) {
+    const std::string_view what = error.what();
+    if (what.find("integer overflow") == std::string_view::npos &&
+        what.find("population sums") == std::string_view::npos)
+      throw;
+    throw Unsummarisable(error.what());
+  }
+}
+
+// ---- schema and stamp -----------------------------------------------------------------------
+
+const std::vector<std::string>& create_sql() {
+  static const std::vector<std::string> sql = [] {
+    std::string series = "CREATE TABLE population_series (series INTEGER PRIMARY KEY";
+    std::string key = "CREATE UNIQUE INDEX population_series_key ON population_series (";
+    for (std::size_t i = 0; i < SERIES_KEY.size(); ++i) {
+      series += ", " + std::string(SERIES_KEY[i]);
+      key += (i ? ", " : "") + std::string(SERIES_KEY[i]);
+    }
+    return std::vector<std::string>{
+        series + ")", key + ")",
+        "CREATE TABLE population_summary (series INTEGER NOT NULL, day NOT NULL, sums BLOB NOT "
+        "NULL, PRIMARY KEY (series, day)) WITHOUT ROWID"};
+  }();
+  return sql;
+}
+
+std::vector<std::string> columns_of(Connection& conn, std::string_view table) {
+  std::vector<std::string> out;
+  Statement st = conn.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  st.bind(1, table);
+  while (st.step()) out.push_back(st.column_text(0));
+  return out;
+}
+
+bool tables_fit(Connection& conn) {
+  std::vector<std::string> series{"series"};
+  series.insert(series.end(), SERIES_KEY.begin(), SERIES_KEY.end());
+  return columns_of(conn, "population_series") == series &&
+         columns_of(conn, "population_summary") ==
+             std::vector<std::string>{"series", "day", "sums"};
+}
+
+// The record is the stats summary's form of what the stored rows are.
+std::string population_current_sql() {
+  return "COALESCE((SELECT value FROM derived_state WHERE key = '" +
+         std::string(POPULATION_STAMP_KEY) + "'), '') = " + state_sql();
+}
+
+void stamp_population(Connection& conn) {
+  conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, " + state_sql() + ")",
+               POPULATION_STAMP_KEY);
+}
+
+void unstamp_population(Connection& conn) {
+  conn.execute("DELETE FROM derived_state WHERE key = ?", POPULATION_STAMP_KEY);
+}
+
+const config::Logger& log() { return summary_log(); }
+
+// ---- sums of stored rows into the running totals --------------------------------------------
+
+std::string day_sql() {
+  return "CASE WHEN typeof(s.played_at) = 'text' THEN substr(s.played_at, 1, 10) ELSE 0 END";
+}
+
+// The grouped sums of the stats rows of `where`, one row per series and day in that order:
+// the four key values, the day, the packed sums.
+std::string grouped_sql(const std::string& where) {
+  std::string key;
+  for (std::string_view c : SERIES_KEY) key += "s." + std::string(c) + ", ";
+  std::string sums = std::string(SUMS_FUNCTION) + "(";
+  for (std::size_t i = 0; i < SUMS; ++i) sums += (i ? ", " : "") + std::string(POPULATION_SUMS[i]);
+  sums += ")";
+  return "SELECT " + key + day_sql() + " AS day, " + sums + " FROM hand_player_stats s WHERE " +
+         where + " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";
+}
+
+// A series' key as kept (a null as the integer 0), and its bytes to tell it from the last one.
+struct SeriesKey {
+  std::array<SummaryKeyValue, 4> values;
+  std::string bytes;
+};
+
+// A key value that is a number could not be told from a null as kept.
+SeriesKey key_of(const Statement& st) {
+  SeriesKey key;
+  for (int i = 0; i < 4; ++i) {
+    SummaryKeyValue& v = key.values[static_cast<std::size_t>(i)];
+    const int type = sqlite3_column_type(st.raw(), i);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+      throw Unsummarisable("a key value that is a number");
+    if (type == SQLITE_TEXT)
+      v = SummaryKeyValue::text(st.column_text(i));
+    else if (type == SQLITE_BLOB)
+      v = SummaryKeyValue::of({SQLITE_BLOB, blob_of(st, i)});
+    v.append_to(key.bytes);
+  }
+  return key;
+}
+
+void bind_key(Connection& conn, Statement& st, const SeriesKey& key) {
+  for (std::size_t i = 0; i < key.values.size(); ++i)
+    key.values[i].bind(conn, st, static_cast<int>(i) + 1);
+}
+
+// The day as kept: a start time's first ten characters, or the integer 0.
+void bind_day(Statement& st, int index, const Statement& grouped) {
+  if (sqlite3_column_type(grouped.raw(), 4) == SQLITE_TEXT)
+    st.bind(index, grouped.column_text(4));
+  else
+    st.bind(index, 0LL);
+}
+
+void bind_blob(Connection& conn, Statement& st, int index, std::string_view blob) {
+  if (sqlite3_bind_blob64(st.raw(), index, blob.data(), blob.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+    conn.fail(sqlite3_errcode(conn.raw()));
+}
+
+// Adds (sign 1) or takes out (-1) the stats rows of `where` in the running totals: each
+// series-day's sums go into that day's totals and every later day's of the series.
+void change_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
+                 int sign) {
+  Statement grouped = prepare(conn, grouped_sql(where));
+  bind_values(grouped, params);
+  std::string key_cond;
+  for (std::size_t i = 0; i < SERIES_KEY.size(); ++i)
+    key_cond += (i ? " AND " : "") + std::string(SERIES_KEY[i]) + " = ?";
+  Statement add_series = conn.prepare(
+      "INSERT OR IGNORE INTO population_series (player_name, stakes_label, source, session_type) "
+      "VALUES (?, ?, ?, ?)");
+  Statement find_series = conn.prepare("SELECT series FROM population_series WHERE " + key_cond);
+  // The later days first, the day itself included when it has its totals already; then the
+  // day's totals when it had none: the last ones before it plus the day's sums.
+  Statement later =
+      prepare(conn, "UPDATE population_summary SET sums = " + std::string(ADD_FUNCTION) +
+                        "(sums, ?3, ?4) WHERE series = ?1 AND day >= ?2");
+  Statement first = prepare(
+      conn, "INSERT OR IGNORE INTO population_summary (series, day, sums) VALUES (?1, ?2, " +
+                std::string(ADD_FUNCTION) +
+                "((SELECT sums FROM population_summary WHERE series = ?1 AND day < ?2 ORDER BY "
+                "day DESC LIMIT 1), ?3, ?4))");
+  std::string last_key;
+  bool any = false;
+  long long series = 0;
+  while (step_kept(grouped)) {
+    const SeriesKey key = key_of(grouped);
+    if (!any || key.bytes != last_key) {
+      bind_key(conn, add_series, key);
+      add_series.run();
+      add_series.reset();
+      bind_key(conn, find_series, key);
+      if (!find_series.step()) throw std::logic_error("a population series was not stored");
+      series = find_series.column_int64(0);
+      find_series.reset();
+      last_key = key.bytes;
+      any = true;
+    }
+    const std::string_view sums = blob_of(grouped, 5);
+    for (Statement* st : {&later, &first}) {
+      st->bind(1, series);
+      bind_day(*st, 2, grouped);
+      bind_blob(conn, *st, 3, sums);
+      st->bind(4, static_cast<long long>(sign));
+      run_kept(*st);
+      st->reset();
+    }
+  }
+}
+
+}  // namespace
+
+core::analysis::PopulationRow population_row(std::string name, const double* sums) {
+  const auto count = [&](std::size_t i) { return static_cast<long long>(sums[i]); };
+  core::analysis::PopulationRow row(std::move(name));
+  row.hands = count(0);
+  row.vpip_pfr_opp = count(1);
+  row.vpip = count(2);
+  row.pfr = count(3);
+  row.three_bet_opp = count(4);
+  row.three_bet = count(5);
+  row.faced_3bet_opp = count(6);
+  row.folded_to_3bet = count(7);
+  row.reached_showdown = count(8);
+  row.saw_flop = count(9);
+  row.won_saw_flop = count(10);
+  row.total_profit = sums[11];
+  return row;
+}
+
+bool population_summary_current(Connection& conn) {
+  try {
+    Statement st = conn.prepare("SELECT " + population_current_sql());
+    st.step();
+    return st.column_int64(0) == 1;
+  } catch (const SqliteError&) {
+    return false;
+  }
+}
+
+void fill_population_summary(Connection& conn) {
+  conn.execute("DELETE FROM population_summary");
+  conn.execute("DELETE FROM population_series");
+  // Series and days come in order, so each total is the one before plus the day's sums, and
+  // the rows go in in key order.
+  Statement grouped = prepare(conn, grouped_sql("1"));
+  Statement add_series = conn.prepare(
+      "INSERT INTO population_series (player_name, stakes_label, source, session_type) "
+      "VALUES (?, ?, ?, ?)");
+  Statement add_day =
+      conn.prepare("INSERT INTO population_summary (series, day, sums) VALUES (?, ?, ?)");
+  std::string last_key;
+  bool any = false;
+  long long series = 0;
+  Sums running{};
+  while (step_kept(grouped)) {
+    const SeriesKey key = key_of(grouped);
+    if (!any || key.bytes != last_key) {
+      bind_key(conn, add_series, key);
+      add_series.run();
+      add_series.reset();
+      series = conn.last_insert_rowid();
+      running = Sums{};
+      last_key = key.bytes;
+      any = true;
+    }
+    merge_packed(blob_of(grouped, 5), running, false);
+    add_day.bind(1, series);
+    bind_day(add_day, 2, grouped);
+    bind_blob(conn, add_day, 3, pack(running));
+    add_day.run();
+    add_day.reset();
+  }
+  stamp_population(conn);
+}
+
+void clear_population_summary(Connection& conn) {
+  conn.execute("DELETE FROM population_summary");
+  conn.execute("DELETE FROM population_series");
+  stamp_population(conn);
+}
+
+void restamp_population_summary(Connection& conn, const std::string& stats_stamp) {
+  Statement st = conn.prepare("SELECT value FROM derived_state WHERE key = ?");
+  st.bind(1, POPULATION_STAMP_KEY);
+  if (st.step() && st.column_text(0) == stats_stamp) stamp_population(conn);
+}
+
+void prepare_population_summary(Connection& conn,
+                                const std::function<void(long long, long long)>& progress) {
+  try {
+    if (!tables_fit(conn)) {
+      for (std::string_view t : POPULATION_TABLES)
+        conn.exec_script("DROP TABLE IF EXISTS " + std::string(t));
+      for (const std::string& sql : create_sql()) conn.exec_script(sql);
+      unstamp_population(conn);
+      conn.commit();
+    }
+  } catch (const std::exception& e) {
+    conn.rollback();
+    log().warning(std::string("Population summary not kept (tables): ") + e.what());
+    return;
+  }
+  if (population_summary_current(conn)) return;
+  if (progress) progress(0, 1);
+  try {
+    Transaction tx(conn, Transaction::Mode::immediate);
+    fill_population_summary(conn);
+    tx.commit();
+  } catch (const std::exception& e) {
+    log().warning(std::string("Population summary not kept (fill): ") + e.what());
+    try {
+      Transaction tx(conn, Transaction::Mode::immediate);
+      unstamp_population(conn);
+      tx.commit();
+    } catch (const std::exception&) {
+      // The stamp that was there describes other rows: it cannot match them either.
+    }
+  }
+  if (progress) progress(1, 1);
+}
+
+// ---- writer ---------------------------------------------------------------------------------
+
+PopulationWriter::PopulationWriter(Connection& conn) : conn_(conn) {
+  active_ = population_summary_current(conn_);
+}
+
+void PopulationWriter::give_up(const std::exception& e) {
+  log().warning(std::string("Population summary not kept: ") + e.what());
+  unstamp_population(conn_);
+  active_ = false;
+}
+
+void PopulationWriter::before_rows(const std::vector<SqlValue>& batch, bool stored) {
+  if (!active_ || !stored) return;
+  try {
+    change_rows(conn_, std::string(OF_BATCH), batch, -1);
+  } catch (const Unsummarisable& e) {
+    give_up(e);
+  }
+}
+
+void PopulationWriter::finish_batch(const std::vector<SqlValue>& batch) {
+  if (!active_) return;
+  try {
+    if (!batch.empty()) change_rows(conn_, std::string(OF_BATCH), batch, 1);
+  } catch (const Unsummarisable& e) {
+    give_up(e);
+    return;
+  }
+  stamp_population(conn_);
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+std::optional<std::map<std::string, core::analysis::PopulationRow>> summary_population_rows(
+    Connection& conn, const Scope& scope) {
+  if (plain_stats_only() || scope.who == Scope::Who::group) return std::nullopt;
+  std::string after, first;
+  if (scope.has_period()) {
+    after = base::format_date(base::add_days(*scope.d_to, 1));
+    first = base::format_date(*scope.d_from);
+    if (after.size() != 10 || first.size() != 10) return std::nullopt;
+  }
+  if (!population_summary_current(conn)) return std::nullopt;
+  std::map<std::string, core::analysis::PopulationRow> rows;
+  if (scope.has_period() && *scope.d_to < *scope.d_from) return rows;
+
+  const Conditions where = scope_conditions(
+      scope.during(std::nullopt, std::nullopt).at_position(std::nullopt), SERIES_COLUMNS);
+  // Without a period every day counts: all of a series' rows are those before a blob, which
+  // sorts after every day, and none is before a negative number.
+  const std::string before =
+      "(SELECT c.sums FROM population_summary c WHERE c.series = p.series AND c.day < ? ORDER BY "
+      "c.day DESC LIMIT 1)";
+  Statement st = conn.prepare("SELECT p.player_name, " + before + ", " + before +
+                              " FROM population_series p" + where.where());
+  if (scope.has_period()) {
+    st.bind(1, after);
+    st.bind(2, first);
+  } else {
+    if (sqlite3_bind_zeroblob(st.raw(), 1, 0) != SQLITE_OK) conn.fail(sqlite3_errcode(conn.raw()));
+    st.bind(2, -1LL);
+  }
+  where.bind(st, 3);
+  std::map<std::string, ReadSums> players;
+  try {
+    while (st.step()) {
+      const std::string_view upto = blob_of(st, 1);
+      if (upto.empty()) continue;  // no row of the series before the period's end
+      ReadSums series{};
+      bool ok = read_packed(upto, series, false);
+      if (const std::string_view before_first = blob_of(st, 2); !before_first.empty())
+        ok = read_packed(before_first, series, true) && ok;
+      if (!ok) return std::nullopt;
+      if (!series[0].inexact && series[0].whole == 0) continue;  // no row in the period
+      ReadSums& into = players[st.column_text(0)];
+      for (std::size_t i = 0; i < SUMS; ++i)
+        if (!into[i].add(series[i])) return std::nullopt;
+    }
+  } catch (const Unsummarisable& e) {
+    log().warning(std::string("Population summary not read: ") + e.what());
+    return std::nullopt;
+  }
+  for (auto& [name, sums] : players) {
+    std::array<double, SUMS> results{};
+    for (std::size_t i = 0; i < SUMS; ++i) results[i] = sums[i].result();
+    rows.emplace_hint(rows.end(), name, population_row(name, results.data()));
+  }
+  return rows;
+}
+
+}  // namespace quillrake::database::detail

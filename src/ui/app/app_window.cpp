@@ -31,9 +31,9 @@
 #include "ui/kit/sidebar_nav.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
+#include "ui/pages/population/population_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
 
@@ -104,7 +104,7 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
   tab_overview = new pages::results::OverviewTab();
   tab_sessions = new pages::results::SessionsTab();
   tab_stats = new placeholders::StatsTab(hero, db, currency);
-  tab_population = new placeholders::PopulationTab(hero, db, currency);
+  tab_population = new population::PopulationTab(hero, db, currency);
   tab_data_analysis = new data_analysis::DataAnalysisTab(hero, db, currency);
   connect(tab_stats, &placeholders::StatsTab::rebuildRequested, this,
           kit::guarded([this] { rebuild_stats_database(); }));

@@ -40,10 +40,13 @@ class SessionsTab;
 }  // namespace quillrake::ui::pages::results
 
 namespace quillrake::ui::placeholders {
-class PopulationTab;
 class StatsTab;
 class TourOverlay;
 }  // namespace quillrake::ui::placeholders
+
+namespace quillrake::ui::population {
+class PopulationTab;
+}
 
 namespace quillrake::ui::dialogs {
 class UpdateController;
@@ -121,7 +124,7 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   pages::results::OverviewTab* tab_overview;
   pages::results::SessionsTab* tab_sessions;
   placeholders::StatsTab* tab_stats;
-  placeholders::PopulationTab* tab_population;
+  population::PopulationTab* tab_population;
   data_analysis::DataAnalysisTab* tab_data_analysis;
 
   kit::HeaderBanner* header;

@@ -16,9 +16,9 @@
 #include "ui/kit/guarded.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
+#include "ui/pages/population/population_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 
 namespace quillrake::ui::app {

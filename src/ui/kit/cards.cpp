@@ -73,6 +73,31 @@ QString tone_color(analysis::StatTone tone) {
   return QLatin1String(TEXT);
 }
 
+QString note_color(core::coaching::NoteColor color) {
+  using core::coaching::NoteColor;
+  switch (color) {
+    case NoteColor::dim:
+      return QLatin1String(DIM);
+    case NoteColor::accent2:
+      return QLatin1String(ACCENT2);
+    case NoteColor::green:
+      return QLatin1String(GREEN);
+    case NoteColor::orange:
+      return QLatin1String(ORANGE);
+    case NoteColor::red:
+      return QLatin1String(RED);
+    case NoteColor::border:
+      return QLatin1String(BORDER);
+    case NoteColor::ice:
+      return QString::fromUtf8(core::coaching::ICE_SHADE.data(),
+                               static_cast<qsizetype>(core::coaching::ICE_SHADE.size()));
+    case NoteColor::amber:
+      return QString::fromUtf8(core::coaching::AMBER_SHADE.data(),
+                               static_cast<qsizetype>(core::coaching::AMBER_SHADE.size()));
+  }
+  return QLatin1String(DIM);
+}
+
 QString band_color(double value, std::optional<int> lo, std::optional<int> hi) {
   return tone_color(analysis::band_tone(lo, hi, value));
 }

@@ -44,6 +44,10 @@ QString band_color(double value, std::optional<int> lo, std::optional<int> hi);
 /// The palette colour of a stat tone: TEXT, NO_BAND, GREEN, ORANGE or RED.
 QString tone_color(core::analysis::StatTone tone);
 
+/// The palette colour of a player type or note edge: the theme colour of its name, or the
+/// fixed ice and amber shades.
+QString note_color(core::coaching::NoteColor color);
+
 /// Live population averages by stat id, in percent.
 using LiveAverages = std::map<std::string, double, std::less<>>;
 

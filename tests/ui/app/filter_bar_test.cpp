@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 #include <mutex>
@@ -18,8 +19,8 @@
 #include "ui/kit/activity.h"
 #include "ui/kit/empty_state.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
+#include "ui/pages/population/population_tab.h"
 #include "ui/placeholders/page_scope.h"
-#include "ui/placeholders/population_tab.h"
 #include "window_fixture.h"
 
 namespace quillrake::ui::app {
@@ -216,10 +217,11 @@ TEST_F(FilterBarTest, CancellingTheCustomRangeShowsThePeriodAgainAndLoadsNothing
 TEST_F(FilterBarTest, PagesGetTheirTwoArgumentShapes) {
   window->site_cb->setCurrentText("demo");
   settle();
-  // Population and Data Analysis are built with the hero and database and take the scope only.
-  EXPECT_EQ(window->tab_population->card()->scope_line(),
-            "DemoHero  ·  2026-01-01 → 2026-01-20  ·  All Stakes  ·  demo  ·  Cash");
-  EXPECT_EQ(window->tab_population->card()->count_line(), in_scope(hands_until({2026, 1, 20})));
+  // Population is built with the hero and database and takes the scope only: the demo site's
+  // opponents fill its table.
+  EXPECT_FALSE(window->tab_population->rows().empty());
+  EXPECT_EQ(window->tab_population->table->rowCount(),
+            static_cast<int>(window->tab_population->rows().size()));
   EXPECT_EQ(window->tab_overview->currency(), "£");
 }
 

@@ -32,10 +32,10 @@
 #include "ui/kit/graph_widgets.h"
 #include "ui/kit/queued_asker.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
+#include "ui/pages/population/population_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
 #include "ui/pages/results/tournament_view.h"
-#include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 
 /// Test failures show QString values as text.

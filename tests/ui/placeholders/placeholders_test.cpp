@@ -17,7 +17,6 @@
 #include "database/query_lock.h"
 #include "models/stakes.h"
 #include "ui/placeholders/page_scope.h"
-#include "ui/placeholders/population_tab.h"
 #include "ui/placeholders/stats_tab.h"
 
 namespace quillrake::ui::placeholders {
@@ -110,23 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
             "tournaments", {2000, 1, 1}, {2030, 1, 1}, false, std::nullopt, "tournament", false},
         ScopeCase{
             "before any hand", {2025, 1, 1}, {2025, 12, 31}, false, std::nullopt, "cash", false}));
-
-TEST_F(PlaceholderTest, EachPageShowsItsNameScopeAndCountAfterItsLoad) {
-  PopulationTab population("DemoHero", *db, "£");
-  const base::Date from{2026, 1, 1};
-  const base::Date to{2026, 1, 31};
-  const PageScope s{"DemoHero", from, to, std::nullopt, std::nullopt, "cash"};
-  const QString want = QString::fromStdString(std::to_string(expected(s))) + " hands in scope";
-  population.refresh(from, to, std::nullopt, std::nullopt, "cash");
-  EXPECT_EQ(population.card()->count_line(), "Loading...");
-  for (ScopeCard* card : {population.card()}) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card->count_line() == want; }, LIMIT_MS))
-        << card->count_line().toStdString();
-    EXPECT_EQ(card->scope_line(),
-              "DemoHero  ·  2026-01-01 → 2026-01-31  ·  All Stakes  ·  All Sites  ·  Cash");
-  }
-  EXPECT_EQ(population.card()->title(), "Population");
-}
 
 TEST_F(PlaceholderTest, AFailedCountShowsItsMessageOnEveryCardOfThePage) {
   db->conn.execute("DROP TABLE hand_player_stats");

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -205,22 +206,33 @@ void PopulationTab::on_loaded(std::map<std::string, PopulationRow> rows) {
   pop_averages_ = core::analysis::compute_population_averages(rows_);
   entries_.clear();
   entries_.reserve(rows_.size());
-  for (const auto& [name, row] : rows_) {
-    Entry e;
-    e.row = row;
-    e.name = QString::fromStdString(name);
-    e.lower = e.name.toLower();
-    e.type = type_of(row);
-    e.type_text = type_text(e.type.label);
-    e.pcts = {row.vpip_pct(), row.pfr_pct(), row.three_bet_pct(), row.fold_3bet_pct(),
-              row.wwsf_pct()};
-    entries_.push_back(std::move(e));
-  }
+  for (const auto& [name, row] : rows_)
+    entries_.push_back(entry_of(row, QString::fromStdString(name)));
   update_empty_state();
   const std::vector<const Entry*> shown = visible_sorted();
   const std::optional<Pooled> pooled = pooled_of(shown);
   fill(shown, pooled);
   show_selection_again(pooled);
+}
+
+PopulationTab::Entry PopulationTab::entry_of(const PopulationRow& row, const QString& name) const {
+  Entry e;
+  e.row = row;
+  e.name = name;
+  e.lower = name.toLower();
+  e.type = type_of(row);
+  e.type_text = type_text(e.type.label);
+  e.pcts = {row.vpip_pct(), row.pfr_pct(), row.three_bet_pct(), row.fold_3bet_pct(),
+            row.wwsf_pct()};
+  e.texts[PLAYER] = name;
+  e.texts[TYPE] = e.type_text;
+  e.texts[HANDS] = QString::fromStdString(base::grouped_int(row.hands));
+  e.texts[PROFIT] = QString::fromStdString(money_.text(row.total_profit, {.with_plus = true}));
+  for (std::size_t i = 0; i < e.pcts.size(); ++i) e.texts[VPIP + i] = percent_text(e.pcts[i]);
+  e.tip = QString::fromStdString(web::html_escape(name.toStdString()));
+  e.type_color = QColor(kit::note_color(e.type.color));
+  e.profit_color = QColor(QLatin1String(row.total_profit >= 0 ? kit::GREEN : kit::RED));
+  return e;
 }
 
 // ---- empty state ------------------------------------------------------------------------------
@@ -340,31 +352,32 @@ std::optional<PopulationTab::Pooled> PopulationTab::pooled_of(
     const std::vector<const Entry*>& shown) const {
   const int type_index = std::max(0, type_cb_->currentIndex());
   if (type_index == 0 || shown.empty()) return std::nullopt;
-  Pooled p;
+  PopulationRow sum;
+  QStringList names;
   // Pooled counts, so the percentages are those of the group's hands, not a mean of players.
   for (const Entry* e : shown) {
     const PopulationRow& r = e->row;
-    p.row.hands += r.hands;
-    p.row.vpip_pfr_opp += r.vpip_pfr_opp;
-    p.row.vpip += r.vpip;
-    p.row.pfr += r.pfr;
-    p.row.three_bet_opp += r.three_bet_opp;
-    p.row.three_bet += r.three_bet;
-    p.row.faced_3bet_opp += r.faced_3bet_opp;
-    p.row.folded_to_3bet += r.folded_to_3bet;
-    p.row.reached_showdown += r.reached_showdown;
-    p.row.saw_flop += r.saw_flop;
-    p.row.won_saw_flop += r.won_saw_flop;
-    p.row.total_profit += r.total_profit;
-    p.names << e->name;
+    sum.hands += r.hands;
+    sum.vpip_pfr_opp += r.vpip_pfr_opp;
+    sum.vpip += r.vpip;
+    sum.pfr += r.pfr;
+    sum.three_bet_opp += r.three_bet_opp;
+    sum.three_bet += r.three_bet;
+    sum.faced_3bet_opp += r.faced_3bet_opp;
+    sum.folded_to_3bet += r.folded_to_3bet;
+    sum.reached_showdown += r.reached_showdown;
+    sum.saw_flop += r.saw_flop;
+    sum.won_saw_flop += r.won_saw_flop;
+    sum.total_profit += r.total_profit;
+    names << e->name;
   }
-  p.type = type_of(p.row);
-  p.label = QStringLiteral("\u25c6 All ") +
-            q(TYPE_OPTIONS[static_cast<std::size_t>(type_index)].text) + QStringLiteral(" (") +
-            QString::fromStdString(base::grouped_int(static_cast<long long>(shown.size()))) +
-            QStringLiteral(")");
-  p.row.name = p.label.toStdString();
-  return p;
+  const QString label =
+      QStringLiteral("\u25c6 All ") + q(TYPE_OPTIONS[static_cast<std::size_t>(type_index)].text) +
+      QStringLiteral(" (") +
+      QString::fromStdString(base::grouped_int(static_cast<long long>(shown.size()))) +
+      QStringLiteral(")");
+  sum.name = label.toStdString();
+  return Pooled{entry_of(sum, label), std::move(names)};
 }
 
 void PopulationTab::apply_filters() {
@@ -393,36 +406,26 @@ void PopulationTab::fill(const std::vector<const Entry*>& shown,
   table->clearContents();
   const int offset = pooled ? 1 : 0;
   table->setRowCount(static_cast<int>(shown.size()) + offset);
-  const QColor green(QLatin1String(kit::GREEN));
-  const QColor red(QLatin1String(kit::RED));
-  const auto centred = [](const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-  };
-  const auto put = [&](int r, const QString& name, const QString& tip, const PopulationRow& row,
-                       const core::coaching::PlayerType& type, const QString& type_label,
-                       const std::array<std::optional<double>, 5>& pcts) {
-    auto* player = new QTableWidgetItem(name);
-    player->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    player->setToolTip(tip);
+  // Copies of two set-up items: one allocation per cell for what every cell of a column shares.
+  QTableWidgetItem left;
+  left.setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QTableWidgetItem centred;
+  centred.setTextAlignment(Qt::AlignCenter);
+  const auto put = [&](int r, const Entry& e) {
+    auto* player = new QTableWidgetItem(left);
+    player->setText(e.texts[PLAYER]);
+    player->setToolTip(e.tip);
     table->setItem(r, PLAYER, player);
-    auto* type_item = centred(type_label);
-    type_item->setForeground(QColor(kit::note_color(type.color)));
-    table->setItem(r, TYPE, type_item);
-    table->setItem(r, HANDS, centred(QString::fromStdString(base::grouped_int(row.hands))));
-    auto* profit =
-        centred(QString::fromStdString(money_.text(row.total_profit, {.with_plus = true})));
-    profit->setForeground(row.total_profit >= 0 ? green : red);
-    table->setItem(r, PROFIT, profit);
-    for (std::size_t i = 0; i < pcts.size(); ++i)
-      table->setItem(r, VPIP + static_cast<int>(i), centred(percent_text(pcts[i])));
+    for (int c = TYPE; c < static_cast<int>(e.texts.size()); ++c) {
+      auto* item = new QTableWidgetItem(centred);
+      item->setText(e.texts[static_cast<std::size_t>(c)]);
+      if (c == TYPE) item->setForeground(e.type_color);
+      if (c == PROFIT) item->setForeground(e.profit_color);
+      table->setItem(r, c, item);
+    }
   };
   if (pooled) {
-    const PopulationRow& row = pooled->row;
-    put(0, pooled->label, QString::fromStdString(web::html_escape(pooled->label.toStdString())),
-        row, pooled->type, type_text(pooled->type.label),
-        {row.vpip_pct(), row.pfr_pct(), row.three_bet_pct(), row.fold_3bet_pct(), row.wwsf_pct()});
+    put(0, pooled->entry);
     table->item(0, PLAYER)->setData(NAMES_ROLE, pooled->names);
     const QColor bg(QLatin1String(kit::BG3));
     const QColor accent(QLatin1String(kit::ACCENT2));
@@ -435,10 +438,12 @@ void PopulationTab::fill(const std::vector<const Entry*>& shown,
       if (c != TYPE && c != PROFIT) item->setForeground(accent);
     }
   }
-  int r = offset;
-  for (const Entry* e : shown) {
-    put(r++, e->name, QString::fromStdString(web::html_escape(e->row.name)), e->row, e->type,
-        e->type_text, e->pcts);
+  // The rows are in place (the view heard of them above); a cell's data needs no notice, as
+  // nothing the view keeps depends on it and the table is painted afresh below.
+  {
+    const QSignalBlocker quiet(table->model());
+    int r = offset;
+    for (const Entry* e : shown) put(r++, *e);
   }
   table->setUpdatesEnabled(true);
 }
@@ -461,9 +466,9 @@ void PopulationTab::show_selection_again(const std::optional<Pooled>& pooled) {
       selection_pooled_ = false;
       return;
     }
-    selection_ = pooled->label;
-    detail->show_villain_group(pooled->names, pooled->label, d_from_, d_to_, stake_, pop_averages_,
-                               site_, session_type_);
+    selection_ = pooled->entry.name;
+    detail->show_villain_group(pooled->names, pooled->entry.name, d_from_, d_to_, stake_,
+                               pop_averages_, site_, session_type_);
   } else {
     if (!rows_.contains(selection_->toStdString())) {
       selection_.reset();

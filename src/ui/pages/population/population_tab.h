@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -92,6 +93,12 @@ class PopulationTab : public QWidget, public kit::AsyncRunner {
     core::coaching::PlayerType type;
     QString type_text;
     std::array<std::optional<double>, 5> pcts;  ///< VPIP, PFR, 3Bet, Fold 3-Bet, WWSF
+    /// What the nine cells show, the Player tooltip and the two coloured cells' colours: made
+    /// once per load, so a search, filter or sort only places them.
+    std::array<QString, 9> texts;
+    QString tip;
+    QColor type_color;
+    QColor profit_color;
   };
 
   /// `currency` is the reporting currency's symbol ("£" when empty).
@@ -140,11 +147,12 @@ class PopulationTab : public QWidget, public kit::AsyncRunner {
 
  private:
   struct Pooled {
-    core::analysis::PopulationRow row;
-    core::coaching::PlayerType type;
-    QString label;
+    Entry entry;
     QStringList names;
   };
+
+  /// The entry of a row, shown under `name`.
+  Entry entry_of(const core::analysis::PopulationRow& row, const QString& name) const;
 
   void on_loaded(std::map<std::string, core::analysis::PopulationRow> rows);
   void update_empty_state();

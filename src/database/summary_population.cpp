@@ -293,11 +293,12 @@ Statement prepare(Connection& conn, const std::string& sql) {
   return conn.prepare_with_functions(sql, FUNCTIONS);
 }
 
-// The run of a statement with our functions: their failures come back as the engine's error,
-// which for sums the summary cannot keep means the population summary is not kept.
-void run_kept(Statement& st) {
+// A step of a statement that runs our functions: their failures come back as the engine's
+// error, which for sums the summary cannot keep means the population summary is not kept.
+template <class Step>
+auto kept(Step step) {
   try {
-    st.run();
+    return step();
   } catch (const SqliteError& error) {
     const std::string_view what = error.what();
     if (what.find("integer overflow") == std::string_view::npos &&
@@ -307,17 +308,12 @@ void run_kept(Statement& st) {
   }
 }
 
-// The next row of a statement that runs our functions, with their failures as above.
+void run_kept(Statement& st) {
+  kept([&] { st.run(); });
+}
+
 bool step_kept(Statement& st) {
-  try {
-    return st.step();
-  } catch (const SqliteError& error) {
-    const std::string_view what = error.what();
-    if (what.find("integer overflow") == std::string_view::npos &&
-        what.find("population sums") == std::string_view::npos)
-      throw;
-    throw Unsummarisable(error.what());
-  }
+  return kept([&] { return st.step(); });
 }
 
 // ---- schema and stamp -----------------------------------------------------------------------

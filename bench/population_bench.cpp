@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -51,6 +50,13 @@ void bare_fill(QTableWidget& table,
     ++r;
   }
   table.setUpdatesEnabled(true);
+}
+
+// Handles events as they come until `done`: the worker's result is taken the moment it arrives,
+// with no polling interval in the time.
+template <class Done>
+void wait_until(const Done& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
       best_from([&] { page.table->setRowCount(0); },
                 [&] {
                   page.refresh(from, to, std::nullopt, std::nullopt, QStringLiteral("cash"));
-                  (void)QTest::qWaitFor([&] { return page.table->rowCount() == want; }, 600000);
+                  wait_until([&] { return page.table->rowCount() == want; });
                 });
   page.show();
   QCoreApplication::processEvents();
@@ -130,7 +136,7 @@ int main(int argc, char** argv) {
   });
   const double insights_ms = bench::best_ms([&] {
     ui::population::PoolInsightsDialog dialog(db, hero, from, to);
-    (void)QTest::qWaitFor([&] { return dialog.finished(); }, 600000);
+    wait_until([&] { return dialog.finished(); });
   });
   std::fprintf(stderr, "insights: bare %.1f ms, dialog %.1f ms\n", bare_insights_ms, insights_ms);
 

@@ -1,0 +1,364 @@
+#include "ui/pages/stats/trend_page.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/number_text.h"
+#include "base/rounding.h"
+#include "config/settings.h"
+#include "core/analysis/stat_registry.h"
+#include "database/poker_database.h"
+#include "database/scope.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/guarded.h"
+#include "ui/kit/plot.h"
+#include "ui/kit/theme.h"
+#include "ui/pages/stats/deviation_backtest_dialog.h"
+#include "ui/pages/stats/trend_options_dialog.h"
+
+namespace quillrake::ui::stats {
+
+namespace analysis = core::analysis;
+
+namespace {
+
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<QString> qs_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return qs(*text);
+}
+
+// The legend's box for one line: its label in the line's colour, a square indicator filled
+// with the colour while checked.
+QCheckBox* legend_box(const QString& label, const QString& color, QWidget* parent) {
+  QString text = label;
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  auto* box = new QCheckBox(text, parent);
+  box->setChecked(true);
+  box->setCursor(Qt::PointingHandCursor);
+  box->setStyleSheet(
+      QStringLiteral("QCheckBox { color: %1; font-size: 11px; font-weight: 600; spacing: 6px; }"
+                     "QCheckBox::indicator { width: 12px; height: 12px; border-radius: 3px;"
+                     " border: 1.5px solid %1; background: %2; }"
+                     "QCheckBox::indicator:checked { background: %1; }")
+          .arg(color, QLatin1String(kit::BG3)));
+  return box;
+}
+
+void style_plot(QCustomPlot& plot) {
+  kit::prepare_plot(plot);
+  plot.setMinimumHeight(360);
+  plot.setBackground(QColor(kit::BG2));
+  plot.axisRect()->setBackground(QColor(kit::BG2));
+  plot.setInteractions({});  // no dragging or zooming
+  plot.setContextMenuPolicy(Qt::NoContextMenu);
+  plot.yAxis->setVisible(false);
+  plot.yAxis2->setVisible(true);
+  plot.yAxis2->setLabel(QStringLiteral("%"));
+  QColor grid(kit::DIM);
+  grid.setAlpha(38);  // 15 % opacity
+  const QColor dim(kit::DIM);
+  for (QCPAxis* axis : {plot.xAxis, plot.yAxis2}) {
+    axis->setBasePen(QPen(QColor(kit::BORDER)));
+    axis->setTickPen(QPen(QColor(kit::BORDER)));
+    axis->setSubTickPen(Qt::NoPen);
+    axis->setTickLabelColor(dim);
+    axis->setLabelColor(dim);
+    axis->grid()->setVisible(true);
+    axis->grid()->setPen(QPen(grid, 1));
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+  }
+  plot.yAxis->grid()->setVisible(false);
+  // The hidden left axis follows the shown right one, so plot items may use either.
+  QObject::connect(plot.yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot.yAxis,
+                   qOverload<const QCPRange&>(&QCPAxis::setRange));
+}
+
+}  // namespace
+
+QString trend_interval_label(int days) {
+  for (const TrendInterval& interval : TREND_INTERVALS)
+    if (interval.days == days) return qs(interval.label);
+  return qs(base::grouped_int(days)) + QStringLiteral("-day");
+}
+
+std::vector<std::string> stored_trend_stat_ids() {
+  std::optional<config::StringList> stored = config::get_trend_stat_ids();
+  if (stored && !stored->empty()) return *stored;
+  return {TREND_DEFAULT_STAT_IDS.begin(), TREND_DEFAULT_STAT_IDS.end()};
+}
+
+TrendPage::TrendPage(database::PokerDatabase& db, const QString& hero,
+                     std::vector<std::string> stat_ids, int interval_days, QWidget* parent)
+    : QWidget(parent),
+      db_(&db),
+      hero_(hero),
+      stat_ids_(std::move(stat_ids)),
+      interval_days_(interval_days) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(12);
+
+  auto* header = new QHBoxLayout;
+  trend_info_lbl = kit::lbl(QString(), 13, QLatin1String(kit::TEXT), false, true);
+  header->addWidget(trend_info_lbl);
+  header->addStretch(1);
+  backtest_button = new QPushButton(QStringLiteral("Backtest Deviations"), this);
+  backtest_button->setCursor(Qt::PointingHandCursor);
+  backtest_button->setToolTip(QStringLiteral(
+      "What did your results look like during your own high/low periods for these stats?"));
+  header->addWidget(backtest_button);
+  customise_button = kit::secondary(new QPushButton(QStringLiteral("Customise"), this));
+  customise_button->setCursor(Qt::PointingHandCursor);
+  header->addWidget(customise_button);
+  layout->addLayout(header);
+
+  trend_empty = new kit::EmptyState(QStringLiteral("trend"), QString(), QString(), {}, this);
+  trend_empty->hide();
+  layout->addWidget(trend_empty);
+
+  trend_hint_lbl = kit::lbl(QString(), 12, QLatin1String(kit::TEXT), false, true);
+  trend_hint_lbl->setWordWrap(true);
+  trend_hint_lbl->hide();
+  layout->addWidget(trend_hint_lbl);
+
+  trend_plot = new QCustomPlot(this);
+  style_plot(*trend_plot);
+  layout->addWidget(trend_plot);
+  trend_crosshair = new kit::HoverCrosshair(
+      trend_plot, _trend_curve_specs,
+      [](double v) { return qs(base::fixed(v, 2)) + QStringLiteral("%"); },
+      [this](double x) { return _trend_x_label(x); }, this);
+
+  trend_legend_w = new QWidget(this);
+  trend_legend_row = new QHBoxLayout(trend_legend_w);
+  trend_legend_row->setContentsMargins(0, 0, 0, 0);
+  trend_legend_row->setSpacing(18);
+  layout->addWidget(trend_legend_w);
+  layout->addStretch(1);
+
+  connect(backtest_button, &QPushButton::clicked, this,
+          kit::guarded([this] { _on_backtest_deviations_clicked(); }));
+  connect(customise_button, &QPushButton::clicked, this,
+          kit::guarded([this] { _on_trend_customise_clicked(); }));
+}
+
+int TrendPage::run(QDialog& dialog) { return run_dialog ? run_dialog(dialog) : dialog.exec(); }
+
+void TrendPage::refresh(database::PokerDatabase& db, const QString& hero, const TrendScope& scope) {
+  db_ = &db;
+  hero_ = hero;
+  scope_ = scope;
+  _refresh_trend();
+}
+
+void TrendPage::_refresh_trend() {
+  if (!scope_) return;
+  ++loads_;
+  const database::Scope scope = database::Scope::of(hero_.toStdString())
+                                    .during(scope_->d_from, scope_->d_to)
+                                    .at_stake(scope_->stake)
+                                    .on_site(scope_->site)
+                                    .of_type(scope_->session_type);
+  database::PokerDatabase* db = db_;
+  run_async([db, scope, ids = stat_ids_,
+             days = interval_days_] { return database::pct_trend_query(*db, scope, ids, days); },
+            [this](database::TrendSeries trend) { _render_trend(std::move(trend)); }, {},
+            QStringLiteral("trend"));
+}
+
+void TrendPage::_render_trend(database::TrendSeries trend) {
+  ++renders_;
+  // Only the span from the first to the last bucket with hands; empty buckets inside it stay.
+  const auto& counts = trend.hand_counts;
+  const auto first = std::find_if(counts.begin(), counts.end(), [](long long n) { return n > 0; });
+  std::size_t lo = 0;
+  std::size_t hi = 0;  // one past the last kept
+  if (first != counts.end()) {
+    lo = static_cast<std::size_t>(first - counts.begin());
+    hi = counts.size() - static_cast<std::size_t>(std::find_if(counts.rbegin(), counts.rend(),
+                                                               [](long long n) { return n > 0; }) -
+                                                  counts.rbegin());
+  }
+  const auto keep = [lo, hi](auto& list) {
+    const std::size_t end = std::min(hi, list.size());
+    const std::size_t begin = std::min(lo, end);
+    list = {list.begin() + static_cast<std::ptrdiff_t>(begin),
+            list.begin() + static_cast<std::ptrdiff_t>(end)};
+  };
+  keep(trend.starts);
+  keep(trend.hand_counts);
+  for (auto& [id, series] : trend.values) keep(series);
+  _trend_bucket_starts = trend.starts;
+
+  const auto n = static_cast<long long>(trend.starts.size());
+  long long hands = 0;
+  for (long long count : trend.hand_counts) hands += count;
+  trend_info_lbl->setText(trend_interval_label(interval_days_) +
+                          QStringLiteral(" check-ins  ·  %1 points  ·  %2 hands")
+                              .arg(qs(base::grouped_int(n)), qs(base::grouped_int(hands))));
+
+  trend_plot->clearGraphs();
+  trend_plot->clearItems();
+  band_ = nullptr;
+  trend_crosshair->reattach();
+  trend_crosshair->hide();
+  _trend_curve_specs.clear();
+  while (QLayoutItem* item = trend_legend_row->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+
+  const bool empty = n == 0 || stat_ids_.empty();
+  trend_plot->setVisible(!empty);
+  trend_legend_w->setVisible(!empty);
+  trend_empty->setVisible(empty);
+  if (!empty && n < 3) {
+    trend_hint_lbl->setText(
+        QStringLiteral("Only %1 check-in%2 in this period — a longer period, or a shorter "
+                       "check-in interval under Customise, shows a real trend.")
+            .arg(qs(base::grouped_int(n)), n == 1 ? QString() : QStringLiteral("s")));
+    trend_hint_lbl->show();
+  } else {
+    trend_hint_lbl->hide();
+  }
+  if (empty) {
+    if (stat_ids_.empty()) {
+      trend_empty->set_content(
+          QStringLiteral("No stats picked for the trend"),
+          QStringLiteral("Choose up to a few stats to follow over time, and how often to check "
+                         "in on them."),
+          {{QStringLiteral("Customise"), kit::guarded([this] { _on_trend_customise_clicked(); })}});
+    } else {
+      trend_empty->set_content(
+          QStringLiteral("No hands in this period"),
+          QStringLiteral("Trend plots your stats at every check-in across the selected period. "
+                         "Pick a period with some hands in it."),
+          {{QStringLiteral("Change period"), [this] { kit::open_period_picker(this); }}});
+    }
+    trend_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    trend_legend_row->addStretch(1);
+    trend_plot->replot();
+    return;
+  }
+
+  QVector<double> xs(static_cast<qsizetype>(n));
+  for (qsizetype i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i + 1);
+  double y_lo = std::numeric_limits<double>::infinity();
+  double y_hi = -std::numeric_limits<double>::infinity();
+
+  if (stat_ids_.size() == 1) {
+    const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_.front());
+    if (entry != nullptr && entry->lo && entry->hi) {
+      band_ = new QCPItemRect(trend_plot);
+      band_->setLayer(QStringLiteral("grid"));  // beneath the lines
+      band_->setSelectable(false);
+      for (QCPItemPosition* corner : {band_->topLeft, band_->bottomRight}) {
+        corner->setAxes(trend_plot->xAxis, trend_plot->yAxis2);
+        corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
+      }
+      band_->topLeft->setCoords(0, *entry->hi);
+      band_->bottomRight->setCoords(1, *entry->lo);
+      band_->setPen(Qt::NoPen);
+      const auto& [r, g, b, a] = TREND_BAND_RGBA;
+      band_->setBrush(QColor(r, g, b, a));
+      y_lo = *entry->lo;
+      y_hi = *entry->hi;
+    }
+  }
+
+  for (std::size_t i = 0; i < stat_ids_.size(); ++i) {
+    const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_[i]);
+    if (entry == nullptr) continue;  // its colour stays used up
+    const QString color = QLatin1String(TREND_LINE_COLORS[i % TREND_LINE_COLORS.size()]);
+    const auto found = trend.values.find(stat_ids_[i]);
+    QVector<double> ys(xs.size(), std::numeric_limits<double>::quiet_NaN());
+    if (found != trend.values.end()) {
+      for (qsizetype k = 0; k < ys.size() && k < static_cast<qsizetype>(found->second.size());
+           ++k) {
+        if (const std::optional<double>& v = found->second[static_cast<std::size_t>(k)]) {
+          ys[k] = *v;
+          y_lo = std::min(y_lo, *v);
+          y_hi = std::max(y_hi, *v);
+        }
+      }
+    }
+    QCPGraph* line = trend_plot->addGraph(trend_plot->xAxis, trend_plot->yAxis2);
+    line->setPen(QPen(QColor(color), 2.5));
+    QCPScatterStyle dots(QCPScatterStyle::ssDisc, 6);
+    dots.setPen(QPen(Qt::NoPen));  // filled circles without an outline
+    dots.setBrush(QColor(color));
+    line->setScatterStyle(dots);
+    line->setData(xs, ys, true);  // a missing value breaks the line
+    const QString label = qs(entry->label);
+    QCheckBox* box = legend_box(label, color, trend_legend_w);
+    connect(box, &QCheckBox::toggled, this, [this, line](bool on) {
+      line->setVisible(on);
+      trend_crosshair->hide();
+      trend_plot->replot();
+    });
+    trend_legend_row->addWidget(box);
+    _trend_curve_specs.push_back({label, line, color});
+  }
+  trend_legend_row->addStretch(1);
+
+  trend_plot->xAxis->setRange(0.5, static_cast<double>(n) + 0.5);
+  if (std::isfinite(y_lo)) {
+    const double pad = std::max((y_hi - y_lo) * 0.05, 0.5);
+    trend_plot->yAxis2->setRange(y_lo - pad, y_hi + pad);
+  }
+  auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
+  const long long step = std::max(1LL, n / 12);
+  for (long long x = 1; x <= n; x += step)
+    ticker->addTick(static_cast<double>(x), qs(trend.starts[static_cast<std::size_t>(x - 1)]));
+  trend_plot->xAxis->setTicker(ticker);
+  trend_plot->replot();
+}
+
+QString TrendPage::_trend_x_label(double x) const {
+  if (_trend_bucket_starts.empty() || !std::isfinite(x)) return {};
+  const auto last = static_cast<long long>(_trend_bucket_starts.size()) - 1;
+  const long long i = std::clamp(base::round_to_int(x) - 1, 0LL, last);
+  return qs(_trend_bucket_starts[static_cast<std::size_t>(i)]);
+}
+
+std::vector<QCheckBox*> TrendPage::legend_boxes() const {
+  std::vector<QCheckBox*> boxes;
+  for (int i = 0; i < trend_legend_row->count(); ++i)
+    if (auto* box = qobject_cast<QCheckBox*>(trend_legend_row->itemAt(i)->widget()))
+      boxes.push_back(box);
+  return boxes;
+}
+
+void TrendPage::_on_trend_customise_clicked() {
+  TrendOptionsDialog dialog(stat_ids_, interval_days_, this);
+  if (run(dialog) != QDialog::Accepted) return;
+  stat_ids_ = dialog.selected_ids();
+  interval_days_ = dialog.selected_interval_days();
+  config::set_trend_stat_ids(stat_ids_);
+  config::set_trend_interval_days(interval_days_);
+  Q_EMIT selectionChanged();
+  _refresh_trend();
+}
+
+void TrendPage::_on_backtest_deviations_clicked() {
+  if (!scope_ || !scope_->d_from || !scope_->d_to) return;
+  DeviationBacktestDialog dialog(*db_, hero_, *scope_->d_from, *scope_->d_to, stat_ids_,
+                                 interval_days_, qs_of(scope_->stake), qs_of(scope_->site), this);
+  run(dialog);
+}
+
+}  // namespace quillrake::ui::stats

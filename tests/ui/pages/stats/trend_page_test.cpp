@@ -1,0 +1,326 @@
+#include "ui/pages/stats/trend_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/plot.h"
+#include "ui/pages/results/report_fixture.h"
+#include "ui/pages/stats/deviation_backtest_dialog.h"
+#include "ui/pages/stats/trend_options_dialog.h"
+
+namespace quillrake::ui::stats {
+namespace {
+
+using database::TrendSeries;
+
+const base::Date MARCH_1{2026, 3, 1};
+const base::Date MARCH_31{2026, 3, 31};
+
+// The kept x positions and their values of one drawn line; NaN where the line breaks.
+std::vector<double> values_of(const QCPGraph* line) {
+  std::vector<double> ys;
+  for (auto it = line->data()->constBegin(); it != line->data()->constEnd(); ++it)
+    ys.push_back(it->value);
+  return ys;
+}
+
+std::vector<double> tick_positions(const QCustomPlot* plot) {
+  auto ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+  std::vector<double> xs;
+  if (ticker.isNull()) return xs;
+  for (auto it = ticker->ticks().constBegin(); it != ticker->ticks().constEnd(); ++it)
+    xs.push_back(it.key());
+  return xs;
+}
+
+// A series of `n` buckets, a week apart from 2026-01-05, each with 10 hands and VPIP 20.
+TrendSeries weeks(int n, const std::vector<std::string>& ids = {"vpip"}) {
+  TrendSeries series;
+  base::Date day{2026, 1, 5};
+  for (int i = 0; i < n; ++i) {
+    series.starts.push_back(base::format_date(day));
+    series.hand_counts.push_back(10);
+    for (const auto& id : ids) series.values[id].push_back(20.0);
+    day = base::add_days(day, 7);
+  }
+  return series;
+}
+
+class TrendPageTest : public test::ReportFixture {
+ protected:
+  TrendPage& page(std::vector<std::string> ids = {"vpip", "pfr", "three_bet"}, int days = 7) {
+    page_ = std::make_unique<TrendPage>(db_, QStringLiteral("Hero"), std::move(ids), days);
+    page_->resize(900, 700);
+    return *page_;
+  }
+  // Loads the hero's March as the container would and waits for the drawing.
+  void load_march(TrendPage& p) {
+    const int before = p.render_count();
+    p.refresh(db_, QStringLiteral("Hero"), TrendScope::days(MARCH_1, MARCH_31));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.render_count() > before; }, 10000));
+  }
+
+  std::unique_ptr<TrendPage> page_;
+};
+
+TEST_F(TrendPageTest, EmptyEndBucketsAreTrimmedAndAnEmptyMiddleOneIsAGap) {
+  hands_on("2026-03-09", 10, 2);  // week 2: VPIP 20
+  hands_on("2026-03-23", 20, 8);  // week 4: VPIP 40; weeks 1, 3 and 5 have none
+  TrendPage& p = page({"vpip"});
+  load_march(p);
+  EXPECT_EQ(p.trend_bucket_starts(),
+            (std::vector<std::string>{"2026-03-08", "2026-03-15", "2026-03-22"}));
+  EXPECT_EQ(p.trend_info_lbl->text(), QStringLiteral("Weekly check-ins  ·  3 points  ·  30 hands"));
+  ASSERT_EQ(p.trend_curve_specs().size(), 1u);
+  const std::vector<double> ys = values_of(p.trend_curve_specs()[0].curve);
+  ASSERT_EQ(ys.size(), 3u);
+  EXPECT_DOUBLE_EQ(ys[0], 20.0);
+  EXPECT_TRUE(std::isnan(ys[1]));
+  EXPECT_DOUBLE_EQ(ys[2], 40.0);
+  EXPECT_TRUE(p.trend_hint_lbl->isHidden());
+  EXPECT_TRUE(p.trend_empty->isHidden());
+  EXPECT_FALSE(p.trend_plot->isHidden());
+  EXPECT_EQ(p.trend_plot->xAxis->range().lower, 0.5);
+  EXPECT_EQ(p.trend_plot->xAxis->range().upper, 3.5);
+  // The read-out names the bucket under the pointer and reads the gap as a dash.
+  EXPECT_EQ(p._trend_x_label(2.4), QStringLiteral("2026-03-15"));
+  EXPECT_EQ(p._trend_x_label(-7.0), QStringLiteral("2026-03-08"));
+  EXPECT_EQ(p._trend_x_label(9.0), QStringLiteral("2026-03-22"));
+  p.show();
+  p.trend_plot->replot();
+  const QPointF at(p.trend_plot->xAxis->coordToPixel(2.0), p.trend_plot->yAxis2->coordToPixel(30));
+  p.trend_crosshair->show_at(at);
+  ASSERT_FALSE(p.trend_crosshair->readout()->isHidden());
+  EXPECT_TRUE(p.trend_crosshair->readout()->text().contains(QStringLiteral("2026-03-15")));
+  EXPECT_TRUE(p.trend_crosshair->readout()->text().contains(QStringLiteral("VPIP: —")));
+  p.trend_crosshair->show_at({p.trend_plot->xAxis->coordToPixel(3.0), at.y()});
+  EXPECT_TRUE(p.trend_crosshair->readout()->text().contains(QStringLiteral("VPIP: 40.00%")));
+}
+
+TEST_F(TrendPageTest, OneBucketGivesTheHintInTheSingular) {
+  hands_on("2026-03-10", 5, 1);
+  TrendPage& p = page({"vpip", "pfr"});
+  load_march(p);
+  EXPECT_EQ(p.trend_bucket_starts().size(), 1u);
+  EXPECT_FALSE(p.trend_hint_lbl->isHidden());
+  EXPECT_EQ(p.trend_hint_lbl->text(),
+            QStringLiteral("Only 1 check-in in this period — a longer period, or a shorter "
+                           "check-in interval under Customise, shows a real trend."));
+  EXPECT_EQ(p.trend_curve_specs().size(), 2u);
+  p._render_trend(weeks(2));
+  EXPECT_TRUE(p.trend_hint_lbl->text().startsWith(QStringLiteral("Only 2 check-ins in")));
+}
+
+TEST_F(TrendPageTest, EmptyStatesOfferTheirWayForward) {
+  hands_on("2026-03-10", 5, 1);
+  TrendPage& picked_none = page({});
+  load_march(picked_none);
+  EXPECT_FALSE(picked_none.trend_empty->isHidden());
+  EXPECT_TRUE(picked_none.trend_plot->isHidden());
+  EXPECT_TRUE(picked_none.trend_legend_w->isHidden());
+  EXPECT_EQ(picked_none.trend_empty->title_label()->text(),
+            QStringLiteral("No stats picked for the trend"));
+  ASSERT_EQ(picked_none.trend_empty->buttons().size(), 1u);
+  EXPECT_EQ(picked_none.trend_empty->buttons()[0]->text(), QStringLiteral("Customise"));
+  EXPECT_TRUE(picked_none.trend_hint_lbl->isHidden());  // a hint only beside a plot
+
+  TrendPage& no_hands = page({"vpip"});
+  no_hands.refresh(db_, QStringLiteral("Hero"),
+                   TrendScope::days(base::Date{2026, 4, 1}, base::Date{2026, 4, 30}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return no_hands.render_count() > 0; }, 10000));
+  EXPECT_EQ(no_hands.trend_empty->title_label()->text(), QStringLiteral("No hands in this period"));
+  ASSERT_EQ(no_hands.trend_empty->buttons().size(), 1u);
+  EXPECT_EQ(no_hands.trend_empty->buttons()[0]->text(), QStringLiteral("Change period"));
+  EXPECT_EQ(no_hands.trend_info_lbl->text(),
+            QStringLiteral("Weekly check-ins  ·  0 points  ·  0 hands"));
+  EXPECT_TRUE(tick_positions(no_hands.trend_plot).empty());
+}
+
+TEST_F(TrendPageTest, TheBandLiesUnderOneBandedStatisticAlone) {
+  TrendPage& p = page({"vpip"});
+  p._render_trend(weeks(4));
+  ASSERT_NE(p.trend_band(), nullptr);
+  EXPECT_EQ(p.trend_band()->brush().color(), QColor(63, 185, 80, 40));
+  EXPECT_EQ(p.trend_band()->topLeft->coords().y(), 26.0);
+  EXPECT_EQ(p.trend_band()->bottomRight->coords().y(), 22.0);
+  // Beneath the lines.
+  EXPECT_LT(p.trend_plot->layer(QStringLiteral("grid"))->index(),
+            p.trend_curve_specs()[0].curve->layer()->index());
+
+  TrendPage& four_bet = page({"four_bet"});
+  four_bet._render_trend(weeks(4, {"four_bet"}));
+  EXPECT_EQ(four_bet.trend_band(), nullptr);
+  EXPECT_EQ(four_bet.trend_plot->itemCount(), 1);  // the hover guide alone
+  TrendPage& two = page({"vpip", "pfr"});
+  two._render_trend(weeks(4, {"vpip", "pfr"}));
+  EXPECT_EQ(two.trend_band(), nullptr);
+}
+
+TEST_F(TrendPageTest, ColoursFollowThePlaceInTheSelection) {
+  const std::vector<std::string> ids = {"vpip",     "no_such_stat", "pfr",      "three_bet",
+                                        "four_bet", "fold_3bet",    "steal_att"};
+  TrendPage& p = page(ids);
+  p._render_trend(weeks(3, ids));
+  const kit::GraphCurves& lines = p.trend_curve_specs();
+  ASSERT_EQ(lines.size(), 6u);  // the unknown id draws nothing
+  EXPECT_EQ(lines[0].color, QStringLiteral("#3fb950"));
+  EXPECT_EQ(lines[1].name, QStringLiteral("PFR"));
+  EXPECT_EQ(lines[1].color, QStringLiteral("#f85149"));  // the unknown id used up blue
+  EXPECT_EQ(lines[5].color, QStringLiteral("#3fb950"));  // the seventh is green again
+  EXPECT_EQ(lines[5].curve->pen().color(), QColor("#3fb950"));
+  EXPECT_EQ(lines[0].curve->pen().widthF(), 2.5);
+  EXPECT_EQ(lines[0].curve->scatterStyle().shape(), QCPScatterStyle::ssDisc);
+  EXPECT_EQ(lines[0].curve->scatterStyle().size(), 6.0);
+  EXPECT_EQ(lines[0].curve->scatterStyle().pen().style(), Qt::NoPen);
+  EXPECT_EQ(p.legend_boxes().size(), 6u);
+}
+
+struct TickCase {
+  int buckets;
+  std::vector<double> ticks;
+};
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.buckets << " buckets"; }
+
+class TrendTicks : public TrendPageTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(TrendTicks, StepThroughTheBucketsTwelveAtATime) {
+  TrendPage& p = page({"vpip"});
+  const TrendSeries series = weeks(GetParam().buckets);
+  p._render_trend(series);
+  EXPECT_EQ(tick_positions(p.trend_plot), GetParam().ticks);
+  auto ticker = p.trend_plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+  ASSERT_FALSE(ticker.isNull());
+  EXPECT_EQ(ticker->ticks().value(3.0), QString::fromStdString(series.starts[2]));
+}
+
+std::vector<double> odd_to(int n) {
+  std::vector<double> xs;
+  for (int x = 1; x <= n; x += 2) xs.push_back(x);
+  return xs;
+}
+std::vector<double> every_to(int n) {
+  std::vector<double> xs;
+  for (int x = 1; x <= n; ++x) xs.push_back(x);
+  return xs;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrendPage, TrendTicks,
+                         ::testing::Values(TickCase{25, odd_to(25)}, TickCase{23, every_to(23)},
+                                           TickCase{24, odd_to(24)}, TickCase{3, every_to(3)}));
+
+TEST_F(TrendPageTest, AStoredTenDayIntervalIsNamedByItsDaysAndConfirmedAsTheDefault) {
+  config::set_trend_interval_days(10);
+  hands_on("2026-03-02", 5, 1);
+  TrendPage& p = page({"vpip"}, config::get_trend_interval_days());
+  load_march(p);
+  EXPECT_TRUE(p.trend_info_lbl->text().startsWith(QStringLiteral("10-day check-ins  ·  1 points")));
+
+  bool boxes_unchecked = false;
+  p.run_dialog = [&](QDialog& dialog) {
+    auto& options = dynamic_cast<TrendOptionsDialog&>(dialog);
+    boxes_unchecked = true;
+    for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
+      boxes_unchecked = boxes_unchecked && !options.interval_box(i)->isChecked();
+    return static_cast<int>(QDialog::Accepted);
+  };
+  int changed = 0;
+  QObject::connect(&p, &TrendPage::selectionChanged, [&] { ++changed; });
+  const int loads = p.load_count();
+  p.customise_button->click();
+  EXPECT_TRUE(boxes_unchecked);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(p.trend_interval_days(), 14);
+  EXPECT_EQ(config::get_trend_interval_days(), 14);
+  EXPECT_EQ(config::get_trend_stat_ids(), (config::StringList{"vpip"}));
+  EXPECT_EQ(p.load_count(), loads + 1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return p.trend_info_lbl->text().startsWith(QStringLiteral("Every 2 Weeks check-ins"));
+      },
+      10000));
+}
+
+TEST_F(TrendPageTest, CancellingCustomiseChangesNothing) {
+  config::set_trend_interval_days(30);
+  TrendPage& p = page({"vpip", "pfr"}, 30);
+  p.run_dialog = [](QDialog& dialog) {
+    auto& options = dynamic_cast<TrendOptionsDialog&>(dialog);
+    options.reset_button()->click();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  p.customise_button->click();
+  EXPECT_EQ(p.trend_stat_ids(), (std::vector<std::string>{"vpip", "pfr"}));
+  EXPECT_EQ(p.trend_interval_days(), 30);
+  EXPECT_EQ(config::get_trend_interval_days(), 30);
+  EXPECT_FALSE(config::get_trend_stat_ids().has_value());
+}
+
+TEST_F(TrendPageTest, ALegendBoxHidesItsLineAndItsReadOut) {
+  TrendPage& p = page({"vpip", "pfr"});
+  p._render_trend(weeks(5, {"vpip", "pfr"}));
+  p.show();
+  p.trend_plot->replot();
+  const QPointF at(p.trend_plot->xAxis->coordToPixel(2.0), p.trend_plot->yAxis2->coordToPixel(20));
+  p.trend_crosshair->show_at(at);
+  ASSERT_TRUE(p.trend_crosshair->readout()->text().contains(QStringLiteral("VPIP: 20.00%")));
+  const std::vector<QCheckBox*> boxes = p.legend_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->text(), QStringLiteral("VPIP"));
+  EXPECT_TRUE(boxes[0]->isChecked());
+  boxes[0]->setChecked(false);
+  EXPECT_FALSE(p.trend_curve_specs()[0].curve->visible());
+  EXPECT_TRUE(p.trend_curve_specs()[1].curve->visible());
+  p.trend_crosshair->show_at(at);
+  const QString text = p.trend_crosshair->readout()->text();
+  EXPECT_FALSE(text.contains(QStringLiteral("VPIP:")));
+  EXPECT_TRUE(text.contains(QStringLiteral("PFR: 20.00%")));
+}
+
+TEST_F(TrendPageTest, TheLoadTakesTheContainersScope) {
+  hands_on("2026-03-03", 10, 5);
+  hands_on("2026-03-04", 30, 30, 0.0, "tournament");
+  TrendPage& p = page({"vpip"});
+  p.refresh(db_, QStringLiteral("Hero"),
+            TrendScope{MARCH_1, MARCH_31, std::nullopt, std::nullopt, std::string("cash")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.render_count() > 0; }, 10000));
+  EXPECT_EQ(p.trend_info_lbl->text(), QStringLiteral("Weekly check-ins  ·  1 points  ·  10 hands"));
+  EXPECT_DOUBLE_EQ(values_of(p.trend_curve_specs()[0].curve).at(0), 50.0);
+  load_march(p);  // both game types
+  EXPECT_EQ(p.trend_info_lbl->text(), QStringLiteral("Weekly check-ins  ·  1 points  ·  40 hands"));
+}
+
+TEST_F(TrendPageTest, BacktestOpensOnTheScopeAndSelectionWithCashHandsAlone) {
+  TrendPage& p = page({"vpip", "pfr"}, 14);
+  p.refresh(db_, QStringLiteral("Hero"),
+            TrendScope{MARCH_1, MARCH_31, std::string("$0.01/$0.02"), std::string("ggpoker"),
+                       std::string("tournament")});
+  std::optional<database::Scope> scope;
+  p.run_dialog = [&](QDialog& dialog) {
+    scope = dynamic_cast<DeviationBacktestDialog&>(dialog).scope();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Backtest Deviations"));
+    EXPECT_EQ(dialog.parentWidget(), &p);
+    return static_cast<int>(QDialog::Rejected);
+  };
+  p.backtest_button->click();
+  ASSERT_TRUE(scope.has_value());
+  EXPECT_EQ(scope->d_from, MARCH_1);
+  EXPECT_EQ(scope->d_to, MARCH_31);
+  EXPECT_EQ(scope->stake, std::optional<std::string>("$0.01/$0.02"));
+  EXPECT_EQ(scope->site, std::optional<std::string>("ggpoker"));
+  EXPECT_EQ(scope->session_type, std::optional<std::string>("cash"));
+  EXPECT_EQ(p.backtest_button->toolTip(),
+            QStringLiteral("What did your results look like during your own high/low periods "
+                           "for these stats?"));
+}
+
+}  // namespace
+}  // namespace quillrake::ui::stats

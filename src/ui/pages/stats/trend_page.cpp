@@ -1,6 +1,7 @@
 #include "ui/pages/stats/trend_page.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,9 @@ void style_plot(QCustomPlot& plot) {
     axis->setTickPen(QPen(QColor(kit::BORDER)));
     axis->setSubTickPen(Qt::NoPen);
     axis->setTickLabelColor(dim);
+    QFont small = axis->tickLabelFont();
+    small.setPixelSize(11);  // thirteen dates fit across the page
+    axis->setTickLabelFont(small);
     axis->setLabelColor(dim);
     axis->grid()->setVisible(true);
     axis->grid()->setPen(QPen(grid, 1));
@@ -298,8 +302,9 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
     }
     QCPGraph* line = trend_plot->addGraph(trend_plot->xAxis, trend_plot->yAxis2);
     line->setPen(QPen(QColor(color), 2.5));
-    QCPScatterStyle dots(QCPScatterStyle::ssDisc, 6);
-    dots.setPen(QPen(Qt::NoPen));  // filled circles without an outline
+    // Circles filled by the brush alone: a disc would be filled in the pen's colour.
+    QCPScatterStyle dots(QCPScatterStyle::ssCircle, 6);
+    dots.setPen(QPen(Qt::NoPen));
     dots.setBrush(QColor(color));
     line->setScatterStyle(dots);
     line->setData(xs, ys, true);  // a missing value breaks the line

@@ -34,6 +34,7 @@ QString plain(const QString& html) {
 
 bool save(QWidget& widget, const QString& dir, const QString& name) {
   const QString path = QDir(dir).filePath(name);
+  QCoreApplication::processEvents();  // lay out what the last drawing added
   const bool ok = widget.grab().save(path);
   std::cout << (ok ? "saved " : "could not save ") << path.toStdString() << "\n";
   return ok;

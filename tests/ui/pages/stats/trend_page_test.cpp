@@ -178,9 +178,10 @@ TEST_F(TrendPageTest, ColoursFollowThePlaceInTheSelection) {
   EXPECT_EQ(lines[5].color, QStringLiteral("#3fb950"));  // the seventh is green again
   EXPECT_EQ(lines[5].curve->pen().color(), QColor("#3fb950"));
   EXPECT_EQ(lines[0].curve->pen().widthF(), 2.5);
-  EXPECT_EQ(lines[0].curve->scatterStyle().shape(), QCPScatterStyle::ssDisc);
-  EXPECT_EQ(lines[0].curve->scatterStyle().size(), 6.0);
-  EXPECT_EQ(lines[0].curve->scatterStyle().pen().style(), Qt::NoPen);
+  const QCPScatterStyle& dots = lines[5].curve->scatterStyle();
+  EXPECT_EQ(dots.size(), 6.0);
+  EXPECT_EQ(dots.pen().style(), Qt::NoPen);
+  EXPECT_EQ(dots.brush().color(), QColor("#3fb950"));
   EXPECT_EQ(p.legend_boxes().size(), 6u);
 }
 

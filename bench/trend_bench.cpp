@@ -1,0 +1,150 @@
+// The Trend page and its two reports against their bare queries, offscreen.
+// `trend_bench --hands N [--db-file PATH]` runs on the shared benchmark database (bench_database.h)
+// over the hero's last year of play and times, each the best of a few runs:
+// - the bare trend query of the default statistics at 14 days, and the page's load of it (refresh
+//   to drawn), its paint (a replot and a grab of the page) and a hover move of the read-out;
+// - the page's load of All Time (from 2000-01-01, weekly);
+// - the bare backtest query (the statistics and bb/100 over cash hands) and the backtest dialog
+//   (opened to drawn);
+// - the bare VPIP sequence query and the tilt report dialog (opened to drawn).
+// The last line is JSON: {"hands", "buckets", "trend_query_ms", "trend_load_ms", "trend_ratio",
+// "trend_paint_ms", "hover_ms", "trend_all_time_ms", "backtest_query_ms", "backtest_ms",
+// "backtest_ratio", "vpip_query_ms", "tilt_ms", "tilt_ratio"}.
+#include <QApplication>
+#include <QEventLoop>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "base/json_writer.h"
+#include "base/rounding.h"
+#include "bench_database.h"
+#include "core/reports/deviation_backtest.h"
+#include "database/overview_queries.h"
+#include "query_timing.h"
+#include "ui/kit/app_style.h"
+#include "ui/kit/plot.h"
+#include "ui/kit/theme.h"
+#include "ui/pages/results/tilt_report_dialog.h"
+#include "ui/pages/stats/deviation_backtest_dialog.h"
+#include "ui/pages/stats/trend_options_dialog.h"
+#include "ui/pages/stats/trend_page.h"
+
+namespace {
+
+using namespace quillrake;
+using bench::best_ms;
+using bench::Clock;
+using bench::ms_since;
+
+// Handles events until `done` holds, waking for each one rather than polling.
+template <typename F>
+void wait_until(F&& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+double round1(double x) { return base::round_to(x, 1); }
+double round2(double x) { return base::round_to(x, 2); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long n = 100000;
+  std::string db_file;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--hands") n = std::atoll(argv[i + 1]);
+    if (std::string_view(argv[i]) == "--db-file") db_file = argv[i + 1];
+  }
+  if (n < 1) {
+    std::cerr << "usage: trend_bench --hands N (N >= 1) [--db-file PATH]\n";
+    return 2;
+  }
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ui::kit::install(app);
+  app.setStyleSheet(ui::kit::STYLE);
+
+  bench::BenchDatabase bench_db = bench::open_bench_database(n, db_file);
+  database::PokerDatabase& db = *bench_db.db;
+  const QString hero = QString::fromStdString(bench_db.hero);
+  const base::Date from = bench_db.year_start();
+  const base::Date to = bench_db.last_day;
+  const std::vector<std::string> ids(ui::stats::TREND_DEFAULT_STAT_IDS.begin(),
+                                     ui::stats::TREND_DEFAULT_STAT_IDS.end());
+  const database::Scope year = database::Scope::of(bench_db.hero).during(from, to);
+
+  long long buckets = 0;
+  const double trend_query_ms = best_ms([&] {
+    buckets = static_cast<long long>(database::pct_trend_query(db, year, ids, 14).starts.size());
+  });
+
+  ui::stats::TrendPage page(db, hero, ids, 14);
+  page.resize(1100, 700);
+  page.show();
+  const auto scope = ui::stats::TrendScope::days(from, to);
+  const auto load = [&](const ui::stats::TrendScope& s) {
+    const int before = page.render_count();
+    page.refresh(db, hero, s);
+    wait_until([&] { return page.render_count() > before; });
+  };
+  const double trend_load_ms = best_ms([&] { load(scope); });
+  const double trend_paint_ms = best_ms([&] {
+    page.trend_plot->replot();
+    page.grab();
+  });
+  // A sweep of pointer moves across the plot, each drawn at once.
+  const int moves = 200;
+  double hover_ms = 0;
+  {
+    const QRect area = page.trend_plot->axisRect()->rect();
+    hover_ms = best_ms([&] {
+                 for (int i = 0; i < moves; ++i) {
+                   const double x = area.left() + (area.width() - 1) * i / double(moves - 1);
+                   page.trend_crosshair->show_at(QPointF(x, area.center().y()));
+                 }
+               }) /
+               moves;
+  }
+
+  ui::stats::TrendPage all_time(db, hero, ids, 7);
+  all_time.resize(1100, 700);
+  all_time.show();
+  const double trend_all_time_ms = best_ms([&] {
+    const int before = all_time.render_count();
+    all_time.refresh(db, hero, ui::stats::TrendScope::days(base::Date{2000, 1, 1}, to));
+    wait_until([&] { return all_time.render_count() > before; });
+  });
+
+  const database::Scope cash = year.of_type(std::string("cash"));
+  const double backtest_query_ms = best_ms(
+      [&] { database::pct_trend_query(db, cash, core::reports::backtest_query_ids(ids), 14); });
+  const double backtest_ms = best_ms([&] {
+    ui::stats::DeviationBacktestDialog dialog(db, hero, from, to, ids, 14);
+    wait_until([&] { return dialog.render_count() > 0; });
+  });
+
+  const double vpip_query_ms = best_ms([&] { database::hero_vpip_sequence_query(db, year); });
+  const double tilt_ms = best_ms([&] {
+    ui::results::TiltReportDialog dialog(db, hero, from, to);
+    wait_until([&] { return dialog.render_count() > 0; });
+  });
+
+  base::Json out = base::Json::object();
+  out["hands"] = bench_db.hands;
+  out["buckets"] = buckets;
+  out["trend_query_ms"] = round1(trend_query_ms);
+  out["trend_load_ms"] = round1(trend_load_ms);
+  out["trend_ratio"] = round2(trend_load_ms / trend_query_ms);
+  out["trend_paint_ms"] = round1(trend_paint_ms);
+  out["hover_ms"] = round2(hover_ms);
+  out["trend_all_time_ms"] = round1(trend_all_time_ms);
+  out["backtest_query_ms"] = round1(backtest_query_ms);
+  out["backtest_ms"] = round1(backtest_ms);
+  out["backtest_ratio"] = round2(backtest_ms / backtest_query_ms);
+  out["vpip_query_ms"] = round1(vpip_query_ms);
+  out["tilt_ms"] = round1(tilt_ms);
+  out["tilt_ratio"] = round2(tilt_ms / vpip_query_ms);
+  std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
+  return 0;
+}

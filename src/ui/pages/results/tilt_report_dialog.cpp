@@ -1,7 +1,6 @@
 #include "ui/pages/results/tilt_report_dialog.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -55,22 +54,8 @@ TiltReportDialog::TiltReportDialog(database::PokerDatabase& db, const QString& h
                                    const base::Date& d_from, const base::Date& d_to,
                                    const std::optional<QString>& stake,
                                    const std::optional<QString>& site, QWidget* parent)
-    : QDialog(parent) {
-  setStyleSheet(kit::STYLE);
-  setWindowTitle(QStringLiteral("Tilt Report"));
-  resize(480, 320);
-  setModal(true);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(20, 20, 20, 20);
-  layout_->setSpacing(10);
-  heading_ = kit::lbl(qs(reports::tilt_heading()), 11, QLatin1String(kit::TEXT), false, true);
-  heading_->setWordWrap(true);
-  layout_->addWidget(heading_);
-  const LoadingLine loading =
-      add_loading_line(layout_, QStringLiteral("Loading hand sequence..."), this);
-  status_ = loading.status;
-  busy_ = loading.busy;
-
+    : ReportDialog(QStringLiteral("Tilt Report"), {480, 320}, reports::tilt_heading(),
+                   QStringLiteral("Loading hand sequence..."), parent) {
   const database::Scope scope = database::Scope::of(hero.toStdString())
                                     .during(d_from, d_to)
                                     .at_stake(text_of(stake))
@@ -78,40 +63,25 @@ TiltReportDialog::TiltReportDialog(database::PokerDatabase& db, const QString& h
   database::PokerDatabase* database = &db;
   run_async([database, scope] { return compute(*database, scope); },
             [this](const reports::PostLossVpipShift& result) { _render(result); },
-            [this](const QString& message) { _on_error(message); });
-}
-
-void TiltReportDialog::done(int result) {
-  cancel_async_callbacks();
-  QDialog::done(result);
-}
-
-void TiltReportDialog::_on_error(const QString& message) {
-  status_->setText(qs(reports::report_error_text(message.toStdString())));
-  busy_->hide();
+            [this](const QString& message) { show_error(message); });
 }
 
 void TiltReportDialog::_render(const reports::PostLossVpipShift& result) {
-  ++renders_;
-  status_->hide();
-  busy_->hide();
+  begin_render();
   const std::optional<reports::TiltReportTexts> texts = reports::tilt_report_texts(result);
   if (!texts) {
-    message_ =
-        kit::lbl(qs(reports::tilt_not_enough_text()), 13, QLatin1String(kit::TEXT), false, true);
-    message_->setWordWrap(true);
-    layout_->addWidget(message_);
+    message_ = add_dim_line(reports::tilt_not_enough_text());
     layout_->addStretch(1);
     return;
   }
   const QString html =
-      QStringLiteral("<div style=\"padding:14px\">%1<br><br>%2</div>")
+      QStringLiteral("%1<br><br>%2")
           .arg(figure_html(reports::NORMAL_VPIP_LABEL, {texts->baseline_rate, reports::Tone::text},
                            texts->baseline_hands),
                figure_html(reports::POST_LOSS_VPIP_LABEL, texts->post_loss_rate,
                            texts->post_loss_hands));
   card_ = report_card(html);
-  card_->setMargin(14);  // the rich text's own padding does not reach a block
+  card_->setMargin(14);  // padding: rich text pads only table cells
   layout_->addWidget(card_);
   note_ = kit::lbl(qs(texts->note), 11, QLatin1String(kit::TEXT), false, true);
   note_->setWordWrap(true);

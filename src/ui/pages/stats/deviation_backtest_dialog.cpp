@@ -1,7 +1,6 @@
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <utility>
@@ -40,7 +39,7 @@ QString backtest_card_html(const reports::BacktestCard& card) {
                               line.bb100, number ? QStringLiteral("font-weight:600;") : QString()),
                           qs(line.hands).toHtmlEscaped()));
   }
-  return QStringLiteral("<div style=\"padding:10px 14px;font-size:12px;color:%1\">%2</div>")
+  return QStringLiteral("<div style=\"font-size:12px;color:%1\">%2</div>")
       .arg(QLatin1String(kit::TEXT), lines.join(QStringLiteral("<br>")));
 }
 
@@ -48,51 +47,25 @@ DeviationBacktestDialog::DeviationBacktestDialog(
     database::PokerDatabase& db, const QString& hero, const base::Date& d_from,
     const base::Date& d_to, std::vector<std::string> stat_ids, int interval_days,
     const std::optional<QString>& stake, const std::optional<QString>& site, QWidget* parent)
-    : QDialog(parent),
+    : ReportDialog(QStringLiteral("Backtest Deviations"), {520, 400}, reports::BACKTEST_HEADING,
+                   QStringLiteral("Loading trend history..."), parent),
       stat_ids_(std::move(stat_ids)),
       scope_(database::Scope::of(hero.toStdString())
                  .during(d_from, d_to)
                  .at_stake(text_of(stake))
                  .on_site(text_of(site))
                  .of_type(std::string("cash"))) {
-  setStyleSheet(kit::STYLE);
-  setWindowTitle(QStringLiteral("Backtest Deviations"));
-  resize(520, 400);
-  setModal(true);
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(20, 20, 20, 20);
-  layout_->setSpacing(10);
-  heading_ = kit::lbl(qs(reports::BACKTEST_HEADING), 11, QLatin1String(kit::TEXT), false, true);
-  heading_->setWordWrap(true);
-  layout_->addWidget(heading_);
-  const results::LoadingLine loading =
-      results::add_loading_line(layout_, QStringLiteral("Loading trend history..."), this);
-  status_ = loading.status;
-  busy_ = loading.busy;
-
   database::PokerDatabase* database = &db;
   run_async(
       [database, scope = scope_, ids = reports::backtest_query_ids(stat_ids_), interval_days] {
         return database::pct_trend_query(*database, scope, ids, interval_days);
       },
       [this](const database::TrendSeries& trend) { _render(trend); },
-      [this](const QString& message) { _on_error(message); });
-}
-
-void DeviationBacktestDialog::done(int result) {
-  cancel_async_callbacks();
-  QDialog::done(result);
-}
-
-void DeviationBacktestDialog::_on_error(const QString& message) {
-  status_->setText(qs(reports::report_error_text(message.toStdString())));
-  busy_->hide();
+      [this](const QString& message) { show_error(message); });
 }
 
 void DeviationBacktestDialog::_render(const database::TrendSeries& trend) {
-  ++renders_;
-  status_->hide();
-  busy_->hide();
+  begin_render();
   shown_ = reports::top_backtest_cards(stat_ids_, trend.values, trend.hand_counts);
   if (shown_.empty()) {
     message_ = kit::lbl(qs(reports::NO_DEVIATION_TEXT), 13, QLatin1String(kit::TEXT), false, true);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +8,7 @@
 #include "base/iso_datetime.h"
 #include "core/reports/deviation_backtest.h"
 #include "database/overview_queries.h"
-#include "ui/kit/async_runner.h"
-
-class QLabel;
-class QProgressBar;
-class QVBoxLayout;
+#include "ui/pages/results/report_look.h"
 
 namespace quillrake::database {
 class PokerDatabase;
@@ -26,9 +20,8 @@ namespace quillrake::ui::stats {
 /// hero's own rate ran high or low, beside the normal ones. The trend query runs in the
 /// background over cash hands alone, whatever the filter bar's game type: bb/100 counts no
 /// tournament hand, so tournament hands in the counts would let a few cash hands pass the
-/// 30-hand gate. At most four cards, largest impact first. Closing the dialog drops a result
-/// still on its way.
-class DeviationBacktestDialog : public QDialog, public kit::AsyncRunner {
+/// 30-hand gate. At most four cards, largest impact first.
+class DeviationBacktestDialog : public results::ReportDialog {
   Q_OBJECT
  public:
   /// Both days included; absent stake and site mean every one. Starts the load.
@@ -42,33 +35,20 @@ class DeviationBacktestDialog : public QDialog, public kit::AsyncRunner {
   /// The scope the query covers: the hero's cash rows of the period, stake and site.
   const database::Scope& scope() const { return scope_; }
 
-  QLabel* heading_label() const { return heading_; }
-  QLabel* status_label() const { return status_; }
-  QProgressBar* busy_bar() const { return busy_; }
   /// The drawn cards, in order; the no-result message (null while there are cards).
   const std::vector<QLabel*>& card_labels() const { return cards_; }
   QLabel* message_label() const { return message_; }
   /// The cards' calculations, as drawn.
   const std::vector<core::reports::BacktestCard>& cards() const { return shown_; }
-  /// Results drawn so far (a failure draws none).
-  int render_count() const { return renders_; }
-
-  void done(int result) override;
 
  private:
   void _render(const database::TrendSeries& trend);
-  void _on_error(const QString& message);
 
   std::vector<std::string> stat_ids_;
   database::Scope scope_;
-  QVBoxLayout* layout_ = nullptr;
-  QLabel* heading_ = nullptr;
-  QLabel* status_ = nullptr;
-  QProgressBar* busy_ = nullptr;
   std::vector<QLabel*> cards_;
   std::vector<core::reports::BacktestCard> shown_;
   QLabel* message_ = nullptr;
-  int renders_ = 0;
 };
 
 /// The rich text of one card: the title, an empty line, then a line per group.

@@ -1,8 +1,9 @@
 // The Trend page and its two reports against their bare queries, offscreen.
 // `trend_bench --hands N [--db-file PATH]` runs on the shared benchmark database (bench_database.h)
-// over the hero's last year of play and times, each the best of a few runs:
+// over the hero's last year of play and times, each the best of ten runs:
 // - the bare trend query of the default statistics at 14 days, and the page's load of it (refresh
-//   to drawn), its paint (a replot and a grab of the page) and a hover move of the read-out;
+//   to every widget updated; the plot is painted on the next turn of the event loop), its paint
+//   (a replot and a grab of the page) and a hover move of the read-out;
 // - the page's load of All Time (from 2000-01-01, weekly);
 // - the bare backtest query (the statistics and bb/100 over cash hands) and the backtest dialog
 //   (opened to drawn);
@@ -12,6 +13,7 @@
 // "backtest_ratio", "vpip_query_ms", "tilt_ms", "tilt_ratio"}.
 #include <QApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -34,9 +36,21 @@
 namespace {
 
 using namespace quillrake;
-using bench::best_ms;
 using bench::Clock;
 using bench::ms_since;
+
+// The best of ten calls: the ratios compare short times on a shared machine.
+template <typename F>
+double best_ms(F&& f) {
+  double best = 0;
+  for (int i = 0; i < 10; ++i) {
+    const auto start = Clock::now();
+    f();
+    const double ms = ms_since(start);
+    best = i == 0 ? ms : std::min(best, ms);
+  }
+  return best;
+}
 
 // Handles events until `done` holds, waking for each one rather than polling.
 template <typename F>

@@ -255,7 +255,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
     }
     trend_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
     trend_legend_row->addStretch(1);
-    trend_plot->replot();
+    trend_plot->replot(QCustomPlot::rpQueuedReplot);
     return;
   }
 
@@ -313,7 +313,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
     connect(box, &QCheckBox::toggled, this, [this, line](bool on) {
       line->setVisible(on);
       trend_crosshair->hide();
-      trend_plot->replot();
+      trend_plot->replot(QCustomPlot::rpQueuedReplot);
     });
     trend_legend_row->addWidget(box);
     _trend_curve_specs.push_back({label, line, color});
@@ -330,7 +330,8 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
   for (long long x = 1; x <= n; x += step)
     ticker->addTick(static_cast<double>(x), qs(trend.starts[static_cast<std::size_t>(x - 1)]));
   trend_plot->xAxis->setTicker(ticker);
-  trend_plot->replot();
+  // Painted with the page's other widgets on the next turn of the event loop.
+  trend_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 QString TrendPage::_trend_x_label(double x) const {

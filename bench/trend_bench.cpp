@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
 
   const double vpip_query_ms = best_ms([&] { database::hero_vpip_sequence_query(db, year); });
   const double tilt_ms = best_ms([&] {
-    ui::results::TiltReportDialog dialog(db, hero, from, to);
+    ui::pages::results::TiltReportDialog dialog(db, hero, from, to);
     wait_until([&] { return dialog.render_count() > 0; });
   });
 

@@ -6,7 +6,7 @@
 
 #include "ui/kit/theme.h"
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 QString tone_color(core::reports::Tone tone) {
   using core::reports::Tone;
@@ -88,4 +88,4 @@ QLabel* ReportDialog::add_dim_line(std::string_view text) {
   return label;
 }
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

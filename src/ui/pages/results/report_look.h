@@ -15,7 +15,7 @@ class QWidget;
 
 // What the on-demand report dialogs share: a tone's theme colour, the rich-text card on BG3 and
 // the dialog that loads in the background behind a loading line.
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 /// The theme colour ("#rrggbb") a report text is drawn in.
 QString tone_color(core::reports::Tone tone);
@@ -62,4 +62,4 @@ class ReportDialog : public QDialog, public kit::AsyncRunner {
   int renders_ = 0;
 };
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

@@ -22,6 +22,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/results/log_tournament_result_dialog.h"
 #include "ui/pages/results/results_look.h"
+#include "ui/pages/results/tilt_report_dialog.h"
 #include "ui/pages/results/tournament_texts.h"
 #include "ui/web/hand_list_web.h"
 
@@ -81,6 +82,11 @@ SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
   connect(pdf_button_, &QPushButton::clicked, this, kit::guarded([this] { _export_pdf(); }));
   connect(tilt_button_, &QPushButton::clicked, this,
           kit::guarded([this] { _on_tilt_report_clicked(); }));
+  tilt_ = [this](QWidget* over, database::PokerDatabase& db, const QString& hero,
+                 const base::Date& d_from, const base::Date& d_to,
+                 const std::optional<QString>& stake, const std::optional<QString>& site) {
+    open_tilt_report(db, hero, d_from, d_to, stake, site, over, run_dialog_);
+  };
   page->addLayout(header);
 
   empty_ = new kit::EmptyState(

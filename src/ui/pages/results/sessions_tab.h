@@ -73,9 +73,10 @@ class SessionsTab : public QWidget, public kit::AsyncRunner {
   const ResultsScope& scope() const { return scope_; }
   const QString& currency() const { return scope_.currency; }
 
-  /// What "Tilt Report..." opens; until one is set the button does nothing.
+  /// What "Tilt Report..." opens in place of the tilt report dialog (run as the page runs its
+  /// dialogs).
   void set_tilt_report_opener(TiltReportOpener opener) { tilt_ = std::move(opener); }
-  /// How the result form runs (tests answer it).
+  /// How the result form and the tilt report run (tests answer them).
   void set_run_dialog(DialogRunner run) { run_dialog_ = std::move(run); }
 
   /// A double-click on a cell: the session's hands, or the tournament's result form.

@@ -9,7 +9,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/results/report_look.h"
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 namespace reports = core::reports;
 
@@ -101,4 +101,4 @@ void open_tilt_report(database::PokerDatabase& db, const QString& hero, const ba
   }
 }
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

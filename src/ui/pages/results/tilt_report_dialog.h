@@ -14,7 +14,7 @@ namespace quillrake::database {
 class PokerDatabase;
 }
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 /// The tilt calculation's rows from the hero's VPIP sequence, the time texts moved over; a flag
 /// that is absent or 0 reads as not set.
@@ -54,4 +54,4 @@ void open_tilt_report(database::PokerDatabase& db, const QString& hero, const ba
                       const std::optional<QString>& site, QWidget* parent,
                       const std::function<int(QDialog&)>& run = {});
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

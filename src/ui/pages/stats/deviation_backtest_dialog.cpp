@@ -12,7 +12,7 @@
 namespace quillrake::ui::stats {
 
 namespace reports = core::reports;
-using results::qs;
+using pages::results::qs;
 
 namespace {
 
@@ -35,7 +35,7 @@ QString backtest_card_html(const reports::BacktestCard& card) {
     lines.append(QStringLiteral("<span style=\"color:%1\">%2</span> · %3 bb/100 "
                                 "<span style=\"color:%1\">%4</span>")
                      .arg(dim, qs(line.lead).toHtmlEscaped(),
-                          results::tone_span(
+                          pages::results::tone_span(
                               line.bb100, number ? QStringLiteral("font-weight:600;") : QString()),
                           qs(line.hands).toHtmlEscaped()));
   }
@@ -75,7 +75,7 @@ void DeviationBacktestDialog::_render(const database::TrendSeries& trend) {
     return;
   }
   for (const reports::BacktestCard& card : shown_) {
-    QLabel* label = results::report_card(backtest_card_html(card));
+    QLabel* label = pages::results::report_card(backtest_card_html(card));
     label->setContentsMargins(14, 10, 14,
                               10);  // the rich text's own padding does not reach a block
     cards_.push_back(label);

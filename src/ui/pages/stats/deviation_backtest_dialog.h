@@ -21,7 +21,7 @@ namespace quillrake::ui::stats {
 /// background over cash hands alone, whatever the filter bar's game type: bb/100 counts no
 /// tournament hand, so tournament hands in the counts would let a few cash hands pass the
 /// 30-hand gate. At most four cards, largest impact first.
-class DeviationBacktestDialog : public results::ReportDialog {
+class DeviationBacktestDialog : public pages::results::ReportDialog {
   Q_OBJECT
  public:
   /// Both days included; absent stake and site mean every one. Starts the load.

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdio>
@@ -11,9 +12,11 @@
 #include <string>
 
 #include "database/query_lock.h"
+#include "ui/kit/async_runner.h"
 #include "ui/pages/results/report_fixture.h"
+#include "ui/pages/results/sessions_tab.h"
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 namespace {
 
 namespace reports = core::reports;
@@ -162,6 +165,29 @@ TEST_F(TiltDialogTest, OpensThroughTheHookAndDropsALateResult) {
   EXPECT_NE(shown, nullptr);
 }
 
+TEST_F(TiltDialogTest, SessionsTiltReportOpensItOnTheLastRefreshsScope) {
+  session(20, 10, 20);
+  SessionsTab page;
+  int runs = 0;
+  QWidget* parent = nullptr;
+  QString card;
+  page.set_run_dialog([&](QDialog& dialog) {
+    ++runs;
+    parent = dialog.parentWidget();
+    auto& tilt = dynamic_cast<TiltReportDialog&>(dialog);
+    if (QTest::qWaitFor([&] { return tilt.render_count() > 0; }, 10000) &&
+        tilt.card_label() != nullptr)
+      card = plain(tilt.card_label()->text());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  page.refresh(db_, QStringLiteral("Hero"), MARCH_1, MARCH_31);
+  page.tilt_button()->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(parent, &page);
+  EXPECT_TRUE(card.endsWith(QStringLiteral("50.0% · 20 hands"))) << card.toStdString();
+  kit::wait_for_async_work(&page);
+}
+
 TEST(TiltRows, MoveEachRowOverWithAbsentFlagsUnset) {
   const std::vector<database::VpipSequenceRow> rows = {
       {"2026-03-01T10:00:00", -3.0, 0.1, 1, 1},
@@ -184,4 +210,4 @@ TEST(TiltRows, MoveEachRowOverWithAbsentFlagsUnset) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     ok = save(dialog, out, "backtest.png") && ok;
   }
   {
-    ui::results::TiltReportDialog dialog(db, hero, from, to);
+    ui::pages::results::TiltReportDialog dialog(db, hero, from, to);
     dialog.show();
     ok = QTest::qWaitFor([&] { return dialog.render_count() > 0; }, 60000) && ok;
     if (dialog.card_label() != nullptr)

@@ -14,18 +14,15 @@ QColor color(const char* name) { return QColor(QLatin1String(name)); }
 
 }  // namespace
 
-void style_results_plot(QCustomPlot& plot, const QString& value_label, const QString& key_label) {
+void style_value_plot(QCustomPlot& plot, const QString& value_label) {
   kit::prepare_plot(plot);
-  plot.setMinimumHeight(280);
   plot.setContextMenuPolicy(Qt::NoContextMenu);
   plot.setInteractions({});
   plot.setBackground(color(kit::BG2));
   plot.axisRect()->setBackground(color(kit::BG2));
-  plot.plotLayout()->setMargins(QMargins(0, 0, 0, 10));
   plot.yAxis->setVisible(false);
   plot.yAxis2->setVisible(true);
   plot.yAxis2->setLabel(value_label);
-  plot.xAxis->setLabel(key_label);
   QColor grid = color(kit::DIM);
   grid.setAlpha(38);  // 0.15 opacity
   for (QCPAxis* axis : {plot.xAxis, plot.yAxis2}) {
@@ -41,6 +38,13 @@ void style_results_plot(QCustomPlot& plot, const QString& value_label, const QSt
   plot.yAxis->grid()->setVisible(false);
   QObject::connect(plot.yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot.yAxis,
                    qOverload<const QCPRange&>(&QCPAxis::setRange));
+}
+
+void style_results_plot(QCustomPlot& plot, const QString& value_label, const QString& key_label) {
+  style_value_plot(plot, value_label);
+  plot.setMinimumHeight(280);
+  plot.plotLayout()->setMargins(QMargins(0, 0, 0, 10));
+  plot.xAxis->setLabel(key_label);
   plot.xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
   set_count_ticks(plot, 0);
 

@@ -8,6 +8,11 @@ class QCustomPlot;
 // line) and the values of their cards and tiles.
 namespace quillrake::ui::pages::results {
 
+/// The value graphs' common look: BG2, grid lines on both axes at 0.15 opacity, the left axis
+/// hidden and the right one shown as the value axis labelled `value_label` (the left kept in
+/// step), no panning, zooming or context menu. Graphs go on the bottom and right axes.
+void style_value_plot(QCustomPlot& plot, const QString& value_label);
+
 /// Sets `plot` up as a results graph: at least 280 px high on BG2, grid lines on both axes at
 /// 0.15 opacity, the left axis hidden and the right one shown as the value axis labelled
 /// `value_label` (the left kept in step), the bottom axis labelled `key_label`, no panning,

@@ -21,6 +21,7 @@
 #include "ui/kit/guarded.h"
 #include "ui/kit/plot.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/results/results_look.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 #include "ui/pages/stats/trend_options_dialog.h"
 
@@ -57,35 +58,34 @@ QCheckBox* legend_box(const QString& label, const QString& color, QWidget* paren
 }
 
 void style_plot(QCustomPlot& plot) {
-  kit::prepare_plot(plot);
+  pages::results::style_value_plot(plot, QStringLiteral("%"));
   plot.setMinimumHeight(360);
-  plot.setBackground(QColor(kit::BG2));
-  plot.axisRect()->setBackground(QColor(kit::BG2));
-  plot.setInteractions({});  // no dragging or zooming
-  plot.setContextMenuPolicy(Qt::NoContextMenu);
-  plot.yAxis->setVisible(false);
-  plot.yAxis2->setVisible(true);
-  plot.yAxis2->setLabel(QStringLiteral("%"));
-  QColor grid(kit::DIM);
-  grid.setAlpha(38);  // 15 % opacity
-  const QColor dim(kit::DIM);
-  for (QCPAxis* axis : {plot.xAxis, plot.yAxis2}) {
-    axis->setBasePen(QPen(QColor(kit::BORDER)));
-    axis->setTickPen(QPen(QColor(kit::BORDER)));
-    axis->setSubTickPen(Qt::NoPen);
-    axis->setTickLabelColor(dim);
-    QFont small = axis->tickLabelFont();
-    small.setPixelSize(11);  // thirteen dates fit across the page
-    axis->setTickLabelFont(small);
-    axis->setLabelColor(dim);
-    axis->grid()->setVisible(true);
-    axis->grid()->setPen(QPen(grid, 1));
-    axis->grid()->setZeroLinePen(Qt::NoPen);
+  QFont small = plot.xAxis->tickLabelFont();
+  small.setPixelSize(11);  // thirteen dates fit across the page
+  plot.xAxis->setTickLabelFont(small);
+  plot.yAxis2->setTickLabelFont(small);
+}
+
+// The value axis over the visible lines and the band, 2% of the span spare on either side as on
+// the results graphs (a point either side of a flat span); left as it is with nothing to fit.
+void fit_values(QCustomPlot& plot, const QCPItemRect* band) {
+  bool any = false;
+  QCPRange range;
+  const auto take = [&](const QCPRange& r) {
+    range = any ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper)) : r;
+    any = true;
+  };
+  for (int i = 0; i < plot.graphCount(); ++i) {
+    if (!plot.graph(i)->visible()) continue;
+    bool found = false;
+    const QCPRange r = plot.graph(i)->getValueRange(found);
+    if (found) take(r);
   }
-  plot.yAxis->grid()->setVisible(false);
-  // The hidden left axis follows the shown right one, so plot items may use either.
-  QObject::connect(plot.yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot.yAxis,
-                   qOverload<const QCPRange&>(&QCPAxis::setRange));
+  if (band != nullptr) take(QCPRange(band->bottomRight->coords().y(), band->topLeft->coords().y()));
+  if (!any) return;
+  // A flat span still needs room for its line.
+  const double pad = range.size() > 0 ? range.size() * 0.02 : 1.0;
+  plot.yAxis2->setRange(range.lower - pad, range.upper + pad);
 }
 
 }  // namespace
@@ -261,8 +261,6 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
 
   QVector<double> xs(static_cast<qsizetype>(n));
   for (qsizetype i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i + 1);
-  double y_lo = std::numeric_limits<double>::infinity();
-  double y_hi = -std::numeric_limits<double>::infinity();
 
   if (stat_ids_.size() == 1) {
     const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_.front());
@@ -279,8 +277,6 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
       band_->setPen(Qt::NoPen);
       const auto& [r, g, b, a] = TREND_BAND_RGBA;
       band_->setBrush(QColor(r, g, b, a));
-      y_lo = *entry->lo;
-      y_hi = *entry->hi;
     }
   }
 
@@ -293,11 +289,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
     if (found != trend.values.end()) {
       for (qsizetype k = 0; k < ys.size() && k < static_cast<qsizetype>(found->second.size());
            ++k) {
-        if (const std::optional<double>& v = found->second[static_cast<std::size_t>(k)]) {
-          ys[k] = *v;
-          y_lo = std::min(y_lo, *v);
-          y_hi = std::max(y_hi, *v);
-        }
+        if (const std::optional<double>& v = found->second[static_cast<std::size_t>(k)]) ys[k] = *v;
       }
     }
     QCPGraph* line = trend_plot->addGraph(trend_plot->xAxis, trend_plot->yAxis2);
@@ -312,6 +304,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
     QCheckBox* box = legend_box(label, color, trend_legend_w);
     connect(box, &QCheckBox::toggled, this, [this, line](bool on) {
       line->setVisible(on);
+      fit_values(*trend_plot, band_);
       trend_crosshair->hide();
       trend_plot->replot(QCustomPlot::rpQueuedReplot);
     });
@@ -321,10 +314,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
   trend_legend_row->addStretch(1);
 
   trend_plot->xAxis->setRange(0.5, static_cast<double>(n) + 0.5);
-  if (std::isfinite(y_lo)) {
-    const double pad = std::max((y_hi - y_lo) * 0.05, 0.5);
-    trend_plot->yAxis2->setRange(y_lo - pad, y_hi + pad);
-  }
+  fit_values(*trend_plot, band_);
   auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
   const long long step = std::max(1LL, n / 12);
   for (long long x = 1; x <= n; x += step)

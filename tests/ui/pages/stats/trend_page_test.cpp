@@ -91,6 +91,8 @@ TEST_F(TrendPageTest, EmptyEndBucketsAreTrimmedAndAnEmptyMiddleOneIsAGap) {
   EXPECT_FALSE(p.trend_plot->isHidden());
   EXPECT_EQ(p.trend_plot->xAxis->range().lower, 0.5);
   EXPECT_EQ(p.trend_plot->xAxis->range().upper, 3.5);
+  EXPECT_DOUBLE_EQ(p.trend_plot->yAxis2->range().lower, 19.6);  // 2% of the span spare
+  EXPECT_DOUBLE_EQ(p.trend_plot->yAxis2->range().upper, 40.4);
   // The read-out names the bucket under the pointer and reads the gap as a dash.
   EXPECT_EQ(p._trend_x_label(2.4), QStringLiteral("2026-03-15"));
   EXPECT_EQ(p._trend_x_label(-7.0), QStringLiteral("2026-03-08"));
@@ -152,6 +154,9 @@ TEST_F(TrendPageTest, TheBandLiesUnderOneBandedStatisticAlone) {
   EXPECT_EQ(p.trend_band()->brush().color(), QColor(63, 185, 80, 40));
   EXPECT_EQ(p.trend_band()->topLeft->coords().y(), 26.0);
   EXPECT_EQ(p.trend_band()->bottomRight->coords().y(), 22.0);
+  // The band is in view beside the flat line at 20.
+  EXPECT_LT(p.trend_plot->yAxis2->range().lower, 20.0);
+  EXPECT_GT(p.trend_plot->yAxis2->range().upper, 26.0);
   // Beneath the lines.
   EXPECT_LT(p.trend_plot->layer(QStringLiteral("grid"))->index(),
             p.trend_curve_specs()[0].curve->layer()->index());
@@ -277,6 +282,8 @@ TEST_F(TrendPageTest, ALegendBoxHidesItsLineAndItsReadOut) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]->text(), QStringLiteral("VPIP"));
   EXPECT_TRUE(boxes[0]->isChecked());
+  EXPECT_LT(p.trend_plot->yAxis2->range().lower, 20.0);  // a flat line still in view
+  EXPECT_GT(p.trend_plot->yAxis2->range().upper, 20.0);
   boxes[0]->setChecked(false);
   EXPECT_FALSE(p.trend_curve_specs()[0].curve->visible());
   EXPECT_TRUE(p.trend_curve_specs()[1].curve->visible());

@@ -189,12 +189,14 @@ void AppWindow::restore_from_backup() {
 }
 
 void AppWindow::verify_database_health() {
-  database::HealthReport report;
-  {
-    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
-    report = database::check_database_health(db);
-  }
   const QString title = QStringLiteral("Database Health");
+  // The integrity check reads the whole file (a minute at a million hands): it runs on a worker
+  // that holds the query lock, behind the busy box, and the window keeps painting.
+  const database::HealthReport report =
+      kit::run_with_busy_dialog(this, title, QStringLiteral("Checking your database..."), [this] {
+        std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+        return database::check_database_health(db);
+      });
   if (report.ok) {
     kit::show_information(this, title,
                           QStringLiteral("Everything checks out — ") + grouped(report.hand_count) +

@@ -5,10 +5,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "base/json_writer.h"
 #include "base/number_text.h"
@@ -161,6 +167,51 @@ TEST_F(WindowToolsTest, HealthCheckPassesOrListsTheIssues) {
   EXPECT_TRUE(box_texts()[1].startsWith("Database Health: Found some issues:\n\n• "))
       << box_texts()[1].toStdString();
   EXPECT_EQ(asker->asked()[1].message.icon, kit::BoxIcon::warning);
+}
+
+TEST_F(WindowToolsTest, HealthCheckRunsBehindItsBusyBoxWithTheLockHeldByItsWorker) {
+  open_window();
+  // Another thread holds the query lock: the check waits for it off the UI thread, which
+  // meanwhile shows the busy box and keeps answering.
+  std::mutex gate;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    std::unique_lock lock(gate);
+    holding = true;
+    changed.notify_all();
+    // Let go in the end anyway, so a check that waits for the lock on the UI thread fails the
+    // test instead of hanging it.
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+  });
+  {
+    std::unique_lock lock(gate);
+    changed.wait(lock, [&] { return holding; });
+  }
+  QString seen;
+  QTimer::singleShot(0, window.get(), [&] {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const QProgressDialog* box : window->findChildren<QProgressDialog*>()) {
+            if (box->isVisible()) seen = box->windowTitle() + ": " + box->labelText();
+          }
+          return !seen.isEmpty();
+        },
+        20000));
+    std::lock_guard lock(gate);
+    release = true;
+    changed.notify_all();
+  });
+  asker->queue(Answer::press("OK"));
+  trigger(*window, "Verify Database Health...");
+  holder.join();
+  EXPECT_EQ(seen, "Database Health: Checking your database...");
+  ASSERT_EQ(box_texts().size(), 1);
+  EXPECT_TRUE(box_texts()[0].startsWith("Database Health: Everything checks out"))
+      << box_texts()[0].toStdString();
+  EXPECT_TRUE(no_progress_box_shown(*window));
 }
 
 TEST_F(WindowToolsTest, RebuildRecomputesEveryHandAndRefreshes) {

@@ -12,9 +12,7 @@
 
 #include "config/entry_role.h"
 #include "ui/app/startup.h"
-#include "ui/web/gto_range_grid_web.h"
-#include "ui/web/hand_list_web.h"
-#include "ui/web/hand_replayer_web.h"
+#include "ui/web/web_modules.h"
 #include "ui/web/web_window_launch.h"
 
 namespace {
@@ -41,16 +39,6 @@ void ensure_standard_streams() {
 #endif
 }
 
-int run_web_window(const config::EntryChoice& choice) {
-  if (choice.module == "hand_list_web") {
-    return web::hand_list_web::run_from_cli(choice.payload_path);
-  }
-  if (choice.module == "hand_replayer_web") {
-    return web::hand_replayer_web::run_from_cli(choice.payload_path);
-  }
-  return web::gto_range_grid_web::run_from_cli(choice.payload_path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +48,7 @@ int main(int argc, char** argv) {
   switch (choice.role) {
     case config::EntryRole::web_window:
       try {
-        return run_web_window(choice);
+        return web::run_web_module(choice);
       } catch (const std::exception& e) {
         // The window modules log their own failures; here only the status is decided.
         std::fprintf(stderr, "%s\n", e.what());

@@ -5,7 +5,9 @@
 // hand-list panel; on the fourth (--filters) the Filters panel docked beside it; on the fifth
 // (--cards) the Improve pages' card kit, whose shot holds the whole card column. --dialog shows
 // one of the kit's dialogs instead: settings, hero, range or message (a question box).
-// With --shot it saves a PNG of the window and exits, so it runs offscreen too.
+// With --shot it saves a PNG of the window and exits, so it runs offscreen too. Started as
+// `--webview <module> <payload>` it is that web window's child, as the program would be: the
+// hand-list panel's replays open that way.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +24,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cards_piece.h"
+#include "config/entry_role.h"
 #include "dialogs_piece.h"
 #include "filters_piece.h"
 #include "hand_list_piece.h"
@@ -35,6 +41,7 @@
 #include "ui/kit/loading_bar.h"
 #include "ui/kit/sidebar_nav.h"
 #include "ui/kit/theme.h"
+#include "ui/web/web_modules.h"
 
 namespace kit = quillrake::ui::kit;
 
@@ -212,6 +219,16 @@ class Gallery : public QWidget, public kit::AsyncRunner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const quillrake::config::EntryChoice choice =
+      quillrake::config::choose_entry_role(std::vector<std::string>(argv + 1, argv + argc));
+  if (choice.role == quillrake::config::EntryRole::web_window) {
+    try {
+      return quillrake::ui::web::run_web_module(choice);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
   const char* shot = nullptr;
   const char* dialog = nullptr;
   int tab = 0;

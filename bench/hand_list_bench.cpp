@@ -1,19 +1,26 @@
 // Hand-list speed against bare baselines of the same size, under Xvfb:
-//   xvfb-run -a hand_list_bench --rows N [--panel-rows M]
+//   xvfb-run -a hand_list_bench --rows N [--panel-rows M] [--db FILE]
 // Generates N whole hands of one player (the demo generator's, with the player's hole cards
 // dealt so that every card column and the grid have work), imports them into a database in a
-// temporary folder and times:
-// - the bare five-column row query of the player's hands against build_payload with its JSON;
-// - the page's first draw (script start to every row written and a frame shown) against a bare
+// temporary folder (or FILE, kept for the next run) and times:
+// - the bare five-column row query of the player's hands against the page's payload: every
+//   row's cells worked out (the list's loader, its threads included) and written as the parts
+//   the page reads, with the page itself;
+// - the window as the child opens it, in this process: from reading the launch payload to the
+//   newest rows painted (first_rows_ms) and to every row in and sortable (all_rows_ms); the
+//   peak memory of the process meanwhile (peak_rss_mb, the peak reset before the launch);
+// - the page's draw (document start to every row written and a frame shown) against a bare
 //   page that writes as many plain rows of the same 22 texts in one pass;
 // - the page's sorts by Won and by Date (the slower one) against a bare reorder of the bare
 //   page's rows, each until the next frame is shown;
 // - the Qt panel's fill of M rows (N unless given).
 // The last line is JSON: {"rows", "bare_query_ms", "payload_ms", "payload_ratio", "page_bytes",
 // "bare_draw_ms", "first_draw_ms", "draw_ratio", "bare_reorder_ms", "sort_ms", "sort_ratio",
-// "panel_fill_ms"}.
+// "panel_fill_ms", "first_rows_ms", "all_rows_ms", "peak_rss_mb"}.
 #include <QApplication>
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -22,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -34,13 +42,15 @@
 #include "base/rounding.h"
 #include "core/parsers/demo_hands.h"
 #include "database/hand_import.h"
-#include "database/hand_list_row.h"
 #include "database/poker_database.h"
+#include "models/hand_list_row.h"
 #include "ui/hand_lists/hand_list_panel.h"
+#include "ui/web/bridge_host.h"
 #include "ui/web/hand_list_web.h"
 #include "ui/web/page_template.h"
 #include "ui/web/web_child.h"
 #include "ui/web/web_window.h"
+#include "ui/web/web_window_launch.h"
 
 namespace {
 
@@ -79,12 +89,12 @@ std::vector<models::Hand> generated_hands(int n) {
   return hands;
 }
 
-std::vector<database::HandListRow> bare_rows(database::Connection& conn) {
+std::vector<models::HandListRow> bare_rows(database::Connection& conn) {
   database::Statement st = conn.prepare(
       "SELECT hand_id, played_at, stakes_label, profit, ev FROM hand_player_stats "
       "WHERE player_name = ?");
   st.bind(1, std::string(core::parsers::DEMO_HERO));
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   while (st.step()) {
     rows.push_back({st.column_text(0), st.column_opt_text(1).value_or(std::string()),
                     st.column_opt_text(2), st.column_opt_double(3), st.column_opt_double(4)});
@@ -113,11 +123,29 @@ QVariant run_js(ui::web::WebWindow* window, const QString& script) {
   return answer->second;
 }
 
-// Marks the time the document is created and the first frame after its scripts have run.
+// Marks the time the document is created and the first frame after its scripts have run; on the
+// hand list, the first frames after its first rows and after its last one came (as epoch
+// milliseconds, to hold against the launch).
 const char* FRAME_PROBE = R"(
   window.__start = performance.now();
   document.addEventListener('DOMContentLoaded', () => {
     requestAnimationFrame(() => setTimeout(() => { window.__drawn = performance.now(); }, 0));
+    if (!window.HandListPage) return;
+    const watch = () => {
+      if (window.__firstRows === undefined && HandListPage.loaded() > 0) {
+        window.__firstRows = null;
+        setTimeout(() => { window.__firstRows = Date.now(); }, 0);
+      }
+      if (HandListPage.complete()) {
+        setTimeout(() => {
+          window.__allRows = Date.now();
+          window.__allDrawn = performance.now();
+        }, 0);
+        return;
+      }
+      requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
   });
   window.__timed = (fn) => {
     window.__done = null;
@@ -154,11 +182,22 @@ double timed(ui::web::WebWindow* window, const QString& fn) {
   return run_js(window, "window.__done").toDouble();
 }
 
-// The baseline page: the same rows' 22 texts, written as plain rows (one line of text each, the
-// cells joined by " | ") in one pass, and reordered in one batch.
-std::string bare_page(const base::Json& payload) {
+// The baseline page: the same rows' 22 texts (card columns empty), written as plain rows (one
+// line of text each, the cells joined by " | ") in one pass, and reordered in one batch.
+std::string bare_page(const core::display::HandListTable& table) {
   base::Json texts = base::Json::array();
-  for (const auto& row : payload.at("rows")) texts.push_back(row.at("texts"));
+  for (size_t i = 0; i < table.size(); ++i) {
+    const core::display::CellsView cells = table.view(i);
+    base::Json row = base::Json::array();
+    for (size_t col = 0; col < cells.text.size(); ++col) {
+      if (cells.kind[col] == core::display::CellKind::text) {
+        row.push_back(std::string(cells.text[col]));
+      } else {
+        row.push_back(nullptr);
+      }
+    }
+    texts.push_back(std::move(row));
+  }
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
          ".r{width:1955px;height:30px;white-space:nowrap;overflow:hidden}</style></head><body>"
          "<div id=\"body\"></div><script type=\"application/json\" id=\"texts\">" +
@@ -175,6 +214,60 @@ std::string bare_page(const base::Json& payload) {
          " const f = document.createDocumentFragment(); for (const r of all) f.appendChild(r);"
          " body.appendChild(f); };"
          "</script></body></html>";
+}
+
+// The process's peak resident memory since reset_peak_rss(), in MB.
+double peak_rss_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Launch {
+  double first_rows_ms;
+  double all_rows_ms;
+  double draw_ms;
+  double peak_rss_mb;
+  ui::web::WebWindow* window;
+};
+
+// The child's steps for `payload_file` in this process: read and parse it, build the window and
+// show it; then waits until the page has every row.
+Launch launch_list(const std::filesystem::path& payload_file) {
+  reset_peak_rss();
+  const qint64 start = QDateTime::currentMSecsSinceEpoch();
+  std::ifstream in(payload_file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const base::Json data = base::read_json(text);
+  ui::web::ChildWindow child = hlw::child_window(data);
+  const auto page_file = ui::web::write_page_file("quillrake_bench_list_", child.page);
+  ui::web::WebWindowSpec spec;
+  spec.title = child.title;
+  spec.size = child.size;
+  spec.page_file = page_file;
+  spec.bridge = child.bridge;
+  spec.test_scripts = {QString::fromLatin1(FRAME_PROBE)};
+  auto* window = ui::web::open_web_window(spec);
+  if (!wait_for([&] { return run_js(window, "typeof window.__allRows === 'number'").toBool(); },
+                600000)) {
+    throw std::runtime_error(
+        "the list did not load: " +
+        run_js(window, "document.getElementById('loading').textContent").toString().toStdString());
+  }
+  Launch out;
+  out.first_rows_ms =
+      static_cast<double>(run_js(window, "window.__firstRows").toLongLong() - start);
+  out.all_rows_ms = static_cast<double>(run_js(window, "window.__allRows").toLongLong() - start);
+  out.draw_ms = run_js(window, "window.__allDrawn - window.__start").toDouble();
+  out.peak_rss_mb = peak_rss_mb();
+  out.window = window;
+  std::filesystem::remove(page_file);
+  return out;
 }
 
 }  // namespace
@@ -218,30 +311,42 @@ int main(int argc, char** argv) {
     const auto rows = bare_rows(db.conn);
     const double bare_query_ms = ms_since(start);
 
+    const base::Json launch = hlw::launch_payload(rows, db_path, core::parsers::DEMO_HERO, "VPIP",
+                                                  "$", std::nullopt, true);
     start = Clock::now();
-    base::Json payload = hlw::build_payload(rows, db.conn, core::parsers::DEMO_HERO, "VPIP", "$");
-    const std::string page = hlw::build_html(payload);
+    size_t page_bytes = 0;
+    std::shared_ptr<core::display::HandListTable> table;
+    {
+      table = hlw::load_table(launch);
+      page_bytes += hlw::build_html(hlw::page_head(table->size(), "VPIP")).size();
+      for (size_t from = 0; from < table->size(); from += hlw::PART_ROWS)
+        page_bytes +=
+            hlw::rows_part(*table, from, std::min(table->size(), from + hlw::PART_ROWS)).size();
+    }
     const double payload_ms = ms_since(start);
     std::cerr << "payload " << payload_ms << " ms\n";
 
-    const auto bare_file = ui::web::write_page_file("quillrake_bench_bare_", bare_page(payload));
+    const auto bare_file = ui::web::write_page_file("quillrake_bench_bare_", bare_page(*table));
+    table.reset();
     const OpenPage bare = open_page(bare_file, nullptr);
     std::cerr << "bare page drawn\n";
     const double bare_reorder_ms = timed(bare.window, "reorder()");
     bare.window->close();
+    std::filesystem::remove(bare_file);
 
-    const auto page_file = ui::web::write_page_file("quillrake_bench_list_", page);
-    auto* bridge = new hlw::HandListApi(payload, db_path, std::string(core::parsers::DEMO_HERO));
-    const OpenPage list = open_page(page_file, bridge);
+    const std::filesystem::path launch_file = ui::web::write_payload_file("hand_list_web", launch);
+    const Launch list = launch_list(launch_file);
+    std::filesystem::remove(launch_file);
+    std::cerr << "list drawn\n";
     const double won_ms = timed(list.window, "HandListPage.sortBy(3)");
     const double date_ms = timed(list.window, "HandListPage.sortBy(1)");
     const double sort_ms = std::max(won_ms, date_ms);
+    const double list_rss_mb = peak_rss_mb();  // the filter session may have outlasted the rows
     list.window->close();
-    std::filesystem::remove(bare_file);
-    std::filesystem::remove(page_file);
+    ui::web::BridgeHost::finish_all();
 
     database::PokerDatabase main_db(db_path);
-    std::vector<database::HandListRow> panel_list(
+    std::vector<models::HandListRow> panel_list(
         rows.begin(), rows.begin() + std::min<long>(panel_rows, static_cast<long>(rows.size())));
     start = Clock::now();
     auto panel = std::make_unique<ui::hand_lists::HandListPanel>(
@@ -255,7 +360,7 @@ int main(int argc, char** argv) {
     out["bare_query_ms"] = round1(bare_query_ms);
     out["payload_ms"] = round1(payload_ms);
     out["payload_ratio"] = base::round_to(payload_ms / std::max(bare_query_ms, 0.001), 2);
-    out["page_bytes"] = static_cast<long long>(page.size());
+    out["page_bytes"] = static_cast<long long>(page_bytes);
     out["bare_draw_ms"] = round1(bare.draw_ms);
     out["first_draw_ms"] = round1(list.draw_ms);
     out["draw_ratio"] = base::round_to(list.draw_ms / std::max(bare.draw_ms, 0.001), 2);
@@ -263,6 +368,9 @@ int main(int argc, char** argv) {
     out["sort_ms"] = round1(sort_ms);
     out["sort_ratio"] = base::round_to(sort_ms / std::max(bare_reorder_ms, 0.001), 2);
     out["panel_fill_ms"] = round1(panel_fill_ms);
+    out["first_rows_ms"] = round1(list.first_rows_ms);
+    out["all_rows_ms"] = round1(list.all_rows_ms);
+    out["peak_rss_mb"] = round1(std::max(list.peak_rss_mb, list_rss_mb));
     std::cout << base::write_json(out, base::JSON_DATABASE) << std::endl;
   } catch (const std::exception& e) {
     std::cerr << "hand_list_bench: " << e.what() << "\n";

@@ -1,13 +1,29 @@
 // The hand-list window's Filters panel. Runs after the page's own script (and after
-// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el(), rowEls, frame,
-// headingEl, restripe() and closeRange(). Controls follow every edit at once; the rows shown
-// and the option counts follow when the host answers, and only the newest answer counts.
+// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el(), showOnly(), frame,
+// headingEl and closeRange(). Controls follow every edit at once; the rows shown and the option
+// counts follow when the host answers, and only the newest answer counts. The panel starts once
+// the host has opened the list's filter session, whose options (the list's stakes, sites and
+// largest pot) it is built from; until then it shows as it was left, busy.
 (() => {
+  'use strict';
+  const early = PAYLOAD.filters || {};
+  const panel = document.getElementById('fpanel');
+  panel.classList.toggle('hidden', early.panel_open === false);
+  document.getElementById('filters-btn').classList.toggle('on', early.panel_open !== false);
+  panel.classList.add('busy');
+  onBridgeReady((bridge) => {
+    const done = () => panel.classList.remove('busy');
+    bridge.filter_options().then((options) => {
+      done();  // from here busy follows the panel's own requests
+      startFilterPanel(options);
+    }, done);
+  });
+})();
+
+function startFilterPanel(F) {
   'use strict';
 
   const M = FilterModel;
-  const F = PAYLOAD.filters || {};
-  const ROW_IDS = PAYLOAD.rows.map((r) => r.id);
   const BUSY_DELAY_MS = 150;
   const TOAST_MS = 2200;
   const NAME_LIMIT = 60;
@@ -18,7 +34,8 @@
     F.stakes || [], F.sites || []));
   let counts = null;   // the last answer's counts; none until the first
   let seq = 0;         // the newest request's number
-  let shown = ROW_IDS.length;
+  let shown = PAYLOAD.count;
+  let shownIds = null;  // the last answer's ids; null while every row shows
   let busyTimer = null;
   let popover = null;
   let painting = null;  // the hole cells' painting value while the mouse is down
@@ -333,16 +350,11 @@
 
   // Shows the rows whose hand id is in `ids` (every row when none) and says how many show.
   function showRows(ids) {
-    let visible = 0;
-    rowEls.forEach((row, i) => {
-      const hide = ids !== null && !ids.has(ROW_IDS[i]);
-      row.hidden = hide;
-      if (!hide) visible += 1;
-    });
+    shownIds = ids;
+    const visible = showOnly(ids);
     shown = visible;
-    restripe();
     closeRange();
-    const total = ROW_IDS.length;
+    const total = PAYLOAD.count;
     countEl.textContent = '';
     countEl.appendChild(el('b', '', grouped(visible)));
     countEl.appendChild(document.createTextNode(' of ' + grouped(total) + ' hands'));
@@ -546,6 +558,8 @@
   state.loadSpec(F.initial || {});
   sync();
   showRows(null);
+  // Counted exactly once every row is in.
+  window.addEventListener('rowscomplete', () => showRows(shownIds));
   if (api()) apply(); else window.addEventListener('bridgeready', apply, {once: true});
 
   // For tests: what the panel holds.
@@ -558,4 +572,4 @@
     popover: () => popover,
     apply,
   });
-})();
+}

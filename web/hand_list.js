@@ -1,35 +1,60 @@
-// The hand-list page: builds the table once from PAYLOAD (set by the page template), then
-// selects, sorts, shows the shown-hands grid, exports and shows tool tips. Every text is set as
-// text, never as markup.
+// The hand-list page: shows its frame at once, then fetches its rows from the host in parts
+// (newest first) and adds them as they come; selects, sorts, shows the shown-hands grid, exports
+// and shows tool tips. A sort, the grid and an export wait until every row is in. Every text is
+// set as text, never as markup.
+//
+// PAYLOAD (set by the page template) is the list without its rows. A part of rows from the host
+// is {"from", "count", "strings", "cells"}: per row ROW_INTS indexes into its strings (-1 for
+// none): the hand id, 1 or 0 (available; a number, not an index), each column's text (a card
+// column's cards joined by blanks), the row's colours ("column\ncolour\n..."), and its position
+// and hole cards ("position\nhole cards") only when those differ from its Position and Hole Cards
+// cells.
+//
+// The table is a window over the rows: a body as tall as the rows shown (30 each) and the row
+// elements of the part of it in view, remade as it scrolls, so a list of a million rows costs
+// the screenful it shows. Stripes come from the body's own bands.
 //
 // What the filter panel's script (placed after this one) may use: PAYLOAD, api(), el(),
-// rowEls (the row elements in payload order; the panel hides one by setting its `hidden` and
-// then calls restripe()), frame (the table frame), headingEl, restripe() and closeRange().
-// Everything here that works on the rows shown skips hidden rows.
+// rowId(i), rowCount(), rowsComplete(), showOnly(ids) (shows only the rows whose hand id is in
+// the set, those still to come too; null shows every row; returns how many rows of the whole
+// list show), frame (the table frame), headingEl, restripe() and closeRange(). The page fires
+// "rowscomplete" on window once every row is in.
 'use strict';
 
 performance.mark('hand-list-script');
 
 const COLS = PAYLOAD.columns;
 const WIDTHS = PAYLOAD.widths;
-const ROWS = PAYLOAD.rows;
-const CARD_COLS = new Set([6, 10, 12, 14]);
-const AMOUNT_COLS = new Set([3, 4, 18, 19, 20, 21]);
-const DATE_COL = 1;
-const STAKE_COL = 2;
-const POSITION_COL = 7;
+const COUNT = PAYLOAD.count;
+const CARD_COLS = new Set(PAYLOAD.card_cols);
+const AMOUNT_COLS = new Set(PAYLOAD.amount_cols);
+const DATE_COL = PAYLOAD.date_col;
+const STAKE_COL = PAYLOAD.stake_col;
+const POSITION_COL = PAYLOAD.position_col;
+const HOLE_COL = PAYLOAD.card_cols[0];
+const POSITION_ORDER = PAYLOAD.position_order;
+const GRID_RANKS = PAYLOAD.ranks;
+const GRID_CELLS = PAYLOAD.grid;
 const HEADER_HEIGHT = 42;
 const ROW_HEIGHT = 30;
 const TIP_DELAY_MS = 700;
-const POSITION_ORDER = ['UTG', 'UTG+1', 'UTG+2', 'EP', 'MP', 'MP+1', 'MP+2', 'LJ', 'HJ', 'CO',
-  'BTN', 'BTN/SB', 'SB', 'BB'];
-const RANK_VALUES = {
-  '2': 2, '3': 3, '4': 4, '5': 5, '6': 6, '7': 7, '8': 8, '9': 9, 'T': 10, '10': 10, 'J': 11,
-  'Q': 12, 'K': 13, 'A': 14,
-};
-const GRID_RANKS = ['A', 'K', 'Q', 'J', 'T', '9', '8', '7', '6', '5', '4', '3', '2'];
+const NO_POSITION = '\u2014';
 const GRID_BASE = [0x21, 0x26, 0x2d];
 const GRID_TARGET = [0x3f, 0xb9, 0x50];
+
+// Where a row's values sit among its ROW_INTS.
+const ROW_INTS = COLS.length + 4;
+const CELL = 2;
+const COLORS = CELL + COLS.length;
+const EXTRA = COLORS + 1;
+
+// The parts in payload order: {from, count, strings, cells (Int32Array)}.
+const parts = [];
+// Rows in so far, and for each the number of its part.
+let loaded = 0;
+let partOf = new Uint32Array(Math.max(COUNT, 1));
+// Colour lists by their text, read once.
+const colorLists = new Map();
 
 const frame = document.getElementById('wrap');
 const headingEl = document.getElementById('heading');
@@ -38,6 +63,7 @@ const bodyEl = document.getElementById('body');
 const rangeBtn = document.getElementById('range-btn');
 const exportBtn = document.getElementById('export-btn');
 const tipEl = document.getElementById('tip');
+const loadingEl = document.getElementById('loading');
 
 /// An element of `tag` with an optional class and an optional text (set as text).
 function el(tag, cls, text) {
@@ -45,6 +71,50 @@ function el(tag, cls, text) {
   if (cls) node.className = cls;
   if (text !== undefined && text !== null) node.textContent = text;
   return node;
+}
+
+function slot(i, at) {
+  const part = parts[partOf[i]];
+  return part.cells[(i - part.from) * ROW_INTS + at];
+}
+function text(i, at) {
+  const part = parts[partOf[i]];
+  const k = part.cells[(i - part.from) * ROW_INTS + at];
+  return k < 0 ? null : part.strings[k];
+}
+/// The hand id of payload row `i`.
+function rowId(i) { return text(i, 0); }
+/// Rows in so far.
+function rowCount() { return loaded; }
+function rowAvailable(i) { return slot(i, 1) === 1; }
+/// The text of a cell (a card column's cards joined by blanks), or null.
+function cellText(i, col) { return text(i, CELL + col); }
+function splitCards(joined) { return joined ? joined.split(' ').filter((c) => c !== '') : []; }
+function cellCards(i, col) { return splitCards(cellText(i, col)); }
+function cellColor(i, col) {
+  const joined = text(i, COLORS);
+  if (joined === null) return null;
+  let list = colorLists.get(joined);
+  if (!list) {
+    list = new Map();
+    const items = joined.split('\n');
+    for (let k = 0; k + 1 < items.length; k += 2) list.set(Number(items[k]), items[k + 1]);
+    colorLists.set(joined, list);
+  }
+  return list.get(col) || null;
+}
+/// The subject's position in payload row `i` ("—" when none).
+function rowPosition(i) {
+  const extra = text(i, EXTRA);
+  if (extra !== null) return extra.slice(0, extra.indexOf('\n'));
+  const position = rowAvailable(i) ? cellText(i, POSITION_COL) : null;
+  return position === null || position === '' ? NO_POSITION : position;
+}
+/// The subject's hole cards in payload row `i`.
+function rowHole(i) {
+  const extra = text(i, EXTRA);
+  if (extra !== null) return splitCards(extra.slice(extra.indexOf('\n') + 1));
+  return rowAvailable(i) ? cellCards(i, HOLE_COL) : [];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,102 +213,115 @@ function buildHeader() {
 // made the first time it comes near the frame's visible part. Lists run to many thousands of
 // rows of 22 cells, of which a screenful shows at once.
 
-function fillRow(index) {
-  const row = rowEls[index];
-  if (filled[index]) return;
-  filled[index] = 1;
-  const data = ROWS[index];
-  const texts = data.texts;
-  const colors = data.colors || {};
-  const cards = data.cards || {};
+// A row's element with its cells.
+function makeRow(index) {
+  const row = el('div', rowAvailable(index) ? 'row' : 'row missing');
+  row.hlIndex = index;
   const cells = document.createDocumentFragment();
   for (let col = 0; col < WIDTHS.length; col += 1) {
     const cell = el('div', `c w${col}`);
     cells.appendChild(cell);
-    const key = String(col);
     if (CARD_COLS.has(col)) {
-      const list = cards[key];
-      if (list && list.length) {
+      const list = cellCards(index, col);
+      if (list.length) {
         cell.classList.add('cards');
         cell.appendChild(badges(list));
       }
       continue;
     }
-    const text = texts[col];
-    if (text === null || text === undefined || text === '') continue;
-    setCellText(cell, col, text);
-    const color = colors[key];
+    const value = cellText(index, col);
+    if (value === null || value === '') continue;
+    setCellText(cell, col, value);
+    const color = cellColor(index, col);
     if (color) colorCell(cell, color);
   }
   row.appendChild(cells);
-  row.classList.add('filled');
+  return row;
 }
 
-/// The row elements, in payload order.
-const rowEls = new Array(ROWS.length);
-const filled = new Uint8Array(ROWS.length);
 /// Payload indexes in on-screen order.
-let order = ROWS.map((_, i) => i);
+let order = new Int32Array(0);
+// Whether each payload row is hidden by the filter panel.
+let hidden = new Uint8Array(Math.max(COUNT, 1));
 // Payload indexes of the rows shown, in on-screen order; remade by restripe() and a sort.
-let shownList = null;
+let shownList = new Int32Array(0);
+// The hand ids the filter panel shows (null: every row), applied to rows as they come.
+let shownIds = null;
+// The row elements in view, by payload index.
+let rendered = new Map();
+const windowEl = el('div', 'rows');
+bodyEl.appendChild(windowEl);
 
-// Rows sit in blocks of BLOCK rows in on-screen order; a block out of view is neither styled
-// nor laid out (it counts as its shown rows times 30 high), so a sort or the first frame costs
-// the blocks in view, not every row.
-const BLOCK = 200;
-const blocks = [];
-
-function placeRows() {
-  const needed = Math.max(1, Math.ceil(order.length / BLOCK));
-  while (blocks.length < needed) {
-    const block = el('div', 'block');
-    blocks.push(block);
-    bodyEl.appendChild(block);
-  }
-  for (let b = 0; b < blocks.length; b += 1) {
-    const rows = document.createDocumentFragment();
-    const end = Math.min(order.length, (b + 1) * BLOCK);
-    for (let k = b * BLOCK; k < end; k += 1) rows.appendChild(rowEls[order[k]]);
-    blocks[b].appendChild(rows);
-  }
-}
-
-function buildRows() {
-  for (let i = 0; i < ROWS.length; i += 1) {
-    const row = document.createElement('div');
-    row.className = ROWS[i].available ? 'row' : 'row missing';
-    row.hlIndex = i;
-    rowEls[i] = row;
-  }
-  placeRows();
-}
-
-// Each block's height while out of view: its shown rows.
-function sizeBlocks() {
-  for (let b = 0; b < blocks.length; b += 1) {
-    let shown = 0;
-    const end = Math.min(order.length, (b + 1) * BLOCK);
-    for (let k = b * BLOCK; k < end; k += 1) if (!rowEls[order[k]].hidden) shown += 1;
-    const size = `1955px ${shown * ROW_HEIGHT}px`;
-    if (blocks[b].style.containIntrinsicSize !== size) blocks[b].style.containIntrinsicSize = size;
-  }
+function remakeShown() {
+  const list = new Int32Array(order.length);
+  let n = 0;
+  for (let k = 0; k < order.length; k += 1) if (!hidden[order[k]]) list[n++] = order[k];
+  shownList = list.subarray(0, n);
+  bodyEl.style.height = `${n * ROW_HEIGHT}px`;
 }
 
 const FILL_MARGIN = 10;
 
-/// Makes the cells of the rows in and near the frame's visible part.
+/// Shows the rows in and near the frame's visible part; the elements of the rows that left it
+/// go. Each shown row k sits 30·k below the body's top, so the stripes fall as before.
 function fillVisible() {
-  if (!shownList) shownList = order.filter((index) => !rowEls[index].hidden);
   const first = Math.max(0, Math.floor((frame.scrollTop - HEADER_HEIGHT) / ROW_HEIGHT) - FILL_MARGIN);
   const last = Math.min(shownList.length - 1,
       Math.ceil((frame.scrollTop + frame.clientHeight) / ROW_HEIGHT) + FILL_MARGIN);
-  for (let k = first; k <= last; k += 1) fillRow(shownList[k]);
+  const next = new Map();
+  const rows = document.createDocumentFragment();
+  for (let k = first; k <= last; k += 1) {
+    const index = shownList[k];
+    let row = rendered.get(index);
+    if (row) {
+      rendered.delete(index);
+    } else {
+      row = makeRow(index);
+      row.classList.toggle('sel', selected.has(index));
+    }
+    next.set(index, row);
+    rows.appendChild(row);
+  }
+  for (const row of rendered.values()) row.remove();
+  rendered = next;
+  windowEl.style.top = `${first * ROW_HEIGHT}px`;
+  windowEl.appendChild(rows);
+}
+
+/// The element of payload row `index` while it is in view, else null.
+function rowElement(index) { return rendered.get(index) || null; }
+
+/// Takes a part of rows from the host: at the end, in payload order (no sort is applied while
+/// rows come), hidden when the filter panel's ids leave them out.
+function addRows(part) {
+  const first = part.from;
+  const count = part.count;
+  part.cells = Int32Array.from(part.cells);
+  const number = parts.length;
+  parts.push(part);
+  if (partOf.length < first + count) {
+    const grown = new Uint32Array(first + count);
+    grown.set(partOf);
+    partOf = grown;
+    const more = new Uint8Array(first + count);
+    more.set(hidden);
+    hidden = more;
+  }
+  partOf.fill(number, first, first + count);
+  const longer = new Int32Array(order.length + count);
+  longer.set(order);
+  for (let i = 0; i < count; i += 1) {
+    longer[order.length + i] = first + i;
+    if (shownIds !== null && !shownIds.has(rowId(first + i))) hidden[first + i] = 1;
+  }
+  order = longer;
+  loaded = first + count;
+  restripe();
 }
 
 headingEl.textContent = PAYLOAD.heading;
 rangeBtn.dataset.tip = PAYLOAD.range_tooltip;
 buildHeader();
-buildRows();
 TextMetrics.ready().then(() => {
   fontReady = true;
   for (const [cell, col, text] of deferred.splice(0)) {
@@ -252,23 +335,118 @@ TextMetrics.ready().then(() => {
 // ---------------------------------------------------------------------------------------------
 // Stripes.
 
-/// Every second shown row, in on-screen order, shows the alternate background: the table's
-/// bands do that by themselves. Call it after hiding or showing rows: it brings the rows now in
-/// view their cells.
+/// Every second shown row, in on-screen order, shows the alternate background: the body's bands
+/// do that by themselves. Call it after hiding or showing rows: it lays the shown rows out again.
 function restripe() {
-  shownList = order.filter((index) => !rowEls[index].hidden);
-  sizeBlocks();
+  remakeShown();
   fillVisible();
 }
 
 /// Payload indexes of the shown rows, in on-screen order.
 function shownOrder() {
-  return order.filter((index) => !rowEls[index].hidden);
+  return Array.from(shownList);
 }
 
-restripe();
-performance.mark('hand-list-rows');
+/// Shows only the rows whose hand id is in `ids` (a Set), those still to come as well; null
+/// shows every row. Returns how many rows of the whole list show: exact once every row is in,
+/// before that the number of ids given (each names one row of the list).
+function showOnly(ids) {
+  shownIds = ids;
+  let visible = 0;
+  for (let i = 0; i < loaded; i += 1) {
+    const hide = ids !== null && !ids.has(rowId(i));
+    hidden[i] = hide ? 1 : 0;
+    if (!hide) visible += 1;
+  }
+  restripe();
+  if (ids === null) return COUNT;
+  return rowsComplete() ? visible : ids.size;
+}
+
+/// Tests: hides or shows payload rows by hand (as the filter panel would).
+function setHidden(indexes, on) {
+  for (const i of indexes) hidden[i] = on ? 1 : 0;
+  restripe();
+}
+
 window.addEventListener('resize', fillVisible);
+
+// ---------------------------------------------------------------------------------------------
+// Loading the rows.
+
+// What waits for every row: a sort, the grid, an export (each at most once).
+const waiting = new Map();
+let loadError = null;
+
+/// True once every row of the list is in.
+function rowsComplete() { return loaded >= COUNT; }
+
+function loadingText() {
+  if (loadError !== null) return `Couldn't load the hands: ${loadError}`;
+  let text = `Loading ${COUNT} hands\u2026`;
+  if (waiting.has('sort')) text += ' sorting once all are in';
+  else if (waiting.has('grid')) text += ' the grid opens once all are in';
+  else if (waiting.has('export')) text += ' exporting once all are in';
+  return text;
+}
+
+function showLoading() {
+  loadingEl.textContent = loadingText();
+  loadingEl.classList.toggle('failed', loadError !== null);
+  loadingEl.hidden = rowsComplete() && loadError === null;
+}
+
+/// Runs `fn` now when every row is in, else once they are (the last call under `key` counts).
+function whenComplete(key, fn) {
+  if (rowsComplete()) {
+    fn();
+    return;
+  }
+  waiting.set(key, fn);
+  showLoading();
+}
+
+function finishLoading() {
+  showLoading();
+  performance.mark('hand-list-rows');
+  const due = Array.from(waiting.values());
+  waiting.clear();
+  for (const fn of due) fn();
+  window.dispatchEvent(new Event('rowscomplete'));
+}
+
+function loadFailed(message) {
+  loadError = message;
+  waiting.clear();
+  showLoading();
+}
+
+/// Fetches the rows from the host in parts until every row is in.
+async function loadRows() {
+  while (!rowsComplete()) {
+    let part;
+    try {
+      part = await new Promise((resolve, reject) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', `${PAYLOAD.rows_url}?from=${loaded}`);
+        request.responseType = 'json';
+        request.onload = () => resolve(request.response);
+        request.onerror = () => reject(new Error('the rows could not be read'));
+        request.send();
+      });
+    } catch (error) {
+      loadFailed(error && error.message ? error.message : String(error));
+      return;
+    }
+    if (typeof part.error === 'string') {
+      loadFailed(part.error);
+      return;
+    }
+    if (part.from !== loaded) continue;  // a part already had
+    if (part.count) addRows(part);
+  }
+  finishLoading();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Selection and keys.
@@ -280,7 +458,8 @@ let anchor = null;
 function setSelected(index, on) {
   if (on) selected.add(index);
   else selected.delete(index);
-  rowEls[index].classList.toggle('sel', on);
+  const row = rowElement(index);
+  if (row) row.classList.toggle('sel', on);
 }
 
 function selectOnly(index) {
@@ -290,7 +469,7 @@ function selectOnly(index) {
 
 function rowIndexOf(target) {
   const row = target.closest ? target.closest('.row') : null;
-  if (!row || !row.parentNode || row.parentNode.parentNode !== bodyEl) return null;
+  if (!row || row.parentNode !== windowEl) return null;
   return row.hlIndex;
 }
 
@@ -299,7 +478,7 @@ bodyEl.addEventListener('mousedown', (event) => {
   const index = rowIndexOf(event.target);
   if (index === null) return;
   const ctrl = event.ctrlKey || event.metaKey;
-  if (event.shiftKey && anchor !== null && !rowEls[anchor].hidden) {
+  if (event.shiftKey && anchor !== null && !hidden[anchor]) {
     const shown = shownOrder();
     const a = shown.indexOf(anchor);
     const b = shown.indexOf(index);
@@ -325,7 +504,7 @@ bodyEl.addEventListener('dblclick', (event) => {
   if (index === null) return;
   const bridge = api();
   if (!bridge) return;
-  bridge.replay(ROWS[index].id).catch(() => {});
+  bridge.replay(rowId(index)).catch(() => {});
 });
 
 /// Rows a Page Up or Page Down moves by.
@@ -333,20 +512,21 @@ function pageStep() {
   return Math.max(1, Math.floor((frame.clientHeight - HEADER_HEIGHT) / ROW_HEIGHT) - 1);
 }
 
-function scrollIntoFrame(row) {
-  const frameBox = frame.getBoundingClientRect();
-  const box = row.getBoundingClientRect();
-  const top = frameBox.top + frame.clientTop;
-  if (box.top < top + HEADER_HEIGHT) {
-    frame.scrollTop -= top + HEADER_HEIGHT - box.top;
-  } else if (box.bottom > top + frame.clientHeight) {
-    frame.scrollTop += box.bottom - (top + frame.clientHeight);
+/// Scrolls the frame so that shown row `k` (on-screen position) is in view: just under the
+/// header when it lies above, at the bottom edge when it lies below.
+function scrollIntoFrame(k) {
+  const top = HEADER_HEIGHT + k * ROW_HEIGHT;  // in the frame's content
+  if (top < frame.scrollTop + HEADER_HEIGHT) {
+    frame.scrollTop = top - HEADER_HEIGHT;
+  } else if (top + ROW_HEIGHT > frame.scrollTop + frame.clientHeight) {
+    frame.scrollTop = top + ROW_HEIGHT - frame.clientHeight;
   }
+  fillVisible();
 }
 
 function moveTo(key, shown) {
   const last = shown.length - 1;
-  const at = current === null || rowEls[current].hidden ? -1 : shown.indexOf(current);
+  const at = current === null || hidden[current] ? -1 : shown.indexOf(current);
   const step = pageStep();
   if (at < 0) {
     if (key === 'End') return last;
@@ -376,11 +556,12 @@ frame.addEventListener('keydown', (event) => {
   const shown = shownOrder();
   if (shown.length === 0) return;
   event.preventDefault();
-  const index = shown[moveTo(event.key, shown)];
+  const k = moveTo(event.key, shown);
+  const index = shown[k];
   selectOnly(index);
   current = index;
   anchor = index;
-  scrollIntoFrame(rowEls[index]);
+  scrollIntoFrame(k);
 });
 
 frame.addEventListener('scroll', () => {
@@ -398,8 +579,10 @@ const collator = new Intl.Collator(undefined, {sensitivity: 'base', numeric: tru
 
 function rankValue(card) {
   const chars = Array.from(card);
-  const rank = chars.slice(0, -1).join('').toUpperCase();
-  return RANK_VALUES[rank] || 0;
+  let rank = chars.slice(0, -1).join('').toUpperCase();
+  if (rank === '10') rank = 'T';
+  const place = GRID_RANKS.indexOf(rank);
+  return place < 0 ? 0 : 14 - place;
 }
 
 function numbersIn(text) {
@@ -408,16 +591,15 @@ function numbersIn(text) {
 
 // A cell's key: a number, a list of numbers, or a text (ranked below); null for none.
 function rawKey(index, col) {
-  const data = ROWS[index];
-  if (!data.available) return null;
+  if (!rowAvailable(index)) return null;
   if (col === DATE_COL) return -index;
   if (CARD_COLS.has(col)) {
-    const cards = (data.cards || {})[String(col)];
-    if (!cards || cards.length === 0) return null;
+    const cards = cellCards(index, col);
+    if (cards.length === 0) return null;
     return cards.map(rankValue).sort((a, b) => b - a);
   }
-  const text = data.texts[col];
-  if (text === null || text === undefined || text === '' || text === '—') return null;
+  const text = cellText(index, col);
+  if (text === null || text === undefined || text === '' || text === NO_POSITION) return null;
   if (AMOUNT_COLS.has(col)) {
     const digits = text.replace(/[^0-9.+-]/g, '');
     if (digits === '') return null;
@@ -440,7 +622,8 @@ function rawKey(index, col) {
 function keysFor(col) {
   let keys = sortKeys.get(col);
   if (keys) return keys;
-  keys = ROWS.map((_, i) => rawKey(i, col));
+  keys = new Array(loaded);
+  for (let i = 0; i < loaded; i += 1) keys[i] = rawKey(i, col);
   const texts = Array.from(new Set(keys.filter((k) => typeof k === 'string')));
   if (texts.length) {
     texts.sort(collator.compare);
@@ -489,15 +672,21 @@ function showSortState() {
   }
 }
 
+function payloadOrder() {
+  const out = new Int32Array(loaded);
+  for (let i = 0; i < loaded; i += 1) out[i] = i;
+  return out;
+}
+
 function applyOrder(next) {
-  order = next;
-  placeRows();
+  order = Int32Array.from(next);
   showSortState();
   frame.scrollTop = 0;
   restripe();
 }
 
-/// A click on a column's header: ascending, then descending, then the payload order.
+/// A click on a column's header: ascending, then descending, then the payload order. While rows
+/// are still coming the header shows the choice at once and the rows follow once all are in.
 function sortBy(col) {
   if (col !== sortCol || sortDir === 0) {
     sortCol = col;
@@ -508,7 +697,10 @@ function sortBy(col) {
     sortCol = null;
     sortDir = 0;
   }
-  applyOrder(sortDir === 0 ? ROWS.map((_, i) => i) : sortedOrder(sortCol, sortDir));
+  showSortState();
+  whenComplete('sort', () => {
+    applyOrder(sortDir === 0 ? payloadOrder() : sortedOrder(sortCol, sortDir));
+  });
 }
 
 headEl.addEventListener('click', (event) => {
@@ -532,7 +724,7 @@ function notation(cards) {
   });
   const a = GRID_RANKS.indexOf(parts[0].rank);
   const b = GRID_RANKS.indexOf(parts[1].rank);
-  if (a < 0 || b < 0 || parts[0].rank.length !== 1 || parts[1].rank.length !== 1) return null;
+  if (a < 0 || b < 0) return null;
   if (a === b) return parts[0].rank + parts[1].rank;
   const high = GRID_RANKS[Math.min(a, b)];
   const low = GRID_RANKS[Math.max(a, b)];
@@ -563,34 +755,33 @@ function caveat(seen, shown, mixed) {
 /// The grid over the rows shown, taken in payload order.
 function shownGrid() {
   const rows = [];
-  for (let i = 0; i < ROWS.length; i += 1) if (!rowEls[i].hidden) rows.push(i);
+  for (let i = 0; i < loaded; i += 1) if (!hidden[i]) rows.push(i);
   const positions = new Set();
   const ids = new Map();
   let seen = 0;
   let max = 0;
   for (const i of rows) {
-    const position = ROWS[i].position;
-    if (position && position !== '—') positions.add(position);
-    const n = notation(ROWS[i].hole);
+    const position = rowPosition(i);
+    if (position && position !== NO_POSITION) positions.add(position);
+    const n = notation(rowHole(i));
     if (n === null) continue;
     seen += 1;
     if (!ids.has(n)) ids.set(n, []);
     const list = ids.get(n);
-    list.push(ROWS[i].id);
+    list.push(rowId(i));
     max = Math.max(max, list.length);
   }
   const mixed = positions.size >= 2;
-  const layout = PAYLOAD.grids[PAYLOAD.all_label].cells;
-  const cells = layout.map((cell) => {
-    const list = ids.get(cell.n);
-    if (!list) return {n: cell.n, bg: '#21262d', fg: '#8b949e', bold: false, tip: cell.n, ids: []};
+  const cells = GRID_CELLS.map((n) => {
+    const list = ids.get(n);
+    if (!list) return {n, bg: '#21262d', fg: '#8b949e', bold: false, tip: n, ids: []};
     const count = list.length;
     return {
-      n: cell.n,
+      n,
       bg: seenColor(count, max),
       fg: '#05130a',
       bold: true,
-      tip: `${cell.n} — seen ${count}x — click to replay ${count === 1 ? 'hand' : 'hands'}`,
+      tip: `${n} — seen ${count}x — click to replay ${count === 1 ? 'hand' : 'hands'}`,
       ids: list,
     };
   });
@@ -648,8 +839,14 @@ function openRange() {
 }
 
 rangeBtn.addEventListener('click', () => {
-  if (rangePop) closeRange();
-  else openRange();
+  if (rangePop) {
+    closeRange();
+  } else if (waiting.has('grid')) {
+    waiting.delete('grid');  // a second click takes the wait back
+    showLoading();
+  } else {
+    whenComplete('grid', openRange);
+  }
 });
 
 // ---------------------------------------------------------------------------------------------
@@ -687,10 +884,14 @@ let exportsRunning = 0;
 exportBtn.addEventListener('click', () => {
   const bridge = api();
   if (!bridge) return;
-  exportsRunning += 1;
-  bridge.export_csv(shownOrder()).then((answer) => {
-    if (answer && typeof answer === 'object') showMessage(String(answer.title), String(answer.text));
-  }).catch(() => {}).finally(() => { exportsRunning -= 1; });
+  whenComplete('export', () => {
+    exportsRunning += 1;
+    bridge.export_csv(shownOrder()).then((answer) => {
+      if (answer && typeof answer === 'object') {
+        showMessage(String(answer.title), String(answer.text));
+      }
+    }).catch(() => {}).finally(() => { exportsRunning -= 1; });
+  });
 });
 
 // ---------------------------------------------------------------------------------------------
@@ -745,9 +946,19 @@ window.HandListPage = Object.freeze({
   notation,
   seenColor,
   pageStep,
+  rowId,
+  rowPosition,
+  rowHole,
+  cellText,
+  cellColor,
+  loaded: () => loaded,
+  rowElement,
+  setHidden,
+  complete: rowsComplete,
+  waiting: () => Array.from(waiting.keys()),
   exportsRunning: () => exportsRunning,
   state: () => ({
-    order: order.slice(),
+    order: Array.from(order),
     selected: Array.from(selected).sort((a, b) => a - b),
     current,
     anchor,
@@ -755,3 +966,8 @@ window.HandListPage = Object.freeze({
     sortDir,
   }),
 });
+
+showLoading();
+restripe();
+if (rowsComplete()) finishLoading();
+else loadRows();

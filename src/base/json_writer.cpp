@@ -19,7 +19,8 @@ namespace {
 // store and not a call: page payloads run to megabytes of small values.
 class Sink {
  public:
-  explicit Sink(std::string& out) : out_(out) {}
+  /// Writes after what `out` holds already.
+  explicit Sink(std::string& out) : out_(out), start_(out.size()), used_(out.size()) {}
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
   /// Cuts the text to what was written.
@@ -41,10 +42,13 @@ class Sink {
   }
 
  private:
-  void grow(size_t more) { out_.resize(std::max<size_t>(2 * out_.size(), used_ + more + 256)); }
+  // Room grows with what this sink wrote, not with the text it appends to, so that many small
+  // appends to a long text cost their own length each.
+  void grow(size_t more) { out_.resize(used_ + std::max(more, used_ - start_) + 256); }
 
   std::string& out_;
-  size_t used_ = 0;
+  const size_t start_;
+  size_t used_;
 };
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
@@ -228,6 +232,11 @@ void write_value(Sink& out, const Json& value, const JsonStyle& style, int level
 }
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text, const JsonStyle& style) {
+  Sink sink(out);
+  write_string(sink, text, style);
+}
 
 std::string write_json(const Json& value, const JsonStyle& style) {
   std::string out;

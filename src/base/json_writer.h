@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace quillrake::base {
 
@@ -30,6 +31,10 @@ inline constexpr JsonStyle JSON_PAGE{-1, true, false, true};
 /// numbers stay integers. Throws ValueError for a NaN or infinite number. Invalid UTF-8 in a
 /// string is written as U+FFFD.
 std::string write_json(const Json& value, const JsonStyle& style);
+
+/// Appends `text` to `out` as one JSON string in `style`'s escaping, as write_json writes a
+/// string: for texts written piece by piece (a page's rows in parts).
+void append_json_string(std::string& out, std::string_view text, const JsonStyle& style);
 
 /// Parses JSON text; throws nlohmann::json::exception on malformed input.
 Json read_json(std::string_view text);

@@ -31,10 +31,10 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& opponent_gro
   return members;
 }
 
-std::vector<HandListRow> read_rows(Statement& st) {
-  std::vector<HandListRow> rows;
+std::vector<models::HandListRow> read_rows(Statement& st) {
+  std::vector<models::HandListRow> rows;
   while (st.step()) {
-    HandListRow row;
+    models::HandListRow row;
     row.hand_id = st.column_text(0);
     row.played_at = st.column_opt_text(1).value_or("");
     row.stakes_label = st.column_opt_text(2);
@@ -47,9 +47,9 @@ std::vector<HandListRow> read_rows(Statement& st) {
 
 // The stats-row hand lists: the scope, the table's condition, then the hand filter with its
 // parameters last.
-std::vector<HandListRow> _hands_matching(PokerDatabase& db, const Scope& scope,
-                                         std::string_view condition,
-                                         const std::optional<HandFilterSpec>& hand_filter) {
+std::vector<models::HandListRow> _hands_matching(PokerDatabase& db, const Scope& scope,
+                                                 std::string_view condition,
+                                                 const std::optional<HandFilterSpec>& hand_filter) {
   Conditions where = scope_conditions(scope);
   where.add(condition);
   if (hand_filter) {
@@ -77,28 +77,29 @@ std::vector<std::string> opponent_group_members(std::string_view group) {
   return it == members.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::vector<HandListRow> hands_for_stat_query(PokerDatabase& db, const Scope& scope,
-                                              std::string_view stat_id,
-                                              const std::optional<HandFilterSpec>& hand_filter) {
+std::vector<models::HandListRow> hands_for_stat_query(
+    PokerDatabase& db, const Scope& scope, std::string_view stat_id,
+    const std::optional<HandFilterSpec>& hand_filter) {
   auto condition = condition_of(stat_id, STAT_COLUMN_CONDITIONS);
   if (!condition) return {};
   return _hands_matching(db, scope, *condition, hand_filter);
 }
 
-std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
-                                              std::string_view leak_id) {
+std::vector<models::HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
+                                                      std::string_view leak_id) {
   auto condition = condition_of(leak_id, LEAK_HAND_CONDITIONS);
   if (!condition) return {};
   return _hands_matching(db, scope, *condition, std::nullopt);
 }
 
-std::vector<HandListRow> hands_for_position_query(
+std::vector<models::HandListRow> hands_for_position_query(
     PokerDatabase& db, const Scope& scope, const std::optional<HandFilterSpec>& hand_filter) {
   return _hands_matching(db, scope, "1 = 1", hand_filter);
 }
 
-std::vector<HandListRow> hands_for_postflop_chance_query(PokerDatabase& db, const Scope& scope,
-                                                         std::string_view stat_id) {
+std::vector<models::HandListRow> hands_for_postflop_chance_query(PokerDatabase& db,
+                                                                 const Scope& scope,
+                                                                 std::string_view stat_id) {
   for (const auto& stat : POSTFLOP_STAT_COLUMNS) {
     if (stat.id != stat_id) continue;
     // The column name comes from our own table, never from the caller.
@@ -108,10 +109,9 @@ std::vector<HandListRow> hands_for_postflop_chance_query(PokerDatabase& db, cons
   return {};
 }
 
-std::vector<HandListRow> hands_for_session_query(PokerDatabase& db, const std::string& hero,
-                                                 const std::string& session_date,
-                                                 const std::optional<std::string>& stakes_label,
-                                                 const std::optional<std::string>& site) {
+std::vector<models::HandListRow> hands_for_session_query(
+    PokerDatabase& db, const std::string& hero, const std::string& session_date,
+    const std::optional<std::string>& stakes_label, const std::optional<std::string>& site) {
   Conditions where;
   where.add("s.player_name = ?", hero)
       .add("s.session_type = ?", std::string("cash"))
@@ -129,10 +129,9 @@ std::vector<HandListRow> hands_for_session_query(PokerDatabase& db, const std::s
   return read_rows(st);
 }
 
-std::vector<HandListRow> hands_for_preflop_matchup_query(PokerDatabase& db, const Scope& scope,
-                                                         const std::string& decision_type,
-                                                         const std::string& hero_position,
-                                                         const std::string& opponent_position) {
+std::vector<models::HandListRow> hands_for_preflop_matchup_query(
+    PokerDatabase& db, const Scope& scope, const std::string& decision_type,
+    const std::string& hero_position, const std::string& opponent_position) {
   std::vector<std::string> opponents = opponent_group_members(opponent_position);
   if (opponents.empty()) opponents = detail::seat_labels(opponent_position);
   Conditions where = scope_conditions(scope, MATCHUP_LINE_COLUMNS);
@@ -145,10 +144,9 @@ std::vector<HandListRow> hands_for_preflop_matchup_query(PokerDatabase& db, cons
   return read_rows(st);
 }
 
-std::vector<HandListRow> hands_by_matchup_hand_ids_query(PokerDatabase& db,
-                                                         const std::string& player_name,
-                                                         const std::string& decision_type,
-                                                         const std::vector<std::string>& hand_ids) {
+std::vector<models::HandListRow> hands_by_matchup_hand_ids_query(
+    PokerDatabase& db, const std::string& player_name, const std::string& decision_type,
+    const std::vector<std::string>& hand_ids) {
   if (hand_ids.empty()) return {};
   Conditions where;
   where.add("m.player_name = ?", player_name)

@@ -10,9 +10,9 @@
 
 #include "base/iso_datetime.h"
 #include "database/hand_filter.h"
-#include "database/hand_list_row.h"
 #include "database/poker_database.h"
 #include "database/scope.h"
+#include "models/hand_list_row.h"
 
 // The hands behind a number the player clicks: a statistic, a leak note, a position cell, a
 // session row, a matchup spot or a solver disagreement. Each query returns only the five
@@ -119,29 +119,30 @@ std::vector<std::string> opponent_group_members(std::string_view group);
 /// The hands of the scope's rows (player, period, stake, site, game type, position; "SB"
 /// includes the heads-up button "BTN/SB") in which the player made `stat_id`; empty for an id
 /// outside DRILLDOWN_STAT_IDS. Order not defined.
-std::vector<HandListRow> hands_for_stat_query(
+std::vector<models::HandListRow> hands_for_stat_query(
     PokerDatabase& db, const Scope& scope, std::string_view stat_id,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
 /// The hands of the scope's rows that illustrate a leak; empty for an id outside
 /// LEAK_HAND_CONDITIONS.
-std::vector<HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
-                                              std::string_view leak_id);
+std::vector<models::HandListRow> hands_for_leak_query(PokerDatabase& db, const Scope& scope,
+                                                      std::string_view leak_id);
 
 /// Every hand of the scope's rows in which the player had the opportunity behind a postflop stat
 /// of POSTFLOP_STAT_COLUMNS, whatever the player did; empty for any other id.
-std::vector<HandListRow> hands_for_postflop_chance_query(PokerDatabase& db, const Scope& scope,
-                                                         std::string_view stat_id);
+std::vector<models::HandListRow> hands_for_postflop_chance_query(PokerDatabase& db,
+                                                                 const Scope& scope,
+                                                                 std::string_view stat_id);
 
 /// Every hand of the scope's rows: for a position cell, a scope with that position ("SB"
 /// includes "BTN/SB"); without one, every hand in scope.
-std::vector<HandListRow> hands_for_position_query(
+std::vector<models::HandListRow> hands_for_position_query(
     PokerDatabase& db, const Scope& scope,
     const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
 /// The hero's cash hands of one session row: started on `session_date` ("YYYY-MM-DD"), at the
 /// row's stakes label (a row without a label: hands without one), oldest first.
-std::vector<HandListRow> hands_for_session_query(
+std::vector<models::HandListRow> hands_for_session_query(
     PokerDatabase& db, const std::string& hero, const std::string& session_date,
     const std::optional<std::string>& stakes_label,
     const std::optional<std::string>& site = std::nullopt);
@@ -150,16 +151,14 @@ std::vector<HandListRow> hands_for_session_query(
 /// and site (the lines are cash hands' alone). Either position "SB" includes the heads-up
 /// button; an opponent group label includes its member seats. `ev` comes from the player's
 /// stats row of the hand, absent without one; `profit` from the line.
-std::vector<HandListRow> hands_for_preflop_matchup_query(PokerDatabase& db, const Scope& scope,
-                                                         const std::string& decision_type,
-                                                         const std::string& hero_position,
-                                                         const std::string& opponent_position);
+std::vector<models::HandListRow> hands_for_preflop_matchup_query(
+    PokerDatabase& db, const Scope& scope, const std::string& decision_type,
+    const std::string& hero_position, const std::string& opponent_position);
 
 /// The listed hands' lines for the player and decision type, newest first, without any scope
 /// (the ids come from a scoped search). Any number of ids; empty without a statement for none.
-std::vector<HandListRow> hands_by_matchup_hand_ids_query(PokerDatabase& db,
-                                                         const std::string& player_name,
-                                                         const std::string& decision_type,
-                                                         const std::vector<std::string>& hand_ids);
+std::vector<models::HandListRow> hands_by_matchup_hand_ids_query(
+    PokerDatabase& db, const std::string& player_name, const std::string& decision_type,
+    const std::vector<std::string>& hand_ids);
 
 }  // namespace quillrake::database

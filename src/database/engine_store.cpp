@@ -127,9 +127,9 @@ ReadOnlyResult compute_readonly(const std::string& db_path, const Scope& scope,
   });
 }
 
-std::vector<HandListRow> evidence_rows(Connection& conn, const std::string& hero,
-                                       const std::vector<std::string>& hand_ids) {
-  std::vector<HandListRow> rows;
+std::vector<models::HandListRow> evidence_rows(Connection& conn, const std::string& hero,
+                                               const std::vector<std::string>& hand_ids) {
+  std::vector<models::HandListRow> rows;
   if (hand_ids.empty()) return rows;
   for (size_t from = 0; from < hand_ids.size(); from += EVIDENCE_CHUNK) {
     const size_t to = std::min(hand_ids.size(), from + EVIDENCE_CHUNK);
@@ -143,7 +143,7 @@ std::vector<HandListRow> evidence_rows(Connection& conn, const std::string& hero
     int index = 2;
     for (size_t i = from; i < to; ++i) st.bind(index++, hand_ids[i]);
     while (st.step()) {
-      HandListRow r;
+      models::HandListRow r;
       r.hand_id = st.column_text(0);
       r.played_at = st.column_text(1);
       r.stakes_label = st.column_opt_text(2);
@@ -153,9 +153,10 @@ std::vector<HandListRow> evidence_rows(Connection& conn, const std::string& hero
     }
   }
   if (hand_ids.size() > EVIDENCE_CHUNK) {
-    std::stable_sort(rows.begin(), rows.end(), [](const HandListRow& a, const HandListRow& b) {
-      return a.played_at > b.played_at;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const models::HandListRow& a, const models::HandListRow& b) {
+                       return a.played_at > b.played_at;
+                     });
   }
   return rows;
 }

@@ -8,10 +8,10 @@
 #include "database/engine_cache.h"
 #include "database/engine_feed.h"
 #include "database/engine_scope.h"
-#include "database/hand_list_row.h"
 #include "database/readonly_connection.h"
 #include "database/scope.h"
 #include "database/sqlite.h"
+#include "models/hand_list_row.h"
 
 /// The leak engine's side of the hand database: its runs (on a given connection, or read-only
 /// on connections of its own), whether the stored nodes allow one, the rebuild estimate and the
@@ -54,7 +54,7 @@ ReadOnlyResult compute_readonly(const std::string& db_path, const Scope& scope,
                                 const StopCheck& should_stop = {});
 
 /// The hero's stats rows of the given hands, newest first; no query for an empty list.
-std::vector<HandListRow> evidence_rows(Connection& conn, const std::string& hero,
-                                       const std::vector<std::string>& hand_ids);
+std::vector<models::HandListRow> evidence_rows(Connection& conn, const std::string& hero,
+                                               const std::vector<std::string>& hand_ids);
 
 }  // namespace quillrake::database

@@ -1,9 +1,13 @@
 #include "database/hand_loader.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/errors.h"
 #include "base/iso_datetime.h"
@@ -14,12 +18,17 @@ namespace quillrake::database {
 
 namespace {
 
-constexpr size_t BATCH = 500;
+constexpr size_t BATCH = LOAD_BATCH;
 
 constexpr const char* HAND_COLUMNS =
     "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
     "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
     "total_pot, rake, board, raw_text, session_type, tournament_id, buy_in, fee";
+// The same columns with a null in raw_text's place, so the row reads alike.
+constexpr const char* HAND_COLUMNS_WITHOUT_RAW_TEXT =
+    "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
+    "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
+    "total_pot, rake, board, NULL, session_type, tournament_id, buy_in, fee";
 
 // Reads a card list and names the cell in the error of one that does not decode.
 std::vector<models::DisplayCard> decode_cells(std::string_view what,
@@ -103,9 +112,12 @@ void read_seats(Connection& conn, const std::vector<std::string>& ids,
       p.seat = opt_int(st, 2);
       p.stack = st.column_opt_double(3);
       try {
-        p.hole_cards = decode_cells("hole cards of " + name, st.column_opt_text(4));
+        p.hole_cards = decode_cards(st.column_opt_text(4));
       } catch (const base::ValueError& e) {
-        if (damage) damage->emplace(hand_id, e.what());
+        // Named as decode_cells names a cell, the name put together only when it is needed.
+        if (damage) {
+          damage->emplace(hand_id, "stored hole cards of " + name + " cannot be read: " + e.what());
+        }
         continue;
       }
       out[hand_id].players.push_back(std::move(p));
@@ -141,11 +153,13 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& id
 // Loads the stored hands among `ids`, in `ids` order. A hand with a cell that does not decode
 // is left out, logged and reported in `problems`.
 void load_batch(Connection& conn, const std::vector<std::string>& ids,
-                std::vector<models::Hand>& hands, LoadProblems* problems) {
+                std::vector<models::Hand>& hands, LoadProblems* problems,
+                bool without_raw_text = false) {
   std::unordered_map<std::string, models::Hand> by_id;
   Damage damage;
   {
-    Statement st = conn.prepare(std::string("SELECT ") + HAND_COLUMNS +
+    Statement st = conn.prepare(std::string("SELECT ") +
+                                (without_raw_text ? HAND_COLUMNS_WITHOUT_RAW_TEXT : HAND_COLUMNS) +
                                 " FROM hands WHERE hand_id IN (" + placeholders(ids.size()) + ")");
     for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
     while (st.step()) {
@@ -182,9 +196,81 @@ void load_batch(Connection& conn, const std::vector<std::string>& ids,
 
 }  // namespace
 
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The stored card lists as the program writes them: ["A\u2660", "K\u2666"] with ", " between
+// plain ASCII strings whose only escapes are \uXXXX outside the surrogates. Anything else (none
+// when the list is as written) is left to the JSON reader: false.
+bool read_written_cards(std::string_view text, std::vector<models::DisplayCard>& cards) {
+  size_t i = 0;
+  const auto skip_blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t')) ++i;
+  };
+  skip_blanks();
+  if (i == text.size() || text[i++] != '[') return false;
+  skip_blanks();
+  if (i < text.size() && text[i] == ']')
+    return text.find_first_not_of(" \n\t", i + 1) == std::string_view::npos;
+  for (;;) {
+    if (i == text.size() || text[i++] != '"') return false;
+    std::string card;
+    for (;;) {
+      if (i == text.size()) return false;
+      const char c = text[i++];
+      if (c == '"') break;
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+        return false;
+      if (c != '\\') {
+        card += c;
+        continue;
+      }
+      if (i + 5 > text.size() || text[i] != 'u') return false;
+      unsigned code = 0;
+      for (size_t k = 1; k <= 4; ++k) {
+        const int digit = hex_value(text[i + k]);
+        if (digit < 0) return false;
+        code = code * 16 + static_cast<unsigned>(digit);
+      }
+      if (code >= 0xD800 && code <= 0xDFFF) return false;
+      append_utf8(card, code);
+      i += 5;
+    }
+    cards.push_back(std::move(card));
+    skip_blanks();
+    if (i == text.size()) return false;
+    if (text[i] == ']') return text.find_first_not_of(" \n\t", i + 1) == std::string_view::npos;
+    if (text[i++] != ',') return false;
+    skip_blanks();
+  }
+}
+
+}  // namespace
+
 std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json) {
   std::vector<models::DisplayCard> cards;
   if (!json || json->empty()) return cards;
+  if (read_written_cards(*json, cards)) return cards;
+  cards.clear();
   base::Json value;
   try {
     value = base::read_json(*json);
@@ -220,6 +306,64 @@ std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
     }
   }
   return out;
+}
+
+void load_hands_in_batches(const ConnectionScope& with_connection,
+                           const std::vector<std::string>& hand_ids, const BatchSink& sink,
+                           const BatchLoadOptions& options) {
+  const size_t count = hand_ids.size();
+  const size_t batches = (count + BATCH - 1) / BATCH;
+  if (batches == 0) return;
+  const size_t workers = std::min(batches, static_cast<size_t>(std::max(1, options.workers)));
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;  // the first error and the problems
+  std::exception_ptr error;
+  const auto stopped = [&] {
+    return failed.load() || (options.stop != nullptr && options.stop->load());
+  };
+  const auto batches_on = [&](Connection& conn) {
+    for (;;) {
+      if (stopped()) return;
+      const size_t batch = next.fetch_add(1);
+      if (batch >= batches) return;
+      const size_t first = batch * BATCH;
+      const size_t n = std::min(BATCH, count - first);
+      if (options.before_batch) options.before_batch(first);
+      if (stopped()) return;
+      // Each id once: a list may name a hand twice.
+      std::vector<std::string> ids;
+      ids.reserve(n);
+      std::unordered_set<std::string_view> seen;
+      for (size_t i = first; i < first + n; ++i)
+        if (seen.insert(hand_ids[i]).second) ids.push_back(hand_ids[i]);
+      std::vector<models::Hand> hands;
+      hands.reserve(ids.size());
+      LoadProblems problems;
+      load_batch(conn, ids, hands, options.problems ? &problems : nullptr,
+                 options.without_raw_text);
+      if (!problems.empty()) {
+        std::lock_guard lock(mutex);
+        for (auto& p : problems) options.problems->push_back(std::move(p));
+      }
+      sink(first, n, std::move(hands));
+    }
+  };
+  const auto work = [&] {
+    try {
+      with_connection(batches_on);
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers - 1);
+  for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  if (error) std::rethrow_exception(error);
 }
 
 std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>>

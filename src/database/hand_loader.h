@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +28,42 @@ std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_
 std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
                                                     const std::vector<std::string>& hand_ids,
                                                     LoadProblems* problems = nullptr);
+
+/// How a batched load runs (load_hands_in_batches).
+struct BatchLoadOptions {
+  /// Batches loaded at the same time, each on a connection of its own; at least 1.
+  int workers = 1;
+  /// Leaves the hands' raw text out (none), for readers that never show it.
+  bool without_raw_text = false;
+  /// When set, no batch starts once it holds true.
+  const std::atomic<bool>* stop = nullptr;
+  /// Called on the loading thread before each batch is read, with its first position; a test's
+  /// way to hold a load in the middle.
+  std::function<void(size_t first)> before_batch;
+  /// Damaged hands found, in no defined order.
+  LoadProblems* problems = nullptr;
+};
+
+/// Receives one loaded batch: its first position in the list, its number of positions and the
+/// stored hands among its ids (each once, damaged ones left out). Runs on a loading thread.
+using BatchSink =
+    std::function<void(size_t first, size_t count, std::vector<models::Hand>&& hands)>;
+
+/// Opens a connection of its own, runs `work` on it and closes it; called once per loading thread,
+/// on that thread.
+using ConnectionScope = std::function<void(const std::function<void(Connection&)>& work)>;
+
+/// Loads the hands of `hand_ids` in consecutive batches of 500 positions, `options.workers`
+/// batches at a time, each worker on a connection of its own from `with_connection`; batches are
+/// taken in list order, so the first ones come first, and each is given to `sink` as soon as it is
+/// read. Returns once every batch is given (or the stop flag held). The first failure (opening, a
+/// statement or `sink`) stops the other workers and is rethrown here.
+void load_hands_in_batches(const ConnectionScope& with_connection,
+                           const std::vector<std::string>& hand_ids, const BatchSink& sink,
+                           const BatchLoadOptions& options = {});
+
+/// Positions a batch of load_hands_in_batches covers.
+inline constexpr size_t LOAD_BATCH = 500;
 
 /// Hand id -> (actions in order, name -> winnings) for every requested id; an id with no
 /// stored rows maps to empty values.

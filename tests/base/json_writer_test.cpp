@@ -306,6 +306,22 @@ TEST(JsonWriter, SameBytesAsTheCharacterByCharacterWriter) {
   EXPECT_EQ(compared, 3000u * std::size(styles));
 }
 
+TEST(JsonWriter, AppendedStringsAreTheWritersStringsAfterWhatWasThere) {
+  RandomJson random(7);
+  std::string out = "[";
+  std::string expected = "[";
+  for (int i = 0; i < 2000; ++i) {
+    Json value = random.value(0);
+    if (!value.is_string()) value = "x<y\u00e9\n";
+    append_json_string(out, value.get<std::string>(), JSON_PAGE);
+    expected += write_json(value, JSON_PAGE);
+  }
+  EXPECT_EQ(out, expected);
+  std::string ascii = "k=";
+  append_json_string(ascii, "\u2660 \"q\"", JSON_DATABASE);
+  EXPECT_EQ(ascii, "k=\"\\u2660 \\\"q\\\"\"");
+}
+
 TEST(JsonWriter, ReadBackKeepsOrder) {
   Json v = read_json(R"({"z": 1, "a": {"y": 2.5, "b": null}})");
   EXPECT_EQ(write_json(v, JSON_DATABASE), R"({"z": 1, "a": {"y": 2.5, "b": null}})");

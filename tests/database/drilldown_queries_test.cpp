@@ -118,7 +118,7 @@ TEST_F(DrilldownTest, StatListCarriesTheFiveColumnsAndAppliesTheHandFilter) {
   HandFilterSpec only_openers = {{"role", {"opener"}}};
   auto rows = hands_for_stat_query(db_, Scope::of("P").at_position("SB"), "vpip", only_openers);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], (HandListRow{"h1", "2024-01-01T10:00:00", "$0.5/$1", 2.5, 1.5}));
+  EXPECT_EQ(rows[0], (models::HandListRow{"h1", "2024-01-01T10:00:00", "$0.5/$1", 2.5, 1.5}));
 
   auto all = hands_for_position_query(db_, Scope::of("P"), only_openers);
   EXPECT_EQ(sorted(ids_of(all)), (std::vector<std::string>{"h1", "h3"}));
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MatchupDrilldownTest, EvComesFromTheStatsRowAndIsAbsentWithoutOne) {
   auto rows = hands_for_preflop_matchup_query(db_, Scope::of("P"), "vs_open", "BB", "CO/BTN");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1], (HandListRow{"m1", "2024-01-01T10:00:00", "$0.5/$1", -0.5, -0.25}));
+  EXPECT_EQ(rows[1], (models::HandListRow{"m1", "2024-01-01T10:00:00", "$0.5/$1", -0.5, -0.25}));
   EXPECT_EQ(rows[0].profit, -0.5);
   EXPECT_EQ(rows[0].ev, std::nullopt);  // m2 has no stats row and still comes back
 

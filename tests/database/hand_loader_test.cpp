@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/errors.h"
 #include "database/poker_database.h"
+#include "database/readonly_connection.h"
 
 namespace quillrake::database {
 namespace {
@@ -170,6 +178,178 @@ TEST_F(HandLoaderTest, ReadsEachTableOncePerBatchOfFiveHundredIds) {
     SelectCounter counter(conn_);
     load_hands_bulk(conn_, std::vector<std::string>(ids.begin(), ids.begin() + 501));
     EXPECT_EQ(counter.by_table().at("hands"), 2);
+  }
+}
+
+// What load_hands_in_batches gave its sink, by first position.
+struct Batches {
+  std::mutex mutex;
+  std::map<size_t, std::pair<size_t, std::vector<models::Hand>>> by_first;
+  BatchSink sink() {
+    return [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
+      std::lock_guard lock(mutex);
+      by_first.emplace(first, std::pair(count, std::move(hands)));
+    };
+  }
+};
+
+class BatchLoadTest : public HandLoaderTest {
+ protected:
+  std::string path() const {
+    return (std::filesystem::path(dir_.path().toStdString()) / "l.db").string();
+  }
+  ConnectionScope own_connections() {
+    const std::string file = path();
+    return [file, this](const std::function<void(Connection&)>& work) {
+      ++opened_;
+      ReadOnlyConnection ro(file);
+      work(ro.conn);
+    };
+  }
+  std::atomic<int> opened_{0};
+};
+
+TEST_F(BatchLoadTest, BatchesOfFiveHundredPositionsAsTheBulkLoadReadsThem) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1234; ++i) {
+    ids.push_back("h" + std::to_string(i));
+    add_hand(ids.back());
+  }
+  conn_.exec_script("UPDATE hands SET raw_text = 'PokerStars Hand #1' WHERE hand_id = 'h5'");
+  conn_.commit();
+  ids[700] = "missing";
+  ids[900] = "h3";  // named twice, in two batches
+  ids[10] = "h11";  // and twice in one
+  const auto whole = load_hands_bulk(conn_, ids);
+  for (int workers : {1, 3}) {
+    Batches got;
+    BatchLoadOptions options;
+    options.workers = workers;
+    opened_ = 0;
+    load_hands_in_batches(own_connections(), ids, got.sink(), options);
+    EXPECT_EQ(opened_.load(), workers) << workers;
+    ASSERT_EQ(got.by_first.size(), 3u) << workers;
+    EXPECT_EQ(got.by_first.at(0).first, 500u);
+    EXPECT_EQ(got.by_first.at(500).first, 500u);
+    EXPECT_EQ(got.by_first.at(1000).first, 234u);
+    // Each batch's hands are those of its positions, each once, in position order, and equal to
+    // what the bulk load reads.
+    for (const auto& [first, batch] : got.by_first) {
+      std::vector<std::string> expected;
+      for (size_t i = first; i < first + batch.first; ++i) {
+        if (whole.count(ids[i]) &&
+            std::find(expected.begin(), expected.end(), ids[i]) == expected.end())
+          expected.push_back(ids[i]);
+      }
+      std::vector<std::string> loaded;
+      for (const auto& hand : batch.second) {
+        loaded.push_back(hand.hand_id);
+        EXPECT_EQ(hand, whole.at(hand.hand_id)) << hand.hand_id;
+      }
+      EXPECT_EQ(loaded, expected) << first;
+    }
+  }
+  // Without the raw text, the hand is the same but for it.
+  Batches lean;
+  BatchLoadOptions options;
+  options.without_raw_text = true;
+  load_hands_in_batches(own_connections(), {"h5", "h6"}, lean.sink(), options);
+  ASSERT_EQ(lean.by_first.at(0).second.size(), 2u);
+  models::Hand h5 = lean.by_first.at(0).second.front();
+  EXPECT_FALSE(h5.raw_text.has_value());
+  h5.raw_text = "PokerStars Hand #1";
+  EXPECT_EQ(h5, whole.at("h5"));
+  // An empty list loads nothing and opens nothing.
+  opened_ = 0;
+  Batches none;
+  load_hands_in_batches(own_connections(), {}, none.sink());
+  EXPECT_TRUE(none.by_first.empty());
+  EXPECT_EQ(opened_.load(), 0);
+}
+
+TEST_F(BatchLoadTest, DamagedHandsAreReportedAndTheFirstFailureEndsTheLoad) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1100; ++i) {
+    ids.push_back("h" + std::to_string(i));
+    add_hand(ids.back());
+  }
+  conn_.exec_script(
+      "UPDATE hands SET board = '[\"A' WHERE hand_id = 'h600';"
+      "UPDATE hand_players SET hole_cards = '{}' WHERE hand_id = 'h1050' AND player_name = "
+      "'alice'");
+  conn_.commit();
+  LoadProblems problems;
+  Batches got;
+  BatchLoadOptions options;
+  options.workers = 2;
+  options.problems = &problems;
+  load_hands_in_batches(own_connections(), ids, got.sink(), options);
+  std::sort(problems.begin(), problems.end());
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].first, "h1050");
+  EXPECT_EQ(problems[0].second,
+            "stored hole cards of alice cannot be read: not a JSON list of card texts");
+  EXPECT_EQ(problems[1].first, "h600");
+  EXPECT_EQ(got.by_first.at(500).second.size(), 499u);
+
+  // A sink that fails stops every worker; the failure comes back.
+  std::atomic<int> sunk{0};
+  EXPECT_THROW(load_hands_in_batches(
+                   own_connections(), ids,
+                   [&](size_t, size_t, std::vector<models::Hand>&&) {
+                     ++sunk;
+                     throw std::runtime_error("sink full");
+                   },
+                   options),
+               std::runtime_error);
+  EXPECT_LE(sunk.load(), 2);
+  // So does a connection that cannot be opened.
+  EXPECT_THROW(load_hands_in_batches(
+                   [](const std::function<void(Connection&)>& work) {
+                     ReadOnlyConnection ro("/no/such/folder/x.db");
+                     work(ro.conn);
+                   },
+                   ids, got.sink()),
+               SqliteError);
+}
+
+TEST_F(BatchLoadTest, TheHookSeesEachBatchFirstAndTheStopFlagEndsBetweenBatches) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1600; ++i) {
+    ids.push_back("h" + std::to_string(i));
+    add_hand(ids.back());
+  }
+  conn_.commit();
+  std::atomic<bool> stop{false};
+  std::vector<size_t> hooked;
+  Batches got;
+  BatchLoadOptions options;
+  options.stop = &stop;
+  options.before_batch = [&](size_t first) {
+    hooked.push_back(first);
+    if (first == 1000) stop = true;  // asked while the third batch starts: it is not read
+  };
+  load_hands_in_batches(own_connections(), ids, got.sink(), options);
+  EXPECT_EQ(hooked, (std::vector<size_t>{0, 500, 1000}));
+  EXPECT_EQ(got.by_first.size(), 2u);
+}
+
+TEST(DecodeCards, TheWrittenFormAndAnyOtherJsonListReadAlike) {
+  const std::pair<const char*, std::vector<std::string>> good[] = {
+      {"[\"A\\u2660\", \"K\\u2666\"]", {"A\u2660", "K\u2666"}},
+      {"[\"10\\u2665\"]", {"10\u2665"}},
+      {" [ ] ", {}},
+      {"[]", {}},
+      {"[\"A\u2660\",\"K\u2666\"]", {"A\u2660", "K\u2666"}},  // raw UTF-8, no blank
+      {"[\"Q\\u2663\", \"x\\\"y\"]", {"Q\u2663", "x\"y"}},    // another escape
+      {"[\"\\ud83c\\udca1\"]", {"\U0001F0A1"}},               // a surrogate pair
+      {"[\r\"A\\u2660\"\r]", {"A\u2660"}},
+  };
+  for (const auto& [text, cards] : good) EXPECT_EQ(decode_cards(std::string(text)), cards) << text;
+  EXPECT_TRUE(decode_cards(std::nullopt).empty());
+  EXPECT_TRUE(decode_cards(std::string()).empty());
+  for (const char* bad : {"[\"A", "[1]", "{}", "[\"A\\u26\"]", "[\"A\", ]", "[\"A\"] x", "null"}) {
+    EXPECT_THROW(decode_cards(std::string(bad)), base::ValueError) << bad;
   }
 }
 

@@ -14,8 +14,8 @@
 namespace quillrake::core::display {
 namespace {
 
-using database::HandListRow;
 using models::Hand;
+using models::HandListRow;
 using test::CaseName;
 using test::HandBuilder;
 

@@ -38,7 +38,7 @@ constexpr int PAUSE_MS = 150;
 struct Filtered {
   Json spec;
   q::database::PositionFilterContext context;
-  std::vector<q::database::HandListRow> rows;
+  std::vector<q::models::HandListRow> rows;
 };
 
 class FiltersPage : public QWidget, public q::ui::kit::AsyncRunner {
@@ -121,7 +121,7 @@ class FiltersPage : public QWidget, public q::ui::kit::AsyncRunner {
         [this](const QString&) { panel_->set_busy(false); }, QStringLiteral("position_filter"));
   }
 
-  void show_rows(std::vector<q::database::HandListRow> rows) {
+  void show_rows(std::vector<q::models::HandListRow> rows) {
     if (list_ != nullptr) list_->deleteLater();
     std::lock_guard lock(q::database::query_lock());  // the list reads its hands as it is built
     list_ = new q::ui::hand_lists::HandListPanel(

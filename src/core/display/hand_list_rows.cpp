@@ -30,15 +30,15 @@ std::string pnl_color(double amount) {
   return amount > 0 ? "#3fb950" : "#f85149";
 }
 
-std::vector<database::HandListRow> sort_rows(std::vector<database::HandListRow> rows) {
+std::vector<models::HandListRow> sort_rows(std::vector<models::HandListRow> rows) {
   std::stable_sort(rows.begin(), rows.end(),
-                   [](const database::HandListRow& a, const database::HandListRow& b) {
+                   [](const models::HandListRow& a, const models::HandListRow& b) {
                      return a.played_at > b.played_at;
                    });
   return rows;
 }
 
-HandListCells build_row(const models::Hand* hand, const database::HandListRow& row,
+HandListCells build_row(const models::Hand* hand, const models::HandListRow& row,
                         std::string_view subject_name, std::string_view currency) {
   HandListCells cells;
   if (hand == nullptr) {

@@ -5,17 +5,19 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "database/hand_list_row.h"
+#include "core/display/hand_list_table.h"
 #include "models/hand.h"
+#include "models/hand_list_row.h"
 #include "ui/hand_lists/range_grid_widget.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace quillrake::database {
 class PokerDatabase;
@@ -23,16 +25,22 @@ class PokerDatabase;
 
 // The hand list as Qt widgets, for the one list shown inside a page (the By Position page, under
 // its table): the 22 columns of every hand list, a Position filter, the shown-hands grid and the
-// CSV export. Loads run on the UI thread under the query lock, through the shared connection.
+// CSV export. The list's hands are loaded in batches side by side on read-only connections of
+// their own (no query lock), their cells worked out on the same threads, and the table is a view
+// of them; the one-hand loads of a replay go through the shared connection under the query lock.
 namespace quillrake::ui::hand_lists {
+
+class HandListModel;
+class PositionFilter;
 
 class HandListPanel : public QWidget {
   Q_OBJECT
 
  public:
   /// `rows` of `subject_name`, shown newest first; `db` is the main process's database (only
-  /// read); `embedded` fixes the table's height to its rows (between 120 and 520 px).
-  HandListPanel(std::vector<database::HandListRow> rows, database::PokerDatabase& db,
+  /// read); `embedded` fixes the table's height to its rows (between 120 and 520 px). Returns
+  /// once every row is filled.
+  HandListPanel(std::vector<models::HandListRow> rows, database::PokerDatabase& db,
                 const QString& subject_name, const QString& stat_label,
                 const QString& currency = QStringLiteral("$"), QWidget* parent = nullptr,
                 bool embedded = false);
@@ -42,21 +50,25 @@ class HandListPanel : public QWidget {
   QComboBox* position_combo() const { return combo_; }
   QPushButton* range_button() const { return range_button_; }
   QPushButton* export_button() const { return export_button_; }
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  /// The table's model: every row, in list order (the view shows the chosen position's).
+  HandListModel* model() const { return model_; }
   /// The open grid popup; null while none is open.
   RangeGridPopup* popup() const { return popup_; }
 
-  /// The rows in table order (newest first).
-  const std::vector<database::HandListRow>& rows() const { return rows_; }
-  /// The subject's position in table row `row` ("—" when none).
-  const std::string& position_of(int row) const;
+  /// The rows in list order (newest first).
+  const std::vector<models::HandListRow>& rows() const { return list_->rows(); }
+  /// The subject's position in list row `row` ("—" when none).
+  std::string position_of(int row) const;
+  /// Whether list row `row` is shown (the position chosen is its own, or all).
+  bool row_shown(int row) const;
 
   /// Opens the grid over the rows shown, or closes it when open.
   void toggle_range_grid();
   /// Opens the replayer on the hands of a grid cell that the database still holds, from the
   /// first, and closes the popup; nothing (the popup stays) when none is left.
   void open_cell_hands(const QStringList& hand_ids);
-  /// Opens the replayer on the hand of table row `row`; nothing when it is gone.
+  /// Opens the replayer on the hand of list row `row`; nothing when it is gone.
   void replay_row(int row);
   /// Exports every row, hidden ones too, through the table export ("hands.csv").
   bool export_csv();
@@ -67,18 +79,18 @@ class HandListPanel : public QWidget {
   void apply_position();
   void close_popup();
 
-  std::vector<database::HandListRow> rows_;
+  std::shared_ptr<core::display::HandListTable> list_;
   database::PokerDatabase& db_;
   const std::string subject_;
   const std::string currency_;
   const bool embedded_;
-  std::vector<std::string> positions_;
-  std::vector<std::vector<models::DisplayCard>> hole_cards_;
   QLabel* heading_ = nullptr;
   QComboBox* combo_ = nullptr;
   QPushButton* range_button_ = nullptr;
   QPushButton* export_button_ = nullptr;
-  QTableWidget* table_ = nullptr;
+  QTableView* table_ = nullptr;
+  HandListModel* model_ = nullptr;
+  PositionFilter* filter_ = nullptr;
   QPointer<RangeGridPopup> popup_;
 };
 
@@ -87,7 +99,7 @@ class HandListDialog : public QDialog {
   Q_OBJECT
 
  public:
-  HandListDialog(std::vector<database::HandListRow> rows, database::PokerDatabase& db,
+  HandListDialog(std::vector<models::HandListRow> rows, database::PokerDatabase& db,
                  const QString& subject_name, const QString& stat_label,
                  const QString& currency = QStringLiteral("$"), QWidget* parent = nullptr);
 
@@ -99,5 +111,9 @@ class HandListDialog : public QDialog {
 
 /// The embedded table's height: header + 30 px a row + 4, at least 120 and at most 520.
 int embedded_table_height(int header_height, int rows);
+
+/// Horizontal padding of the table's header sections, so that the titles of the narrow columns
+/// ("Hole Cards", "Position", "PF Act") fit inside them.
+inline constexpr int HEADER_PADDING_X = 2;
 
 }  // namespace quillrake::ui::hand_lists

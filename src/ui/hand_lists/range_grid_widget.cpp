@@ -9,7 +9,7 @@
 
 namespace quillrake::ui::hand_lists {
 
-namespace hlw = web::hand_list_web;
+namespace display = core::display;
 
 namespace {
 
@@ -20,14 +20,14 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-RangeGridWidget::RangeGridWidget(const std::vector<hlw::GridEntry>& entries, QWidget* parent)
+RangeGridWidget::RangeGridWidget(const std::vector<display::GridEntry>& entries, QWidget* parent)
     : QWidget(parent),
-      data_(hlw::range_grid(entries, entries.size(), entries.size(), false).cells) {
+      data_(display::range_grid(entries, entries.size(), entries.size(), false).cells) {
   auto* layout = new QGridLayout(this);
   layout->setSpacing(1);
   layout->setContentsMargins(0, 0, 0, 0);
   for (size_t i = 0; i < data_.size(); ++i) {
-    const hlw::RangeGridCell& cell_data = data_[i];
+    const display::RangeGridCell& cell_data = data_[i];
     auto* cell = new CellLabel(qs(cell_data.n));
     cell->setFixedSize(CELL_SIZE, CELL_SIZE);
     cell->setAlignment(Qt::AlignCenter);
@@ -49,7 +49,7 @@ RangeGridWidget::RangeGridWidget(const std::vector<hlw::GridEntry>& entries, QWi
   }
 }
 
-RangeGridPopup::RangeGridPopup(const std::vector<hlw::GridEntry>& entries, size_t shown_count,
+RangeGridPopup::RangeGridPopup(const std::vector<display::GridEntry>& entries, size_t shown_count,
                                size_t total_count, QWidget* parent, bool positions_mixed)
     : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("rangeGridPopup"));
@@ -59,7 +59,7 @@ RangeGridPopup::RangeGridPopup(const std::vector<hlw::GridEntry>& entries, size_
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(14, 14, 14, 14);
   layout->setSpacing(10);
-  caveat_ = kit::lbl(qs(hlw::grid_caveat(shown_count, total_count, positions_mixed)), 11,
+  caveat_ = kit::lbl(qs(display::grid_caveat(shown_count, total_count, positions_mixed)), 11,
                      QLatin1String(kit::TEXT), false, true);
   caveat_->setWordWrap(true);
   caveat_->setFixedWidth(CAVEAT_WIDTH);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ui/web/hand_list_grid.h"
+#include "core/display/hand_list_grid.h"
 
 class QLabel;
 
@@ -23,13 +23,13 @@ class RangeGridWidget : public QWidget {
 
  public:
   /// `entries`: (hand id, the subject's two hole cards), in row order.
-  explicit RangeGridWidget(const std::vector<web::hand_list_web::GridEntry>& entries,
+  explicit RangeGridWidget(const std::vector<core::display::GridEntry>& entries,
                            QWidget* parent = nullptr);
 
   /// The label of a notation ("AKs"); null for one not on the chart.
   CellLabel* cell(const QString& notation) const { return cells_.value(notation, nullptr); }
   /// The cells' data, in chart order.
-  const std::vector<web::hand_list_web::RangeGridCell>& cell_data() const { return data_; }
+  const std::vector<core::display::RangeGridCell>& cell_data() const { return data_; }
 
  Q_SIGNALS:
   /// A seen cell was clicked: its notation and its hand ids in entry order.
@@ -37,7 +37,7 @@ class RangeGridWidget : public QWidget {
 
  private:
   QMap<QString, CellLabel*> cells_;
-  std::vector<web::hand_list_web::RangeGridCell> data_;
+  std::vector<core::display::RangeGridCell> data_;
 };
 
 /// The grid in a frameless tool window of its own, with the caveat above it. Not a Qt popup, so
@@ -46,7 +46,7 @@ class RangeGridPopup : public QFrame {
   Q_OBJECT
 
  public:
-  RangeGridPopup(const std::vector<web::hand_list_web::GridEntry>& entries, size_t shown_count,
+  RangeGridPopup(const std::vector<core::display::GridEntry>& entries, size_t shown_count,
                  size_t total_count, QWidget* parent = nullptr, bool positions_mixed = false);
 
   QLabel* caveat() const { return caveat_; }

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <memory>
 #include <string>
 
 #include "ui/kit/asker.h"
@@ -202,21 +203,32 @@ QByteArray csv_document(const QStringList& header, const QList<QStringList>& row
 }
 
 QString write_file_whole(const QString& path, const QByteArray& bytes) {
+  bool given = false;
+  return write_file_whole(path, [&] {
+    if (given) return QByteArray();
+    given = true;
+    return bytes;
+  });
+}
+
+QString write_file_whole(const QString& path, const std::function<QByteArray()>& next) {
   QSaveFile file(path);
   // Unbuffered, so that a short write (a full disk, a size limit) shows here: through the
   // buffer, the rest is lost at commit() and the cut file replaces the earlier one.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     return reason_of(file.errorString());
-  qint64 written = 0;
-  while (written < bytes.size()) {
-    // After a short write the next one fails and leaves the system's reason.
-    const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-    if (n <= 0) {
-      const QString reason = reason_of(file.errorString());
-      file.cancelWriting();
-      return reason;
+  for (QByteArray bytes = next(); !bytes.isEmpty(); bytes = next()) {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+      // After a short write the next one fails and leaves the system's reason.
+      const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+      if (n <= 0) {
+        const QString reason = reason_of(file.errorString());
+        file.cancelWriting();
+        return reason;
+      }
+      written += n;
     }
-    written += n;
   }
   if (!file.commit()) return reason_of(file.errorString());
   return QString();
@@ -275,6 +287,33 @@ QString print_html_to_pdf(const QString& html, const QString& path) {
     return QStringLiteral("The PDF printer produced no output.");
   }
   return QString();
+}
+
+bool export_rows_to_csv(QWidget* parent, const QString& default_filename, const QStringList& header,
+                        int row_count, const std::function<QStringList(int row)>& row_fields) {
+  const QString path = pick_save_file(parent, QStringLiteral("Export to CSV"), default_filename,
+                                      {QStringLiteral("CSV Files (*.csv)")});
+  if (path.isEmpty()) return false;
+  const QString reason = write_file_whole(path, csv_pieces(header, row_count, row_fields));
+  return report(parent, reason, row_count, path);
+}
+
+std::function<QByteArray()> csv_pieces(const QStringList& header, int row_count,
+                                       const std::function<QStringList(int row)>& row_fields) {
+  // A few hundred lines a piece: the file is written as it is made, never whole in memory.
+  constexpr int LINES_PER_PIECE = 500;
+  auto next_row = std::make_shared<int>(-1);
+  return [header, row_count, row_fields, next_row] {
+    QString text;
+    if (*next_row < 0) {
+      text = csv_line(header) + QLatin1String("\r\n");
+      *next_row = 0;
+      return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    }
+    for (int n = 0; n < LINES_PER_PIECE && *next_row < row_count; ++n, ++*next_row)
+      text += csv_line(row_fields(*next_row)) + QLatin1String("\r\n");
+    return text.toUtf8();
+  };
 }
 
 bool export_table_to_csv(QTableWidget* table, QWidget* parent, const QString& default_filename) {

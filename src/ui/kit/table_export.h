@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTableWidget;
 class QWidget;
@@ -46,6 +47,16 @@ QByteArray csv_document(const QStringList& header, const QList<QStringList>& row
 /// Returns the system's reason on failure, empty on success.
 QString write_file_whole(const QString& path, const QByteArray& bytes);
 
+/// write_file_whole() of the pieces `next` gives, in order, until it gives an empty one: a large
+/// file is written as it is made.
+QString write_file_whole(const QString& path, const std::function<QByteArray()>& next);
+
+/// The pieces of a CSV file as write_file_whole() takes them: the byte-order mark and header line
+/// first, then the lines of rows [0, row_count) in order, a few hundred at a time, each row's
+/// fields asked for only when its piece is made. As csv_document() writes them.
+std::function<QByteArray()> csv_pieces(const QStringList& header, int row_count,
+                                       const std::function<QStringList(int row)>& row_fields);
+
 /// The PDF report's HTML: the title as a heading, the subtitle as a smaller one (empty when
 /// none), then a bordered full-width table of the header and every row; every text escaped.
 QString table_report_html(const QTableWidget* table, const QString& title, const QString& subtitle);
@@ -59,6 +70,11 @@ QString print_html_to_pdf(const QString& html, const QString& path);
 /// or "Export Failed" with the system's reason; true only when the file was written.
 bool export_table_to_csv(QTableWidget* table, QWidget* parent,
                          const QString& default_filename = QStringLiteral("export.csv"));
+
+/// export_table_to_csv() for rows that are no table widget's: the header, then `row_count` rows
+/// whose fields `row_fields` gives, written as they are made.
+bool export_rows_to_csv(QWidget* parent, const QString& default_filename, const QStringList& header,
+                        int row_count, const std::function<QStringList(int row)>& row_fields);
 
 /// Asks for a file ("Export to PDF", "PDF Files (*.pdf)") and prints the table report to it;
 /// messages and result as export_table_to_csv.

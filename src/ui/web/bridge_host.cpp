@@ -41,6 +41,12 @@ BridgeHost::BridgeHost(QObject* parent)
 BridgeHost::~BridgeHost() { finish(); }
 
 void BridgeHost::add_method(std::string name, Method method) {
+  add_raw_method(std::move(name), [method = std::move(method)](const base::Json& args) {
+    return base::write_json(method(args), base::JSON_PAGE);
+  });
+}
+
+void BridgeHost::add_raw_method(std::string name, RawMethod method) {
   if (name.empty() || name.front() == '_')
     throw std::invalid_argument("bridge method names may not be empty or begin with '_': " + name);
   if (methods_.count(name) != 0) throw std::invalid_argument("bridge method listed twice: " + name);
@@ -80,14 +86,14 @@ void BridgeHost::dispatch(int id, const std::string& method, const std::string& 
     if (finished_) return;
     ++running_;
   }
-  const Method fn = it->second;
+  const RawMethod fn = it->second;
   pool_.start([this, id, fn, args_json] {
     bool ok = true;
     QString text;
     try {
       base::Json args = base::read_json(args_json);
       if (!args.is_array()) throw std::invalid_argument("bridge call arguments must be a list");
-      text = from_utf8(base::write_json(fn(args), base::JSON_PAGE));
+      text = from_utf8(fn(args));
     } catch (const std::exception& e) {
       ok = false;
       text = QString::fromUtf8(e.what());

@@ -62,6 +62,9 @@ class BridgeHost : public QObject {
   /// arguments are simply absent) and returns its JSON result (null for none). Runs on a pool
   /// thread; an exception fails the page's call with its what() text.
   using Method = std::function<base::Json(const base::Json& args)>;
+  /// A method that writes its result as JSON text itself (one JSON value), for results of
+  /// megabytes that are cheaper to write piece by piece than as a JSON value.
+  using RawMethod = std::function<std::string(const base::Json& args)>;
 
   /// Create on the UI thread. Without a parent, the host is parented to the application, which
   /// keeps it until the child's event loop has ended.
@@ -72,6 +75,8 @@ class BridgeHost : public QObject {
   /// Lists a method for the page. Call before the host is given to a window. Throws
   /// std::invalid_argument for an empty name, one beginning with "_" or one listed already.
   void add_method(std::string name, Method method);
+  /// add_method() for a method that writes its own JSON text.
+  void add_raw_method(std::string name, RawMethod method);
 
   /// The method names, in name order.
   QStringList method_names() const;
@@ -106,7 +111,7 @@ class BridgeHost : public QObject {
   void answer(int id, bool ok, const QString& text);
   void run_blocking(const std::function<void()>& fn);
 
-  std::map<std::string, Method, std::less<>> methods_;
+  std::map<std::string, RawMethod, std::less<>> methods_;
   QThreadPool pool_;
   QPointer<detail::BridgeEndpoint> endpoint_;
   QPointer<WebWindow> window_;

@@ -1,92 +1,128 @@
 #include "ui/web/hand_list_web.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWebEngineUrlRequestJob>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "base/number_text.h"
 #include "base/text.h"
 #include "config/logging.h"
 #include "config/saved_filters.h"
 #include "config/settings.h"
+#include "core/analysis/hand_notation.h"
+#include "core/display/hand_list_grid.h"
 #include "core/display/hand_list_rows.h"
 #include "core/display/text_metrics.h"
 #include "database/poker_database.h"
 #include "ui/kit/asker.h"
 #include "ui/kit/table_export.h"
 #include "ui/web/filter_panel_page.h"
-#include "ui/web/hand_list_grid.h"
 #include "ui/web/hand_replayer_web.h"
 #include "ui/web/page_template.h"
+#include "ui/web/web_resources.h"
 #include "ui/web/web_window.h"
 #include "ui/web/web_window_launch.h"
 
 namespace quillrake::ui::web::hand_list_web {
 
 namespace display = core::display;
-using database::HandListRow;
+using models::HandListRow;
 
 namespace {
 
 std::mutex opener_mutex;
 ReplayOpener replay_opener;
+std::mutex hook_mutex;
+BatchHook batch_hook;
+// How much lower the loading threads run than the window's.
+constexpr int LOADING_NICENESS = 10;
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-base::Json optional_text(const std::optional<std::string>& value) {
-  return value ? base::Json(*value) : base::Json(nullptr);
-}
-
-base::Json optional_number(const std::optional<double>& value) {
-  return value ? base::Json(*value) : base::Json(nullptr);
-}
-
-std::optional<std::string> text_or_none(const base::Json& value, const char* what) {
-  if (value.is_null()) return std::nullopt;
-  if (!value.is_string())
-    throw std::runtime_error(std::string("launch row ") + what + " is no text");
-  return value.get<std::string>();
-}
-
-std::optional<double> number_or_none(const base::Json& value, const char* what) {
-  if (value.is_null()) return std::nullopt;
-  if (!value.is_number())
-    throw std::runtime_error(std::string("launch row ") + what + " is no number");
-  return value.get<double>();
-}
-
-base::Json cards_json(const std::vector<models::DisplayCard>& cards) {
-  base::Json out = base::Json::array();
-  for (const auto& card : cards) out.push_back(card);
-  return out;
-}
-
-// One row of the page: the cells of build_row with every column's text in its place (null for
-// the card columns and, in a missing hand's row, for every column after the first).
-base::Json page_row(const HandListRow& row, const display::HandListCells& cells) {
-  base::Json texts = base::Json::array();
-  for (int col = 0; col < static_cast<int>(display::COLUMN_COUNT); ++col) {
-    const auto it = cells.texts.find(col);
-    texts.push_back(it == cells.texts.end() ? base::Json(nullptr) : base::Json(it->second));
+// The launch rows' text: a line per row, its five fields split by tabs. A backslash, tab or line
+// break inside a text is written "\\", "\t" or "\n"; an absent value is an empty field, an
+// empty stakes label "\e"; numbers in their shortest round-trip form.
+void put_field(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
   }
-  base::Json colors = base::Json::object();
-  for (const auto& [col, color] : cells.colors) colors[std::to_string(col)] = color;
-  base::Json cards = base::Json::object();
-  for (const auto& [col, list] : cells.cards) cards[std::to_string(col)] = cards_json(list);
-  base::Json out = base::Json::object();
-  out["id"] = row.hand_id;
-  out["texts"] = std::move(texts);
-  out["colors"] = std::move(colors);
-  out["cards"] = std::move(cards);
-  out["available"] = cells.available;
-  out["position"] = cells.position;
-  out["hole"] = cards_json(cells.hole_cards);
-  return out;
+}
+
+void put_number(std::string& out, const std::optional<double>& value) {
+  if (value) out += base::repr_float(*value);
+}
+
+// Splits a launch rows line into its fields, undoing the escapes.
+std::vector<std::string> launch_fields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\') {
+      if (++i == line.size()) throw std::runtime_error("a launch row ends in a lone backslash");
+      switch (line[i]) {
+        case '\\':
+          fields.back() += '\\';
+          break;
+        case 't':
+          fields.back() += '\t';
+          break;
+        case 'n':
+          fields.back() += '\n';
+          break;
+        case 'e':
+          fields.back() += '\0';  // marks the empty text; checked once the line is split
+          break;
+        default:
+          throw std::runtime_error("a launch row holds an unknown escape");
+      }
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::optional<double> launch_number(const std::string& field, const char* what) {
+  if (field.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value))
+    throw std::runtime_error(std::string("launch row ") + what + " is no number");
+  return value;
 }
 
 std::string upper(std::string_view text) { return qs(text).toUpper().toStdString(); }
@@ -121,19 +157,34 @@ const base::Json& argument(const base::Json& args, size_t index) {
 ReadOnlyDb::ReadOnlyDb(const std::string& db_path)
     : conn(database::Connection::open_read_only(db_path, READ_ONLY_BUSY_MS)) {}
 
+std::string launch_rows_text(const std::vector<HandListRow>& rows) {
+  std::string out;
+  out.reserve(rows.size() * 64);
+  for (const HandListRow& row : rows) {
+    put_field(out, row.hand_id);
+    out += '\t';
+    put_field(out, row.played_at);
+    out += '\t';
+    if (row.stakes_label) {
+      if (row.stakes_label->empty()) out += "\\e";
+      put_field(out, *row.stakes_label);
+    }
+    out += '\t';
+    put_number(out, row.profit);
+    out += '\t';
+    put_number(out, row.ev);
+    out += '\n';
+  }
+  return out;
+}
+
 base::Json launch_payload(const std::vector<HandListRow>& rows, std::string_view db_path,
                           std::string_view subject_name, std::string_view stat_label,
                           std::string_view currency,
                           const std::optional<database::HandFilterSpec>& filters,
                           bool subject_is_hero) {
-  base::Json list = base::Json::array();
-  for (const HandListRow& row : rows) {
-    list.push_back(base::Json::array(
-        {row.hand_id, row.played_at.empty() ? base::Json(nullptr) : base::Json(row.played_at),
-         optional_text(row.stakes_label), optional_number(row.profit), optional_number(row.ev)}));
-  }
   base::Json out = base::Json::object();
-  out["rows"] = std::move(list);
+  out["rows"] = launch_rows_text(rows);
   out["db_path"] = std::string(db_path);
   out["subject_name"] = std::string(subject_name);
   out["stat_label"] = std::string(stat_label);
@@ -154,71 +205,267 @@ void open_hand_list_window(const std::vector<HandListRow>& rows, const database:
 }
 
 std::vector<HandListRow> rows_from_launch(const base::Json& rows) {
-  if (!rows.is_array()) throw std::runtime_error("launch rows are no list");
+  if (!rows.is_string()) throw std::runtime_error("launch rows are no text");
+  const std::string& text = rows.get_ref<const std::string&>();
   std::vector<HandListRow> out;
-  out.reserve(rows.size());
-  for (const auto& item : rows) {
-    if (!item.is_array() || item.size() != 5)
-      throw std::runtime_error("a launch row is no list of five values");
-    if (!item[0].is_string()) throw std::runtime_error("launch row hand id is no text");
+  out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) throw std::runtime_error("a launch row has no line end");
+    std::vector<std::string> fields =
+        launch_fields(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (fields.size() != 5) throw std::runtime_error("a launch row is no line of five values");
+    if (fields[0].empty()) throw std::runtime_error("a launch row has no hand id");
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const bool empty_stakes = f == 2 && fields[f].size() == 1;
+      if (!empty_stakes && fields[f].find('\0') != std::string::npos)
+        throw std::runtime_error("a launch row holds an empty text where none may be");
+    }
     HandListRow row;
-    row.hand_id = item[0].get<std::string>();
-    row.played_at = text_or_none(item[1], "time").value_or(std::string());
-    row.stakes_label = text_or_none(item[2], "stakes");
-    row.profit = number_or_none(item[3], "profit");
-    row.ev = number_or_none(item[4], "ev");
+    row.hand_id = std::move(fields[0]);
+    row.played_at = std::move(fields[1]);
+    if (fields[2] == std::string(1, '\0')) {
+      row.stakes_label = std::string();
+    } else if (!fields[2].empty()) {
+      row.stakes_label = std::move(fields[2]);
+    }
+    row.profit = launch_number(fields[3], "profit");
+    row.ev = launch_number(fields[4], "ev");
     out.push_back(std::move(row));
   }
   return out;
 }
 
-base::Json build_payload(const std::vector<HandListRow>& rows, database::Connection& conn,
-                         std::string_view subject_name, std::string_view stat_label,
-                         std::string_view currency) {
-  const std::vector<HandListRow> ordered = display::sort_rows(rows);
-  std::vector<std::string> ids;
-  ids.reserve(ordered.size());
-  for (const HandListRow& row : ordered) ids.push_back(row.hand_id);
-  database::LoadProblems problems;
-  const auto hands = database::load_hands_bulk(conn, ids, &problems);
-  if (!problems.empty()) {
-    config::get_logger(LOGGER).warning(
-        "Hand list shows " + std::to_string(problems.size()) +
-        " stored hand(s) as unavailable: their stored data cannot be read");
-  }
-
-  base::Json page_rows = base::Json::array();
-  std::vector<GridEntry> entries;
-  for (const HandListRow& row : ordered) {
-    const auto it = hands.find(row.hand_id);
-    const models::Hand* hand = it == hands.end() ? nullptr : &it->second;
-    const display::HandListCells cells = display::build_row(hand, row, subject_name, currency);
-    if (cells.hole_cards.size() == 2)
-      entries.push_back({row.hand_id, {cells.hole_cards[0], cells.hole_cards[1]}});
-    page_rows.push_back(page_row(row, cells));
-  }
-
+base::Json page_head(size_t count, std::string_view stat_label) {
   base::Json columns = base::Json::array();
   for (std::string_view title : display::COLUMNS) columns.push_back(std::string(title));
-  base::Json widths = base::Json::array();
-  for (int width : display::COLUMN_WIDTHS) widths.push_back(width);
-  base::Json grids = base::Json::object();
-  grids[std::string(display::ALL_POSITIONS_LABEL)] =
-      to_json(range_grid(entries, entries.size(), ordered.size(), true));
+  base::Json position_order = base::Json::array();
+  for (std::string_view label : display::POSITION_SORT_ORDER)
+    position_order.push_back(std::string(label));
+  base::Json ranks = base::Json::array();
+  for (char rank : core::analysis::GRID_RANKS) ranks.push_back(std::string(1, rank));
+  base::Json grid = base::Json::array();
+  for (const auto& line : core::analysis::grid_layout())
+    for (const std::string& notation : line) grid.push_back(notation);
 
   base::Json out = base::Json::object();
-  out["title"] = title_of(stat_label, ordered.size());
-  out["heading"] = heading_of(stat_label, ordered.size());
+  out["title"] = title_of(stat_label, count);
+  out["heading"] = heading_of(stat_label, count);
   out["heading_label"] = upper(stat_label);
+  out["count"] = count;
   out["columns"] = std::move(columns);
-  out["widths"] = std::move(widths);
+  out["widths"] = display::COLUMN_WIDTHS;
+  out["card_cols"] = display::CARD_COLS;
+  out["amount_cols"] = display::AMOUNT_COLS;
+  out["date_col"] = display::DATE_COL;
+  out["stake_col"] = display::STAKE_COL;
+  out["position_col"] = display::POSITION_COL;
+  out["position_order"] = std::move(position_order);
   out["all_label"] = std::string(display::ALL_POSITIONS_LABEL);
-  out["grids"] = std::move(grids);
-  out["range_tooltip"] = std::string(RANGE_TOOLTIP);
-  out["rows"] = std::move(page_rows);
+  out["ranks"] = std::move(ranks);
+  out["grid"] = std::move(grid);
+  out["range_tooltip"] = std::string(display::RANGE_TOOLTIP);
   out["qt_advances"] = display::advances_json();
   out["qt_kerning"] = display::kerning_json();
   return out;
+}
+
+std::string rows_part(const display::HandListTable& table, size_t from, size_t to) {
+  if (from > to || to > table.ready()) throw std::out_of_range("rows not ready");
+  // The part's texts, each once: most columns repeat a few texts over many rows.
+  std::unordered_map<std::string_view, int> index_of;
+  std::vector<std::string_view> strings;
+  std::deque<std::string> made;  // texts put together here, kept while the part is written
+  const auto index = [&](std::string_view text) {
+    const auto [it, added] = index_of.emplace(text, static_cast<int>(strings.size()));
+    if (added) strings.push_back(text);
+    return it->second;
+  };
+  std::vector<int> cells;
+  cells.reserve((to - from) * ROW_INTS);
+  for (size_t i = from; i < to; ++i) {
+    const display::CellsView view = table.view(i);
+    cells.push_back(index(table.row(i).hand_id));
+    cells.push_back(view.available ? 1 : 0);
+    for (size_t col = 0; col < display::COLUMN_COUNT; ++col)
+      cells.push_back(view.kind[col] == display::CellKind::none ? -1 : index(view.text[col]));
+    std::string colors;
+    for (size_t col = 0; col < display::COLUMN_COUNT; ++col) {
+      if (view.color[col].empty()) continue;
+      if (!colors.empty()) colors += '\n';
+      colors += std::to_string(col) + '\n' + std::string(view.color[col]);
+    }
+    if (colors.empty()) {
+      cells.push_back(-1);
+    } else if (const auto it = index_of.find(colors); it != index_of.end()) {
+      cells.push_back(it->second);
+    } else {
+      cells.push_back(index(made.emplace_back(std::move(colors))));
+    }
+    // The position and hole cards the page reads from their cells, unless they differ.
+    const auto cell_of = [&](int col, display::CellKind kind) {
+      const auto c = static_cast<size_t>(col);
+      return view.available && view.kind[c] == kind ? view.text[c] : std::string_view();
+    };
+    std::string_view position = cell_of(display::POSITION_COL, display::CellKind::text);
+    if (position.empty()) position = "\u2014";
+    const std::string_view hole = cell_of(display::CARD_COLS[0], display::CellKind::cards);
+    if (view.position == position && view.hole == hole) {
+      cells.push_back(-1);
+    } else {
+      cells.push_back(
+          index(made.emplace_back(std::string(view.position) + '\n' + std::string(view.hole))));
+    }
+  }
+
+  std::string out;
+  size_t text_bytes = 0;
+  for (std::string_view text : strings) text_bytes += text.size() + 4;
+  out.reserve(text_bytes + cells.size() * 5 + 96);
+  out += "{\"from\": " + std::to_string(from) + ", \"count\": " + std::to_string(to - from) +
+         ", \"strings\": [";
+  for (size_t k = 0; k < strings.size(); ++k) {
+    if (k > 0) out += ", ";
+    base::append_json_string(out, strings[k], base::JSON_PAGE);
+  }
+  out += "], \"cells\": [";
+  char digits[16];
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) out += ',';
+    const auto end = std::to_chars(digits, digits + sizeof digits, cells[k]).ptr;
+    out.append(digits, end);
+  }
+  out += "]}";
+  return out;
+}
+
+BatchHook set_batch_hook(BatchHook hook) {
+  std::lock_guard lock(hook_mutex);
+  return std::exchange(batch_hook, std::move(hook));
+}
+
+namespace {
+
+BatchHook current_batch_hook() {
+  std::lock_guard lock(hook_mutex);
+  return batch_hook;
+}
+
+int load_workers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, MAX_LOAD_WORKERS);
+}
+
+// The list's loading yields the processor to the window (its own UI thread and the view's
+// processes) while they start and draw; threads started from this one inherit it.
+void yield_to_the_window() {
+#ifdef __linux__
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADING_NICENESS);
+#endif
+}
+
+}  // namespace
+
+ListLoader::ListLoader(std::shared_ptr<display::HandListTable> table, std::string db_path,
+                       std::string subject, std::string currency)
+    : table_(std::move(table)),
+      db_path_(std::move(db_path)),
+      subject_(std::move(subject)),
+      currency_(std::move(currency)),
+      thread_([this] { run(); }) {}
+
+ListLoader::~ListLoader() {
+  stop_ = true;
+  thread_.join();
+}
+
+void ListLoader::run() {
+  yield_to_the_window();
+  try {
+    database::LoadProblems problems;
+    database::BatchLoadOptions options;
+    options.workers = load_workers();
+    options.without_raw_text = true;  // the cells never show it; a replay loads the hand again
+    options.stop = &stop_;
+    options.before_batch = current_batch_hook();
+    options.problems = &problems;
+    const std::string path = db_path_;
+    database::load_hands_in_batches(
+        [path](const std::function<void(database::Connection&)>& work) {
+          ReadOnlyDb db(path);
+          work(db.conn);
+        },
+        table_->hand_ids(),
+        [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
+          table_->build(first, count, hands, subject_, currency_);
+        },
+        options);
+    // A damaged hand costs its row only; the log says how many the list could not read.
+    if (!problems.empty()) {
+      config::get_logger(LOGGER).warning(
+          "Hand list shows " + std::to_string(problems.size()) +
+          " stored hand(s) as unavailable: their stored data cannot be read");
+    }
+  } catch (const std::exception& e) {
+    config::get_logger(LOGGER).exception(std::string(FAILURE_MESSAGE));
+    table_->fail(e.what());
+  } catch (...) {
+    config::get_logger(LOGGER).exception(std::string(FAILURE_MESSAGE));
+    table_->fail("unknown error");
+  }
+}
+
+OpenList open_list(const base::Json& data) {
+  if (!data.is_object()) throw std::runtime_error("hand list payload is not an object");
+  std::vector<HandListRow> rows = rows_from_launch(data.at("rows"));
+  const std::string db_path = data.at("db_path").get<std::string>();
+  const std::string subject = data.at("subject_name").get<std::string>();
+  const std::string label = data.at("stat_label").get<std::string>();
+  const std::string currency = data.value("currency", std::string("$"));
+  // A database that cannot be opened fails the window before it shows.
+  { ReadOnlyDb check(db_path); }
+
+  OpenList out;
+  out.launch_filters = base::Json::object();
+  for (const char* key : {"filters", "subject_is_hero"}) {
+    if (const auto it = data.find(key); it != data.end()) out.launch_filters[key] = *it;
+  }
+  // The filter panel's session opens on the rows in launch order.
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const HandListRow& row : rows) ids.push_back(row.hand_id);
+  out.session = std::async(std::launch::async, [db_path, ids = std::move(ids), subject] {
+                  yield_to_the_window();
+                  return std::make_shared<filters::FilterSession>(db_path, ids, subject);
+                }).share();
+
+  out.table = std::make_shared<display::HandListTable>(std::move(rows));
+  out.loader = std::make_shared<ListLoader>(out.table, db_path, subject, currency);
+  out.head = page_head(out.table->size(), label);
+  base::Json filters = base::Json::object();
+  const auto initial = data.find("filters");
+  const auto hero = data.find("subject_is_hero");
+  filters["initial"] =
+      initial != data.end() && initial->is_object() ? *initial : base::Json::object();
+  filters["subject_is_hero"] = hero == data.end() || !hero->is_boolean() || hero->get<bool>();
+  filters["panel_open"] = config::get_panel_open(PANEL_NAME, true);
+  out.head["filters"] = std::move(filters);
+  return out;
+}
+
+std::shared_ptr<display::HandListTable> load_table(const base::Json& data) {
+  const std::vector<HandListRow> rows = rows_from_launch(data.at("rows"));
+  auto table = std::make_shared<display::HandListTable>(rows);
+  {
+    ListLoader loader(table, data.at("db_path").get<std::string>(),
+                      data.at("subject_name").get<std::string>(),
+                      data.value("currency", std::string("$")));
+    while (!table->complete() && !table->failure()) table->wait_beyond(table->ready(), 1000);
+  }
+  if (const auto failure = table->failure()) throw std::runtime_error(*failure);
+  return table;
 }
 
 base::Json filters_entry(const filters::FilterSessionOptions& options, const base::Json& data) {
@@ -238,29 +485,6 @@ base::Json filters_entry(const filters::FilterSessionOptions& options, const bas
   return out;
 }
 
-PreparedList prepare_list(const base::Json& data) {
-  if (!data.is_object()) throw std::runtime_error("hand list payload is not an object");
-  const std::vector<HandListRow> rows = rows_from_launch(data.at("rows"));
-  const std::string db_path = data.at("db_path").get<std::string>();
-  const std::string subject = data.at("subject_name").get<std::string>();
-  const std::string label = data.at("stat_label").get<std::string>();
-  const std::string currency = data.value("currency", std::string("$"));
-  PreparedList out;
-  {
-    ReadOnlyDb db(db_path);
-    out.payload = build_payload(rows, db.conn, subject, label, currency);
-  }
-  // The filter panel's session opens on the same rows, in launch order.
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const HandListRow& row : rows) ids.push_back(row.hand_id);
-  out.session = std::make_shared<filters::FilterSession>(db_path, ids, subject);
-  out.payload["filters"] = filters_entry(out.session->options(), data);
-  return out;
-}
-
-base::Json prepare(const base::Json& data) { return prepare_list(data).payload; }
-
 std::string build_html(const base::Json& payload, const FilterPanelParts& filters) {
   return fill_template(resource_text(":/web/hand_list.html"),
                        {
@@ -273,57 +497,55 @@ std::string build_html(const base::Json& payload, const FilterPanelParts& filter
                        });
 }
 
-std::vector<std::vector<std::string>> csv_rows(const base::Json& payload,
+std::vector<std::string> csv_fields(const display::HandListTable& table, size_t index) {
+  const display::CellsView cells = table.view(index);
+  std::vector<std::string> fields;
+  fields.reserve(display::COLUMN_COUNT);
+  for (size_t col = 0; col < display::COLUMN_COUNT; ++col)
+    fields.emplace_back(cells.text[col]);  // none reads as empty
+  return fields;
+}
+
+namespace {
+
+void check_ready(const display::HandListTable& table, const std::vector<size_t>& order) {
+  const size_t ready = table.ready();
+  for (size_t index : order)
+    if (index >= ready) throw std::out_of_range("row index outside the list");
+}
+
+std::vector<size_t> every_row(const display::HandListTable& table) {
+  std::vector<size_t> order(table.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  return order;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> csv_rows(const display::HandListTable& table,
                                                const std::optional<std::vector<size_t>>& order) {
-  const base::Json& rows = payload.at("rows");
+  const std::vector<size_t> rows = order ? *order : every_row(table);
+  check_ready(table, rows);
   std::vector<std::vector<std::string>> out;
   out.emplace_back(display::COLUMNS.begin(), display::COLUMNS.end());
-  const auto line = [&](size_t index) {
-    if (index >= rows.size()) throw std::out_of_range("row index outside the list");
-    const base::Json& row = rows[index];
-    const base::Json& texts = row.at("texts");
-    const base::Json& cards = row.at("cards");
-    std::vector<std::string> fields;
-    fields.reserve(display::COLUMN_COUNT);
-    for (size_t col = 0; col < display::COLUMN_COUNT; ++col) {
-      const base::Json& text = col < texts.size() ? texts[col] : base::Json();
-      if (text.is_string()) {
-        fields.push_back(text.get<std::string>());
-        continue;
-      }
-      std::string joined;
-      const auto it = cards.find(std::to_string(col));
-      if (it != cards.end()) {
-        for (const auto& card : *it) {
-          if (!joined.empty()) joined += ' ';
-          joined += card.get<std::string>();
-        }
-      }
-      fields.push_back(std::move(joined));
-    }
-    out.push_back(std::move(fields));
-  };
-  if (order) {
-    for (size_t index : *order) line(index);
-  } else {
-    for (size_t index = 0; index < rows.size(); ++index) line(index);
-  }
+  for (size_t index : rows) out.push_back(csv_fields(table, index));
   return out;
 }
 
-ExportMessage write_csv_export(const base::Json& payload, const std::vector<size_t>& order,
-                               const std::string& path) {
-  const auto lines = csv_rows(payload, order);
+ExportMessage write_csv_export(const display::HandListTable& table,
+                               const std::vector<size_t>& order, const std::string& path) {
+  check_ready(table, order);
   QStringList header;
-  for (const auto& title : lines.front()) header << qs(title);
-  QList<QStringList> body;
-  body.reserve(static_cast<qsizetype>(lines.size() - 1));
-  for (size_t i = 1; i < lines.size(); ++i) {
-    QStringList fields;
-    for (const auto& field : lines[i]) fields << qs(field);
-    body << fields;
-  }
-  const QString reason = kit::write_file_whole(qs(path), kit::csv_document(header, body));
+  for (std::string_view title : display::COLUMNS) header << qs(title);
+  const auto fields = [&](int line) {
+    const display::CellsView cells = table.view(order[static_cast<size_t>(line)]);
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(display::COLUMN_COUNT));
+    for (const std::string_view text : cells.text) out << qs(text);
+    return out;
+  };
+  const QString reason = kit::write_file_whole(
+      qs(path), kit::csv_pieces(header, static_cast<int>(order.size()), fields));
   if (!reason.isEmpty())
     return {"Export Failed", "Couldn't write the file:\n" + reason.toStdString()};
   return {"Export Complete", "Exported " + std::to_string(order.size()) + " row(s) to:\n" + path};
@@ -361,13 +583,23 @@ std::vector<models::Hand> load_in_order(database::Connection& conn,
   return out;
 }
 
-HandListApi::HandListApi(base::Json payload, std::string db_path, std::string subject,
-                         std::shared_ptr<filters::FilterSession> session)
-    : payload_(std::move(payload)),
+HandListApi::HandListApi(std::shared_ptr<const display::HandListTable> table, std::string db_path,
+                         std::string subject, SessionFuture session,
+                         std::shared_ptr<ListLoader> loader, base::Json launch_filters)
+    : table_(std::move(table)),
       db_path_(std::move(db_path)),
       subject_(std::move(subject)),
-      session_(std::move(session)) {
-  if (session_) {
+      session_(std::move(session)),
+      loader_(std::move(loader)),
+      launch_filters_(std::move(launch_filters)) {
+  rows_pool_.setMaxThreadCount(2);
+  rows_url_ = "quillrake:/data/" +
+              serve_data(this, [this](QWebEngineUrlRequestJob* job, const QString&,
+                                      const QUrlQuery& query) { serve_rows(job, query); })
+                  .toStdString() +
+              "/rows";
+  if (session_.valid()) {
+    add_method("filter_options", [this](const base::Json&) { return filter_options(); });
     add_method("filter", [this](const base::Json& args) { return filter(argument(args, 0)); });
     add_method("spec_counts", [this](const base::Json& args) {
       return base::Json(spec_counts(argument(args, 0)));
@@ -411,18 +643,66 @@ HandListApi::HandListApi(base::Json payload, std::string db_path, std::string su
   });
 }
 
+HandListApi::~HandListApi() {
+  // The loader's threads stop before the calls that read its table are waited for.
+  loader_.reset();
+  rows_pool_.waitForDone();
+}
+
+void HandListApi::serve_rows(QWebEngineUrlRequestJob* job, const QUrlQuery& query) {
+  bool ok = false;
+  const qulonglong from = query.queryItemValue(QStringLiteral("from")).toULongLong(&ok);
+  QPointer<QWebEngineUrlRequestJob> guarded_job(job);
+  rows_pool_.start([this, guarded_job, from, ok] {
+    std::string answer;
+    try {
+      if (!ok) throw std::invalid_argument("the first row must be a whole number");
+      answer = rows(static_cast<size_t>(from));
+    } catch (const std::exception& e) {
+      answer = base::write_json(base::Json{{"error", e.what()}}, base::JSON_PAGE);
+    }
+    QByteArray bytes(answer.data(), static_cast<qsizetype>(answer.size()));
+    QMetaObject::invokeMethod(
+        this,
+        [guarded_job, bytes = std::move(bytes)] {
+          if (guarded_job) reply_data(guarded_job, bytes);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+std::string HandListApi::rows(size_t from) {
+  if (from > table_->size()) throw std::out_of_range("rows beyond the list");
+  size_t ready = table_->ready();
+  if (ready <= from && from < table_->size()) ready = table_->wait_beyond(from, PART_WAIT_MS);
+  if (ready <= from) {
+    if (const auto failure = table_->failure()) throw std::runtime_error(*failure);
+  }
+  const size_t cap = from == 0 ? FIRST_PART_ROWS : PART_ROWS;
+  const size_t to = std::max(from, std::min(ready, from + cap));
+  return rows_part(*table_, from, to);
+}
+
+filters::FilterSession& HandListApi::session() {
+  if (!session_.valid()) throw std::logic_error("this list has no filter session");
+  return *session_.get();
+}
+
+base::Json HandListApi::filter_options() {
+  return filters_entry(session().options(), launch_filters_);
+}
+
 base::Json HandListApi::filter(const base::Json& spec) {
-  if (!session_) throw std::logic_error("this list has no filter session");
-  const auto run = session_->run(spec.is_null() ? base::Json::object() : spec);
+  const auto run = session().run(spec.is_null() ? base::Json::object() : spec);
   return run ? filters::run_json(*run) : base::Json();
 }
 
 std::vector<long long> HandListApi::spec_counts(const base::Json& specs) {
-  if (!session_) throw std::logic_error("this list has no filter session");
+  filters::FilterSession& list = session();
   std::vector<long long> out;
   if (specs.is_null()) return out;
   if (!specs.is_array()) throw std::invalid_argument("specs must be a list");
-  for (const auto& spec : specs) out.push_back(session_->count(spec));
+  for (const auto& spec : specs) out.push_back(list.count(spec));
   return out;
 }
 
@@ -481,35 +761,29 @@ void HandListApi::replay_many(const std::vector<std::string>& hand_ids) {
 
 std::optional<ExportMessage> HandListApi::export_csv(
     const std::optional<std::vector<size_t>>& order) {
-  std::vector<size_t> rows;
-  if (order) {
-    rows = *order;
-  } else {
-    for (size_t i = 0; i < payload_.at("rows").size(); ++i) rows.push_back(i);
-  }
-  // An index outside the list fails the call before anything is asked.
-  const size_t count = payload_.at("rows").size();
-  for (size_t index : rows)
-    if (index >= count) throw std::out_of_range("row index outside the list");
+  const std::vector<size_t> rows = order ? *order : every_row(*table_);
+  // An index outside the rows loaded fails the call before anything is asked.
+  check_ready(*table_, rows);
   const QString path = on_ui_thread([this] {
     return kit::pick_save_file(window(), QStringLiteral("Export to CSV"),
                                QStringLiteral("hands.csv"), {QStringLiteral("CSV Files (*.csv)")});
   });
   if (path.isEmpty()) return std::nullopt;
-  return write_csv_export(payload_, rows, path.toStdString());
+  return write_csv_export(*table_, rows, path.toStdString());
 }
 
 ChildWindow child_window(const base::Json& data) {
-  PreparedList prepared = prepare_list(data);
+  OpenList list = open_list(data);
   const FilterPanelTexts panel = filter_panel_texts();
+  auto* host = new HandListApi(std::move(list.table), data.at("db_path").get<std::string>(),
+                               data.at("subject_name").get<std::string>(), std::move(list.session),
+                               std::move(list.loader), std::move(list.launch_filters));
+  list.head["rows_url"] = host->rows_url();
   ChildWindow window;
-  window.page =
-      build_html(prepared.payload, {panel.style, panel.button, panel.panel, panel.script});
-  window.title = qs(prepared.payload.value("title", std::string()));
+  window.page = build_html(list.head, {panel.style, panel.button, panel.panel, panel.script});
+  window.title = qs(list.head.value("title", std::string()));
   window.size = CONTENT_SIZE;
-  window.bridge =
-      new HandListApi(std::move(prepared.payload), data.at("db_path").get<std::string>(),
-                      data.at("subject_name").get<std::string>(), std::move(prepared.session));
+  window.bridge = host;
   return window;
 }
 

@@ -1,24 +1,32 @@
 #pragma once
 
 #include <QSize>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/json_writer.h"
+#include "core/display/hand_list_table.h"
 #include "database/hand_filter.h"
-#include "database/hand_list_row.h"
 #include "database/hand_loader.h"
 #include "database/sqlite.h"
 #include "models/hand.h"
+#include "models/hand_list_row.h"
 #include "ui/filters/model/filter_session.h"
 #include "ui/web/bridge_host.h"
 #include "ui/web/web_child.h"
+
+class QWebEngineUrlRequestJob;
 
 namespace quillrake::database {
 class PokerDatabase;
@@ -26,9 +34,10 @@ class PokerDatabase;
 
 // The hand-list window: the hands behind a number the player clicked, shown in a child process
 // of its own so that the main window stays responsive while a large list is built. The main
-// process only writes the launch payload; the child reads the hands itself through read-only
-// connections, builds every cell and the shown-hands grid before the page opens, and serves the
-// page's replays and its CSV export.
+// process only writes the launch payload; the child opens its window at once and reads the
+// hands itself through read-only connections, several batches at a time from the newest, while
+// the page asks for the rows worked out so far; it serves the page's replays, filters and its
+// CSV export.
 namespace quillrake::ui::web::hand_list_web {
 
 /// The window's identifier: its module name on the child's command line.
@@ -53,10 +62,16 @@ struct ReadOnlyDb {
   database::Connection conn;
 };
 
+/// The rows as the launch payload carries them: one text, a line per row (each ended by a line
+/// break) of five fields split by tabs: hand id, played at, stakes label, profit, EV. Inside a
+/// text a backslash, tab or line break is "\\", "\t" or "\n"; an absent value is an empty
+/// field, an empty stakes label "\e"; numbers have their shortest round-trip form. One text
+/// reads several times faster than a list of lists, which matters at a hundred thousand rows.
+std::string launch_rows_text(const std::vector<models::HandListRow>& rows);
+
 /// The launch payload: {"rows", "db_path", "subject_name", "stat_label", "currency", "filters",
-/// "subject_is_hero"}, each row as [hand id, played at, stakes, profit, ev] with null where
-/// absent.
-base::Json launch_payload(const std::vector<database::HandListRow>& rows, std::string_view db_path,
+/// "subject_is_hero"}, the rows as launch_rows_text().
+base::Json launch_payload(const std::vector<models::HandListRow>& rows, std::string_view db_path,
                           std::string_view subject_name, std::string_view stat_label,
                           std::string_view currency,
                           const std::optional<database::HandFilterSpec>& filters,
@@ -65,33 +80,96 @@ base::Json launch_payload(const std::vector<database::HandListRow>& rows, std::s
 /// Opens a hand-list window on `rows` of `subject_name` and returns once its child has started;
 /// of `db` only the file path is used, and nothing comes back. Whether the subject is the hero
 /// is read afresh from the stored settings. Throws std::runtime_error as launch() does.
-void open_hand_list_window(const std::vector<database::HandListRow>& rows,
+void open_hand_list_window(const std::vector<models::HandListRow>& rows,
                            const database::PokerDatabase& db, std::string_view subject_name,
                            std::string_view stat_label, std::string_view currency = "$",
                            const std::optional<database::HandFilterSpec>& filters = std::nullopt);
 
-/// The rows of a launch payload's "rows". Throws std::runtime_error for one that is no array of
-/// five values of the launch types.
-std::vector<database::HandListRow> rows_from_launch(const base::Json& rows);
+/// The rows of a launch payload's "rows" (launch_rows_text()). Throws std::runtime_error for a
+/// text that is none, or a line that is not five fields of the launch types.
+std::vector<models::HandListRow> rows_from_launch(const base::Json& rows);
 
-/// The page payload of `rows`, newest first, built through `conn` and nothing else: one bulk
-/// load of the hands, the 22 cells of every row, the grid of all positions, the title, the
-/// heading and the text-metric tables. A hand the database does not hold, or holds damaged,
-/// gives the unavailable row; damaged hands are logged once with their number.
-base::Json build_payload(const std::vector<database::HandListRow>& rows, database::Connection& conn,
-                         std::string_view subject_name, std::string_view stat_label,
-                         std::string_view currency = "$");
+/// Rows in one answer to the page's fetch of rows at most; the first answer holds fewer, so the
+/// newest rows show as soon as they are ready.
+inline constexpr size_t PART_ROWS = 20000;
+inline constexpr size_t FIRST_PART_ROWS = 1000;
+/// How long a call for rows waits for the next ones before answering with none (the page then
+/// asks again), so that no call outlasts the window by more.
+inline constexpr int PART_WAIT_MS = 250;
+/// Threads that load a list's hands at most.
+inline constexpr int MAX_LOAD_WORKERS = 8;
 
-/// The page payload from a parsed launch payload, read through a new ReadOnlyDb, with its
-/// "filters" entry, and the list's filter session.
-struct PreparedList {
-  base::Json payload;
-  std::shared_ptr<filters::FilterSession> session;
+/// The page payload without its rows, which the page asks for in parts once it shows: "title",
+/// "heading", "heading_label", "count" (rows of the list), the column facts ("columns",
+/// "widths", "card_cols", "amount_cols", "date_col", "stake_col", "position_col",
+/// "position_order"), the grid's "ranks" and "grid" (the 169 notations in chart order),
+/// "all_label", "range_tooltip" and the text-metric tables. Cheap whatever the length.
+base::Json page_head(size_t count, std::string_view stat_label);
+
+/// Numbers a row takes in a part's "cells": its hand id, its availability, the 22 columns, its
+/// colours and its position with hole cards.
+inline constexpr size_t ROW_INTS = core::display::COLUMN_COUNT + 4;
+
+/// Rows [from, to) of `table` (all ready) as the page reads them, one JSON text:
+/// {"from", "count", "strings", "cells"}. "strings" holds each text of the part once; "cells"
+/// holds ROW_INTS numbers a row, indexes into "strings" or -1 for none: the hand id, then 1 or
+/// 0 (available: a number, not an index), each column's text (a card column's cards joined by
+/// blanks), the colours ("column\ncolour\n..." over the coloured columns) and, only when they
+/// differ from the Position and Hole Cards cells (a missing hand's: "—" and none),
+/// "position\nhole cards joined by blanks".
+std::string rows_part(const core::display::HandListTable& table, size_t from, size_t to);
+
+/// Tests: runs `hook` before each batch of a list's hands is loaded, with its first row, on the
+/// loading thread (it may block there to hold the list in the middle); empty runs none. Returns
+/// the hook it displaces.
+using BatchHook = std::function<void(size_t first)>;
+BatchHook set_batch_hook(BatchHook hook);
+
+/// Loads a list's hands on threads of its own, in batches from the newest row, and fills its
+/// table; a failure fails the table with its message (and is logged). Stops and waits for its
+/// threads when destroyed.
+class ListLoader {
+ public:
+  ListLoader(std::shared_ptr<core::display::HandListTable> table, std::string db_path,
+             std::string subject, std::string currency);
+  ~ListLoader();
+  ListLoader(const ListLoader&) = delete;
+  ListLoader& operator=(const ListLoader&) = delete;
+
+ private:
+  void run();
+
+  const std::shared_ptr<core::display::HandListTable> table_;
+  const std::string db_path_;
+  const std::string subject_;
+  const std::string currency_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
-PreparedList prepare_list(const base::Json& data);
 
-/// The page payload alone (prepare_list()'s).
-base::Json prepare(const base::Json& data);
+/// The list's filter session, opened on a thread of its own; get() waits for it and rethrows
+/// its failure.
+using SessionFuture = std::shared_future<std::shared_ptr<filters::FilterSession>>;
+
+/// A list being opened from a parsed launch payload: the page payload without its rows (with the
+/// launch's "filters" part the panel needs at once: "initial", "subject_is_hero",
+/// "panel_open"), the table its loader fills and the filter session being opened.
+struct OpenList {
+  base::Json head;
+  std::shared_ptr<core::display::HandListTable> table;
+  std::shared_ptr<ListLoader> loader;
+  SessionFuture session;
+  /// What filters_entry() takes of the launch payload: "filters" and "subject_is_hero".
+  base::Json launch_filters;
+};
+
+/// Reads the launch rows, checks that the database opens read-only (throws when it does not),
+/// and starts the loading and the filter session; returns at once.
+OpenList open_list(const base::Json& data);
+
+/// The rows of a launch payload as the list's table orders them; for the whole-list builds of
+/// tests and benchmarks: loads every row and returns once all are ready (rethrowing a failure).
+std::shared_ptr<core::display::HandListTable> load_table(const base::Json& data);
 
 /// The "filters" entry of the page payload: the session's options, the launch filters ({} when
 /// none) as "initial", "subject_is_hero" (true when the launch data has none) and whether the
@@ -113,15 +191,18 @@ struct FilterPanelParts {
   std::string script;
 };
 
-/// The page: the template with the filter panel's parts, the title escaped and the payload as
-/// JSON that no text inside can end the script of.
+/// The page: the template with the filter panel's parts, the title escaped and the payload (the
+/// head) as JSON that no text inside can end the script of.
 std::string build_html(const base::Json& payload, const FilterPanelParts& filters = {});
 
-/// The CSV lines of the page payload's rows: the 22 titles, then the rows named by `order`
-/// (indexes into the payload's rows, in that order) or, without an order, every row. A cell is
-/// its text; a card column its cards joined by single blanks; else empty. Throws
-/// std::out_of_range for an index outside the rows.
-std::vector<std::vector<std::string>> csv_rows(const base::Json& payload,
+/// The CSV fields of table row `index` (ready): a cell's text; a card column its cards joined by
+/// single blanks; else empty.
+std::vector<std::string> csv_fields(const core::display::HandListTable& table, size_t index);
+
+/// The CSV lines of the table's rows: the 22 titles, then the rows named by `order` (table
+/// positions, in that order) or, without an order, every row. Throws std::out_of_range for an
+/// index outside the rows ready.
+std::vector<std::vector<std::string>> csv_rows(const core::display::HandListTable& table,
                                                const std::optional<std::vector<size_t>>& order);
 
 /// What the page's message box shows after an export.
@@ -130,12 +211,13 @@ struct ExportMessage {
   std::string text;
 };
 
-/// Writes csv_rows(payload, order) to `path` whole (UTF-8 with a byte-order mark, CR LF, every
-/// field through the program's CSV field rule) and says how it went: "Export Complete" with the
-/// number of rows and the path, or "Export Failed" with the system's reason (an earlier file at
-/// `path` then stays as it was).
-ExportMessage write_csv_export(const base::Json& payload, const std::vector<size_t>& order,
-                               const std::string& path);
+/// Writes csv_rows(table, order) to `path` whole (UTF-8 with a byte-order mark, CR LF, every
+/// field through the program's CSV field rule), line by line as they are made, and says how it
+/// went: "Export Complete" with the number of rows and the path, or "Export Failed" with the
+/// system's reason (an earlier file at `path` then stays as it was). Throws std::out_of_range
+/// for an index outside the rows ready, before anything is written.
+ExportMessage write_csv_export(const core::display::HandListTable& table,
+                               const std::vector<size_t>& order, const std::string& path);
 
 /// Opens a replayer window: on `hand` alone, or on `hands` from `start_index`; `hero` is the
 /// list's subject.
@@ -156,14 +238,32 @@ std::vector<models::Hand> load_in_order(database::Connection& conn,
                                         const std::vector<std::string>& ids);
 
 /// The bridge of a hand-list window. The page may call replay(hand_id), replay_many(hand_ids)
-/// and export_csv(row indexes) and, with a filter session, the Filters panel's calls: filter,
-/// spec_counts, saved_filters, save_filter, delete_filter and set_panel_open.
+/// and export_csv(row indexes) and, with a filter session, the Filters panel's calls:
+/// filter_options, filter, spec_counts, saved_filters, save_filter, delete_filter and
+/// set_panel_open. It fetches its rows from rows_url() with "?from=<first row>" (rows()).
 class HandListApi : public BridgeHost {
   Q_OBJECT
 
  public:
-  HandListApi(base::Json payload, std::string db_path, std::string subject,
-              std::shared_ptr<filters::FilterSession> session = nullptr);
+  /// `table` is the list's (filled by `loader`, which the host keeps while it lives);
+  /// `launch_filters` as OpenList's. Without a session the list has no Filters panel calls.
+  HandListApi(std::shared_ptr<const core::display::HandListTable> table, std::string db_path,
+              std::string subject, SessionFuture session = {},
+              std::shared_ptr<ListLoader> loader = nullptr,
+              base::Json launch_filters = base::Json::object());
+  /// Stops the loading first.
+  ~HandListApi() override;
+
+  /// The ready rows from `from` on, up to FIRST_PART_ROWS from the first row and PART_ROWS
+  /// after, as rows_part(); waits up to PART_WAIT_MS
+  /// for one to be ready when none is (then answers with none). Throws the loading's failure
+  /// and std::out_of_range for a start beyond the list. Any thread.
+  std::string rows(size_t from);
+  /// Where the page fetches rows(): "quillrake:/data/<key>/rows", served while the host lives;
+  /// the answer is rows() or {"error": message}.
+  const std::string& rows_url() const { return rows_url_; }
+  /// filters_entry() once the session is open; rethrows its failure.
+  base::Json filter_options();
 
   /// The run of the list's session on `spec` (null reads as {}): {"ids", "counts"}, or null
   /// when a later run overtook it.
@@ -188,23 +288,31 @@ class HandListApi : public BridgeHost {
   void replay_many(const std::vector<std::string>& hand_ids);
   /// Asks for the file ("hands.csv", "CSV Files (*.csv)") over the window and writes the rows
   /// named by `order` (every row when none); none when the player cancels, else the message.
-  /// Any thread: the dialog is shown on the UI thread.
+  /// Any thread: the dialog is shown on the UI thread. Throws std::out_of_range, before asking,
+  /// for a row not ready (the page exports once every row is in).
   std::optional<ExportMessage> export_csv(const std::optional<std::vector<size_t>>& order);
 
-  const base::Json& payload() const { return payload_; }
+  const core::display::HandListTable& table() const { return *table_; }
   const std::string& db_path() const { return db_path_; }
   const std::string& subject() const { return subject_; }
 
  private:
-  const base::Json payload_;
+  filters::FilterSession& session();
+  void serve_rows(QWebEngineUrlRequestJob* job, const QUrlQuery& query);
+
+  const std::shared_ptr<const core::display::HandListTable> table_;
   const std::string db_path_;
   const std::string subject_;
-  const std::shared_ptr<filters::FilterSession> session_;
+  const SessionFuture session_;
+  std::shared_ptr<ListLoader> loader_;
+  const base::Json launch_filters_;
+  std::string rows_url_;
+  QThreadPool rows_pool_;  // answers the page's fetches of rows, which may wait for them
 };
 
-/// What the child shows for a parsed launch payload: the page, the payload's title,
-/// CONTENT_SIZE and its HandListApi. Throws for a payload it cannot read or a database it
-/// cannot open.
+/// What the child shows for a parsed launch payload, at once: the page (its rows follow through
+/// the bridge as they are loaded), the title, CONTENT_SIZE and its HandListApi. Throws for a
+/// payload it cannot read or a database it cannot open.
 ChildWindow child_window(const base::Json& data);
 
 /// The child's entry on the payload file at `payload_path`; returns the exit status once the

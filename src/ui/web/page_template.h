@@ -15,11 +15,12 @@ namespace quillrake::ui::web {
 
 /// The Content-Security-Policy every page carries in a <meta http-equiv> tag of its head: no
 /// network origin at all; scripts only inline in the page and from the resources (the
-/// "quillrake:" scheme, web_resources.h), styles likewise, fonts from the resources, images
-/// from data: URIs.
+/// "quillrake:" scheme, web_resources.h), styles likewise, fonts and fetched data from the
+/// resources, images from data: URIs.
 inline constexpr std::string_view PAGE_CSP =
     "default-src 'none'; script-src 'unsafe-inline' quillrake:; style-src 'unsafe-inline' "
-    "quillrake:; font-src quillrake:; img-src data:; base-uri 'none'; form-action 'none'";
+    "quillrake:; font-src quillrake:; connect-src quillrake:; img-src data:; base-uri 'none'; "
+    "form-action 'none'";
 
 /// Placeholder name -> the text put in its place (already escaped for where it stands).
 using TemplateValues = std::map<std::string, std::string, std::less<>>;

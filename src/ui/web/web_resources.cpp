@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QMap>
+#include <QObject>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -21,7 +24,34 @@ QByteArray mime_type(const QString& path) {
   return "application/octet-stream";
 }
 
+// The sources served under /data/, by key; UI thread only.
+QMap<QString, DataSource>& data_sources() {
+  static QMap<QString, DataSource> sources;
+  return sources;
+}
+
+constexpr const char* DATA_PREFIX = "/data/";
+
 }  // namespace
+
+QString serve_data(QObject* owner, DataSource source) {
+  QString key;
+  do {
+    key.clear();
+    for (int i = 0; i < 4; ++i)
+      key += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0');
+  } while (data_sources().contains(key));
+  data_sources().insert(key, std::move(source));
+  QObject::connect(owner, &QObject::destroyed, [key] { data_sources().remove(key); });
+  return key;
+}
+
+void reply_data(QWebEngineUrlRequestJob* job, const QByteArray& bytes) {
+  auto* buffer = new QBuffer(job);
+  buffer->setData(bytes);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply("application/json", buffer);
+}
 
 void register_resource_scheme() {
   if (!QWebEngineUrlScheme::schemeByName(RESOURCE_SCHEME).name().isEmpty()) return;
@@ -39,6 +69,18 @@ void install_resource_scheme(QWebEngineProfile* profile) {
 
 void ResourceSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QString path = job->requestUrl().path();
+  if (path.startsWith(QLatin1String(DATA_PREFIX))) {
+    const QString rest = path.mid(static_cast<qsizetype>(qstrlen(DATA_PREFIX)));
+    const qsizetype slash = rest.indexOf(u'/');
+    const auto it = data_sources().constFind(slash < 0 ? rest : rest.left(slash));
+    if (it == data_sources().constEnd()) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    const DataSource source = it.value();  // a copy: the source may stop serving meanwhile
+    source(job, slash < 0 ? QString() : rest.mid(slash + 1), QUrlQuery(job->requestUrl()));
+    return;
+  }
   // Only the pages' own folders of the resource tree.
   const bool served = path.startsWith(QStringLiteral("/web/")) ||
                       path.startsWith(QStringLiteral("/fonts/")) ||

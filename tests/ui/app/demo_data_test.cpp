@@ -92,7 +92,7 @@ TEST_F(DemoDataTest, BothWonColumnsShowTheGeneratedPoundsOfEveryHand) {
   database::Statement st = conn.prepare(
       "SELECT hand_id, played_at, stakes_label, profit, ev FROM hand_player_stats "
       "WHERE player_name = 'DemoHero' ORDER BY hand_id");
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   std::vector<std::string> ids;
   while (st.step()) {
     rows.push_back({st.column_text(0), st.column_text(1), st.column_opt_text(2),
@@ -101,7 +101,7 @@ TEST_F(DemoDataTest, BothWonColumnsShowTheGeneratedPoundsOfEveryHand) {
   }
   ASSERT_EQ(rows.size(), static_cast<size_t>(HANDS));
   const std::map<std::string, models::Hand> stored = database::load_hands_bulk(conn, ids);
-  for (const database::HandListRow& row : rows) {
+  for (const models::HandListRow& row : rows) {
     const models::Hand& made = generated.at(row.hand_id);
     const core::display::HandListCells cells =
         core::display::build_row(&stored.at(row.hand_id), row, "DemoHero", "£");

@@ -81,8 +81,8 @@ TEST_P(MoneyPaths, TheHandListShowsThePrintedAmounts) {
       "WHERE player_name = 'Hero' ORDER BY hand_id");
   std::map<std::string, core::display::HandListCells> cells;
   while (st.step()) {
-    const database::HandListRow row{st.column_text(0), st.column_text(1), st.column_opt_text(2),
-                                    st.column_opt_double(3), st.column_opt_double(4)};
+    const models::HandListRow row{st.column_text(0), st.column_text(1), st.column_opt_text(2),
+                                  st.column_opt_double(3), st.column_opt_double(4)};
     const auto hand = database::load_hand(db_->conn, row.hand_id);
     ASSERT_TRUE(hand.has_value());
     cells[row.hand_id] = core::display::build_row(&*hand, row, "Hero", reporting().symbol());

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "test_paths.h"
 #include "ui/hand_lists/card_badges.h"
 #include "ui/hand_lists/cell_label.h"
+#include "ui/hand_lists/hand_list_model.h"
 #include "ui/hand_lists/range_grid_widget.h"
 #include "ui/kit/queued_asker.h"
 #include "ui/kit/theme.h"
@@ -30,7 +31,7 @@
 namespace quillrake::ui::hand_lists {
 namespace {
 
-using database::HandListRow;
+using models::HandListRow;
 using test::HERO;
 using test::ReplayRecorder;
 using test::showdown_hand;
@@ -58,12 +59,7 @@ class HandListPanelTest : public test::DataHomeTest {
                                              embedded);
     return panel_.get();
   }
-  int shown_rows(HandListPanel* p) {
-    int n = 0;
-    for (int row = 0; row < p->table()->rowCount(); ++row)
-      n += p->table()->isRowHidden(row) ? 0 : 1;
-    return n;
-  }
+  int shown_rows(HandListPanel* p) { return p->table()->model()->rowCount(); }
 
   StoredHands stored_;
   std::unique_ptr<database::PokerDatabase> db_;
@@ -98,10 +94,14 @@ TEST_F(HandListPanelTest, TableHasTheColumnsRowsAndCells) {
   std::vector<HandListRow> rows = stored_.rows();
   rows.push_back(missing_rows(1).front());
   HandListPanel* p = panel(rows);
-  QTableWidget* t = p->table();
-  ASSERT_EQ(t->columnCount(), 22);
-  ASSERT_EQ(t->rowCount(), 3);
-  EXPECT_EQ(t->horizontalHeaderItem(6)->text(), "Hole Cards");
+  QTableView* t = p->table();
+  const QAbstractItemModel* m = p->model();
+  const auto data = [&](int row, int col, int role = Qt::DisplayRole) {
+    return m->index(row, col).data(role);
+  };
+  ASSERT_EQ(m->columnCount(), 22);
+  ASSERT_EQ(m->rowCount(), 3);
+  EXPECT_EQ(t->model()->headerData(6, Qt::Horizontal).toString(), "Hole Cards");
   EXPECT_EQ(t->columnWidth(5), 130);
   EXPECT_EQ(t->rowHeight(0), 30);
   EXPECT_FALSE(t->verticalHeader()->isVisible());
@@ -111,25 +111,23 @@ TEST_F(HandListPanelTest, TableHasTheColumnsRowsAndCells) {
   EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
   EXPECT_EQ(p->heading()->text(), "VPIP  \u00b7  3 hands  \u00b7  double-click to replay");
   EXPECT_EQ(p->heading()->textFormat(), Qt::PlainText);
-  EXPECT_EQ(p->range_button()->toolTip().toStdString(),
-            std::string(web::hand_list_web::RANGE_TOOLTIP));
+  EXPECT_EQ(p->range_button()->toolTip().toStdString(), std::string(core::display::RANGE_TOOLTIP));
   EXPECT_EQ(p->range_button()->text(), "\u25a6 Range Grid");
   EXPECT_EQ(p->export_button()->text(), "Export to CSV...");
   EXPECT_EQ(p->range_button()->cursor().shape(), Qt::PointingHandCursor);
 
   // Newest first: h2 (lost to Bob), h1, then the missing hand.
   EXPECT_EQ(p->rows()[0].hand_id, "h2");
-  EXPECT_EQ(t->item(0, 3)->foreground().color(), QColor("#f85149"));
-  EXPECT_EQ(t->item(1, 3)->foreground().color(), QColor("#3fb950"));
-  EXPECT_EQ(t->item(1, 0)->textAlignment(), Qt::AlignCenter);
-  EXPECT_EQ(t->item(1, 16)->text(), HERO);
-  // Card cells: the cards as the item's text (what an export writes) and as badges drawn where
+  EXPECT_EQ(data(0, 3, Qt::ForegroundRole).value<QColor>(), QColor("#f85149"));
+  EXPECT_EQ(data(1, 3, Qt::ForegroundRole).value<QColor>(), QColor("#3fb950"));
+  EXPECT_EQ(data(1, 0, Qt::TextAlignmentRole).toInt(), static_cast<int>(Qt::AlignCenter));
+  EXPECT_EQ(data(1, 16).toString(), HERO);
+  // Card cells: the cards as the cell's text (what an export writes) and as badges drawn where
   // card_row would place them.
-  ASSERT_NE(t->item(1, 6), nullptr);
-  EXPECT_EQ(t->item(1, 6)->text(), "A\u2660 K\u2666");
-  EXPECT_EQ(t->item(1, 6)->data(CARDS_ROLE).toStringList(), (QStringList{"A\u2660", "K\u2666"}));
-  EXPECT_EQ(t->item(1, 10)->data(CARDS_ROLE).toStringList().size(), 3);
-  EXPECT_EQ(t->item(1, 12)->text(), "9\u2665");
+  EXPECT_EQ(data(1, 6).toString(), "A\u2660 K\u2666");
+  EXPECT_EQ(data(1, 6, CARDS_ROLE).toStringList(), (QStringList{"A\u2660", "K\u2666"}));
+  EXPECT_EQ(data(1, 10, CARDS_ROLE).toStringList().size(), 3);
+  EXPECT_EQ(data(1, 12).toString(), "9\u2665");
   EXPECT_NE(qobject_cast<CardBadgeDelegate*>(t->itemDelegateForColumn(6)), nullptr);
   EXPECT_EQ(t->itemDelegateForColumn(7), nullptr);
   p->resize(1500, 400);
@@ -144,13 +142,34 @@ TEST_F(HandListPanelTest, TableHasTheColumnsRowsAndCells) {
   EXPECT_NE(at(2 + 28 + 26 + 5, 12), "#388bfd");  // nothing after the last badge
 
   // The missing hand: only its first cell, left-aligned.
-  EXPECT_EQ(t->item(2, 0)->text(), "(hand data unavailable)");
-  EXPECT_EQ(t->item(2, 0)->textAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(data(2, 0).toString(), "(hand data unavailable)");
+  EXPECT_EQ(data(2, 0, Qt::TextAlignmentRole).toInt(),
+            static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
   for (int col = 1; col < 22; ++col) {
-    EXPECT_EQ(t->item(2, col), nullptr) << col;
-    EXPECT_EQ(t->cellWidget(2, col), nullptr) << col;
+    EXPECT_FALSE(data(2, col).isValid()) << col;
+    EXPECT_FALSE(data(2, col, Qt::ForegroundRole).isValid()) << col;
   }
   EXPECT_EQ(p->position_of(2), "\u2014");
+}
+
+TEST_F(HandListPanelTest, TheNarrowColumnsTitlesFitTheirColumns) {
+  store({});
+  HandListPanel* p = panel(missing_rows(1));
+  p->setStyleSheet(kit::STYLE);  // the header's type and padding as the window gives them
+  p->resize(1500, 400);
+  p->show();
+  QHeaderView* header = p->table()->horizontalHeader();
+  // The header's type as the style gives its sections (12 px, semibold), in the font it resolves
+  // to here: each title within its column less the section's padding, so none is cut.
+  QFont font = header->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  const QFontMetrics metrics(font);
+  for (int col : {6, 7, 9}) {
+    const QString title = p->model()->headerData(col, Qt::Horizontal).toString();
+    EXPECT_LE(metrics.horizontalAdvance(title), p->table()->columnWidth(col) - 2 * HEADER_PADDING_X)
+        << title.toStdString();
+  }
 }
 
 TEST_F(HandListPanelTest, ADamagedHandShowsUnavailableAndIsLoggedOnce) {
@@ -161,12 +180,12 @@ TEST_F(HandListPanelTest, ADamagedHandShowsUnavailableAndIsLoggedOnce) {
   stored_.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", "h2");
   stored_.damage("UPDATE hands SET played_at = 'not a time' WHERE hand_id = ?", "h3");
   HandListPanel* p = panel(stored_.rows());
-  QTableWidget* t = p->table();
-  ASSERT_EQ(t->rowCount(), 3);
+  const QAbstractItemModel* m = p->model();
+  ASSERT_EQ(m->rowCount(), 3);
   int unavailable = 0;
   for (int row = 0; row < 3; ++row) {
     const bool damaged = p->rows()[static_cast<size_t>(row)].hand_id != "h1";
-    EXPECT_EQ(t->item(row, 0)->text() == "(hand data unavailable)", damaged) << row;
+    EXPECT_EQ(m->index(row, 0).data().toString() == "(hand data unavailable)", damaged) << row;
     unavailable += damaged ? 1 : 0;
   }
   EXPECT_EQ(unavailable, 2);
@@ -188,7 +207,7 @@ TEST_F(HandListPanelTest, OnePositionIsSelectedAndHidesTheRowsWithoutIt) {
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(0), "All Positions");
   EXPECT_EQ(combo->currentText(), "BTN");
-  EXPECT_TRUE(p->table()->isRowHidden(2));
+  EXPECT_FALSE(p->row_shown(2));
   EXPECT_EQ(shown_rows(p), 2);
   combo->setCurrentIndex(0);
   EXPECT_EQ(shown_rows(p), 3);
@@ -209,7 +228,7 @@ TEST_F(HandListPanelTest, PositionsAreSortedAsTextAndFilterTheRows) {
   combo->setCurrentText("BTN");
   EXPECT_EQ(shown_rows(p), 2);
   for (int row = 0; row < 4; ++row)
-    EXPECT_EQ(p->table()->isRowHidden(row), p->position_of(row) != "BTN") << row;
+    EXPECT_EQ(p->row_shown(row), p->position_of(row) == "BTN") << row;
 }
 
 TEST_F(HandListPanelTest, GridToggledByItsButtonClosedByTheComboAndMixedOnlyOnAllPositions) {
@@ -228,8 +247,7 @@ TEST_F(HandListPanelTest, GridToggledByItsButtonClosedByTheComboAndMixedOnlyOnAl
   EXPECT_TRUE(p->popup()->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(p->popup()->pos(),
             p->range_button()->mapToGlobal(QPoint(0, p->range_button()->height())));
-  EXPECT_EQ(p->popup()->caveat()->text().toStdString(),
-            web::hand_list_web::grid_caveat(2, 2, false));
+  EXPECT_EQ(p->popup()->caveat()->text().toStdString(), core::display::grid_caveat(2, 2, false));
   EXPECT_EQ(p->popup()->caveat()->width(), 390);
   EXPECT_TRUE(p->popup()->caveat()->wordWrap());
   QTest::mouseClick(p->range_button(), Qt::LeftButton);
@@ -244,8 +262,7 @@ TEST_F(HandListPanelTest, GridToggledByItsButtonClosedByTheComboAndMixedOnlyOnAl
   EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 10000));
   p->toggle_range_grid();
   ASSERT_NE(p->popup(), nullptr);
-  EXPECT_EQ(p->popup()->caveat()->text().toStdString(),
-            web::hand_list_web::grid_caveat(2, 3, true));
+  EXPECT_EQ(p->popup()->caveat()->text().toStdString(), core::display::grid_caveat(2, 3, true));
 }
 
 TEST_F(HandListPanelTest, CellsReplayTheirHandsAndDoNothingWhenTheyAreGone) {
@@ -285,9 +302,11 @@ TEST_F(HandListPanelTest, DoubleClickReplaysTheRowsHandUnlessItIsGone) {
   rows.push_back(missing_rows(1).front());
   HandListPanel* p = panel(rows);
   ReplayRecorder recorder;
-  Q_EMIT p->table()->cellDoubleClicked(1, 3);
+  // On "All Positions", the view's rows are the list's.
+  p->position_combo()->setCurrentIndex(0);
+  Q_EMIT p->table()->doubleClicked(p->table()->model()->index(1, 3));
   EXPECT_TRUE(recorder.replays().empty());
-  Q_EMIT p->table()->cellDoubleClicked(0, 5);
+  Q_EMIT p->table()->doubleClicked(p->table()->model()->index(0, 5));
   ASSERT_EQ(recorder.replays().size(), 1u);
   EXPECT_EQ(recorder.replays()[0].hand_ids, (std::vector<std::string>{"h1"}));
 }
@@ -299,7 +318,7 @@ TEST_F(HandListPanelTest, ExportWritesEveryRowHiddenOnesToo) {
   rows.push_back(missing_rows(1).front());
   HandListPanel* p = panel(rows);
   ASSERT_EQ(p->position_combo()->currentText(), "BTN");
-  ASSERT_TRUE(p->table()->isRowHidden(2));
+  ASSERT_FALSE(p->row_shown(2));
   QTemporaryDir dir;
   const QString path = dir.filePath("hands.csv");
   kit::QueuedAsker asker;
@@ -331,7 +350,7 @@ TEST(HandListDialog, WrapsOnePanelInTheAppStyle) {
   EXPECT_EQ(dialog.styleSheet(), kit::STYLE);
   EXPECT_EQ(dialog.layout()->contentsMargins(), QMargins(16, 16, 16, 16));
   ASSERT_NE(dialog.panel(), nullptr);
-  EXPECT_EQ(dialog.panel()->table()->rowCount(), 4);
+  EXPECT_EQ(dialog.panel()->model()->rowCount(), 4);
   EXPECT_EQ(dialog.panel()->heading()->text(),
             "<B>VPIP</B>  \u00b7  4 hands  \u00b7  double-click to replay");
 }

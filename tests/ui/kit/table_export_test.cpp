@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "ui/kit/queued_asker.h"
@@ -152,6 +153,31 @@ TEST(CsvLine, OneEmptyFieldIsTwoQuotesSoItIsNoEmptyLine) {
 }
 
 // ---- cell texts -----------------------------------------------------------------------------
+
+TEST(CsvPieces, WriteTheDocumentsBytesAPieceAtATime) {
+  const QStringList header = {QStringLiteral("A"), QStringLiteral("B")};
+  QList<QStringList> rows;
+  for (int i = 0; i < 1203; ++i)
+    rows << QStringList{QString::fromStdString("r" + std::to_string(i)), QStringLiteral("x,y")};
+  for (int count : {0, 1, 1203}) {
+    const QList<QStringList> some = rows.mid(0, count);
+    int asked = 0;
+    const auto next = csv_pieces(header, count, [&](int row) {
+      ++asked;
+      return some.at(row);
+    });
+    QByteArray whole;
+    int pieces = 0;
+    for (QByteArray piece = next(); !piece.isEmpty(); piece = next()) {
+      whole += piece;
+      ++pieces;
+    }
+    EXPECT_EQ(whole, csv_document(header, some)) << count;
+    EXPECT_EQ(asked, count);
+    // The header, then the rows a few hundred lines at a time.
+    EXPECT_EQ(pieces, 1 + (count + 499) / 500) << count;
+  }
+}
 
 TEST(CellText, ItemTextElseLabelsOfTheCellWidgetElseEmpty) {
   QTableWidget table(1, 4);

@@ -134,13 +134,16 @@ TEST_F(WebViewFilterModel, RunsTheSharedCases) {
 
 // ---- The panel on a stand-in page ------------------------------------------------------
 
-// A page with what the hand-list page offers the panel: the payload, el(), the rows, the
-// table frame, the heading, restripe() and closeRange() (both counted).
+// A page with what the hand-list page offers the panel: the payload (with its "count"), el(),
+// showOnly() over its rows, rowsComplete(), the table frame, the heading, restripe() and
+// closeRange() (both counted); its stand-in host answers filter_options at once with the
+// payload's "filters" and holds every other call.
 std::string stand_in_page(const Json& filters, int rows) {
   Json payload = Json::object();
   payload["heading_label"] = "VPIP";
   payload["rows"] = Json::array();
   for (int i = 0; i < rows; ++i) payload["rows"].push_back({{"id", "h" + std::to_string(i)}});
+  payload["count"] = rows;
   payload["filters"] = filters;
   const FilterPanelTexts texts = filter_panel_texts();
   return test::page_head(
@@ -170,6 +173,16 @@ window.restriped = 0;
 window.rangeClosed = 0;
 function restripe() { window.restriped += 1; }
 function closeRange() { window.rangeClosed += 1; }
+function rowsComplete() { return true; }
+function showOnly(ids) {
+  let shown = 0;
+  rowEls.forEach((row, i) => {
+    row.hidden = ids !== null && !ids.has(PAYLOAD.rows[i].id);
+    if (!row.hidden) shown += 1;
+  });
+  restripe();
+  return shown;
+}
 // The stand-in host: each call waits until the test answers it.
 window.calls = [];
 const held = (name) => (...args) => new Promise((resolve, reject) => {
@@ -178,8 +191,13 @@ const held = (name) => (...args) => new Promise((resolve, reject) => {
 const stub = {};
 for (const n of ['filter', 'spec_counts', 'saved_filters', 'save_filter', 'delete_filter',
                  'set_panel_open']) stub[n] = held(n);
+stub.filter_options = () => Promise.resolve(PAYLOAD.filters);
 let bridgeUp = false;
 window.api = () => (bridgeUp ? stub : null);
+window.onBridgeReady = (fn) => {
+  if (bridgeUp) fn(stub);
+  else window.addEventListener('bridgeready', () => fn(stub), {once: true});
+};
 window.bringBridge = () => { bridgeUp = true; window.dispatchEvent(new Event('bridgeready')); };
 window.answer = (i, value) => { window.calls[i].resolve(value); };
 window.fail = (i) => { window.calls[i].reject(new Error('refused')); };
@@ -241,6 +259,11 @@ class WebViewFilterPanel : public test::WebViewTest {
               ".textContent === '%2') c.click(); }); 1")
               .arg(group, label));
   }
+  // Brings the bridge up and waits for the panel the host's options start.
+  void bring(WebWindow* w) {
+    js(w, "bringBridge(); 1");
+    EXPECT_TRUE(wait_until(w, "typeof FilterPanelPage === 'object'"));
+  }
   void advance(WebWindow* w, int ms) { js(w, QStringLiteral("Timers.advance(%1); 1").arg(ms)); }
 };
 
@@ -249,12 +272,15 @@ TEST_F(WebViewFilterPanel, EveryRowShowsUntilTheFirstAnswer) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(js_text(w, "window.__err || 'none'"), "none");
   EXPECT_EQ(calls(w), 0);  // no host call before the bridge exists
+  // Until the host has the list's options the panel is only its frame, busy.
+  EXPECT_TRUE(js(w, "document.getElementById('fpanel').classList.contains('busy')").toBool());
+  EXPECT_EQ(js(w, "document.querySelectorAll('.fp-chip').length").toInt(), 0);
+  bring(w);
   EXPECT_EQ(hidden_rows(w), std::vector<bool>(5, false));
   EXPECT_EQ(text(w, "#fp-count"), "5 of 5 hands");
   EXPECT_EQ(text(w, "#heading"), "VPIP  \u00b7  5 hands  \u00b7  double-click to replay");
   EXPECT_EQ(text(w, ".fp-pcount"), "");
   EXPECT_EQ(text(w, "#active"), "No filters: showing every hand in this list.");
-  js(w, "bringBridge(); 1");
   ASSERT_EQ(calls(w), 1);
   EXPECT_EQ(call_name(w, 0), "filter");
   EXPECT_EQ(call_args(w, 0), Json::array({Json::object()}));
@@ -269,7 +295,7 @@ TEST_F(WebViewFilterPanel, EveryRowShowsUntilTheFirstAnswer) {
 TEST_F(WebViewFilterPanel, APotTypeHidesRowsAndShowsItsPill) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   answer(w, 0, filter_answer({"h0", "h1", "h2", "h3", "h4"}));
   chip(w, "Pot type", "3-bet");
   ASSERT_EQ(calls(w), 2);
@@ -302,7 +328,7 @@ TEST_F(WebViewFilterPanel, APotTypeHidesRowsAndShowsItsPill) {
 TEST_F(WebViewFilterPanel, AnOlderAnswerAfterANewerOneIsDropped) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   answer(w, 0, filter_answer({"h0", "h1", "h2", "h3", "h4"}));
   chip(w, "Pot type", "3-bet");   // request 1
   chip(w, "Pot type", "Limped");  // request 2
@@ -319,7 +345,7 @@ TEST_F(WebViewFilterPanel, AnOlderAnswerAfterANewerOneIsDropped) {
 TEST_F(WebViewFilterPanel, BusyShowsOnlyAfter150MsAndAFailureEndsIt) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   EXPECT_FALSE(js(w, "FilterPanelPage.busy()").toBool());
   advance(w, 149);
   EXPECT_FALSE(js(w, "FilterPanelPage.busy()").toBool());
@@ -344,7 +370,7 @@ TEST_F(WebViewFilterPanel, BusyShowsOnlyAfter150MsAndAFailureEndsIt) {
 TEST_F(WebViewFilterPanel, AFailedLatestRequestKeepsTheShownRowsAndCounts) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   chip(w, "Pot type", "3-bet");
   answer(w, 1, filter_answer({"h1", "h3"}));
   EXPECT_TRUE(wait_until(w, "FilterPanelPage.shown() === 2"));
@@ -367,7 +393,7 @@ TEST_F(WebViewFilterPanel, AFailedLatestRequestKeepsTheShownRowsAndCounts) {
 TEST_F(WebViewFilterPanel, AnEmptyAnswerIsDroppedAndNoRowLeftShowsTheOverlay) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   chip(w, "Result", "Won");
   answer(w, 1, nullptr);  // overtaken in the host
   answer(w, 0, filter_answer({"h0"}));
@@ -385,12 +411,14 @@ TEST_F(WebViewFilterPanel, AnEmptyAnswerIsDroppedAndNoRowLeftShowsTheOverlay) {
 TEST_F(WebViewFilterPanel, ThePanelStartsAsRememberedAndTheButtonRemembers) {
   WebWindow* w = open({{"panel_open", false}, {"missing", 1234}});
   ASSERT_NE(w, nullptr);
+  // Hidden as remembered from the start, before the host has answered anything.
   EXPECT_TRUE(js(w, "document.getElementById('fpanel').classList.contains('hidden')").toBool());
   EXPECT_FALSE(js(w, "document.getElementById('filters-btn').classList.contains('on')").toBool());
+  bring(w);
+  EXPECT_TRUE(js(w, "document.getElementById('fpanel').classList.contains('hidden')").toBool());
   EXPECT_EQ(text(w, ".fp-note"),
             "1,234 of these hands were imported before filters existed, so most filters leave "
             "them out. Run Tools \u2192 Rebuild Stats Database once to include them.");
-  js(w, "bringBridge(); 1");
   click(w, "#filters-btn");
   EXPECT_FALSE(js(w, "document.getElementById('fpanel').classList.contains('hidden')").toBool());
   EXPECT_TRUE(js(w, "document.getElementById('filters-btn').classList.contains('on')").toBool());
@@ -405,7 +433,7 @@ TEST_F(WebViewFilterPanel, InitialFiltersAndOptionsFromThePayload) {
   WebWindow* w =
       open({{"initial", {{"stakes", {"$5/$10"}}, {"played", true}}}, {"subject_is_hero", false}});
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   EXPECT_EQ(call_args(w, 0), Json::array({{{"played", true}, {"stakes", {"$5/$10"}}}}));
   EXPECT_EQ(text(w, ".fp-ptitle"), "Played the hand");
   // Stakes the list lacks show no chip, and the section keeps its full title.
@@ -421,7 +449,7 @@ TEST_F(WebViewFilterPanel, InitialFiltersAndOptionsFromThePayload) {
 TEST_F(WebViewFilterPanel, SavedFiltersComeFromTheHostWithTheirCounts) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   click(w, "#preset-btn");
   ASSERT_EQ(calls(w), 2);
   EXPECT_EQ(call_name(w, 1), "saved_filters");
@@ -467,7 +495,7 @@ TEST_F(WebViewFilterPanel, SavedFiltersComeFromTheHostWithTheirCounts) {
 TEST_F(WebViewFilterPanel, SavingNeedsAFilterAndAName) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   click(w, "#fp-save");
   EXPECT_EQ(text(w, ".fp-toast"), "Pick at least one filter to save.");
   EXPECT_EQ(js(w, "document.querySelector('.fp-pop') === null").toBool(), true);
@@ -511,7 +539,7 @@ TEST_F(WebViewFilterPanel, SavingNeedsAFilterAndAName) {
 TEST_F(WebViewFilterPanel, HoleCellsPaintOneWayAndBoxesKeepTypedText) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
-  js(w, "bringBridge(); 1");
+  bring(w);
   const QString cells = QStringLiteral("document.querySelectorAll('.fp-cell')");
   js(w, cells + "[1].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0})); " +
             cells + "[2].dispatchEvent(new MouseEvent('mouseenter')); " + cells +

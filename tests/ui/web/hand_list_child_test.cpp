@@ -9,12 +9,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "config/paths.h"
+#include "core/display/hand_list_rows.h"
+#include "core/parsers/demo_hands.h"
 #include "test_paths.h"
 #include "ui/kit/queued_asker.h"
 #include "ui/web/hand_list_fixtures.h"
@@ -66,13 +70,18 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
     WebWindow* list = test::shown_web_windows().front();
     EXPECT_EQ(list->windowTitle().toStdString(), "<VPIP> \u2014 2 hands");
     EXPECT_EQ(list->size(), QSize(1500, 640));
-    ASSERT_TRUE(wait_until(list, "typeof HandListPage === 'object' && api() !== null"));
+    ASSERT_TRUE(wait_until(list,
+                           "typeof HandListPage === 'object' && api() !== null && "
+                           "HandListPage.complete()"));
     EXPECT_FALSE(fs::exists(payload));
     EXPECT_EQ(tmp_.files(std::string(PAGE_PREFIX)).size(), 1u);
-    EXPECT_EQ(js(list, "rowEls.length").toInt(), 2);
+    EXPECT_EQ(js(list, "HandListPage.loaded()").toInt(), 2);
+    EXPECT_TRUE(js(list, "document.getElementById('loading').hidden").toBool());
 
     // A double-click replays the row's hand through the real host.
-    js(list, "rowEls[1].dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); 1");
+    js(list,
+       "HandListPage.rowElement(1).dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); "
+       "1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.replays().size() == 1; }, WAIT_MS));
     EXPECT_EQ(recorder.replays().at(0).hand_ids, (std::vector<std::string>{"h1"}));
     EXPECT_EQ(recorder.replays().at(0).hero, HERO);
@@ -92,6 +101,126 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
   EXPECT_TRUE(driven);
   EXPECT_TRUE(test::shown_web_windows().empty());
   EXPECT_TRUE(tmp_.files(std::string(PAGE_PREFIX)).empty());
+}
+
+// Holds every batch of a list from `first_held` on until released, while it lives; released at
+// the end in any case, so the loading can finish and the child end.
+class HeldBatches {
+ public:
+  explicit HeldBatches(size_t first_held) {
+    previous_ = set_batch_hook([this, first_held](size_t first) {
+      if (first < first_held) return;
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      released_cv_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~HeldBatches() {
+    release();
+    set_batch_hook(std::move(previous_));
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+  }
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  int waiting_ = 0;
+  BatchHook previous_;
+};
+
+TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAllAreIn) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  StoredHands stored;
+  stored.store(core::parsers::generate_demo_hands(1300, 9), hero);
+  const auto rows = stored.rows(hero);
+  ASSERT_EQ(rows.size(), 1300u);
+  // A damaged hand in a batch that comes after the hold, and one gone from the database.
+  const auto ordered = core::display::sort_rows(rows);
+  stored.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", ordered[777].hand_id);
+  stored.forget(ordered[1100].hand_id);
+  const fs::path payload = write_payload_file(
+      IDENTIFIER, launch_payload(rows, stored.path(), hero, "VPIP", "$", std::nullopt, true));
+  HeldBatches held(500);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    struct CloseAll {
+      ~CloseAll() {
+        for (WebWindow* w : test::shown_web_windows()) w->close();
+      }
+    } close_all;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 1; }, WAIT_MS));
+    WebWindow* list = test::shown_web_windows().front();
+    // The newest rows show while the rest are held, under the loading line.
+    ASSERT_TRUE(
+        wait_until(list, "typeof HandListPage === 'object' && HandListPage.loaded() === 500"));
+    EXPECT_FALSE(js(list, "HandListPage.complete()").toBool());
+    EXPECT_FALSE(js(list, "document.getElementById('loading').hidden").toBool());
+    EXPECT_EQ(js(list, "document.getElementById('loading').textContent").toString(),
+              QStringLiteral("Loading 1300 hands\u2026"));
+    EXPECT_EQ(js(list, "HandListPage.rowId(0)").toString().toStdString(), ordered[0].hand_id);
+    EXPECT_EQ(js(list, "HandListPage.cellText(3, 5)").toString().isEmpty(), false);
+
+    // A scroll brings the rows it reaches.
+    js(list, "frame.scrollTop = 42 + 400 * 30; 1");
+    EXPECT_TRUE(wait_until(list, "HandListPage.rowElement(400) !== null"));
+
+    // The Filters panel answers: the 3-bet pots among the rows in so far show alone.
+    ASSERT_TRUE(wait_until(
+        list, "typeof FilterPanelPage === 'object' && FilterPanelPage.counts() !== null"));
+    js(list,
+       "[...document.querySelectorAll('.fp-group')].find((g) => { const l = "
+       "g.querySelector('.fp-glabel'); return l && l.textContent === 'Pot type'; })"
+       ".querySelectorAll('.fp-chip').forEach((c) => { if (c.querySelector('.fp-lbl')"
+       ".textContent === '3-bet') c.click(); }); 1");
+    ASSERT_TRUE(wait_until(list, "HandListPage.shownOrder().length < 500"));
+    EXPECT_GT(js(list, "HandListPage.shownOrder().length").toInt(), 0);
+
+    // A sort asked meanwhile waits with its note, the rows still in their first order.
+    js(list, "document.querySelector('#head .h[data-col=\"3\"]').click(); 1");
+    EXPECT_EQ(js(list, "HandListPage.waiting().join(' ')").toString(), QStringLiteral("sort"));
+    EXPECT_TRUE(
+        js(list, "document.getElementById('loading').textContent.includes('sorting')").toBool());
+    EXPECT_EQ(js(list, "HandListPage.state().order.slice(0, 3).join(' ')").toString(),
+              QStringLiteral("0 1 2"));
+    EXPECT_GT(held.waiting(), 0);
+
+    // Once every row is in, the sort covers all of them and the filter the new ones too.
+    held.release();
+    ASSERT_TRUE(wait_until(list, "HandListPage.complete() && HandListPage.waiting().length === 0"));
+    EXPECT_TRUE(js(list, "document.getElementById('loading').hidden").toBool());
+    EXPECT_EQ(js(list, "HandListPage.state().order.length").toInt(), 1300);
+    EXPECT_TRUE(js(list,
+                   "JSON.stringify(HandListPage.state().order) === "
+                   "JSON.stringify(Array.from(HandListPage.sortedOrder(3, 1)))")
+                    .toBool());
+    EXPECT_EQ(js(list, "HandListPage.state().sortCol").toInt(), 3);
+    EXPECT_EQ(js(list, "HandListPage.shownOrder().length").toLongLong(),
+              js(list, "FilterPanelPage.shown()").toLongLong());
+    // The damaged and the missing hands show as unavailable rows, in their places.
+    for (int index : {777, 1100}) {
+      const QString at = QString::number(index);
+      EXPECT_EQ(js(list, "HandListPage.rowId(" + at + ")").toString().toStdString(),
+                ordered[static_cast<size_t>(index)].hand_id);
+      EXPECT_EQ(js(list, "HandListPage.cellText(" + at + ", 0)").toString(),
+                QStringLiteral("(hand data unavailable)"));
+      EXPECT_TRUE(js(list, "HandListPage.cellText(" + at + ", 1) === null").toBool());
+    }
+    list->close();
+    driven = true;
+  });
+  EXPECT_EQ(run_from_cli(payload.string()), 0);
+  EXPECT_TRUE(driven);
 }
 
 TEST_F(WebViewHandListChild, OwnProcessOpensAndEndsWithItsWindow) {

@@ -63,11 +63,22 @@ class HandListFilters : public FiltersHome {
   StoredHands stored_;
 };
 
-TEST_F(HandListFilters, ThePayloadCarriesThePanelsOptions) {
+// The host of a list opened from its launch data, as the child makes it.
+std::unique_ptr<HandListApi> host_of(const Json& data) {
+  OpenList list = open_list(data);
+  return std::make_unique<HandListApi>(list.table, data.at("db_path").get<std::string>(),
+                                       data.at("subject_name").get<std::string>(), list.session,
+                                       list.loader, list.launch_filters);
+}
+
+TEST_F(HandListFilters, ThePanelsOptionsComeOnceTheSessionIsOpen) {
   config::set_panel_open("hand_list", false);
-  const PreparedList prepared = prepare_list(launch(Json{{"pos", {"BTN"}}}));
-  ASSERT_NE(prepared.session, nullptr);
-  const Json& f = prepared.payload.at("filters");
+  const Json data = launch(Json{{"pos", {"BTN"}}});
+  // What the panel needs at once rides in the page's head.
+  EXPECT_EQ(
+      open_list(data).head.at("filters"),
+      (Json{{"initial", {{"pos", {"BTN"}}}}, {"subject_is_hero", true}, {"panel_open", false}}));
+  const Json f = host_of(data)->filter_options();
   EXPECT_EQ(f.at("stakes"), Json::array({"$0.50/$1.00"}));
   EXPECT_EQ(f.at("sites"), Json::array({Json::array({"pokerstars", "PokerStars"})}));
   EXPECT_EQ(f.at("pot_max"), 10);
@@ -80,18 +91,20 @@ TEST_F(HandListFilters, ThePayloadCarriesThePanelsOptions) {
 TEST_F(HandListFilters, LaunchDataWithoutTheHeroFlagCountsAsTheHeros) {
   const Json data = launch(std::nullopt, std::nullopt);
   ASSERT_FALSE(data.contains("subject_is_hero"));
-  const Json f = prepare(data).at("filters");
+  EXPECT_EQ(open_list(data).head.at("filters").at("subject_is_hero"), true);
+  const Json f = host_of(data)->filter_options();
   EXPECT_EQ(f.at("subject_is_hero"), true);
   EXPECT_EQ(f.at("initial"), Json::object());
   EXPECT_EQ(f.at("panel_open"), true);  // never stored
 }
 
 TEST_F(HandListFilters, TheHostFiltersThroughTheListsSession) {
-  PreparedList prepared = prepare_list(launch());
-  HandListApi host(prepared.payload, stored_.path(), HERO, prepared.session);
+  const auto owned = host_of(launch());
+  HandListApi& host = *owned;
   const QStringList methods = host.method_names();
-  for (const char* name : {"filter", "spec_counts", "saved_filters", "save_filter", "delete_filter",
-                           "set_panel_open", "replay", "replay_many", "export_csv"}) {
+  for (const char* name :
+       {"filter_options", "filter", "spec_counts", "saved_filters", "save_filter", "delete_filter",
+        "set_panel_open", "replay", "replay_many", "export_csv"}) {
     EXPECT_TRUE(methods.contains(QString::fromLatin1(name))) << name;
   }
   const Json all = host.filter(nullptr);
@@ -199,7 +212,7 @@ TEST_F(WebViewHandListFilters, ARealChildFiltersThroughItsSession) {
         shown + QStringLiteral(" of ") + QString::fromStdString(total) + QStringLiteral(" hands"));
     EXPECT_EQ(js(list, "document.querySelector('#active .fp-pill').textContent").toString(),
               QStringLiteral("Pot type3-bet\u00d7"));
-    EXPECT_EQ(js(list, "rowEls.filter((r) => !r.hidden).length").toLongLong(), three_bet);
+    EXPECT_EQ(js(list, "HandListPage.shownOrder().length").toLongLong(), three_bet);
     // Saving goes through the host into the saved filters.
     js(list,
        "document.getElementById('fp-save').click(); "

@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "analysis/hand_builder.h"
+#include "core/display/hand_list_grid.h"
 #include "core/display/hand_list_rows.h"
+#include "core/display/hand_list_table.h"
 #include "core/display/text_metrics.h"
 #include "ui/web/bridge_host.h"
-#include "ui/web/hand_list_grid.h"
 #include "ui/web/hand_list_web.h"
+#include "ui/web/web_resources.h"
 #include "web_view_support.h"
 
 namespace quillrake::ui::web::hand_list_web {
@@ -20,8 +25,8 @@ namespace {
 
 namespace display = core::display;
 
-// One row of a fixture payload: the texts it sets (every other text column reads "x"), its
-// cards by column, its position and hole cards.
+// One row of a fixture list: the texts it sets (every other text column reads "x"), its cards
+// by column, its position and hole cards (the cards of column 6), its colours.
 struct FixtureRow {
   FixtureRow(std::string row_id, std::map<int, std::string> row_texts = {},
              std::map<int, std::vector<std::string>> row_cards = {},
@@ -36,55 +41,54 @@ struct FixtureRow {
   std::map<int, std::vector<std::string>> cards;
   std::string position;
   bool available;
+  std::map<int, std::string> colors;
 };
 
-base::Json fixture_row(const FixtureRow& r) {
-  base::Json texts = base::Json::array();
+core::display::HandListCells fixture_cells(const FixtureRow& r) {
+  core::display::HandListCells cells;
+  cells.available = r.available;
+  if (!r.available) {
+    cells.texts[0] = "(hand data unavailable)";
+    return cells;
+  }
   for (int col = 0; col < 22; ++col) {
     const bool card = col == 6 || col == 10 || col == 12 || col == 14;
     const auto it = r.texts.find(col);
-    if (!r.available) {
-      texts.push_back(col == 0 ? base::Json("(hand data unavailable)") : base::Json(nullptr));
-    } else if (card) {
-      texts.push_back(nullptr);
-    } else if (it != r.texts.end()) {
-      texts.push_back(it->second);
-    } else {
-      texts.push_back("x");
-    }
+    if (card) continue;
+    cells.texts[col] = it != r.texts.end() ? it->second : "x";
   }
-  base::Json cards = base::Json::object();
-  for (const auto& [col, list] : r.cards) cards[std::to_string(col)] = list;
-  base::Json hole = base::Json::array();
-  if (const auto it = r.cards.find(6); it != r.cards.end()) hole = it->second;
-  return {{"id", r.id},
-          {"texts", texts},
-          {"colors", base::Json::object()},
-          {"cards", cards},
-          {"available", r.available},
-          {"position", r.available ? r.position : "\u2014"},
-          {"hole", hole}};
+  for (const auto& [col, list] : r.cards) cells.cards[col] = list;
+  for (const auto& [col, color] : r.colors) cells.colors[col] = color;
+  cells.position = r.position;
+  if (const auto it = r.cards.find(6); it != r.cards.end()) cells.hole_cards = it->second;
+  return cells;
 }
 
-base::Json fixture_payload(const std::vector<FixtureRow>& rows, const std::string& label = "VPIP") {
-  base::Json page_rows = base::Json::array();
-  for (const auto& r : rows) page_rows.push_back(fixture_row(r));
-  base::Json columns = base::Json::array();
-  for (auto title : display::COLUMNS) columns.push_back(std::string(title));
-  base::Json widths = base::Json::array();
-  for (int w : display::COLUMN_WIDTHS) widths.push_back(w);
+// The list of a fixture: its rows in the given order, every cell worked out.
+std::shared_ptr<core::display::HandListTable> fixture_table(const std::vector<FixtureRow>& rows) {
+  std::vector<models::HandListRow> list;
+  std::vector<core::display::HandListCells> cells;
+  for (const auto& r : rows) {
+    list.push_back({r.id, "2024-01-01T00:00:00", std::nullopt, std::nullopt, std::nullopt});
+    cells.push_back(fixture_cells(r));
+  }
+  auto table = std::make_shared<core::display::HandListTable>(list);
+  table->store(0, cells);
+  return table;
+}
+
+struct Fixture {
+  base::Json head;
+  std::shared_ptr<core::display::HandListTable> table;
+};
+
+Fixture fixture_payload(const std::vector<FixtureRow>& rows, const std::string& label = "VPIP") {
+  Fixture out{page_head(rows.size(), label), fixture_table(rows)};
   const std::string n = std::to_string(rows.size());
-  return {{"title", label + " \u2014 " + n + " hands"},
-          {"heading", label + "  \u00b7  " + n + " hands  \u00b7  double-click to replay"},
-          {"heading_label", label},
-          {"columns", columns},
-          {"widths", widths},
-          {"all_label", "All Positions"},
-          {"grids", {{"All Positions", to_json(range_grid({}, 0, rows.size(), true))}}},
-          {"range_tooltip", std::string(RANGE_TOOLTIP)},
-          {"rows", page_rows},
-          {"qt_advances", display::advances_json()},
-          {"qt_kerning", display::kerning_json()}};
+  out.head["title"] = label + " \u2014 " + n + " hands";
+  out.head["heading"] = label + "  \u00b7  " + n + " hands  \u00b7  double-click to replay";
+  out.head["heading_label"] = label;
+  return out;
 }
 
 // Timers the test runs itself; animation frames run at once; reduced motion unless asked.
@@ -105,10 +109,21 @@ constexpr const char* FAKE_TIMERS = R"(
     return due.map((t) => t.ms).join(',');
   };)";
 
-// A bridge with the page's three calls, recording what the page asked.
+// A bridge with the page's three calls, recording what the page asked, and the page's rows from
+// the table it is given, served whole.
 class StubBridge : public BridgeHost {
  public:
   StubBridge() {
+    rows_url_ =
+        "quillrake:/data/" +
+        serve_data(this,
+                   [this](QWebEngineUrlRequestJob* job, const QString&, const QUrlQuery& query) {
+                     const size_t from = query.queryItemValue(QStringLiteral("from")).toULongLong();
+                     const std::string part = rows_part(*table_, from, table_->ready());
+                     reply_data(job, QByteArray::fromStdString(part));
+                   })
+            .toStdString() +
+        "/rows";
     add_method("replay", [this](const base::Json& args) {
       record("replay", args);
       return base::Json();
@@ -131,6 +146,8 @@ class StubBridge : public BridgeHost {
     std::lock_guard lock(mutex_);
     return calls_;
   }
+  const std::string& rows_url() const { return rows_url_; }
+  void set_table(std::shared_ptr<core::display::HandListTable> table) { table_ = std::move(table); }
 
  private:
   void record(const std::string& name, const base::Json& args) {
@@ -140,36 +157,40 @@ class StubBridge : public BridgeHost {
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, base::Json>> calls_;
   base::Json export_answer_;
+  std::string rows_url_;
+  std::shared_ptr<core::display::HandListTable> table_;
 };
 
 class WebViewHandList : public test::WebViewTest {
  protected:
   ~WebViewHandList() override { delete bridge_; }
 
-  WebWindow* open_list(const base::Json& payload, bool fake_timers = true) {
+  WebWindow* open_list(Fixture fixture, bool fake_timers = true) {
+    bridge_->set_table(fixture.table);
+    fixture.head["rows_url"] = bridge_->rows_url();
     WebWindowSpec spec;
-    spec.title = QString::fromStdString(payload.at("title").get<std::string>());
+    spec.title = QString::fromStdString(fixture.head.at("title").get<std::string>());
     spec.size = CONTENT_SIZE;
     spec.bridge = bridge_;
     if (fake_timers) spec.test_scripts = {FAKE_TIMERS};
-    WebWindow* w = open_page(build_html(payload), spec);
+    WebWindow* w = open_page(build_html(fixture.head), spec);
     if (w != nullptr) {
-      EXPECT_TRUE(wait_until(w, "api() !== null"));
+      EXPECT_TRUE(wait_until(w, "api() !== null && HandListPage.complete()"));
     }
     return w;
   }
 
   // Hand ids of the rows in on-screen order, hidden ones included.
   std::string screen_ids(WebWindow* w) {
-    return js_text(w, "HandListPage.state().order.map((i) => PAYLOAD.rows[i].id).join(' ')");
+    return js_text(w, "HandListPage.state().order.map((i) => HandListPage.rowId(i)).join(' ')");
   }
   std::string click_header(WebWindow* w, int col) {
     js(w, QStringLiteral("document.querySelector('#head .h[data-col=\"%1\"]').click()").arg(col));
     return screen_ids(w);
   }
   void mouse_down(WebWindow* w, int index, const std::string& mods = "") {
-    js(w, QString::fromStdString("rowEls[" + std::to_string(index) +
-                                 "].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, "
+    js(w, QString::fromStdString("HandListPage.rowElement(" + std::to_string(index) +
+                                 ").dispatchEvent(new MouseEvent('mousedown', {bubbles: true, "
                                  "button: 0" +
                                  mods + "}))"));
   }
@@ -178,7 +199,7 @@ class WebViewHandList : public test::WebViewTest {
                                  "', bubbles: true, cancelable: true" + mods + "}))"));
   }
   std::string selected(WebWindow* w) {
-    return js_text(w, "HandListPage.state().selected.map((i) => PAYLOAD.rows[i].id).join(' ')");
+    return js_text(w, "HandListPage.state().selected.map((i) => HandListPage.rowId(i)).join(' ')");
   }
 
   StubBridge* bridge_ = new StubBridge;
@@ -207,10 +228,10 @@ TEST_F(WebViewHandList, HeaderClicksCycleAscendingDescendingAndBack) {
   click_header(w, 1);
   EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"3\"] .arrow').textContent"), "");
   EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"1\"] .arrow').textContent"), "▲");
-  // The DOM follows the order.
+  // The rows on screen follow the order.
   EXPECT_EQ(js_text(w,
                     "[...document.querySelectorAll('#body .row')].map((r) => "
-                    "PAYLOAD.rows[rowEls.indexOf(r)].id).join(' ')"),
+                    "HandListPage.rowId(r.hlIndex)).join(' ')"),
             screen_ids(w));
 }
 
@@ -288,7 +309,7 @@ TEST_F(WebViewHandList, SelectionWithShiftCtrlAndCtrlA) {
   for (int i = 0; i < 8; ++i) rows.push_back({"r" + std::to_string(i)});
   WebWindow* w = open_list(fixture_payload(rows));
   ASSERT_NE(w, nullptr);
-  js(w, "rowEls[3].hidden = true; restripe();");
+  js(w, "HandListPage.setHidden([3], true);");
   mouse_down(w, 1);
   EXPECT_EQ(selected(w), "r1");
   mouse_down(w, 5, ", shiftKey: true");
@@ -310,7 +331,9 @@ TEST_F(WebViewHandList, SelectionWithShiftCtrlAndCtrlA) {
   EXPECT_EQ(js_text(w, "String(HandListPage.state().current)"), "0");
   // A right press selects nothing.
   mouse_down(w, 6);
-  js(w, "rowEls[2].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 2}))");
+  js(w,
+     "HandListPage.rowElement(2).dispatchEvent(new MouseEvent('mousedown', {bubbles: true, "
+     "button: 2}))");
   EXPECT_EQ(selected(w), "r6");
   EXPECT_EQ(js(w, "document.querySelectorAll('.row.sel').length").toInt(), 1);
 }
@@ -350,13 +373,14 @@ TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
   key(w, "End");
   EXPECT_EQ(js_text(w,
                     "(() => { const f = frame.getBoundingClientRect(); const r = "
-                    "rowEls[59].getBoundingClientRect(); return String(Math.round(r.bottom - "
-                    "(f.top + frame.clientTop + frame.clientHeight))); })()"),
+                    "HandListPage.rowElement(59).getBoundingClientRect(); return "
+                    "String(Math.round(r.bottom - (f.top + frame.clientTop + "
+                    "frame.clientHeight))); })()"),
             "0");
   key(w, "Home");
   EXPECT_EQ(js(w, "frame.scrollTop").toInt(), 0);
   // A hidden current row counts as none; moves skip hidden rows.
-  js(w, "rowEls[0].hidden = true; rowEls[2].hidden = true;");
+  js(w, "HandListPage.setHidden([0, 2], true);");
   key(w, "ArrowDown");
   EXPECT_EQ(selected(w), "r1");
   key(w, "ArrowDown");
@@ -367,7 +391,7 @@ TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
                   "})()")
                    .toBool());
   // With no row shown nothing moves and nothing is suppressed.
-  js(w, "rowEls.forEach((r) => { r.hidden = true; })");
+  js(w, "HandListPage.setHidden([...Array(60).keys()], true)");
   EXPECT_TRUE(js(w,
                  "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
                  "cancelable: true}); frame.dispatchEvent(e); return !e.defaultPrevented; })()")
@@ -377,9 +401,9 @@ TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
 TEST_F(WebViewHandList, DoubleClickReplaysAndExportSendsShownRowsInScreenOrder) {
   WebWindow* w = open_list(fixture_payload(won_rows()));
   ASSERT_NE(w, nullptr);
-  js(w, "rowEls[2].dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
+  js(w, "HandListPage.rowElement(2).dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))");
   click_header(w, 3);  // c e a b d f
-  js(w, "rowEls[0].hidden = true; restripe();");
+  js(w, "HandListPage.setHidden([0], true);");
   bridge_->set_export_answer({{"title", "Export Complete"}, {"text", "Exported 5 row(s) to:\n/x"}});
   js(w, "document.getElementById('export-btn').click()");
   ASSERT_TRUE(wait_until(w, "document.querySelector('.msg-box') !== null"));
@@ -419,7 +443,7 @@ TEST_F(WebViewHandList, TextsShowAsTextAndLongOnesAreCutWithTheirTip) {
   EXPECT_EQ(w->windowTitle().toStdString(), label + " \u2014 2 hands");
   EXPECT_EQ(js_text(w, "headingEl.textContent"),
             label + "  \u00b7  2 hands  \u00b7  double-click to replay");
-  const QString cell = "rowEls[0].children[%1]";
+  const QString cell = "HandListPage.rowElement(0).children[%1]";
   EXPECT_EQ(js_text(w, cell.arg(16) + ".textContent"), "<b>x</b>");
   EXPECT_EQ(js(w, "document.querySelectorAll('#body b, #body i').length").toInt(), 0);
   EXPECT_EQ(js_text(w, cell.arg(5) + ".textContent"), "Straight Flush, Kin\u2026");
@@ -427,9 +451,11 @@ TEST_F(WebViewHandList, TextsShowAsTextAndLongOnesAreCutWithTheirTip) {
   EXPECT_EQ(js_text(w, cell.arg(17) + ".textContent"), "(did not show hand)");
   EXPECT_EQ(js_text(w, "String(" + cell.arg(17) + ".dataset.tip)"), "undefined");
   // The missing hand's row: its one text cut as the table cuts it, left-aligned.
-  EXPECT_EQ(js_text(w, "rowEls[1].children[0].textContent"), "(hand data \u2026");
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[0]).textAlign"), "left");
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].children[0]).textAlign"), "center");
+  EXPECT_EQ(js_text(w, "HandListPage.rowElement(1).children[0].textContent"), "(hand data \u2026");
+  EXPECT_EQ(js_text(w, "getComputedStyle(HandListPage.rowElement(1).children[0]).textAlign"),
+            "left");
+  EXPECT_EQ(js_text(w, "getComputedStyle(HandListPage.rowElement(0).children[0]).textAlign"),
+            "center");
 
   // The tip shows 700 ms after the mouse enters, 12 right and 18 below the entry point.
   EXPECT_EQ(js_text(w, cell.arg(5) + ".dispatchEvent(new MouseEvent('mouseover', {bubbles: "
@@ -448,7 +474,8 @@ TEST_F(WebViewHandList, TextsShowAsTextAndLongOnesAreCutWithTheirTip) {
   js(w,
      "document.getElementById('range-btn').dispatchEvent(new MouseEvent('mouseover', "
      "{bubbles: true, clientX: innerWidth - 2, clientY: innerHeight - 2})); runTimers()");
-  EXPECT_EQ(js_text(w, "document.getElementById('tip').textContent"), std::string(RANGE_TOOLTIP));
+  EXPECT_EQ(js_text(w, "document.getElementById('tip').textContent"),
+            std::string(display::RANGE_TOOLTIP));
   EXPECT_TRUE(js(w,
                  "(() => { const r = document.getElementById('tip').getBoundingClientRect(); "
                  "return Math.abs(innerWidth - 4 - r.right) < 1 && Math.abs(innerHeight - 4 - "
@@ -465,11 +492,11 @@ TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
   WebWindow* w = open_list(fixture_payload(rows));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(js_text(w, "document.getElementById('range-btn').dataset.tip"),
-            std::string(RANGE_TOOLTIP));
+            std::string(display::RANGE_TOOLTIP));
   js(w, "document.getElementById('range-btn').click()");
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop .gc').length").toInt(), 169);
   EXPECT_EQ(js_text(w, "document.querySelector('.range-caveat').textContent"),
-            grid_caveat(4, 5, true));
+            display::grid_caveat(4, 5, true));
   EXPECT_EQ(js_text(w,
                     "[...document.querySelectorAll('.gc.seen')].map((c) => c.textContent + "
                     "':' + c.dataset.tip).join('|')"),
@@ -486,10 +513,10 @@ TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
 
   // Two positions shown remain mixed; one position alone is not.
-  js(w, "rowEls[2].hidden = true; rowEls[3].hidden = true; rowEls[4].hidden = true;");
+  js(w, "HandListPage.setHidden([2, 3, 4], true);");
   js(w, "document.getElementById('range-btn').click()");
   EXPECT_EQ(js_text(w, "document.querySelector('.range-caveat').textContent"),
-            grid_caveat(2, 2, false));
+            display::grid_caveat(2, 2, false));
   js(w, "document.querySelector('.gc.seen').click()");
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
   ASSERT_TRUE(test::wait_for([&] { return bridge_->calls().size() == 1; }, 30000));
@@ -581,7 +608,7 @@ TEST_F(WebViewHandList, GridColoursAndNotationsMatchTheHost) {
   ASSERT_NE(w, nullptr);
   std::string host;
   for (int max = 1; max <= 24; ++max)
-    for (int count = 1; count <= max; ++count) host += seen_color(count, max) + " ";
+    for (int count = 1; count <= max; ++count) host += display::seen_color(count, max) + " ";
   EXPECT_EQ(js_text(w,
                     "(() => { let out = ''; for (let m = 1; m <= 24; m++) for (let c = 1; c <= "
                     "m; c++) out += HandListPage.seenColor(c, m) + ' '; return out; })()"),
@@ -604,22 +631,24 @@ TEST_F(WebViewHandList, LooksLikeTheTable) {
        {{3, "$+1.00"}},
        {{6, {"A\u2660", "K\u2666"}}, {10, {"Q\u2663", "7\u2665", "2\u2605"}}}},
       {"b", {{3, "$-1.00"}}}};
-  base::Json payload = fixture_payload(rows);
-  payload["columns"][7] = "A title far wider than its column";
-  payload["rows"][0]["colors"]["3"] = "#3fb950";
-  payload["rows"][1]["colors"]["3"] = "#f85149";
+  rows[0].colors[3] = "#3fb950";
+  rows[1].colors[3] = "#f85149";
+  Fixture payload = fixture_payload(rows);
+  payload.head["columns"][7] = "A title far wider than its column";
   WebWindow* w = open_list(payload);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(js(w, "rowEls[0].getBoundingClientRect().height").toDouble(), 30.0);
+  const QString row0 = "HandListPage.rowElement(0)";
+  EXPECT_EQ(js(w, row0 + ".getBoundingClientRect().height").toDouble(), 30.0);
   EXPECT_EQ(js(w, "document.querySelector('#head .h').getBoundingClientRect().height").toDouble(),
             42.0);
   EXPECT_EQ(js(w, "document.getElementById('table').getBoundingClientRect().width").toDouble(),
             1955.0);
-  EXPECT_EQ(js(w, "rowEls[0].children[5].getBoundingClientRect().width").toDouble(), 130.0);
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].children[3]).color"), "rgb(63, 185, 80)");
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[3]).color"), "rgb(248, 81, 73)");
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[0].parentNode).contentVisibility"), "auto");
-  const QString badge = "getComputedStyle(rowEls[0].children[%1].querySelectorAll('.b')[%2])";
+  EXPECT_EQ(js(w, row0 + ".children[5].getBoundingClientRect().width").toDouble(), 130.0);
+  EXPECT_EQ(js_text(w, "getComputedStyle(" + row0 + ".children[3]).color"), "rgb(63, 185, 80)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(HandListPage.rowElement(1).children[3]).color"),
+            "rgb(248, 81, 73)");
+  const QString badge =
+      "getComputedStyle(HandListPage.rowElement(0).children[%1].querySelectorAll('.b')[%2])";
   EXPECT_EQ(js_text(w, badge.arg(6).arg(0) + ".backgroundColor"), "rgb(230, 237, 243)");
   EXPECT_EQ(js_text(w, badge.arg(6).arg(0) + ".color"), "rgb(13, 17, 23)");
   EXPECT_EQ(js_text(w, badge.arg(6).arg(1) + ".backgroundColor"), "rgb(56, 139, 253)");
@@ -629,9 +658,9 @@ TEST_F(WebViewHandList, LooksLikeTheTable) {
   EXPECT_EQ(js_text(w, badge.arg(10).arg(2) + ".backgroundColor"), "rgb(230, 237, 243)");
   EXPECT_EQ(js_text(w, badge.arg(10).arg(2) + ".color"), "rgb(255, 255, 255)");
   EXPECT_EQ(
-      js(w, "rowEls[0].children[6].querySelector('.b').getBoundingClientRect().width").toDouble(),
+      js(w, row0 + ".children[6].querySelector('.b').getBoundingClientRect().width").toDouble(),
       26.0);
-  EXPECT_EQ(js_text(w, "rowEls[0].children[6].textContent"), "A\u2660K\u2666");
+  EXPECT_EQ(js_text(w, row0 + ".children[6].textContent"), "A\u2660K\u2666");
   // A title wider than its column stays whole and centred, cut evenly at both edges.
   EXPECT_EQ(js_text(w, "document.querySelector('.h[data-col=\"7\"] .t').textContent"),
             "A title far wider than its column");
@@ -643,7 +672,8 @@ TEST_F(WebViewHandList, LooksLikeTheTable) {
                   .toBool());
   // A selected row shows every text white.
   mouse_down(w, 1);
-  EXPECT_EQ(js_text(w, "getComputedStyle(rowEls[1].children[3]).color"), "rgb(255, 255, 255)");
+  EXPECT_EQ(js_text(w, "getComputedStyle(HandListPage.rowElement(1).children[3]).color"),
+            "rgb(255, 255, 255)");
   EXPECT_EQ(js_text(w, "getComputedStyle(document.body).overflow"), "hidden");
   EXPECT_EQ(js_text(w, "getComputedStyle(document.body).userSelect"), "none");
   EXPECT_EQ(js_text(w, "getComputedStyle(document.getElementById('range-btn')).width"), "119px");
@@ -656,14 +686,15 @@ TEST_F(WebViewHandList, EverySecondShownRowIsStriped) {
   for (int i = 0; i < 6; ++i) rows.push_back({"r" + std::to_string(i)});
   WebWindow* w = open_list(fixture_payload(rows));
   ASSERT_NE(w, nullptr);
-  js(w, "rowEls[1].hidden = true; restripe();");
+  js(w, "HandListPage.setHidden([1], true);");
   click_header(w, 1);  // r5 r4 r3 r2 (r1 hidden) r0
   // A point in each shown row's Site cell, left of its centred text.
   const auto colours = [&] {
     const QStringList points =
         js(w,
            "JSON.stringify(HandListPage.shownOrder().map((i) => { const r = "
-           "rowEls[i].children[0].getBoundingClientRect(); return [r.left + 3, r.top + 15]; }))")
+           "HandListPage.rowElement(i).children[0].getBoundingClientRect(); return [r.left + 3, "
+           "r.top + 15]; }))")
             .toString()
             .remove('[')
             .remove(']')
@@ -683,7 +714,7 @@ TEST_F(WebViewHandList, EverySecondShownRowIsStriped) {
   EXPECT_TRUE(test::wait_for([&] { return colours() == expected; }, 20000)) << colours();
 }
 
-TEST_F(WebViewHandList, RowsAreWrittenForLargeListsWithoutLayingOutOffscreenOnes) {
+TEST_F(WebViewHandList, ALargeListHasElementsOnlyForTheRowsInView) {
   std::vector<FixtureRow> rows;
   for (int i = 0; i < 3000; ++i)
     rows.push_back({"r" + std::to_string(i),
@@ -691,22 +722,28 @@ TEST_F(WebViewHandList, RowsAreWrittenForLargeListsWithoutLayingOutOffscreenOnes
                     {{6, {"A\u2660", "K\u2666"}}}});
   WebWindow* w = open_list(fixture_payload(rows));
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(js(w, "document.querySelectorAll('#body .row').length").toInt(), 3000);
-  // Off-screen rows keep their placeholder height, so the table is as tall as all of them.
+  EXPECT_EQ(js(w, "HandListPage.loaded()").toInt(), 3000);
+  // The body is as tall as every row; the rows in view (and a few beyond) have elements.
   EXPECT_EQ(js(w, "document.getElementById('body').getBoundingClientRect().height").toDouble(),
             90000.0);
-  // Cells are made for the rows in view (and a few beyond), then for those scrolled to.
-  EXPECT_EQ(js(w, "rowEls[0].children.length").toInt(), 22);
-  EXPECT_EQ(js(w, "rowEls[2000].children.length").toInt(), 0);
-  EXPECT_LT(js(w, "rowEls.filter((r) => r.children.length).length").toInt(), 60);
+  EXPECT_EQ(js(w, "HandListPage.rowElement(0).children.length").toInt(), 22);
+  EXPECT_TRUE(js(w, "HandListPage.rowElement(2000) === null").toBool());
+  EXPECT_LT(js(w, "document.querySelectorAll('#body .row').length").toInt(), 60);
   js(w, "frame.scrollTop = 42 + 2000 * 30;");
-  EXPECT_TRUE(wait_until(w, "rowEls[2000].children.length === 22"));
-  EXPECT_EQ(js_text(w, "rowEls[2000].children[3].textContent"), "$+0.00");
-  EXPECT_EQ(js(w, "rowEls[2000].querySelectorAll('.b').length").toInt(), 2);
-  EXPECT_EQ(js(w, "rowEls[1000].children.length").toInt(), 0);
+  EXPECT_TRUE(wait_until(w, "HandListPage.rowElement(2000) !== null"));
+  EXPECT_EQ(js_text(w, "HandListPage.rowElement(2000).children[3].textContent"), "$+0.00");
+  EXPECT_EQ(js(w, "HandListPage.rowElement(2000).querySelectorAll('.b').length").toInt(), 2);
+  // In its place: 30 px a row below the body's top.
+  EXPECT_EQ(js(w,
+               "HandListPage.rowElement(2000).getBoundingClientRect().top - "
+               "document.getElementById('body').getBoundingClientRect().top")
+                .toDouble(),
+            60000.0);
+  EXPECT_TRUE(js(w, "HandListPage.rowElement(0) === null").toBool());
+  EXPECT_LT(js(w, "document.querySelectorAll('#body .row').length").toInt(), 60);
   click_header(w, 3);
-  EXPECT_EQ(js_text(w, "PAYLOAD.rows[HandListPage.state().order[0]].texts[3]"), "$+0.00");
-  EXPECT_EQ(js_text(w, "PAYLOAD.rows[HandListPage.state().order[2999]].texts[3]"), "$+49.00");
+  EXPECT_EQ(js_text(w, "HandListPage.cellText(HandListPage.state().order[0], 3)"), "$+0.00");
+  EXPECT_EQ(js_text(w, "HandListPage.cellText(HandListPage.state().order[2999], 3)"), "$+49.00");
   // Ties keep payload order.
   EXPECT_EQ(js_text(w, "HandListPage.state().order.slice(0, 3).join(' ')"), "0 50 100");
 }

@@ -9,18 +9,20 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "config/data_home.h"
 #include "config/logging.h"
 #include "config/settings.h"
+#include "core/display/hand_list_grid.h"
 #include "core/display/text_metrics.h"
 #include "core/parsers/demo_hands.h"
 #include "test_paths.h"
 #include "ui/kit/queued_asker.h"
+#include "ui/kit/table_export.h"
 #include "ui/web/hand_list_fixtures.h"
-#include "ui/web/hand_list_grid.h"
 #include "ui/web/web_window_launch.h"
 #include "web_test_env.h"
 
@@ -28,25 +30,31 @@ namespace quillrake::ui::web::hand_list_web {
 namespace {
 
 namespace fs = std::filesystem;
-using database::HandListRow;
+using models::HandListRow;
 using test::HERO;
 using test::ReplayRecorder;
 using test::showdown_hand;
 using test::StoredHands;
+namespace display = core::display;
 
 const std::string AS_KD[] = {"A\u2660", "K\u2666"};
 
-// Payload of `rows` of Hero read from `path` through the child's handle.
-base::Json payload_of(const std::string& path, const std::vector<HandListRow>& rows,
-                      const std::string& label = "VPIP") {
-  ReadOnlyDb db(path);
-  return build_payload(rows, db.conn, HERO, label, "$");
+// The launch payload of `rows` of Hero stored at `path`.
+base::Json launch_of(const std::string& path, const std::vector<HandListRow>& rows,
+                     const std::string& label = "VPIP", const std::string& subject = HERO) {
+  return launch_payload(rows, path, subject, label, "$", std::nullopt, true);
 }
 
-std::vector<std::string> row_ids(const base::Json& payload) {
-  std::vector<std::string> ids;
-  for (const auto& row : payload.at("rows")) ids.push_back(row.at("id").get<std::string>());
-  return ids;
+// Every row of a table as the page reads it, in parts as the host writes them.
+std::vector<test::PartRow> page_rows(const core::display::HandListTable& table,
+                                     size_t part = PART_ROWS) {
+  std::vector<test::PartRow> out;
+  for (size_t from = 0; from < table.size(); from += part) {
+    const auto rows = test::part_rows(
+        base::read_json(rows_part(table, from, std::min(table.size(), from + part))));
+    out.insert(out.end(), rows.begin(), rows.end());
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,9 +95,7 @@ TEST_F(HandListLaunch, WritesTheSevenKeysWithTheHeroReadAfresh) {
   for (const auto& [key, value] : first.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"rows", "db_path", "subject_name", "stat_label",
                                             "currency", "filters", "subject_is_hero"}));
-  EXPECT_EQ(first.at("rows"),
-            base::read_json(R"([["h1", "2024-03-05T21:07:00", "$0.50/$1.00", 6.5, -1.25],)"
-                            R"( ["t1", null, null, null, null]])"));
+  EXPECT_EQ(first.at("rows"), "h1\t2024-03-05T21:07:00\t$0.50/$1.00\t6.5\t-1.25\nt1\t\t\t\t\n");
   EXPECT_EQ(first.at("db_path"), stored.path());
   EXPECT_EQ(first.at("subject_name"), HERO);
   EXPECT_EQ(first.at("stat_label"), "VPIP");
@@ -105,119 +111,244 @@ TEST_F(HandListLaunch, WritesTheSevenKeysWithTheHeroReadAfresh) {
   EXPECT_EQ(second.at("filters"), (base::Json{{"pos", {"BTN"}}}));
 }
 
+TEST(HandListLaunchRows, EveryValueComesBackWhateverItsText) {
+  const std::vector<HandListRow> rows = {
+      {"tab\there", "2024-03-05T21:07:00", std::string("line\nbreak \\ back"), 0.1 + 0.2, -0.0},
+      {"plain", "", std::string(), std::nullopt, 1e-05},
+      {"\\e", "t\\", std::nullopt, -1234567.891, std::nullopt}};
+  const std::string text = launch_rows_text(rows);
+  EXPECT_EQ(text,
+            "tab\\there\t2024-03-05T21:07:00\tline\\nbreak \\\\ back\t0.30000000000000004\t-0.0\n"
+            "plain\t\t\\e\t\t1e-05\n"
+            "\\\\e\tt\\\\\t\t-1234567.891\t\n");
+  EXPECT_EQ(rows_from_launch(base::Json(text)), rows);
+  EXPECT_TRUE(rows_from_launch(base::Json("")).empty());
+}
+
 TEST(HandListLaunchRows, RefuseRowsOfTheWrongShape) {
-  const char* bad[] = {R"({"h": 1})", R"([["h1", "t"]])", R"([[7, null, null, null, null]])",
-                       R"([["h1", 5, null, null, null]])", R"([["h1", null, null, "1", null]])"};
+  const char* bad[] = {"h1\tt\t\t\t",         // no line end
+                       "h1\tt\t\t\n",         // four fields
+                       "\tt\t\t\t\n",         // no hand id
+                       "h1\tt\t\t1x\t\n",     // a profit that is no number
+                       "h1\tt\t\tinf\t\n",    // nor one that is not finite
+                       "h1\\q\tt\t\t\t\n",    // an unknown escape
+                       "h1\\",                // a lone backslash
+                       "h1\\e\tt\t\t\t\n",    // an empty hand id where none may be
+                       "h1\tt\t\\eX\t\t\n"};  // an empty stakes label with more after it
   for (const char* text : bad)
-    EXPECT_THROW(rows_from_launch(base::read_json(text)), std::runtime_error) << text;
+    EXPECT_THROW(rows_from_launch(base::Json(text)), std::runtime_error) << text;
+  EXPECT_THROW(rows_from_launch(base::read_json(R"([["h1", null, null, null, null]])")),
+               std::runtime_error);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The page payload.
+// The page: its head, its rows in parts.
 
-TEST(HandListPayload, EmptyList) {
-  StoredHands stored;
-  stored.store({});
-  const base::Json payload = payload_of(stored.path(), {});
+TEST(HandListHead, CarriesTheListsFactsButNoRow) {
+  const base::Json head = page_head(3, "Fold to 3-Bet");
   std::vector<std::string> keys;
-  for (const auto& [key, value] : payload.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"title", "heading", "heading_label", "columns",
-                                            "widths", "all_label", "grids", "range_tooltip", "rows",
-                                            "qt_advances", "qt_kerning"}));
-  EXPECT_EQ(payload.at("title"), "VPIP \u2014 0 hands");
-  EXPECT_EQ(payload.at("heading"), "VPIP  \u00b7  0 hands  \u00b7  double-click to replay");
-  EXPECT_TRUE(payload.at("rows").empty());
-  EXPECT_EQ(payload.at("columns").size(), 22u);
-  EXPECT_EQ(payload.at("widths").at(21), 95);
-  EXPECT_EQ(payload.at("all_label"), "All Positions");
-  EXPECT_EQ(payload.at("range_tooltip"), std::string(RANGE_TOOLTIP));
-  const base::Json& grid = payload.at("grids").at("All Positions");
-  EXPECT_EQ(grid.at("caveat").get<std::string>().rfind("0 of 0 hand(s) here had visible cards", 0),
-            0u);
-  ASSERT_EQ(grid.at("cells").size(), 169u);
-  for (const auto& cell : grid.at("cells")) {
-    EXPECT_EQ(cell.at("bg"), "#21262d");
-    EXPECT_EQ(cell.at("fg"), "#8b949e");
-    EXPECT_EQ(cell.at("bold"), false);
-    EXPECT_EQ(cell.at("tip"), cell.at("n"));
-    EXPECT_TRUE(cell.at("ids").empty());
-  }
-  EXPECT_EQ(payload.at("qt_advances"), core::display::advances_json());
-  EXPECT_EQ(payload.at("qt_kerning"), core::display::kerning_json());
-  EXPECT_EQ(payload.at("qt_advances").size(), 332u);
+  for (const auto& [key, value] : head.items()) keys.push_back(key);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"title", "heading", "heading_label", "count", "columns",
+                                      "widths", "card_cols", "amount_cols", "date_col", "stake_col",
+                                      "position_col", "position_order", "all_label", "ranks",
+                                      "grid", "range_tooltip", "qt_advances", "qt_kerning"}));
+  EXPECT_EQ(head.at("title"), "Fold to 3-Bet \u2014 3 hands");
+  EXPECT_EQ(head.at("heading"), "FOLD TO 3-BET  \u00b7  3 hands  \u00b7  double-click to replay");
+  EXPECT_EQ(head.at("heading_label"), "FOLD TO 3-BET");
+  EXPECT_EQ(head.at("count"), 3);
+  EXPECT_EQ(head.at("columns").size(), 22u);
+  EXPECT_EQ(head.at("columns").at(7), "Position");
+  EXPECT_EQ(head.at("widths").at(21), 95);
+  EXPECT_EQ(head.at("card_cols"), base::read_json("[6, 10, 12, 14]"));
+  EXPECT_EQ(head.at("amount_cols"), base::read_json("[3, 4, 18, 19, 20, 21]"));
+  EXPECT_EQ(head.at("date_col"), 1);
+  EXPECT_EQ(head.at("stake_col"), 2);
+  EXPECT_EQ(head.at("position_col"), 7);
+  EXPECT_EQ(head.at("position_order"),
+            base::read_json(R"(["UTG", "UTG+1", "UTG+2", "EP", "MP", "MP+1", "MP+2", "LJ", "HJ",)"
+                            R"( "CO", "BTN", "BTN/SB", "SB", "BB"])"));
+  EXPECT_EQ(head.at("all_label"), "All Positions");
+  EXPECT_EQ(
+      head.at("ranks"),
+      base::read_json(R"(["A", "K", "Q", "J", "T", "9", "8", "7", "6", "5", "4", "3", "2"])"));
+  // The chart: pairs on the diagonal, suited above it, offsuit below, row by row.
+  ASSERT_EQ(head.at("grid").size(), 169u);
+  EXPECT_EQ(head.at("grid").at(0), "AA");
+  EXPECT_EQ(head.at("grid").at(1), "AKs");
+  EXPECT_EQ(head.at("grid").at(13), "AKo");
+  EXPECT_EQ(head.at("grid").at(14), "KK");
+  EXPECT_EQ(head.at("grid").at(168), "22");
+  EXPECT_EQ(head.at("range_tooltip"), std::string(core::display::RANGE_TOOLTIP));
+  EXPECT_EQ(head.at("qt_advances"), core::display::advances_json());
+  EXPECT_EQ(head.at("qt_kerning"), core::display::kerning_json());
+  EXPECT_EQ(page_head(0, "VPIP").at("title"), "VPIP \u2014 0 hands");
 }
 
-TEST(HandListPayload, RowsNewestFirstWithTheirCellsAndGrid) {
-  StoredHands stored;
-  stored.store({showdown_hand("old", "2024-03-01T10:00:00", {"A\u2660", "K\u2666"}),
-                showdown_hand("new", "2024-03-05T21:07:00", {"A\u2663", "K\u2663"}, "Bob", "Bob"),
-                showdown_hand("mid", "2024-03-03T12:00:00", {"A\u2665", "K\u2660"})});
-  const base::Json payload = payload_of(stored.path(), stored.rows(), "Fold to 3-Bet");
-  EXPECT_EQ(row_ids(payload), (std::vector<std::string>{"new", "mid", "old"}));
-  EXPECT_EQ(payload.at("title"), "Fold to 3-Bet \u2014 3 hands");
-  EXPECT_EQ(payload.at("heading_label"), "FOLD TO 3-BET");
-
-  const base::Json& row = payload.at("rows").at(2);
-  EXPECT_EQ(row.at("available"), true);
-  EXPECT_EQ(row.at("texts").size(), 22u);
-  EXPECT_EQ(row.at("texts").at(0), "PokerStars");
-  EXPECT_EQ(row.at("texts").at(1), "2024-03-01 10:00");
-  for (int col : {6, 10, 12, 14}) EXPECT_TRUE(row.at("texts").at(col).is_null()) << col;
-  EXPECT_EQ(row.at("cards").at("6"), (base::Json{"A\u2660", "K\u2666"}));
-  EXPECT_EQ(row.at("cards").at("10"), (base::Json{"Q\u2663", "7\u2666", "2\u2660"}));
-  EXPECT_EQ(row.at("cards").at("14"), (base::Json{"3\u2663"}));
-  EXPECT_EQ(row.at("hole"), (base::Json{"A\u2660", "K\u2666"}));
-  EXPECT_EQ(row.at("position"), "BTN");
-  EXPECT_EQ(row.at("colors").at("3"), "#3fb950");
-  EXPECT_EQ(payload.at("rows").at(0).at("colors").at("3"), "#f85149");
-
-  // AKs once (the newest), AKo twice: ids of each cell in row order.
-  const base::Json& cells = payload.at("grids").at("All Positions").at("cells");
-  EXPECT_EQ(cells.at(1).at("n"), "AKs");
-  EXPECT_EQ(cells.at(1).at("ids"), (base::Json{"new"}));
-  EXPECT_EQ(cells.at(13).at("n"), "AKo");
-  EXPECT_EQ(cells.at(13).at("ids"), (base::Json{"mid", "old"}));
-  EXPECT_EQ(cells.at(13).at("bg"), "#3fb950");
-  EXPECT_EQ(cells.at(13).at("tip"), "AKo \u2014 seen 2x \u2014 click to replay hands");
-  EXPECT_EQ(cells.at(1).at("tip"), "AKs \u2014 seen 1x \u2014 click to replay hand");
-  EXPECT_EQ(payload.at("grids").at("All Positions").at("caveat"),
-            "3 of 3 hand(s) here had visible cards \u2014 not this player's true range, just "
-            "what we've actually seen. Hands span every position, not just one \u2014 a range is "
-            "normally position-specific. Click a cell to replay its hand(s).");
+TEST(HandListParts, EachTextOnceAndEveryCellReadsBack) {
+  core::display::HandListCells shown;
+  shown.texts = {{0, "PokerStars"}, {3, "$+1.00"}, {7, "BTN"}, {16, "PokerStars"}, {21, ""}};
+  shown.cards = {{6, {"A\u2660", "K\u2666"}}};
+  shown.colors = {{3, "#3fb950"}};
+  shown.position = "BTN";
+  shown.hole_cards = {"A\u2660", "K\u2666"};
+  core::display::HandListCells missing;
+  missing.texts = {{0, "(hand data unavailable)"}};
+  missing.available = false;
+  // A position and hole cards unlike their cells travel apart.
+  core::display::HandListCells odd = shown;
+  odd.position = "SB";
+  odd.hole_cards = {};
+  const auto table = test::table_of({shown, missing, odd, shown});
+  const std::string text = rows_part(*table, 1, 4);
+  const base::Json part = base::read_json(text);
+  EXPECT_EQ(part.at("from"), 1);
+  EXPECT_EQ(part.at("count"), 3);
+  std::set<std::string> strings;
+  for (const auto& value : part.at("strings")) strings.insert(value.get<std::string>());
+  EXPECT_EQ(strings.size(), part.at("strings").size());  // each once
+  EXPECT_EQ(part.at("cells").size(), 3 * ROW_INTS);
+  EXPECT_EQ(test::part_rows(part),
+            (std::vector<test::PartRow>{{"r1", missing}, {"r2", odd}, {"r3", shown}}));
+  EXPECT_EQ(text.find('<'), std::string::npos);  // written as a page's JSON is
+  EXPECT_EQ(rows_part(*table, 2, 2), R"({"from": 2, "count": 0, "strings": [], "cells": []})");
+  EXPECT_THROW(rows_part(*table, 3, 5), std::out_of_range);
 }
 
-class HandListDamage : public test::DataHomeTest {};
-
-TEST_F(HandListDamage, DamagedAndMissingHandsShowUnavailableAndLogOnce) {
-  config::configure_logging();
-  StoredHands stored;
-  const auto demo = core::parsers::generate_demo_hands(12, 7);
-  stored.store(demo, std::string(core::parsers::DEMO_HERO));
-  std::vector<HandListRow> rows = stored.rows(std::string(core::parsers::DEMO_HERO));
-  ASSERT_GE(rows.size(), 6u);
-  const std::string bad_board = rows[1].hand_id;
-  const std::string bad_time = rows[3].hand_id;
-  stored.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", bad_board);
-  stored.damage("UPDATE hands SET played_at = '2024-13-45T99:00:00' WHERE hand_id = ?", bad_time);
-  rows.push_back({"gone", "2020-01-01T00:00:00", std::nullopt, std::nullopt, std::nullopt});
-
-  ReadOnlyDb db(stored.path());
-  const base::Json payload = build_payload(rows, db.conn, core::parsers::DEMO_HERO, "VPIP", "$");
-  ASSERT_EQ(payload.at("rows").size(), rows.size());
-  int unavailable = 0;
-  for (const auto& row : payload.at("rows")) {
-    const std::string id = row.at("id").get<std::string>();
-    const bool gone = id == bad_board || id == bad_time || id == "gone";
-    EXPECT_EQ(row.at("available"), !gone) << id;
-    if (!gone) continue;
-    ++unavailable;
-    EXPECT_EQ(row.at("texts").at(0), "(hand data unavailable)");
-    for (size_t col = 1; col < 22; ++col) EXPECT_TRUE(row.at("texts").at(col).is_null());
-    EXPECT_EQ(row.at("position"), "\u2014");
-    EXPECT_TRUE(row.at("hole").empty());
-    EXPECT_TRUE(row.at("cards").empty());
+TEST(HandListParts, TheHostAnswersWhatIsReadyAndTheFirstPartIsSmall) {
+  std::vector<core::display::HandListCells> cells(FIRST_PART_ROWS + 40);
+  auto table = std::make_shared<core::display::HandListTable>([&] {
+    std::vector<HandListRow> rows;
+    for (size_t i = 0; i < cells.size(); ++i)
+      rows.push_back({"r" + std::to_string(i), "2024-01-01T00:00:00", {}, {}, {}});
+    return rows;
+  }());
+  HandListApi host(table, "unused.db", HERO);
+  EXPECT_TRUE(host.rows_url().rfind("quillrake:/data/", 0) == 0) << host.rows_url();
+  // Nothing ready: the call waits its while and answers with no row.
+  EXPECT_EQ(base::read_json(host.rows(0)).at("count"), 0);
+  table->store(0, std::vector<core::display::HandListCells>(cells.begin(), cells.end() - 40));
+  EXPECT_EQ(base::read_json(host.rows(0)).at("count"), static_cast<int>(FIRST_PART_ROWS));
+  EXPECT_EQ(base::read_json(host.rows(10)).at("count"), static_cast<int>(FIRST_PART_ROWS - 10));
+  table->store(FIRST_PART_ROWS, std::vector<core::display::HandListCells>(40));
+  EXPECT_EQ(base::read_json(host.rows(FIRST_PART_ROWS)).at("count"), 40);
+  EXPECT_EQ(base::read_json(host.rows(cells.size())).at("count"), 0);
+  EXPECT_THROW(host.rows(cells.size() + 1), std::out_of_range);
+  // A failed load fails the call that waits for rows.
+  auto failing = std::make_shared<core::display::HandListTable>(std::vector<HandListRow>(3));
+  failing->fail("the file is gone");
+  HandListApi broken(failing, "unused.db", HERO);
+  try {
+    broken.rows(0);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the file is gone");
   }
-  EXPECT_EQ(unavailable, 3);
+}
+
+// A database of demo hands with the player's hole cards dealt, two of them damaged and one
+// missing, in the middle of a list of three batches.
+class HandListEquality : public test::DataHomeTest {
+ protected:
+  void SetUp() override {
+    test::DataHomeTest::SetUp();
+    config::configure_logging();
+    auto hands = core::parsers::generate_demo_hands(1150, 5);
+    for (auto& hand : hands) {
+      std::vector<std::string> deck;
+      for (char rank : std::string("23456789TJQKA"))
+        for (const char* suit : {"\u2663", "\u2666", "\u2665", "\u2660"}) {
+          std::string card = std::string(1, rank) + suit;
+          if (std::find(hand.board.begin(), hand.board.end(), card) == hand.board.end())
+            deck.push_back(card);
+        }
+      const size_t n = hand.hand_id.size();  // a deal of its own for each hand
+      for (auto& player : hand.players)
+        if (player.name == core::parsers::DEMO_HERO)
+          player.hole_cards = {deck[n % 7], deck[7 + n % 11]};
+    }
+    stored_.store(hands, std::string(core::parsers::DEMO_HERO));
+    rows_ = stored_.rows(std::string(core::parsers::DEMO_HERO));
+    ASSERT_GT(rows_.size(), 1100u);
+    const auto ordered = core::display::sort_rows(rows_);
+    bad_board_ = ordered[520].hand_id;
+    bad_cards_ = ordered[777].hand_id;
+    stored_.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", bad_board_);
+    stored_.damage(
+        "UPDATE hand_players SET hole_cards = '[1]' WHERE hand_id = ? AND player_name != 'x'",
+        bad_cards_);
+    gone_ = ordered[600].hand_id;
+    stored_.forget(gone_);
+  }
+  StoredHands stored_;
+  std::vector<HandListRow> rows_;
+  std::string bad_board_, bad_cards_, gone_;
+};
+
+TEST_F(HandListEquality, RowsCellsGridAndCsvEqualTheAllAtOnceBuild) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  const auto reference = test::reference_rows(stored_.path(), rows_, hero, "\u00a3");
+  const base::Json launch =
+      launch_payload(rows_, stored_.path(), hero, "VPIP", "\u00a3", std::nullopt, true);
+  const auto table = load_table(launch);
+  ASSERT_TRUE(table->complete());
+  const auto rows = page_rows(*table, 400);
+  ASSERT_EQ(rows.size(), reference.size());
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], reference[i]) << i;
+
+  // The damaged and the missing hands show as the unavailable row, in their places.
+  for (const std::string& id : {bad_board_, bad_cards_, gone_}) {
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
+    ASSERT_NE(it, rows.end());
+    EXPECT_FALSE(it->cells.available) << id;
+    EXPECT_EQ(it->cells.texts.at(0), "(hand data unavailable)");
+  }
+  EXPECT_EQ(rows[520].id, bad_board_);
+  EXPECT_EQ(rows[600].id, gone_);
+
+  // The grid of every row, as the host's rule counts it.
+  std::vector<core::display::GridEntry> expected_entries;
+  std::vector<core::display::GridEntry> entries;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& want = reference[i].cells.hole_cards;
+    if (want.size() == 2) expected_entries.push_back({reference[i].id, {want[0], want[1]}});
+    const auto got = core::display::split_cards(table->view(i).hole);
+    if (got.size() == 2) entries.push_back({table->row(i).hand_id, {got[0], got[1]}});
+  }
+  EXPECT_GT(entries.size(), 1000u);
+  const auto grid = core::display::range_grid(entries, entries.size(), rows.size(), true);
+  const auto expected_grid =
+      core::display::range_grid(expected_entries, expected_entries.size(), rows.size(), true);
+  EXPECT_EQ(grid.caveat, expected_grid.caveat);
+  EXPECT_EQ(grid.cells, expected_grid.cells);
+
+  // The CSV bytes, as the whole document of the reference's texts.
+  QStringList header;
+  for (auto title : core::display::COLUMNS)
+    header << QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+  QList<QStringList> lines;
+  std::vector<size_t> order;
+  for (size_t i = rows.size(); i-- > 0;) {  // any order: oldest first
+    order.push_back(i);
+    QStringList fields;
+    for (int col = 0; col < 22; ++col) {
+      const auto& cells = reference[i].cells;
+      std::string field;
+      if (const auto t = cells.texts.find(col); t != cells.texts.end()) {
+        field = t->second;
+      } else if (const auto c = cells.cards.find(col); c != cells.cards.end()) {
+        for (const auto& card : c->second) field += (field.empty() ? "" : " ") + card;
+      }
+      fields << QString::fromStdString(field);
+    }
+    lines << fields;
+  }
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("hands.csv").toStdString();
+  EXPECT_EQ(write_csv_export(*table, order, path).title, "Export Complete");
+  const QByteArray expected = kit::csv_document(header, lines);
+  EXPECT_EQ(test::read_file(path), expected.toStdString());
 
   // One line of the list's own for both damaged hands (the missing one is simply not stored).
   const std::string log = test::read_file(data() / "qv_poker.log");
@@ -226,27 +357,34 @@ TEST_F(HandListDamage, DamagedAndMissingHandsShowUnavailableAndLogOnce) {
                            "data cannot be read\n";
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(std::string(LOGGER)), log.rfind(std::string(LOGGER)));
+}
 
-  // Replaying a damaged or missing hand does nothing; a good one opens.
+TEST_F(HandListEquality, ReplayingADamagedOrMissingHandDoesNothing) {
   ReplayRecorder recorder;
-  HandListApi api(payload, stored.path(), std::string(core::parsers::DEMO_HERO));
-  api.replay(bad_board);
-  api.replay(bad_time);
-  api.replay("gone");
+  const auto table = test::table_of({});
+  HandListApi api(table, stored_.path(), std::string(core::parsers::DEMO_HERO));
+  api.replay(bad_board_);
+  api.replay(gone_);
   EXPECT_TRUE(recorder.replays().empty());
-  api.replay(rows[0].hand_id);
+  api.replay(rows_[0].hand_id);
   ASSERT_EQ(recorder.replays().size(), 1u);
-  EXPECT_EQ(recorder.replays()[0].hand_ids, (std::vector<std::string>{rows[0].hand_id}));
+  EXPECT_EQ(recorder.replays()[0].hand_ids, (std::vector<std::string>{rows_[0].hand_id}));
   EXPECT_EQ(recorder.replays()[0].hero, core::parsers::DEMO_HERO);
+}
+
+TEST(HandListLoad, ADatabaseThatCannotBeOpenedFailsBeforeAnyWindow) {
+  const base::Json launch = launch_payload({{"h1", "", {}, {}, {}}}, "/no/such/folder/x.db", HERO,
+                                           "VPIP", "$", std::nullopt, true);
+  EXPECT_THROW(open_list(launch), database::SqliteError);
 }
 
 TEST(HandListPayload, ReadOnlyHandleOpensAnyPathAndWritesNothing) {
   for (const std::string name : {"a?b#c%d.db", "100% sure#1?.db", "plain.db"}) {
     StoredHands stored(name);
     stored.store({showdown_hand("h1", "2024-03-01T10:00:00", {"A\u2660", "K\u2666"})});
-    const base::Json payload = payload_of(stored.path(), stored.rows());
-    ASSERT_EQ(payload.at("rows").size(), 1u) << name;
-    EXPECT_EQ(payload.at("rows").at(0).at("available"), true) << name;
+    const auto table = load_table(launch_of(stored.path(), stored.rows()));
+    ASSERT_EQ(table->size(), 1u) << name;
+    EXPECT_TRUE(table->view(0).available) << name;
     ReadOnlyDb db(stored.path());
     EXPECT_THROW(db.conn.execute("DELETE FROM hands"), database::SqliteError) << name;
   }
@@ -254,116 +392,32 @@ TEST(HandListPayload, ReadOnlyHandleOpensAnyPathAndWritesNothing) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The grid rule.
-
-struct ColorCase {
-  const char* name;
-  int count;
-  int max;
-  const char* color;
-};
-void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
-
-class SeenColor : public ::testing::TestWithParam<ColorCase> {};
-
-// Worked out by hand: channel = base + (target - base) * (0.4 + 0.6 * count / max) from
-// #21262d to #3fb950, an exact half going to the even neighbour.
-TEST_P(SeenColor, BlendsTowardGreenWithHalvesToEven) {
-  EXPECT_EQ(seen_color(GetParam().count, GetParam().max), GetParam().color);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SeenColor,
-                         ::testing::Values(ColorCase{"highest_is_the_target", 5, 5, "#3fb950"},
-                                           // t 0.6: 51, 126.2, 66
-                                           ColorCase{"one_of_three", 1, 3, "#337e42"},
-                                           // t 0.8: 57, 155.6, 73
-                                           ColorCase{"two_of_three", 2, 3, "#399c49"},
-                                           // t 0.85: 58.5 to 58 (even), 162.95, 74.75
-                                           ColorCase{"red_half_goes_down_to_even", 3, 4, "#3aa34b"},
-                                           // t 0.7: 54, 140.9, 69.5 to 70 (even)
-                                           ColorCase{"blue_half_goes_up_to_even", 1, 2, "#368d46"}),
-                         test::CaseName{});
-
-TEST(RangeGridRule, CellsCaveatTipsAndNotations) {
-  const std::vector<GridEntry> entries = {
-      {"h1", {"A\u2660", "K\u2660"}}, {"h2", {"Q\u2665", "Q\u2666"}},
-      {"h3", {"K\u2663", "A\u2663"}}, {"h4", {"10\u2665", "9\u2665"}},
-      {"h5", {"t\u2666", "9\u2663"}}, {"h6", {"X\u2666", "9\u2663"}}};
-  const RangeGrid grid = range_grid(entries, 6, 9, false);
-  ASSERT_EQ(grid.cells.size(), 169u);
-  EXPECT_EQ(grid.caveat,
-            "6 of 9 hand(s) here had visible cards \u2014 not this player's true range, just what "
-            "we've actually seen. Click a cell to replay its hand(s).");
-  const auto cell = [&](const std::string& n) {
-    for (const auto& c : grid.cells)
-      if (c.n == n) return c;
-    ADD_FAILURE() << n;
-    return RangeGridCell{};
-  };
-  EXPECT_EQ(cell("AKs").ids, (std::vector<std::string>{"h1", "h3"}));
-  EXPECT_EQ(cell("AKs").bg, "#3fb950");
-  EXPECT_EQ(cell("AKs").fg, "#05130a");
-  EXPECT_TRUE(cell("AKs").bold);
-  EXPECT_EQ(cell("QQ").ids, (std::vector<std::string>{"h2"}));
-  EXPECT_EQ(cell("QQ").bg, "#368d46");
-  EXPECT_EQ(cell("T9s").ids, (std::vector<std::string>{"h4"}));
-  EXPECT_EQ(cell("T9o").ids, (std::vector<std::string>{"h5"}));
-  EXPECT_EQ(cell("T9o").tip, "T9o \u2014 seen 1x \u2014 click to replay hand");
-  EXPECT_EQ(cell("72o").tip, "72o");
-  EXPECT_FALSE(cell("72o").bold);
-  int seen = 0;
-  for (const auto& c : grid.cells) seen += c.ids.empty() ? 0 : 1;
-  EXPECT_EQ(seen, 4);  // the unknown rank counts nowhere
-  EXPECT_EQ(grid.cells.front().n, "AA");
-  EXPECT_EQ(grid.cells[14].n, "KK");
-  EXPECT_EQ(grid.cells.back().n, "22");
-  EXPECT_EQ(grid_caveat(1, 2, true),
-            "1 of 2 hand(s) here had visible cards \u2014 not this player's true range, just what "
-            "we've actually seen. Hands span every position, not just one \u2014 a range is "
-            "normally position-specific. Click a cell to replay its hand(s).");
-}
-
-// ---------------------------------------------------------------------------------------------
 // CSV.
 
-// A payload of three rows written by hand: texts with a comma, a quote, a formula-like name, a
+// A table of three rows written by hand: texts with a comma, a quote, a formula-like name, a
 // number text, badges, an empty cell and a missing hand's row.
-base::Json csv_fixture() {
-  base::Json texts = base::Json::array();
-  for (int col = 0; col < 22; ++col) texts.push_back("t" + std::to_string(col));
-  texts[3] = "$-5.00";
-  texts[5] = "One Pair, Queens";
-  texts[6] = nullptr;
-  texts[9] = "";
-  texts[10] = nullptr;
-  texts[12] = nullptr;
-  texts[14] = nullptr;
-  texts[16] = "=cmd";
-  texts[17] = "say \"hi\"";
-  texts[19] = "-3";
-  base::Json first = {
-      {"id", "a"},
-      {"texts", texts},
-      {"colors", base::Json::object()},
-      {"cards", {{"6", {"A\u2660", "K\u2666"}}, {"10", {"Q\u2663", "7\u2666", "2\u2660"}}}},
-      {"available", true},
-      {"position", "BTN"},
-      {"hole", {"A\u2660", "K\u2666"}}};
-  base::Json missing_texts = base::Json::array({"(hand data unavailable)"});
-  for (int col = 1; col < 22; ++col) missing_texts.push_back(nullptr);
-  base::Json missing = {{"id", "b"},
-                        {"texts", missing_texts},
-                        {"colors", base::Json::object()},
-                        {"cards", base::Json::object()},
-                        {"available", false},
-                        {"position", "\u2014"},
-                        {"hole", base::Json::array()}};
-  base::Json plain = first;
-  plain["id"] = "c";
-  plain["texts"][16] = "@x+1";
-  plain["texts"][17] = "line\nbreak";
-  plain["cards"] = base::Json::object();
-  return base::Json{{"rows", {first, missing, plain}}};
+std::shared_ptr<core::display::HandListTable> csv_fixture() {
+  core::display::HandListCells first;
+  for (int col = 0; col < 22; ++col) first.texts[col] = "t" + std::to_string(col);
+  for (int col : {6, 10, 12, 14}) first.texts.erase(col);
+  first.texts[3] = "$-5.00";
+  first.texts[5] = "One Pair, Queens";
+  first.texts[9] = "";
+  first.texts[16] = "=cmd";
+  first.texts[17] = "say \"hi\"";
+  first.texts[19] = "-3";
+  first.cards = {{6, {"A\u2660", "K\u2666"}}, {10, {"Q\u2663", "7\u2666", "2\u2660"}}};
+  first.position = "t7";
+  first.hole_cards = {"A\u2660", "K\u2666"};
+  core::display::HandListCells missing;
+  missing.texts = {{0, "(hand data unavailable)"}};
+  missing.available = false;
+  core::display::HandListCells plain = first;
+  plain.texts[16] = "@x+1";
+  plain.texts[17] = "line\nbreak";
+  plain.cards.clear();
+  plain.hole_cards.clear();
+  return test::table_of({first, missing, plain});
 }
 
 const char* HEADER_LINE =
@@ -371,24 +425,28 @@ const char* HEADER_LINE =
     "F Act,Turn,T Act,River,R Act,Winner,Winning Hand,Pot,Pot (BB),Rake,All-In Equity\r\n";
 
 TEST(HandListCsv, LinesFollowTheOrderGiven) {
-  const auto lines = csv_rows(csv_fixture(), std::vector<size_t>{2, 0});
+  const auto lines = csv_rows(*csv_fixture(), std::vector<size_t>{2, 0});
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].front(), "Site");
   EXPECT_EQ(lines[1][16], "@x+1");
   EXPECT_EQ(lines[2][6], "A\u2660 K\u2666");
   EXPECT_EQ(lines[2][10], "Q\u2663 7\u2666 2\u2660");
   EXPECT_EQ(lines[2][12], "");
-  const auto all = csv_rows(csv_fixture(), std::nullopt);
+  const auto all = csv_rows(*csv_fixture(), std::nullopt);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[2][0], "(hand data unavailable)");
   EXPECT_EQ(all[2][1], "");
-  EXPECT_THROW(csv_rows(csv_fixture(), std::vector<size_t>{3}), std::out_of_range);
+  EXPECT_THROW(csv_rows(*csv_fixture(), std::vector<size_t>{3}), std::out_of_range);
+  // Rows not yet worked out cannot be written.
+  core::display::HandListTable partial(std::vector<HandListRow>(2));
+  partial.store(0, {core::display::HandListCells{}});
+  EXPECT_THROW(csv_rows(partial, std::vector<size_t>{1}), std::out_of_range);
 }
 
 TEST(HandListCsv, GoldenBytes) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("hands.csv").toStdString();
-  const ExportMessage message = write_csv_export(csv_fixture(), {0, 1, 2}, path);
+  const ExportMessage message = write_csv_export(*csv_fixture(), {0, 1, 2}, path);
   EXPECT_EQ(message.title, "Export Complete");
   EXPECT_EQ(message.text, "Exported 3 row(s) to:\n" + path);
   const std::string first =
@@ -405,7 +463,7 @@ TEST(HandListCsv, GoldenBytes) {
 TEST(HandListCsv, NoRowShownWritesTheTitlesAlone) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("none.csv").toStdString();
-  const ExportMessage message = write_csv_export(csv_fixture(), {}, path);
+  const ExportMessage message = write_csv_export(*csv_fixture(), {}, path);
   EXPECT_EQ(message.title, "Export Complete");
   EXPECT_EQ(message.text, "Exported 0 row(s) to:\n" + path);
   EXPECT_EQ(test::read_file(path), std::string("\xef\xbb\xbf") + HEADER_LINE);
@@ -438,7 +496,7 @@ TEST(HandListCsv, AFailedWriteLeavesTheEarlierFile) {
   ExportMessage message;
   {
     FileSizeLimit limit(64);
-    message = write_csv_export(csv_fixture(), {0, 1, 2}, path);
+    message = write_csv_export(*csv_fixture(), {0, 1, 2}, path);
   }
   EXPECT_EQ(message.title, "Export Failed");
   EXPECT_EQ(message.text.rfind("Couldn't write the file:\n", 0), 0u) << message.text;
@@ -446,7 +504,7 @@ TEST(HandListCsv, AFailedWriteLeavesTheEarlierFile) {
   EXPECT_EQ(test::read_file(path), "earlier");
 
   const std::string folder = dir.filePath("no-such-folder/hands.csv").toStdString();
-  EXPECT_EQ(write_csv_export(csv_fixture(), {0}, folder).title, "Export Failed");
+  EXPECT_EQ(write_csv_export(*csv_fixture(), {0}, folder).title, "Export Failed");
 }
 
 TEST(HandListCsv, ExportAsksForTheFileAndReportsOrCancels) {
@@ -480,7 +538,7 @@ TEST(HandListReplay, ManyKeepsTheGivenOrderAndDropsTheMissing) {
                 showdown_hand("h2", "2024-03-02T10:00:00", {"A\u2660", "K\u2666"}),
                 showdown_hand("h3", "2024-03-03T10:00:00", {"A\u2660", "K\u2666"})});
   ReplayRecorder recorder;
-  HandListApi api(base::Json::object(), stored.path(), HERO);
+  HandListApi api(test::table_of({}), stored.path(), HERO);
   api.replay_many({"h3", "nope", "h1", "h2", "h1"});
   api.replay_many({"nope", "gone"});
   api.replay_many({});
@@ -492,7 +550,7 @@ TEST(HandListReplay, ManyKeepsTheGivenOrderAndDropsTheMissing) {
 }
 
 TEST(HandListPage, TemplateFillsEveryPlaceInOrder) {
-  base::Json payload = {{"title", "<b>A & B</b> {{payload}}"}, {"rows", base::Json::array()}};
+  base::Json payload = {{"title", "<b>A & B</b> {{payload}}"}, {"count", 0}};
   payload["note"] = "</script><script>alert(1)</script>";
   payload["cards"] = "A\u2660 \u00c9";
   const std::string page =

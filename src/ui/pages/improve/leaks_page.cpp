@@ -394,7 +394,7 @@ void LeaksPage::_on_opportunity_study(const coaching::Leak& finding) {
 }
 
 void LeaksPage::_on_opportunity_view(const coaching::Leak& finding) {
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
     rows = database::evidence_rows(

@@ -486,7 +486,7 @@ void LeaksPage::_on_matchup_info_toggled(int index) {
 }
 
 void LeaksPage::_on_matchup_leak_clicked(const MatchupLeakEntry& leak) {
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
     rows = database::hands_for_preflop_matchup_query(*db_, engine_scope(), leak.decision_type,
@@ -583,7 +583,7 @@ void LeaksPage::_on_leak_category_changed(const QString& category) {
 }
 
 void LeaksPage::_on_cross_leak_clicked(const LeakEntry& leak) {
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
     rows =
@@ -612,7 +612,7 @@ QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args) {
 }
 
 void LeaksPage::_on_leak_clicked(const std::string& leak_id, const std::string& title) {
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
     rows = database::hands_for_leak_query(*db_, rows_scope(), leak_id);
@@ -654,7 +654,7 @@ QFrame* LeaksPage::build_gto_view(const LeaksPageArgs& args) {
 }
 
 void LeaksPage::_on_gto_leak_clicked(const GtoMatchupLeakEntry& leak) {
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
     rows = database::hands_by_matchup_hand_ids_query(*db_, hero_, leak.decision_type,

@@ -518,7 +518,7 @@ void OverviewTab::_fit_split() {
 
 void OverviewTab::_on_stat_clicked(const std::string& key, const QString& label) {
   if (scope_.db == nullptr) return;
-  std::vector<database::HandListRow> rows;
+  std::vector<models::HandListRow> rows;
   {
     const std::lock_guard<std::recursive_mutex> lock(database::query_lock());
     rows = database::hands_for_stat_query(*scope_.db, scope_.rows().of_type("cash"), key);

@@ -294,7 +294,7 @@ void SessionsTab::_on_double_click(int row, int) {
   const database::SessionRow session = cash_rows_[static_cast<std::size_t>(row)];
   std::optional<std::string> site;
   if (scope_.site && !scope_.site->isEmpty()) site = scope_.site->toStdString();
-  std::vector<database::HandListRow> hands;
+  std::vector<models::HandListRow> hands;
   {
     const std::lock_guard<std::recursive_mutex> lock(database::query_lock());
     hands = database::hands_for_session_query(*scope_.db, scope_.hero.toStdString(), session.day,

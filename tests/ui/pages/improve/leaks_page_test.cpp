@@ -33,6 +33,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/improve/opportunities_card.h"
 #include "ui/pages/improve/overlap_container.h"
+#include "ui/web/hand_list_web.h"
 #include "ui/web/web_test_env.h"
 #include "ui/web/web_window_launch.h"
 
@@ -737,11 +738,11 @@ TEST_F(LeaksViewTest, HandListsAndGridsAreTitledByWhatOpensThem) {
   // A finding without evidence lists no hands; with evidence its stored hands, titled by it.
   coaching::Leak leak = finding("a");
   list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
-  EXPECT_TRUE(list.at("rows").empty());
+  EXPECT_TRUE(web::hand_list_web::rows_from_launch(list.at("rows")).empty());
   EXPECT_EQ(list.at("stat_label"), "Finding a");
   leak.evidence = coaching::Evidence{{"gone", "demo-3", "demo-5"}, 3, {}, 0.0};
   list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
-  EXPECT_EQ(list.at("rows").size(), 2u);
+  EXPECT_EQ(web::hand_list_web::rows_from_launch(list.at("rows")).size(), 2u);
   const base::Json replay =
       launched("hand_replayer_web", [&] { page()->_on_opportunity_study(leak); });
   EXPECT_FALSE(replay.empty());
@@ -767,7 +768,7 @@ TEST_F(LeaksViewTest, StudyWithOnlyMissingHandsOpensNothing) {
   page()->_on_opportunity_study(leak);
   // A launch that did happen writes before the next one: open a list to have something to wait on.
   const base::Json list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
-  EXPECT_TRUE(list.at("rows").empty());
+  EXPECT_TRUE(web::hand_list_web::rows_from_launch(list.at("rows")).empty());
   EXPECT_FALSE(fs::exists(out));
 }
 

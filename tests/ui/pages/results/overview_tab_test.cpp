@@ -27,6 +27,7 @@
 #include "ui/kit/plot.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/results/tournament_view.h"
+#include "ui/web/hand_list_web.h"
 
 namespace quillrake::ui::pages::results {
 namespace {
@@ -378,7 +379,8 @@ TEST_F(OverviewTest, AStatCardOpensItsHandsTitledWithTheCardsLabel) {
     vpip_hands = st.column_int64(0);
   }
   ASSERT_GT(vpip_hands, 0);
-  EXPECT_EQ(static_cast<long long>(payload.at("rows").size()), vpip_hands);
+  EXPECT_EQ(static_cast<long long>(web::hand_list_web::rows_from_launch(payload.at("rows")).size()),
+            vpip_hands);
 }
 
 TEST_F(OverviewTest, ACashThenATournamentRefreshDrawsOnlyTheSecond) {

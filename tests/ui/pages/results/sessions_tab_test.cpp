@@ -22,6 +22,7 @@
 #include "ui/pages/results/log_tournament_result_dialog.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/tournament_view.h"
+#include "ui/web/hand_list_web.h"
 
 namespace quillrake::ui::pages::results {
 namespace {
@@ -141,9 +142,10 @@ TEST_F(SessionsTest, AnUnlabelledSessionOpensItsHandsUnderUnknownStakes) {
   page._on_double_click(1, 3);
   const base::Json payload = launched();
   EXPECT_EQ(payload.at("stat_label"), "2026-01-05 \u00b7 Unknown stakes");
-  ASSERT_EQ(payload.at("rows").size(), 2u);
-  EXPECT_EQ(payload.at("rows")[0][0], "c1");  // oldest first
-  EXPECT_EQ(payload.at("rows")[1][0], "c2");
+  const auto rows = web::hand_list_web::rows_from_launch(payload.at("rows"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].hand_id, "c1");  // oldest first
+  EXPECT_EQ(rows[1].hand_id, "c2");
   expect_launch();
   page._on_double_click(0, 0);
   EXPECT_EQ(launched().at("stat_label"), "2026-01-05 \u00b7 $1/$2");

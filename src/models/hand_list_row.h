@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace quillrake::database {
+namespace quillrake::models {
 
 /// One hand of one player, the input of every hand list; the hand itself is loaded only when the
 /// list opens. Money in stored units (US dollars for cash hands).
@@ -16,4 +16,4 @@ struct HandListRow {
   bool operator==(const HandListRow&) const = default;
 };
 
-}  // namespace quillrake::database
+}  // namespace quillrake::models

@@ -1,4 +1,4 @@
-#include "ui/web/hand_list_grid.h"
+#include "core/display/hand_list_grid.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "core/analysis/hand_notation.h"
 
-namespace quillrake::ui::web::hand_list_web {
+namespace quillrake::core::display {
 
 namespace {
 
@@ -135,4 +135,4 @@ base::Json to_json(const RangeGrid& grid) {
   return out;
 }
 
-}  // namespace quillrake::ui::web::hand_list_web
+}  // namespace quillrake::core::display

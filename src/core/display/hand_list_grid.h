@@ -13,7 +13,7 @@
 // The shown-hands grid of both hand lists (the web page and the Qt panel): the hole cards
 // actually seen in the hands shown, counted per starting-hand notation on the 13x13 chart, each
 // cell leading to its hands. The page applies the same rule in script over the rows it shows.
-namespace quillrake::ui::web::hand_list_web {
+namespace quillrake::core::display {
 
 /// Tool tip of the Range Grid button in both hand lists.
 inline constexpr std::string_view RANGE_TOOLTIP =
@@ -70,4 +70,4 @@ base::Json to_json(const RangeGridCell& cell);
 /// {"caveat", "cells"}.
 base::Json to_json(const RangeGrid& grid);
 
-}  // namespace quillrake::ui::web::hand_list_web
+}  // namespace quillrake::core::display

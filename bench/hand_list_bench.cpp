@@ -17,6 +17,8 @@
 // The last line is JSON: {"rows", "bare_query_ms", "payload_ms", "payload_ratio", "page_bytes",
 // "bare_draw_ms", "first_draw_ms", "draw_ratio", "bare_reorder_ms", "sort_ms", "sort_ratio",
 // "panel_fill_ms", "first_rows_ms", "all_rows_ms", "peak_rss_mb"}.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -226,7 +228,11 @@ double peak_rss_mb() {
   return 0.0;
 }
 
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Memory the earlier steps freed goes back to the system first, so the peak is the launch's.
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 struct Launch {
   double first_rows_ms;
@@ -317,11 +323,20 @@ int main(int argc, char** argv) {
     size_t page_bytes = 0;
     std::shared_ptr<core::display::HandListTable> table;
     {
-      table = hlw::load_table(launch);
+      // The host's work for the page: the loader's batches, then every part as the page asks.
+      table =
+          std::make_shared<core::display::HandListTable>(hlw::rows_from_launch(launch.at("rows")));
+      auto loader = std::make_shared<hlw::ListLoader>(table, db_path,
+                                                      std::string(core::parsers::DEMO_HERO), "$");
       page_bytes += hlw::build_html(hlw::page_head(table->size(), "VPIP")).size();
-      for (size_t from = 0; from < table->size(); from += hlw::PART_ROWS)
-        page_bytes +=
-            hlw::rows_part(*table, from, std::min(table->size(), from + hlw::PART_ROWS)).size();
+      hlw::HandListApi host(table, db_path, std::string(core::parsers::DEMO_HERO), {}, loader);
+      for (size_t from = 0; from < table->size();) {
+        const std::string part = host.rows(from);
+        page_bytes += part.size();
+        from += base::read_json(part.substr(0, part.find(", \"chunks\"")) + "}")
+                    .at("count")
+                    .get<size_t>();
+      }
     }
     const double payload_ms = ms_since(start);
     std::cerr << "payload " << payload_ms << " ms\n";

@@ -4,11 +4,11 @@
 // set as text, never as markup.
 //
 // PAYLOAD (set by the page template) is the list without its rows. A part of rows from the host
-// is {"from", "count", "strings", "cells"}: per row ROW_INTS indexes into its strings (-1 for
-// none): the hand id, 1 or 0 (available; a number, not an index), each column's text (a card
-// column's cards joined by blanks), the row's colours ("column\ncolour\n..."), and its position
-// and hole cards ("position\nhole cards") only when those differ from its Position and Hole Cards
-// cells.
+// is {"from", "count", "chunks"}, each chunk {"from", "count", "strings", "cells"}: per row
+// ROW_INTS indexes into the chunk's strings (-1 for none): the hand id, 1 or 0 (available; a
+// number, not an index), each column's text (a card column's cards joined by blanks), the row's
+// colours ("column\ncolour\n..."), and its position and hole cards ("position\nhole cards") only
+// when those differ from its Position and Hole Cards cells.
 //
 // The table is a window over the rows: a body as tall as the rows shown (30 each) and the row
 // elements of the part of it in view, remade as it scrolls, so a list of a million rows costs
@@ -239,6 +239,13 @@ function makeRow(index) {
   return row;
 }
 
+function indexesTo(n) {
+  const out = new Int32Array(n);
+  for (let i = 0; i < n; i += 1) out[i] = i;
+  return out;
+}
+// 0, 1, 2, ... for every row of the list, made once.
+let payloadIndexes = indexesTo(Math.max(COUNT, 1));
 /// Payload indexes in on-screen order.
 let order = new Int32Array(0);
 // Whether each payload row is hidden by the filter panel.
@@ -291,8 +298,8 @@ function fillVisible() {
 /// The element of payload row `index` while it is in view, else null.
 function rowElement(index) { return rendered.get(index) || null; }
 
-/// Takes a part of rows from the host: at the end, in payload order (no sort is applied while
-/// rows come), hidden when the filter panel's ids leave them out.
+/// Takes a chunk of rows from the host: at the end, in payload order (no sort is applied while
+/// rows come), hidden when the filter panel's ids leave them out. restripe() shows them.
 function addRows(part) {
   const first = part.from;
   const count = part.count;
@@ -308,15 +315,14 @@ function addRows(part) {
     hidden = more;
   }
   partOf.fill(number, first, first + count);
-  const longer = new Int32Array(order.length + count);
-  longer.set(order);
-  for (let i = 0; i < count; i += 1) {
-    longer[order.length + i] = first + i;
-    if (shownIds !== null && !shownIds.has(rowId(first + i))) hidden[first + i] = 1;
+  for (let i = first; i < first + count; i += 1) {
+    if (shownIds !== null && !shownIds.has(rowId(i))) hidden[i] = 1;
   }
-  order = longer;
   loaded = first + count;
-  restripe();
+  sortKeys.clear();  // keys are of every row
+  // No sort applies while rows come: the order is the payload's.
+  if (payloadIndexes.length < loaded) payloadIndexes = indexesTo(loaded);
+  order = payloadIndexes.subarray(0, loaded);
 }
 
 headingEl.textContent = PAYLOAD.heading;
@@ -409,10 +415,11 @@ function whenComplete(key, fn) {
 function finishLoading() {
   showLoading();
   performance.mark('hand-list-rows');
+  // The filter panel counts the whole list first: what waited (a grid) must not be closed by it.
+  window.dispatchEvent(new Event('rowscomplete'));
   const due = Array.from(waiting.values());
   waiting.clear();
   for (const fn of due) fn();
-  window.dispatchEvent(new Event('rowscomplete'));
 }
 
 function loadFailed(message) {
@@ -443,7 +450,9 @@ async function loadRows() {
       return;
     }
     if (part.from !== loaded) continue;  // a part already had
-    if (part.count) addRows(part);
+    if (part.count === 0) continue;
+    for (const chunk of part.chunks) addRows(chunk);
+    restripe();
   }
   finishLoading();
 }
@@ -673,9 +682,7 @@ function showSortState() {
 }
 
 function payloadOrder() {
-  const out = new Int32Array(loaded);
-  for (let i = 0; i < loaded; i += 1) out[i] = i;
-  return out;
+  return payloadIndexes.slice(0, loaded);
 }
 
 function applyOrder(next) {

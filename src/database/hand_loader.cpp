@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/iso_datetime.h"
 #include "base/json_writer.h"
+#include "base/text.h"
 #include "config/logging.h"
 
 namespace quillrake::database {
@@ -205,19 +206,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // The stored card lists as the program writes them: ["A\u2660", "K\u2666"] with ", " between
 // plain ASCII strings whose only escapes are \uXXXX outside the surrogates. Anything else (none
 // when the list is as written) is left to the JSON reader: false.
@@ -252,7 +240,7 @@ bool read_written_cards(std::string_view text, std::vector<models::DisplayCard>&
         code = code * 16 + static_cast<unsigned>(digit);
       }
       if (code >= 0xD800 && code <= 0xDFFF) return false;
-      append_utf8(card, code);
+      base::append_utf8(card, static_cast<char32_t>(code));
       i += 5;
     }
     cards.push_back(std::move(card));

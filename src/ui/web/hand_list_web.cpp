@@ -1,11 +1,5 @@
 #include "ui/web/hand_list_web.h"
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <QByteArray>
 #include <QMetaObject>
 #include <QPointer>
@@ -52,8 +46,6 @@ std::mutex opener_mutex;
 ReplayOpener replay_opener;
 std::mutex hook_mutex;
 BatchHook batch_hook;
-// How much lower the loading threads run than the window's.
-constexpr int LOADING_NICENESS = 10;
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -272,8 +264,10 @@ base::Json page_head(size_t count, std::string_view stat_label) {
   return out;
 }
 
-std::string rows_part(const display::HandListTable& table, size_t from, size_t to) {
-  if (from > to || to > table.ready()) throw std::out_of_range("rows not ready");
+namespace {
+
+// rows_part() for rows the caller knows to be worked out (the ones it has just built).
+std::string encode_rows(const display::HandListTable& table, size_t from, size_t to) {
   // The part's texts, each once: most columns repeat a few texts over many rows.
   std::unordered_map<std::string_view, int> index_of;
   std::vector<std::string_view> strings;
@@ -341,6 +335,28 @@ std::string rows_part(const display::HandListTable& table, size_t from, size_t t
   return out;
 }
 
+}  // namespace
+
+std::string rows_part(const display::HandListTable& table, size_t from, size_t to) {
+  if (from > to || to > table.ready()) throw std::out_of_range("rows not ready");
+  return encode_rows(table, from, to);
+}
+
+std::string part_of_chunks(size_t from, size_t count, const std::vector<std::string>& chunks) {
+  size_t bytes = 64;
+  for (const auto& chunk : chunks) bytes += chunk.size() + 2;
+  std::string out;
+  out.reserve(bytes);
+  out += "{\"from\": " + std::to_string(from) + ", \"count\": " + std::to_string(count) +
+         ", \"chunks\": [";
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += chunks[i];
+  }
+  out += "]}";
+  return out;
+}
+
 BatchHook set_batch_hook(BatchHook hook) {
   std::lock_guard lock(hook_mutex);
   return std::exchange(batch_hook, std::move(hook));
@@ -358,14 +374,6 @@ int load_workers() {
   return std::clamp(static_cast<int>(cores), 1, MAX_LOAD_WORKERS);
 }
 
-// The list's loading yields the processor to the window (its own UI thread and the view's
-// processes) while they start and draw; threads started from this one inherit it.
-void yield_to_the_window() {
-#ifdef __linux__
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADING_NICENESS);
-#endif
-}
-
 }  // namespace
 
 ListLoader::ListLoader(std::shared_ptr<display::HandListTable> table, std::string db_path,
@@ -381,8 +389,16 @@ ListLoader::~ListLoader() {
   thread_.join();
 }
 
+std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first) {
+  std::lock_guard lock(chunks_mutex_);
+  const auto it = chunks_.find(first);
+  if (it == chunks_.end()) return std::nullopt;
+  auto chunk = std::move(it->second);
+  chunks_.erase(it);
+  return chunk;
+}
+
 void ListLoader::run() {
-  yield_to_the_window();
   try {
     database::LoadProblems problems;
     database::BatchLoadOptions options;
@@ -400,6 +416,10 @@ void ListLoader::run() {
         table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
           table_->build(first, count, hands, subject_, currency_);
+          // Written here, beside the cells, so that the page's parts cost a copy each.
+          std::string text = encode_rows(*table_, first, first + count);
+          std::lock_guard lock(chunks_mutex_);
+          chunks_.emplace(first, std::pair(count, std::move(text)));
         },
         options);
     // A damaged hand costs its row only; the log says how many the list could not read.
@@ -409,10 +429,10 @@ void ListLoader::run() {
           " stored hand(s) as unavailable: their stored data cannot be read");
     }
   } catch (const std::exception& e) {
-    config::get_logger(LOGGER).exception(std::string(FAILURE_MESSAGE));
+    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
     table_->fail(e.what());
   } catch (...) {
-    config::get_logger(LOGGER).exception(std::string(FAILURE_MESSAGE));
+    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
     table_->fail("unknown error");
   }
 }
@@ -437,8 +457,13 @@ OpenList open_list(const base::Json& data) {
   ids.reserve(rows.size());
   for (const HandListRow& row : rows) ids.push_back(row.hand_id);
   out.session = std::async(std::launch::async, [db_path, ids = std::move(ids), subject] {
-                  yield_to_the_window();
-                  return std::make_shared<filters::FilterSession>(db_path, ids, subject);
+                  try {
+                    return std::make_shared<filters::FilterSession>(db_path, ids, subject);
+                  } catch (...) {
+                    // The window is open by then: the panel stays empty and the log says why.
+                    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
+                    throw;
+                  }
                 }).share();
 
   out.table = std::make_shared<display::HandListTable>(std::move(rows));
@@ -680,7 +705,17 @@ std::string HandListApi::rows(size_t from) {
   }
   const size_t cap = from == 0 ? FIRST_PART_ROWS : PART_ROWS;
   const size_t to = std::max(from, std::min(ready, from + cap));
-  return rows_part(*table_, from, to);
+  std::vector<std::string> chunks;
+  size_t at = from;
+  while (at < to && loader_) {
+    auto chunk = loader_->take_chunk(at);
+    if (!chunk) break;
+    if (at + chunk->first > to) break;  // past the part's end: the rest is written below
+    chunks.push_back(std::move(chunk->second));
+    at += chunk->first;
+  }
+  if (at < to) chunks.push_back(rows_part(*table_, at, to));
+  return part_of_chunks(from, to - from, chunks);
 }
 
 filters::FilterSession& HandListApi::session() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/json_writer.h"
@@ -110,7 +112,7 @@ base::Json page_head(size_t count, std::string_view stat_label);
 /// colours and its position with hole cards.
 inline constexpr size_t ROW_INTS = core::display::COLUMN_COUNT + 4;
 
-/// Rows [from, to) of `table` (all ready) as the page reads them, one JSON text:
+/// Rows [from, to) of `table` (all ready) as the page reads them, one chunk of JSON text:
 /// {"from", "count", "strings", "cells"}. "strings" holds each text of the part once; "cells"
 /// holds ROW_INTS numbers a row, indexes into "strings" or -1 for none: the hand id, then 1 or
 /// 0 (available: a number, not an index), each column's text (a card column's cards joined by
@@ -119,6 +121,10 @@ inline constexpr size_t ROW_INTS = core::display::COLUMN_COUNT + 4;
 /// "position\nhole cards joined by blanks".
 std::string rows_part(const core::display::HandListTable& table, size_t from, size_t to);
 
+/// What the page fetches: {"from", "count", "chunks"}, the chunks (rows_part() texts) of rows
+/// [from, from + count) one after another.
+std::string part_of_chunks(size_t from, size_t count, const std::vector<std::string>& chunks);
+
 /// Tests: runs `hook` before each batch of a list's hands is loaded, with its first row, on the
 /// loading thread (it may block there to hold the list in the middle); empty runs none. Returns
 /// the hook it displaces.
@@ -126,8 +132,9 @@ using BatchHook = std::function<void(size_t first)>;
 BatchHook set_batch_hook(BatchHook hook);
 
 /// Loads a list's hands on threads of its own, in batches from the newest row, and fills its
-/// table; a failure fails the table with its message (and is logged). Stops and waits for its
-/// threads when destroyed.
+/// table, writing each batch's rows as the page reads them (rows_part()) on the same thread;
+/// a failure fails the table with its message (and is logged). Stops and waits for its threads
+/// when destroyed.
 class ListLoader {
  public:
   ListLoader(std::shared_ptr<core::display::HandListTable> table, std::string db_path,
@@ -136,8 +143,16 @@ class ListLoader {
   ListLoader(const ListLoader&) = delete;
   ListLoader& operator=(const ListLoader&) = delete;
 
+  /// The written rows of the batch that starts at row `first`, handed over once (the page reads
+  /// each part once); none when there is no such batch or it was taken or is not written yet.
+  /// Any thread.
+  std::optional<std::pair<size_t, std::string>> take_chunk(size_t first);
+
  private:
   void run();
+
+  std::mutex chunks_mutex_;
+  std::unordered_map<size_t, std::pair<size_t, std::string>> chunks_;  // first -> (rows, text)
 
   const std::shared_ptr<core::display::HandListTable> table_;
   const std::string db_path_;
@@ -255,9 +270,9 @@ class HandListApi : public BridgeHost {
   ~HandListApi() override;
 
   /// The ready rows from `from` on, up to FIRST_PART_ROWS from the first row and PART_ROWS
-  /// after, as rows_part(); waits up to PART_WAIT_MS
-  /// for one to be ready when none is (then answers with none). Throws the loading's failure
-  /// and std::out_of_range for a start beyond the list. Any thread.
+  /// after, as part_of_chunks() (the loader's written batches, or rows written here); waits up
+  /// to PART_WAIT_MS for one to be ready when none is (then answers with none). Throws the
+  /// loading's failure and std::out_of_range for a start beyond the list. Any thread.
   std::string rows(size_t from);
   /// Where the page fetches rows(): "quillrake:/data/<key>/rows", served while the host lives;
   /// the answer is rows() or {"error": message}.

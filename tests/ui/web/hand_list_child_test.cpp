@@ -38,6 +38,20 @@ using test::StoredHands;
 
 constexpr int WAIT_MS = 30000;
 
+// Closes every web window when it goes, so the child's event loop ends however a test ends.
+struct CloseAllWindows {
+  ~CloseAllWindows() {
+    for (WebWindow* w : test::shown_web_windows()) w->close();
+  }
+};
+
+// The child's one window once it shows; null when none shows in time.
+WebWindow* the_one_window() {
+  if (!QTest::qWaitFor([] { return test::shown_web_windows().size() == 1; }, WAIT_MS))
+    return nullptr;
+  return test::shown_web_windows().front();
+}
+
 class WebViewHandListChild : public test::WebViewChildTest {
  protected:
   void SetUp() override {
@@ -61,13 +75,9 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
   asker.queue(kit::Answer::choose(csv));
   bool driven = false;
   QTimer::singleShot(0, [&] {
-    struct CloseAll {
-      ~CloseAll() {
-        for (WebWindow* w : test::shown_web_windows()) w->close();
-      }
-    } close_all;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 1; }, WAIT_MS));
-    WebWindow* list = test::shown_web_windows().front();
+    const CloseAllWindows close_all;
+    WebWindow* list = the_one_window();
+    ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->windowTitle().toStdString(), "<VPIP> \u2014 2 hands");
     EXPECT_EQ(list->size(), QSize(1500, 640));
     ASSERT_TRUE(wait_until(list,
@@ -154,13 +164,9 @@ TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAll
   HeldBatches held(500);
   bool driven = false;
   QTimer::singleShot(0, [&] {
-    struct CloseAll {
-      ~CloseAll() {
-        for (WebWindow* w : test::shown_web_windows()) w->close();
-      }
-    } close_all;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown_web_windows().size() == 1; }, WAIT_MS));
-    WebWindow* list = test::shown_web_windows().front();
+    const CloseAllWindows close_all;
+    WebWindow* list = the_one_window();
+    ASSERT_NE(list, nullptr);
     // The newest rows show while the rest are held, under the loading line.
     ASSERT_TRUE(
         wait_until(list, "typeof HandListPage === 'object' && HandListPage.loaded() === 500"));
@@ -194,8 +200,13 @@ TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAll
     EXPECT_EQ(js(list, "HandListPage.state().order.slice(0, 3).join(' ')").toString(),
               QStringLiteral("0 1 2"));
     EXPECT_GT(held.waiting(), 0);
+    // So does the grid: no popup over part of the list.
+    js(list, "document.getElementById('range-btn').click(); 1");
+    EXPECT_EQ(js(list, "HandListPage.waiting().join(' ')").toString(), QStringLiteral("sort grid"));
+    EXPECT_EQ(js(list, "document.querySelectorAll('#range-pop').length").toInt(), 0);
 
-    // Once every row is in, the sort covers all of them and the filter the new ones too.
+    // Once every row is in, the sort covers all of them, the grid opens over every row shown
+    // and the filter covers the new rows too.
     held.release();
     ASSERT_TRUE(wait_until(list, "HandListPage.complete() && HandListPage.waiting().length === 0"));
     EXPECT_TRUE(js(list, "document.getElementById('loading').hidden").toBool());
@@ -207,6 +218,11 @@ TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAll
     EXPECT_EQ(js(list, "HandListPage.state().sortCol").toInt(), 3);
     EXPECT_EQ(js(list, "HandListPage.shownOrder().length").toLongLong(),
               js(list, "FilterPanelPage.shown()").toLongLong());
+    EXPECT_EQ(js(list, "document.querySelectorAll('#range-pop').length").toInt(), 1);
+    EXPECT_TRUE(js(list,
+                   "document.querySelector('.range-caveat').textContent.includes(' of ' + "
+                   "HandListPage.shownOrder().length + ' hand(s)')")
+                    .toBool());
     // The damaged and the missing hands show as unavailable rows, in their places.
     for (int index : {777, 1100}) {
       const QString at = QString::number(index);

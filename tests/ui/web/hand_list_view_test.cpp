@@ -119,7 +119,9 @@ class StubBridge : public BridgeHost {
         serve_data(this,
                    [this](QWebEngineUrlRequestJob* job, const QString&, const QUrlQuery& query) {
                      const size_t from = query.queryItemValue(QStringLiteral("from")).toULongLong();
-                     const std::string part = rows_part(*table_, from, table_->ready());
+                     const size_t to = table_->ready();
+                     const std::string part =
+                         part_of_chunks(from, to - from, {rows_part(*table_, from, to)});
                      reply_data(job, QByteArray::fromStdString(part));
                    })
             .toStdString() +

@@ -451,8 +451,11 @@ async function loadRows() {
     }
     if (part.from !== loaded) continue;  // a part already had
     if (part.count === 0) continue;
+    const first = loaded === 0;
     for (const chunk of part.chunks) addRows(chunk);
     restripe();
+    // The newest rows are painted before the next part is read.
+    if (first) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
   finishLoading();
 }

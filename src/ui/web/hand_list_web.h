@@ -98,8 +98,9 @@ inline constexpr size_t FIRST_PART_ROWS = 1000;
 /// How long a call for rows waits for the next ones before answering with none (the page then
 /// asks again), so that no call outlasts the window by more.
 inline constexpr int PART_WAIT_MS = 250;
-/// Threads that load a list's hands at most.
-inline constexpr int MAX_LOAD_WORKERS = 8;
+/// Threads that load a list's hands at most: more only compete with the window's own processes
+/// for the cores while its first rows are drawn.
+inline constexpr int MAX_LOAD_WORKERS = 4;
 
 /// The page payload without its rows, which the page asks for in parts once it shows: "title",
 /// "heading", "heading_label", "count" (rows of the list), the column facts ("columns",

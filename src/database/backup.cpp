@@ -323,22 +323,28 @@ const std::set<std::pair<std::string, std::string>>& own_schema_objects() {
   return objects;
 }
 
-// The CREATE text of every index a new file holds, by name.
+// The CREATE text of every index (trigger) a new file holds, by name.
+std::map<std::string, std::string> own_sql_of(const char* type) {
+  std::map<std::string, std::string> out;
+  PokerDatabase fresh(":memory:");
+  Statement st =
+      fresh.conn.prepare("SELECT name, sql FROM sqlite_master WHERE type = ? AND sql IS NOT NULL");
+  st.bind(1, type);
+  while (st.step()) out.emplace(st.column_text(0), st.column_text(1));
+  return out;
+}
 const std::map<std::string, std::string>& own_index_sql() {
-  static const std::map<std::string, std::string> indexes = [] {
-    std::map<std::string, std::string> out;
-    PokerDatabase fresh(":memory:");
-    Statement st = fresh.conn.prepare(
-        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-    while (st.step()) out.emplace(st.column_text(0), st.column_text(1));
-    return out;
-  }();
+  static const std::map<std::string, std::string> indexes = own_sql_of("index");
   return indexes;
 }
+const std::map<std::string, std::string>& own_trigger_sql() {
+  static const std::map<std::string, std::string> triggers = own_sql_of("trigger");
+  return triggers;
+}
 
-// A restored file must hold nothing but our own tables and indexes: a trigger would run on
-// the next write (one that deletes rows on insert would empty tables), a view or a virtual
-// table is nothing this program makes. Returns what does not belong, named by kind and name.
+// A restored file must hold nothing but our own tables, indexes and triggers: a trigger would run
+// on the next write (one that deletes rows on insert would empty tables), a view or a virtual table
+// is nothing this program makes. Returns what does not belong, named by kind and name.
 std::vector<std::string> foreign_schema_objects(Connection& conn) {
   const auto& own = own_schema_objects();
   std::vector<std::string> out;
@@ -357,7 +363,12 @@ std::vector<std::string> foreign_schema_objects(Connection& conn) {
     std::string create, second;
     words >> create >> second;
     const bool is_virtual = second == "virtual";
-    if (!is_virtual && own.count({type, name})) continue;
+    // A trigger of ours runs on every write: only our own text may stand under its name.
+    const bool own_text = type != "trigger" || [&] {
+      const auto it = own_trigger_sql().find(name);
+      return it != own_trigger_sql().end() && it->second == sql;
+    }();
+    if (!is_virtual && own_text && own.count({type, name})) continue;
     out.push_back((is_virtual ? std::string("virtual table") : type) + " \"" + name + "\"");
   }
   // An index that an interrupted rebuild left to be made again is made at the next open from

@@ -1,5 +1,8 @@
 #include "database/engine_cache.h"
 
+#include <array>
+#include <utility>
+
 #include "base/json_writer.h"
 #include "config/logging.h"
 #include "core/coaching/leak_records.h"
@@ -15,18 +18,106 @@ const config::Logger& engine_log() { return config::get_logger("database.engine_
 
 }  // namespace
 
-std::string data_version(Connection& conn) {
-  Statement nodes = conn.prepare("SELECT COALESCE(MAX(rowid), 0) FROM decision_nodes");
-  const std::int64_t max_node = nodes.step() ? nodes.column_int64(0) : 0;
-  Statement cash = conn.prepare("SELECT COUNT(*) FROM hands WHERE session_type = 'cash'");
-  const std::int64_t cash_hands = cash.step() ? cash.column_int64(0) : 0;
-  Statement gen = conn.prepare("SELECT value FROM derived_state WHERE key = ?");
-  gen.bind(1, "stats_rebuild_generation");
-  std::string generation = "0";
-  if (gen.step() && !gen.is_null(0)) generation = gen.column_text(0);
-  return std::to_string(coaching::ENGINE_VERSION) + ":" + std::to_string(max_node) + ":" +
-         std::to_string(cash_hands) + ":" + generation;
+namespace {
+
+constexpr const char* COUNT_CASH_HANDS = "SELECT COUNT(*) FROM hands WHERE session_type = 'cash'";
+
+// The triggers that keep the count. A REPLACE into `hands` would go uncounted (its deletes fire
+// no trigger), but nothing writes hands that way.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> CASH_COUNT_TRIGGERS = {{
+    {"hands_cash_count_insert",
+     "CREATE TRIGGER hands_cash_count_insert AFTER INSERT ON hands "
+     "WHEN NEW.session_type = 'cash' BEGIN "
+     "UPDATE derived_state SET value = value + 1 WHERE key = 'cash_hand_count'; END"},
+    {"hands_cash_count_delete",
+     "CREATE TRIGGER hands_cash_count_delete AFTER DELETE ON hands "
+     "WHEN OLD.session_type = 'cash' BEGIN "
+     "UPDATE derived_state SET value = value - 1 WHERE key = 'cash_hand_count'; END"},
+    {"hands_cash_count_update",
+     "CREATE TRIGGER hands_cash_count_update AFTER UPDATE OF session_type ON hands "
+     "WHEN (OLD.session_type = 'cash') IS NOT (NEW.session_type = 'cash') BEGIN "
+     "UPDATE derived_state SET value = value + "
+     "CASE WHEN NEW.session_type = 'cash' THEN 1 ELSE -1 END "
+     "WHERE key = 'cash_hand_count'; END"},
+}};
+
+// The triggers of ours present, as a condition's value list.
+std::string trigger_names() {
+  std::string out;
+  for (const auto& [name, sql] : CASH_COUNT_TRIGGERS)
+    out += (out.empty() ? "'" : ", '") + std::string(name) + "'";
+  return out;
 }
+
+// The kept count, or none when the file keeps none that can be trusted: the key is missing or
+// not a whole number, or a trigger is missing. Columns `count_col` and `triggers_col` of `st`.
+std::optional<std::int64_t> kept_count(const Statement& st, int count_col, int triggers_col) {
+  if (st.column_int64(triggers_col) != static_cast<std::int64_t>(CASH_COUNT_TRIGGERS.size()))
+    return std::nullopt;
+  if (sqlite3_column_type(st.raw(), count_col) != SQLITE_INTEGER) {
+    // Stored as text by the column's affinity; a whole number reads back as an integer.
+    const std::optional<std::string> text = st.column_opt_text(count_col);
+    if (!text || text->empty() || text->find_first_not_of("-0123456789") != std::string::npos)
+      return std::nullopt;
+  }
+  return st.column_int64(count_col);
+}
+
+}  // namespace
+
+std::string data_version(Connection& conn) {
+  static const std::string sql =
+      "SELECT (SELECT COALESCE(MAX(rowid), 0) FROM decision_nodes), "
+      "(SELECT value FROM derived_state WHERE key = 'cash_hand_count'), "
+      "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (" +
+      trigger_names() +
+      ")), "
+      "(SELECT value FROM derived_state WHERE key = 'stats_rebuild_generation')";
+  Statement st = conn.prepare(sql);
+  st.step();
+  const std::int64_t max_node = st.column_int64(0);
+  std::optional<std::int64_t> cash_hands = kept_count(st, 1, 2);
+  std::string generation = "0";
+  if (!st.is_null(3)) generation = st.column_text(3);
+  st.reset();
+  if (!cash_hands) {
+    Statement cash = conn.prepare(COUNT_CASH_HANDS);
+    cash_hands = cash.step() ? cash.column_int64(0) : 0;
+  }
+  return std::to_string(coaching::ENGINE_VERSION) + ":" + std::to_string(max_node) + ":" +
+         std::to_string(*cash_hands) + ":" + generation;
+}
+
+namespace detail {
+
+void prepare_cash_hand_count(Connection& conn) {
+  const auto kept = [&conn] {
+    Statement st = conn.prepare(
+        "SELECT (SELECT value FROM derived_state WHERE key = 'cash_hand_count'), "
+        "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (" +
+        trigger_names() + "))");
+    st.step();
+    return kept_count(st, 0, 1).has_value();
+  };
+  if (kept()) return;
+  Transaction write(conn, Transaction::Mode::immediate);
+  // Looked at again under the write lock: another connection may have done it meanwhile.
+  if (!kept()) {
+    Statement st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    for (const auto& [name, create] : CASH_COUNT_TRIGGERS) {
+      st.bind(1, name);
+      const bool present = st.step();
+      st.reset();
+      if (!present) conn.exec_script(create);
+    }
+    conn.execute("INSERT OR REPLACE INTO derived_state (key, value) VALUES (?, (" +
+                     std::string(COUNT_CASH_HANDS) + "))",
+                 CASH_HAND_COUNT_KEY);
+  }
+  write.commit();
+}
+
+}  // namespace detail
 
 CachedResult cached_result(Connection& conn, const std::string& signature) {
   Statement st = conn.prepare("SELECT version, result FROM leak_engine_cache WHERE signature = ?");

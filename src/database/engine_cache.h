@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/coaching/leak_engine.h"
 #include "database/engine_scope.h"
@@ -14,9 +15,24 @@ namespace quillrake::database {
 class PokerDatabase;
 
 /// "ENGINE_VERSION:max decision_nodes rowid:cash hands:rebuild generation"; the engine version
-/// and three zeros on an empty database. Three reads on `conn`; inside a transaction they see its
-/// snapshot.
+/// and three zeros on an empty database. Read on `conn` in one statement, the cash hands from
+/// the kept count (counted from `hands` only in a file that keeps none); inside a transaction
+/// it sees its snapshot.
 std::string data_version(Connection& conn);
+
+namespace detail {
+
+/// The derived-state key under which the number of cash hands is kept.
+inline constexpr std::string_view CASH_HAND_COUNT_KEY = "cash_hand_count";
+
+/// Keeps the number of cash hands beside the hands, so the data version need not count them:
+/// triggers on `hands` move the kept count with every insert, delete and change of game type,
+/// whoever writes. When the count or a trigger is missing (a new or older file, a lean backup's
+/// empty derived state), makes the triggers and counts once, in one write transaction. Run by
+/// the open after the migrations, outside any transaction.
+void prepare_cash_hand_count(Connection& conn);
+
+}  // namespace detail
 
 /// A cached result and whether it was computed from the current data.
 struct CachedResult {

@@ -166,6 +166,8 @@ void plain_final(sqlite3_context* ctx) {
 struct Buckets {
   std::vector<std::pair<std::string, std::unique_ptr<MultiSum>>> sums;
   std::size_t last = 0;
+  // The rows without a position, kept only by the total variants.
+  std::unique_ptr<MultiSum> unplaced;
 
   MultiSum& of(std::string_view label) {
     if (last < sums.size() && sums[last].first == label) return *sums[last].second;
@@ -176,14 +178,20 @@ struct Buckets {
   }
 };
 
-template <Kind K>
+template <Kind K, bool Total>
 void bucket_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || !arguments_fit(ctx, argc - 1, K)) return;
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;  // no position: no bucket
+  const bool placed = sqlite3_value_type(argv[0]) != SQLITE_NULL;
+  if (!Total && !placed) return;  // no position: no bucket
   auto** slot = static_cast<Buckets**>(sqlite3_aggregate_context(ctx, sizeof(Buckets*)));
   if (!slot) return sqlite3_result_error_nomem(ctx);
   try {
     if (!*slot) *slot = new Buckets;
+    if (!placed) {
+      Buckets& buckets = **slot;
+      if (!buckets.unplaced) buckets.unplaced = std::make_unique<MultiSum>();
+      return add_row<K>(*buckets.unplaced, argc - 1, argv + 1);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     std::string_view label(text ? text : "",
                            static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
@@ -194,7 +202,20 @@ void bucket_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// Every row's sums: the buckets' and the unplaced rows', merged.
+std::unique_ptr<MultiSum> total_of(const Buckets& buckets) {
+  auto total = std::make_unique<MultiSum>();
+  const auto add = [&total](const MultiSum& part) {
+    total->count = part.count;
+    for (int i = 0; i < part.count; ++i) total->columns[i].merge(part.columns[i]);
+  };
+  for (const auto& [label, sums] : buckets.sums) add(*sums);
+  if (buckets.unplaced) add(*buckets.unplaced);
+  return total;
+}
+
 // Always called once after the steps, also when a statement stops early: frees the buckets.
+template <bool Total>
 void bucket_final(sqlite3_context* ctx) {
   auto** slot = static_cast<Buckets**>(sqlite3_aggregate_context(ctx, 0));
   if (!slot || !*slot) return;  // no row: null
@@ -204,6 +225,10 @@ void bucket_final(sqlite3_context* ctx) {
     for (const auto& [label, sums] : buckets->sums) {
       append_bucket_label(out, label);
       if (!append_results(ctx, results_of(*sums), out)) return;
+    }
+    if constexpr (Total) {
+      append_bucket_label(out, TOTAL_BUCKET);
+      if (!append_results(ctx, results_of(*total_of(*buckets)), out)) return;
     }
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   } catch (const std::bad_alloc&) {
@@ -417,11 +442,17 @@ void add_formula_extras(std::span<ColumnSum, EXTRAS_OUT> sums, const StoredNumbe
 namespace {
 
 constexpr int SUM_FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-const std::array<SqlFunction, 4> SUM_FUNCTIONS = {{
+const std::array<SqlFunction, 6> SUM_FUNCTIONS = {{
     {MULTI_SUM, -1, SUM_FLAGS, nullptr, plain_step<Kind::columns>, plain_final},
     {FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, plain_step<Kind::extras>, plain_final},
-    {BUCKET_MULTI_SUM, -1, SUM_FLAGS, nullptr, bucket_step<Kind::columns>, bucket_final},
-    {BUCKET_FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, bucket_step<Kind::extras>, bucket_final},
+    {BUCKET_MULTI_SUM, -1, SUM_FLAGS, nullptr, bucket_step<Kind::columns, false>,
+     bucket_final<false>},
+    {BUCKET_FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, bucket_step<Kind::extras, false>,
+     bucket_final<false>},
+    {BUCKET_TOTAL_MULTI_SUM, -1, SUM_FLAGS, nullptr, bucket_step<Kind::columns, true>,
+     bucket_final<true>},
+    {BUCKET_TOTAL_FORMULA_EXTRAS, -1, SUM_FLAGS, nullptr, bucket_step<Kind::extras, true>,
+     bucket_final<true>},
 }};
 
 }  // namespace

@@ -22,6 +22,9 @@
 // pass in scan order: grouping in SQL made the engine sort every row of the scope, all its summed
 // columns with it, before summing. A null position is in no bucket and "BTN/SB" counts as "SB".
 // Their blob holds per bucket the label's length (four bytes), the label, then the bucket's sums.
+// The "total" variants also give, under TOTAL_BUCKET, the sums of every row they were given (a
+// null position included), merged from the buckets once at the end: a player's whole line and
+// its positions from one pass, exactly as the plain calls sum the same rows.
 namespace quillrake::database::detail {
 
 /// `quillrake_multi_sum(c1, ..., cn)`: the sum of each argument.
@@ -31,6 +34,12 @@ inline constexpr std::string_view FORMULA_EXTRAS = "quillrake_formula_extras";
 /// The same two with a position first, one set of sums per position bucket.
 inline constexpr std::string_view BUCKET_MULTI_SUM = "quillrake_bucket_multi_sum";
 inline constexpr std::string_view BUCKET_FORMULA_EXTRAS = "quillrake_bucket_formula_extras";
+/// The per-position calls with the extra bucket of every row.
+inline constexpr std::string_view BUCKET_TOTAL_MULTI_SUM = "quillrake_bucket_total_multi_sum";
+inline constexpr std::string_view BUCKET_TOTAL_FORMULA_EXTRAS =
+    "quillrake_bucket_total_formula_extras";
+/// The label of the bucket of every row: no stored position is this text (it starts with a NUL).
+inline constexpr std::string_view TOTAL_BUCKET{"\0all", 4};
 /// Summed arguments per call: below the engine's default limit of 127 on function arguments.
 inline constexpr std::size_t MULTI_SUM_ARGS = 100;
 

@@ -5,6 +5,7 @@
 
 #include "core/analysis/decision_nodes.h"
 #include "database/dropped_indexes.h"
+#include "database/engine_cache.h"
 #include "database/query_lock.h"
 #include "database/stats_summary.h"
 
@@ -77,6 +78,8 @@ void PokerDatabase::set_up_schema() {
     }
   }
   conn.commit();
+  // After the migrations: hands of files older than the game type are all cash.
+  detail::prepare_cash_hand_count(conn);
   // After the migrations, so the summary is filled from rows with every column.
   detail::prepare_stats_summary(conn, options_.hero, options_.on_summary_progress);
 }

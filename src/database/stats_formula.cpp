@@ -67,17 +67,28 @@ std::size_t column_calls() {
   return (formula_columns().size() + MULTI_SUM_ARGS - 1) / MULTI_SUM_ARGS;
 }
 
+// What one formula statement sums: the scope's rows together, per position, or both.
+enum class Grouping { plain, by_position, by_position_and_total };
+
 // The select list: the extras in one call, then the counting columns in calls of at most
 // MULTI_SUM_ARGS; per position each call takes the position first.
-std::string summed_list(bool per_position) {
+std::string summed_list(Grouping grouping) {
+  const bool per_position = grouping != Grouping::plain;
+  const bool total = grouping == Grouping::by_position_and_total;
   const std::string lead = per_position ? "s.position, " : "";
-  std::string sql = std::string(per_position ? BUCKET_FORMULA_EXTRAS : FORMULA_EXTRAS) + "(" + lead;
+  const std::string_view extras = total          ? BUCKET_TOTAL_FORMULA_EXTRAS
+                                  : per_position ? BUCKET_FORMULA_EXTRAS
+                                                 : FORMULA_EXTRAS;
+  const std::string_view columns = total          ? BUCKET_TOTAL_MULTI_SUM
+                                   : per_position ? BUCKET_MULTI_SUM
+                                                  : MULTI_SUM;
+  std::string sql = std::string(extras) + "(" + lead;
   for (std::size_t i = 0; i < EXTRA_ARGS.size(); ++i)
     sql += (i ? ", s." : "s.") + std::string(EXTRA_ARGS[i]);
   const auto& cols = formula_columns();
   for (std::size_t i = 0; i < cols.size(); ++i) {
     if (i % MULTI_SUM_ARGS == 0)
-      sql += "), " + std::string(per_position ? BUCKET_MULTI_SUM : MULTI_SUM) + "(" + lead;
+      sql += "), " + std::string(columns) + "(" + lead;
     else
       sql += ", ";
     sql += "s." + cols[i];
@@ -85,10 +96,19 @@ std::string summed_list(bool per_position) {
   return sql + ")";
 }
 
-const std::string& formula_select(bool per_position) {
-  static const std::string plain = "SELECT " + summed_list(false);
-  static const std::string by_position = "SELECT " + summed_list(true);
-  return per_position ? by_position : plain;
+const std::string& formula_select(Grouping grouping) {
+  static const std::string plain = "SELECT " + summed_list(Grouping::plain);
+  static const std::string by_position = "SELECT " + summed_list(Grouping::by_position);
+  static const std::string with_total = "SELECT " + summed_list(Grouping::by_position_and_total);
+  switch (grouping) {
+    case Grouping::plain:
+      return plain;
+    case Grouping::by_position:
+      return by_position;
+    case Grouping::by_position_and_total:
+      break;
+  }
+  return with_total;
 }
 
 // The width of call `call` of the select list (0 the extras).
@@ -105,12 +125,16 @@ StatsQueryResult read_result(const Statement& st) {
   return formula_result(sums);
 }
 
-PositionBreakdown read_breakdown(const Statement& st) {
+std::map<std::string, std::vector<double>> read_bucket_rows(const Statement& st) {
   std::map<std::string, std::vector<double>> rows;
   for (std::size_t call = 0, offset = 0; call <= column_calls(); offset += call_width(call++))
     read_bucket_sums(st, static_cast<int>(call), call_width(call), offset, formula_width(), rows);
+  return rows;
+}
+
+PositionBreakdown read_breakdown(const Statement& st) {
   PositionBreakdown out;
-  for (const auto& [label, row] : rows) out.emplace(label, formula_result(row));
+  for (const auto& [label, row] : read_bucket_rows(st)) out.emplace(label, formula_result(row));
   return out;
 }
 
@@ -259,11 +283,30 @@ PositionBreakdown formula_breakdown(Connection& conn, const Conditions& scope) {
   std::string where = scope.sql();
   if (!where.empty()) where += " AND ";
   where += "s.position IS NOT NULL";
-  Statement st = prepare_with_sums(
-      conn, formula_select(true) + " FROM hand_player_stats s" + where_clause(where));
+  Statement st = prepare_with_sums(conn, formula_select(Grouping::by_position) +
+                                             " FROM hand_player_stats s" + where_clause(where));
   scope.bind(st);
   st.step();  // an aggregate without GROUP BY always gives one row
   return read_breakdown(st);
+}
+
+FormulaTable formula_table(Connection& conn, const Conditions& scope) {
+  Statement st =
+      prepare_with_sums(conn, formula_select(Grouping::by_position_and_total) +
+                                  " FROM hand_player_stats s" + where_clause(scope.sql()));
+  scope.bind(st);
+  st.step();  // an aggregate without GROUP BY always gives one row
+  std::map<std::string, std::vector<double>> rows = read_bucket_rows(st);
+  FormulaTable out;
+  const auto all = rows.find(std::string(TOTAL_BUCKET));
+  if (all != rows.end()) {
+    out.all = formula_result(all->second);
+    rows.erase(all);
+  } else {
+    out.all = formula_result(std::vector<double>(formula_width()));  // no row: as an empty SUM
+  }
+  for (const auto& [label, row] : rows) out.by_position.emplace(label, formula_result(row));
+  return out;
 }
 
 StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view where_sql,
@@ -273,8 +316,8 @@ StatsQueryResult villain_stats_from_where(Connection& conn, std::string_view whe
 
 FormulaStatement::FormulaStatement(Connection& conn, std::string_view where_sql)
     : where_sql_(where_sql),
-      st_(prepare_with_sums(
-          conn, formula_select(false) + " FROM hand_player_stats s" + where_clause(where_sql))) {}
+      st_(prepare_with_sums(conn, formula_select(Grouping::plain) + " FROM hand_player_stats s" +
+                                      where_clause(where_sql))) {}
 
 StatsQueryResult FormulaStatement::run(const std::vector<SqlValue>& params) {
   st_.reset();

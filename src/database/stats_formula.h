@@ -34,6 +34,14 @@ struct StatsQueryResult {
 /// rows without a position are in no bucket.
 using PositionBreakdown = std::map<std::string, StatsQueryResult>;
 
+/// One player's table by position: the formula over every row of the scope (rows without a
+/// position too) and per position.
+struct FormulaTable {
+  StatsQueryResult all;
+  PositionBreakdown by_position;
+  bool operator==(const FormulaTable&) const = default;
+};
+
 namespace detail {
 
 /// The counting columns the formula reads, in stats-row order.
@@ -70,6 +78,10 @@ class FormulaStatement {
 /// the scope instead of one per position), the heads-up button counted as the small blind.
 /// Rows without a position are in no bucket.
 PositionBreakdown formula_breakdown(Connection& conn, const Conditions& scope);
+
+/// The formula over every row of `scope` and per position, from one pass: the same numbers as
+/// villain_stats_from_where and formula_breakdown over the same scope.
+FormulaTable formula_table(Connection& conn, const Conditions& scope);
 
 /// 100 * made / opp to 2 decimals; none when opp is 0.
 std::optional<double> pct(double made, double opp);

@@ -147,6 +147,32 @@ PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& s
   return position_breakdown_query(db, scope);
 }
 
+FormulaTable position_table_query(PokerDatabase& db, const Scope& scope,
+                                  const std::optional<HandFilterSpec>& hand_filter) {
+  if (filter_free(hand_filter))
+    if (const auto query = detail::summary_query(db.conn, scope)) {
+      FormulaTable out;
+      out.all = result_of(detail::summary_sums(db.conn, *query));
+      for (const auto& [label, sums] : detail::summary_position_sums(db.conn, *query))
+        out.by_position.emplace(label, result_of(sums));
+      return out;
+    }
+  return detail::formula_table(db.conn, with_filter(scope_conditions(scope), hand_filter));
+}
+
+core::coaching::leak_finder::PositionBreakdown leak_breakdown(const PositionBreakdown& breakdown) {
+  core::coaching::leak_finder::PositionBreakdown out;
+  out.reserve(breakdown.size());
+  for (const auto& [label, result] : breakdown) {
+    core::coaching::leak_finder::PositionStats stats;
+    stats.values.insert(result.values.begin(), result.values.end());
+    stats.hands = result.hand_count;
+    stats.opportunities.insert(result.opp_counts.begin(), result.opp_counts.end());
+    out.emplace_back(label, std::move(stats));
+  }
+  return out;
+}
+
 std::map<std::string, std::optional<double>> pool_postflop_values_query(
     PokerDatabase& db, const Scope& pool_scope, const std::string& villain) {
   const Conditions pool = scope_conditions(pool_scope.at_position(std::nullopt));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/iso_datetime.h"
+#include "core/coaching/position_leak_finder.h"
 #include "database/hand_filter.h"
 #include "database/poker_database.h"
 #include "database/query_conditions.h"
@@ -56,6 +57,16 @@ PositionBreakdown position_breakdown_query(
 /// The pool's statistics per position: `scope` is `Scope::pool_of(hero)` with the period, stake,
 /// site and game type.
 PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& scope);
+
+/// villain_stats_query and position_breakdown_query of the same scope and filter, from one pass
+/// over the rows (or two reads of the summary where it answers): a table's totals row and its
+/// positions.
+FormulaTable position_table_query(PokerDatabase& db, const Scope& scope,
+                                  const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
+
+/// A breakdown as the leak finders take it: each position (in label order) with its values,
+/// hand count and opportunity counts.
+core::coaching::leak_finder::PositionBreakdown leak_breakdown(const PositionBreakdown& breakdown);
 
 /// Each of the 37 postflop ids -> the percentage of the pool without the hero and without
 /// `villain`, or none without an opportunity. `pool` is `Scope::pool_of(hero)` with the period,

@@ -18,6 +18,7 @@
 #include "base/iso_datetime.h"
 #include "core/parsers/demo_hands.h"
 #include "database/database_fixture.h"
+#include "database/engine_cache.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -492,6 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignSchemaCase{"extra_table", "CREATE TABLE notes (x TEXT)", "table \"notes\""},
         ForeignSchemaCase{"extra_index", "CREATE INDEX idx_mine ON hands(table_name)",
                           "index \"idx_mine\""},
+        // The triggers that keep the cash count are ours only with our own text.
+        ForeignSchemaCase{"trigger_of_ours_made_otherwise",
+                          "DROP TRIGGER hands_cash_count_insert; CREATE TRIGGER "
+                          "hands_cash_count_insert AFTER INSERT ON hands BEGIN DELETE FROM "
+                          "actions; END",
+                          "trigger \"hands_cash_count_insert\""},
         ForeignSchemaCase{"trigger_and_view",
                           "CREATE VIEW v AS SELECT 1; CREATE TRIGGER t BEFORE DELETE ON hands "
                           "BEGIN SELECT 1; END",
@@ -545,8 +552,12 @@ TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
   make_db(source, 6, 5);
   {
     Connection conn(source.string());
-    // Made before the tournament columns of hands existed, which the migrations add.
+    // Made before the tournament columns of hands existed, which the migrations add, and before
+    // the cash hands were counted beside them.
     conn.exec_script(
+        "DROP TRIGGER hands_cash_count_insert; DROP TRIGGER hands_cash_count_delete; "
+        "DROP TRIGGER hands_cash_count_update; "
+        "DELETE FROM derived_state WHERE key = 'cash_hand_count'; "
         "CREATE INDEX idx_decision_nodes_player_street ON decision_nodes(player_name, street); "
         "DROP INDEX idx_hands_session_type; ALTER TABLE hands DROP COLUMN session_type; "
         "ALTER TABLE hands DROP COLUMN tournament_id; ALTER TABLE hands DROP COLUMN buy_in; "
@@ -559,6 +570,10 @@ TEST_F(RestoreTest, AnOlderFileWithAnIndexTheMigrationsDropIsRestored) {
   PokerDatabase db(db_path_.string());
   EXPECT_EQ(db.hand_count(), 6);
   EXPECT_EQ(db.hand_count("cash"), 6);
+  // Its cash hands counted anew and kept from now on: the version's third field.
+  const std::string version = data_version(db.conn);
+  const std::size_t third = version.find(':', version.find(':') + 1) + 1;
+  EXPECT_EQ(version.substr(third, version.find(':', third) - third), "6") << version;
   Statement st = db.conn.prepare(
       "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_decision_nodes_player_street'");
   st.step();

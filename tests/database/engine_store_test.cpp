@@ -4,12 +4,14 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/parsers/demo_hands.h"
 #include "database/database_fixture.h"
+#include "database/engine_cache.h"
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 
@@ -72,6 +74,105 @@ TEST_F(EngineStoreTest, EmptyDatabaseVersionAndItsMoves) {
   EXPECT_EQ(data_version(db_.conn), "4:1:1:3");
   add({.hand_id = "t1", .session = "tournament"});
   EXPECT_EQ(data_version(db_.conn), "4:2:1:3");
+}
+
+// The data version as it was read before the cash hands were kept beside them: counted from
+// the hands themselves.
+std::string scanned_version(Connection& conn) {
+  const auto scalar = [&conn](const char* sql) {
+    Statement st = conn.prepare(sql);
+    st.step();
+    return st.is_null(0) ? std::string("0") : st.column_text(0);
+  };
+  return std::to_string(coaching::ENGINE_VERSION) + ":" +
+         scalar("SELECT COALESCE(MAX(rowid), 0) FROM decision_nodes") + ":" +
+         scalar("SELECT COUNT(*) FROM hands WHERE session_type = 'cash'") + ":" +
+         scalar("SELECT value FROM derived_state WHERE key = 'stats_rebuild_generation'");
+}
+
+// Every kind of write to the hands, by this connection and by another one, moves the kept count
+// as the count of the hands moves: the version reads the same as when it counted them.
+TEST_F(EngineStoreTest, TheKeptCashCountFollowsEveryWriteToTheHands) {
+  import_demo(30);
+  Connection other(db_path());
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a tournament hand", [&] { add({.hand_id = "t1", .session = "tournament"}); }},
+      {"a cash hand", [&] { add({.hand_id = "c1"}); }},
+      {"the same id again",
+       [&] {
+         db_.conn.execute(
+             "INSERT OR IGNORE INTO hands (hand_id, session_type) VALUES ('c1', "
+             "'tournament')");
+         db_.conn.commit();
+       }},
+      {"cash made tournament",
+       [&] {
+         db_.conn.execute("UPDATE hands SET session_type = 'tournament' WHERE hand_id = 'c1'");
+         db_.conn.commit();
+       }},
+      {"tournament made cash",
+       [&] {
+         db_.conn.execute("UPDATE hands SET session_type = 'cash' WHERE hand_id = 't1'");
+         db_.conn.commit();
+       }},
+      {"every game type set again as it was",
+       [&] {
+         db_.conn.execute("UPDATE hands SET session_type = session_type, table_name = 'x'");
+         db_.conn.commit();
+       }},
+      {"a write rolled back",
+       [&] {
+         db_.conn.execute("INSERT INTO hands (hand_id) VALUES ('gone')");
+         db_.conn.rollback();
+       }},
+      {"hands of another connection",
+       [&] {
+         other.execute("INSERT INTO hands (hand_id) VALUES ('o1'), ('o2')");
+         other.execute("INSERT INTO hands (hand_id, session_type) VALUES ('o3', 'tournament')");
+         other.commit();
+       }},
+      {"deleted hands",
+       [&] {
+         db_.conn.execute("DELETE FROM decision_nodes");
+         db_.conn.execute("DELETE FROM hands WHERE hand_id IN ('o1', 'o3', 'c1')");
+         db_.conn.commit();
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_EQ(data_version(db_.conn), scanned_version(db_.conn)) << what;
+    EXPECT_EQ(data_version(other), scanned_version(other)) << what;
+  }
+  // Not a version that stands still: the hands were 30 cash, then moved as above.
+  EXPECT_TRUE(data_version(db_.conn).ends_with(":32:0")) << data_version(db_.conn);
+}
+
+// A file that keeps no count, or a count without its triggers, is counted from the hands, and
+// the next open keeps the count again.
+TEST_F(EngineStoreTest, AFileWithoutTheKeptCountIsCountedAndKeepsItAfterTheNextOpen) {
+  import_demo(12);
+  for (const char* lost :
+       {"DELETE FROM derived_state WHERE key = 'cash_hand_count'",
+        "DROP TRIGGER hands_cash_count_delete",
+        "UPDATE derived_state SET value = 'many' WHERE key = 'cash_hand_count'"}) {
+    db_.conn.exec_script(lost);
+    db_.conn.commit();
+    EXPECT_EQ(data_version(db_.conn), scanned_version(db_.conn)) << lost;
+    EXPECT_TRUE(data_version(db_.conn).ends_with(":12:0")) << lost;
+    db_.reopen();
+    Statement st = db_.conn.prepare(
+        "SELECT (SELECT value FROM derived_state WHERE key = 'cash_hand_count'), "
+        "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger')");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.column_text(0), "12") << lost;
+    EXPECT_EQ(st.column_int64(1), 3) << lost;
+    st.reset();
+    add({.hand_id = "after"});
+    EXPECT_EQ(data_version(db_.conn), scanned_version(db_.conn)) << lost;
+    db_.conn.execute("DELETE FROM decision_nodes WHERE hand_id = 'after'");
+    db_.conn.execute("DELETE FROM hands WHERE hand_id = 'after'");
+    db_.conn.commit();
+  }
 }
 
 struct FilterCase {

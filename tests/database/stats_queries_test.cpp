@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "database/hand_import.h"
 #include "database/overview_queries.h"
 #include "database/query_fixture.h"
+#include "database/stats_summary.h"
 #include "models/positions.h"
 
 namespace quillrake::database {
@@ -324,8 +327,11 @@ TEST_F(StatsQueries, SumsAgreeWithPlainSqlOverOddValues) {
                                                                  : detail::pct(made, opp);
     EXPECT_EQ(r.values.at(c.id), expected);
   }
-  // The grouped statement sums the same way.
+  // The grouped statement sums the same way, and so does the one pass of the whole table.
   EXPECT_EQ(position_breakdown_query(db_, Scope::of("Hero")).at("BTN"), r);
+  const FormulaTable table = position_table_query(db_, Scope::of("Hero"));
+  EXPECT_EQ(table.all, r);
+  EXPECT_EQ(table.by_position, position_breakdown_query(db_, Scope::of("Hero")));
 }
 
 TEST_F(StatsQueries, IntegerOverflowFailsAsSumDoes) {
@@ -404,6 +410,41 @@ TEST_F(StatsQueries, SmallBlindAndHeadsUpButtonShareOneBucket) {
   const PositionBreakdown pool = population_by_position_query(db_, Scope::pool_of("Hero"));
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool.at("SB").hand_count, 1);
+
+  // The table's totals hold the row without a position too; its rows are the breakdown's.
+  const FormulaTable table = position_table_query(db_, Scope::of("Hero"));
+  EXPECT_EQ(table.all.hand_count, 5);
+  EXPECT_EQ(table.all, villain_stats_query(db_, Scope::of("Hero")));
+  EXPECT_EQ(table.by_position, hero);
+  const FormulaTable nobody = position_table_query(db_, Scope::of("Nobody"));
+  EXPECT_EQ(nobody.all, villain_stats_query(db_, Scope::of("Nobody")));
+  EXPECT_TRUE(nobody.by_position.empty());
+}
+
+// What the leak finders read of a breakdown is the query's own figures, position by position.
+TEST_F(StatsQueries, TheLeakFindersBreakdownCarriesEveryFigure) {
+  stats_row("h1", "Hero", "2026-03-01T10:00:00",
+            {{"position", text("BB")}, {"blind_def_opp", flag(1)}, {"folded_to_steal", flag(1)}});
+  stats_row("h2", "Hero", "2026-03-01T11:00:00",
+            {{"position", text("BB")}, {"blind_def_opp", flag(1)}, {"folded_to_steal", flag(0)}});
+  stats_row("h3", "Hero", "2026-03-01T12:00:00", {{"position", text("CO")}});
+  const PositionBreakdown breakdown = position_breakdown_query(db_, Scope::of("Hero"));
+  const auto converted = leak_breakdown(breakdown);
+  ASSERT_EQ(converted.size(), 2u);
+  EXPECT_EQ(converted[0].first, "BB");
+  EXPECT_EQ(converted[1].first, "CO");
+  EXPECT_EQ(converted[0].second.hands, 2);
+  EXPECT_EQ(converted[0].second.rate("fold_to_steal"), 50.0);
+  EXPECT_EQ(converted[0].second.opportunities_of("fold_to_steal"), 2);
+  EXPECT_EQ(converted[1].second.rate("fold_to_steal"), std::nullopt);
+  EXPECT_EQ(converted[1].second.opportunities_of("fold_to_steal"), 0);
+  for (const auto& [label, stats] : converted) {
+    const StatsQueryResult& source = breakdown.at(label);
+    EXPECT_EQ(stats.values.size(), source.values.size()) << label;
+    EXPECT_EQ(stats.opportunities.size(), source.opp_counts.size()) << label;
+    for (const auto& [id, value] : source.values) EXPECT_EQ(stats.rate(id), value) << id;
+  }
+  EXPECT_TRUE(leak_breakdown({}).empty());
 }
 
 TEST_F(StatsQueries, GroupOfOneMatchesThePlayerAndAnEmptyGroupIsEmpty) {
@@ -603,6 +644,59 @@ TEST_F(StatsQueriesOracle, EachPositionMatchesTheAggregatesOfItsHands) {
     expect_matches(by_pos.at(label), core::analysis::compute_all_stats(hands, hero));
   }
 }
+
+struct TableCase {
+  const char* name;
+  const char* filter;  // a hand-filter object, or null for none
+  bool hero = true;    // else the villain with the most hands
+  bool plain = false;  // read past the summary
+  bool period = false;
+  bool matches_none = false;
+};
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class PositionTableOracle : public StatsQueriesOracle,
+                            public ::testing::WithParamInterface<TableCase> {};
+
+// The one pass of the By Position table gives exactly what the two queries it replaces give,
+// filtered or not, for the hero and a villain, from the summary and past it.
+TEST_P(PositionTableOracle, IsTheStatsAndTheBreakdownOfTheSameScope) {
+  const TableCase& c = GetParam();
+  std::string player(core::parsers::DEMO_HERO);
+  if (!c.hero) {
+    std::map<std::string, int> seen;
+    for (const auto& h : *hands_)
+      for (const auto& p : h.players)
+        if (p.name != player) ++seen[p.name];
+    player = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+               return a.second < b.second;
+             })->first;
+  }
+  Scope scope = Scope::of(player);
+  if (c.period) scope = scope.during(base::Date{2026, 1, 3}, base::Date{2026, 1, 9});
+  std::optional<HandFilterSpec> filter;
+  if (c.filter) filter = HandFilterSpec::parse(c.filter);
+  std::optional<detail::PlainStatsOnly> plain;
+  if (c.plain) plain.emplace();
+  const FormulaTable table = position_table_query(*db_, scope, filter);
+  EXPECT_EQ(table.all, villain_stats_query(*db_, scope, filter));
+  EXPECT_EQ(table.by_position, position_breakdown_query(*db_, scope, filter));
+  EXPECT_EQ(table.all.hand_count == 0, c.matches_none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionTableOracle,
+    ::testing::Values(TableCase{"unfiltered", nullptr},
+                      TableCase{"unfiltered_past_the_summary", nullptr, true, true},
+                      TableCase{"an_empty_filter", "{}"},
+                      TableCase{"three_bet_pots", R"({"pot_type": ["3bet"]})"},
+                      TableCase{"three_bet_pots_in_a_week", R"({"pot_type": ["3bet"]})", true,
+                                false, true},
+                      TableCase{"a_villain_key", R"({"vact": ["3bet"]})"},
+                      TableCase{"a_villains_single_raised_pots", R"({"pot_type": ["srp"]})", false},
+                      TableCase{"nothing_matches", R"({"pot_type": ["none of these"]})", true,
+                                false, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quillrake::database

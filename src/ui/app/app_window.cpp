@@ -34,7 +34,7 @@
 #include "ui/pages/population/population_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/stats_tab.h"
+#include "ui/pages/stats/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
 
 namespace quillrake::ui::app {
@@ -103,10 +103,10 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
 
   tab_overview = new pages::results::OverviewTab();
   tab_sessions = new pages::results::SessionsTab();
-  tab_stats = new placeholders::StatsTab(hero, db, currency);
+  tab_stats = new stats::StatsTab(hero, db, currency);
   tab_population = new population::PopulationTab(hero, db, currency);
   tab_data_analysis = new data_analysis::DataAnalysisTab(hero, db, currency);
-  connect(tab_stats, &placeholders::StatsTab::rebuildRequested, this,
+  connect(tab_stats, &stats::StatsTab::rebuildRequested, this,
           kit::guarded([this] { rebuild_stats_database(); }));
   tabs = new QTabWidget(central);
   tabs->addTab(tab_overview, QStringLiteral("  Overview  "));

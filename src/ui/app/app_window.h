@@ -40,13 +40,16 @@ class SessionsTab;
 }  // namespace quillrake::ui::pages::results
 
 namespace quillrake::ui::placeholders {
-class StatsTab;
 class TourOverlay;
 }  // namespace quillrake::ui::placeholders
 
 namespace quillrake::ui::population {
 class PopulationTab;
 }
+
+namespace quillrake::ui::stats {
+class StatsTab;
+}  // namespace quillrake::ui::stats
 
 namespace quillrake::ui::dialogs {
 class UpdateController;
@@ -123,7 +126,7 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   QTabWidget* tabs;
   pages::results::OverviewTab* tab_overview;
   pages::results::SessionsTab* tab_sessions;
-  placeholders::StatsTab* tab_stats;
+  stats::StatsTab* tab_stats;
   population::PopulationTab* tab_population;
   data_analysis::DataAnalysisTab* tab_data_analysis;
 

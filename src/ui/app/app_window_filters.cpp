@@ -19,7 +19,7 @@
 #include "ui/pages/population/population_tab.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
-#include "ui/placeholders/stats_tab.h"
+#include "ui/pages/stats/stats_tab.h"
 
 namespace quillrake::ui::app {
 

@@ -36,7 +36,7 @@
 #include "ui/kit/busy_dialog.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/progress_box.h"
-#include "ui/placeholders/stats_tab.h"
+#include "ui/pages/stats/stats_tab.h"
 #include "ui/placeholders/tour_overlay.h"
 
 namespace quillrake::ui::app {

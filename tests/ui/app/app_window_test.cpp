@@ -22,8 +22,8 @@
 #include "ui/kit/gate.h"
 #include "ui/kit/header_banner.h"
 #include "ui/kit/sidebar_nav.h"
+#include "ui/pages/stats/stats_tab.h"
 #include "ui/placeholders/page_scope.h"
-#include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
 
 namespace quillrake::ui::app {

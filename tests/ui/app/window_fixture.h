@@ -36,7 +36,7 @@
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
 #include "ui/pages/results/tournament_view.h"
-#include "ui/placeholders/stats_tab.h"
+#include "ui/pages/stats/stats_tab.h"
 
 /// Test failures show QString values as text.
 inline void PrintTo(const QString& text, std::ostream* os) {

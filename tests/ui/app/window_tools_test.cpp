@@ -23,8 +23,8 @@
 #include "database/sqlite.h"
 #include "test_paths.h"
 #include "ui/app/demo_data.h"
+#include "ui/pages/stats/stats_tab.h"
 #include "ui/placeholders/page_scope.h"
-#include "ui/placeholders/stats_tab.h"
 #include "window_fixture.h"
 
 namespace quillrake::ui::app {

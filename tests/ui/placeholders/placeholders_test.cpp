@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QScrollArea>
-#include <QTabWidget>
 #include <QTest>
+#include <QWidget>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,8 +15,8 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "models/stakes.h"
+#include "ui/kit/async_runner.h"
 #include "ui/placeholders/page_scope.h"
-#include "ui/placeholders/stats_tab.h"
 
 namespace quillrake::ui::placeholders {
 namespace {
@@ -110,13 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{
             "before any hand", {2025, 1, 1}, {2025, 12, 31}, false, std::nullopt, "cash", false}));
 
-TEST_F(PlaceholderTest, AFailedCountShowsItsMessageOnEveryCardOfThePage) {
+// A widget that runs the count, as a stand-in page does.
+class CountingPage : public QWidget, public kit::AsyncRunner {};
+
+TEST_F(PlaceholderTest, AFailedCountShowsItsMessageOnEveryCard) {
   db->conn.execute("DROP TABLE hand_player_stats");
-  StatsTab stats("DemoHero", *db, "$");
-  stats.refresh(*db, "DemoHero", {2026, 1, 1}, {2026, 1, 31}, "$", std::nullopt, std::nullopt,
-                "cash");
-  std::vector<ScopeCard*> cards;
-  for (ScopeCard* card : stats.cards()) cards.push_back(card);
+  CountingPage page;
+  std::vector<ScopeCard*> cards{new ScopeCard(QStringLiteral("One"), &page),
+                                new ScopeCard(QStringLiteral("Two"), &page)};
+  load_hand_count(page, cards, *db,
+                  PageScope{QStringLiteral("DemoHero"),
+                            {2026, 1, 1},
+                            {2026, 1, 31},
+                            std::nullopt,
+                            std::nullopt,
+                            QStringLiteral("cash")});
   for (ScopeCard* card : cards) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return card->count_line().startsWith(QStringLiteral("Couldn't load: ")); }, LIMIT_MS))
@@ -130,44 +137,6 @@ TEST_F(PlaceholderTest, ScopeTextNamesStakeSiteAndGame) {
   const PageScope s{"Zoë", {2026, 2, 1}, {2026, 2, 28}, "£0.05/£0.10", "ggpoker", "tournament"};
   EXPECT_EQ(scope_text(s),
             "Zoë  ·  2026-02-01 → 2026-02-28  ·  £0.05/£0.10  ·  GGPoker  ·  Tournaments");
-}
-
-TEST_F(PlaceholderTest, StatsContainerHoldsFiveNamedSubPagesFilledByOneLoad) {
-  StatsTab stats("DemoHero", *db, "£");
-  ASSERT_EQ(stats.sub_tabs->count(), 5);
-  EXPECT_EQ(stats.sub_tabs->widget(0), static_cast<QWidget*>(stats.overall_scroll));
-  EXPECT_EQ(stats.sub_tabs->widget(1), static_cast<QWidget*>(stats.position_scroll));
-  EXPECT_EQ(stats.sub_tabs->widget(2), static_cast<QWidget*>(stats.trend_page));
-  EXPECT_EQ(stats.sub_tabs->widget(3), static_cast<QWidget*>(stats.overview_scroll));
-  EXPECT_EQ(stats.sub_tabs->widget(4), static_cast<QWidget*>(stats.study_scroll));
-  const QStringList titles = {"Stats › Overall", "Stats › By Position", "Stats › Trend",
-                              "Improve › Leaks", "Improve › Focus"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(stats.cards()[static_cast<size_t>(i)]->title(), titles[i]);
-
-  const base::Date from{2000, 1, 1};
-  const base::Date to{2030, 1, 1};
-  stats.refresh(*db, "DemoHero", from, to, "$", std::nullopt, std::nullopt, "cash");
-  const QString want = QString::fromStdString(std::to_string(HANDS)) + " hands in scope";
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (ScopeCard* c : stats.cards()) {
-          if (c->count_line() != want) return false;
-        }
-        return true;
-      },
-      LIMIT_MS));
-  EXPECT_EQ(stats.currency(), "$");
-}
-
-TEST_F(PlaceholderTest, StatsContainerKeepsTheAnalysisMarks) {
-  StatsTab stats("DemoHero", *db, "£");
-  EXPECT_FALSE(stats.analysis_paused());
-  stats.pause_analysis();
-  EXPECT_TRUE(stats.analysis_paused());
-  stats.resume_analysis();
-  EXPECT_FALSE(stats.analysis_paused());
-  stats.stop_analysis();
-  EXPECT_TRUE(stats.analysis_stopped());
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "ui/pages/stats/stats_tab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <mutex>
+
+#include "base/number_text.h"
+#include "config/settings.h"
+#include "database/engine_cache.h"
+#include "database/poker_database.h"
+#include "database/query_lock.h"
+#include "ui/kit/guarded.h"
+#include "ui/kit/theme.h"
+#include "ui/pages/stats/dock_placer.h"
+#include "ui/pages/stats/focus_stand_in.h"
+#include "ui/pages/stats/position_table.h"
+#include "ui/pages/stats/stats_text.h"
+#include "ui/placeholders/page_scope.h"
+
+namespace quillrake::ui::stats {
+
+namespace analysis = core::analysis;
+
+namespace {
+
+/// What Trend plots while the player has not chosen.
+constexpr std::array<std::string_view, 3> TREND_DEFAULT_STAT_IDS = {"vpip", "pfr", "three_bet"};
+
+// A stored selection, or `fallback` when none is stored or the stored list is empty.
+template <typename Ids>
+std::vector<std::string> stored_or(const std::optional<config::StringList>& stored,
+                                   const Ids& fallback) {
+  if (stored && !stored->empty()) return *stored;
+  return std::vector<std::string>(fallback.begin(), fallback.end());
+}
+
+std::vector<std::string> every_registry_id() {
+  std::vector<std::string> ids;
+  for (const analysis::StatEntry& entry : analysis::STAT_REGISTRY) ids.emplace_back(entry.id);
+  return ids;
+}
+
+}  // namespace
+
+StatsTab::StatsTab(const QString& hero, database::PokerDatabase& db, const QString& currency,
+                   QWidget* parent)
+    : QWidget(parent),
+      hero_(hero),
+      db_(&db),
+      currency_(currency),
+      pos_filter_(database::HandFilterSpec::object()) {
+  overall_ids_ = stored_or(config::get_overall_stat_ids(), every_registry_id());
+  position_ids_ = stored_or(config::get_position_table_stat_ids(), POSITION_DEFAULT_STAT_IDS);
+  trend_ids_ = stored_or(config::get_trend_stat_ids(), TREND_DEFAULT_STAT_IDS);
+  trend_interval_ = config::get_trend_interval_days();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 16, 16, 16);
+  outer->setSpacing(12);
+  auto* top = new QHBoxLayout();
+  hands_lbl = kit::lbl(QString(), 13, QLatin1String(kit::TEXT), false, true);
+  top->addWidget(hands_lbl);
+  top->addStretch(1);
+  outer->addLayout(top);
+
+  sub_tabs = new QTabWidget(this);
+  const auto [overall, overall_layout] = _scroll_page();
+  const auto [leaks, leaks_layout] = _scroll_page();
+  const auto [position, position_layout] = _scroll_page();
+  const auto [study, study_layout] = _scroll_page();
+  overall_scroll = overall;
+  overall_layout_ = overall_layout;
+  overview_scroll = leaks;
+  position_scroll = position;
+  position_layout_ = position_layout;
+  study_scroll = study;
+  trend_page = new QWidget(sub_tabs);
+  sub_tabs->addTab(overall_scroll, QStringLiteral("  Overall  "));
+  sub_tabs->addTab(position_scroll, QStringLiteral("  By Position  "));
+
+  focus_page_ = new FocusStandIn(hero, db);
+  connect(focus_page_, &FocusStandIn::rebuildRequested, this, &StatsTab::rebuildRequested);
+  study_layout->addWidget(focus_page_);
+  sub_tabs->addTab(study_scroll, QStringLiteral("  Focus  "));
+  leaks_card_ = new placeholders::ScopeCard(QStringLiteral("Improve › Leaks"));
+  leaks_layout->addWidget(leaks_card_);
+  sub_tabs->addTab(overview_scroll, QStringLiteral("  Leaks  "));
+  sub_tabs->addTab(trend_page, QStringLiteral("  Trend  "));
+
+  // The Focus page shows its own counts.
+  connect(sub_tabs, &QTabWidget::currentChanged, this, kit::guarded([this](int) {
+            hands_lbl->setVisible(sub_tabs->currentWidget() != study_scroll);
+          }));
+  outer->addWidget(sub_tabs, 1);
+  _build_position_filters();
+}
+
+StatsTab::~StatsTab() = default;
+
+std::pair<ScrollPage*, QVBoxLayout*> StatsTab::_scroll_page() {
+  auto* scroll = new ScrollPage(sub_tabs);
+  auto* inner = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(inner);
+  layout->setContentsMargins(16, 16, 16, 40);
+  layout->setSpacing(16);
+  scroll->setWidget(inner);
+  return {scroll, layout};
+}
+
+void StatsTab::_clear(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      // Out of sight at once, gone when control returns to the event loop.
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+long long StatsTab::_locked_hand_count() {
+  std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+  return db_->hand_count();
+}
+
+int StatsTab::run(QDialog& dialog) { return run_dialog ? run_dialog(dialog) : dialog.exec(); }
+
+database::Scope StatsTab::own_rows() const {
+  const std::string hero = hero_.toStdString();
+  return scope_ ? scope_->rows_of(hero) : database::Scope::of(hero);
+}
+
+base::ReportingCurrency StatsTab::money() const {
+  return base::ReportingCurrency(currency_.toStdString());
+}
+
+void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const base::Date& d_from,
+                       const base::Date& d_to, const QString& currency,
+                       const std::optional<QString>& stake, const std::optional<QString>& site,
+                       const std::optional<QString>& session_type) {
+  db_ = &db;
+  hero_ = hero;
+  currency_ = currency;
+  scope_ = StatsScope{d_from, d_to, to_std(stake), to_std(site), to_std(session_type)};
+  gto_rows_.clear();
+  leaks_page_args_.reset();
+
+  database::PokerDatabase* database = db_;
+  const std::string who = hero_.toStdString();
+  const StatsScope scope = *scope_;
+  run_async([database, who, scope] { return load_stats_page(*database, who, scope); },
+            [this](const StatsPageLoad& load) { _render(load); });
+
+  // The Focus page follows the data, not the filter bar: imports, rebuilds and a resume.
+  std::string version;
+  {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    version = database::data_version(db_->conn);
+  }
+  if (version != focus_requested_version_) {
+    focus_requested_version_ = version;
+    focus_page_->refresh();
+  }
+}
+
+void StatsTab::_render(const StatsPageLoad& load) {
+  last_result_ = load;  // also when re-drawing the kept load itself
+  const StatsPageLoad& kept = *last_result_;
+  gto_rows_ = kept.gto_rows;
+  ++renders_;
+  const database::StatsQueryResult& stats = kept.stats;
+  hands_lbl->setText(qs(base::grouped_int(stats.hand_count)) + QStringLiteral(" hands"));
+
+  // The finders ran on the load's worker; with no hands they did not run at all.
+  const LeakFindings findings = stats.hand_count > 0 ? kept.findings : LeakFindings{};
+  leaks_page_args_ = LeaksPageArgs{stats.values,         stats.hand_count,       stats.opp_counts,
+                                   findings.cross_leaks, findings.matchup_leaks, findings.gto_leaks,
+                                   kept.gto_ungraded};
+  _render_overall(stats.values, stats.hand_count, stats.opp_counts);
+  _render_study(stats.hand_count, findings.cross_leaks);
+  _render_overview(*leaks_page_args_);
+
+  pos_baseline_ = PositionNumbers{stats.values, stats.hand_count, kept.hero_by_position};
+  if (!pos_filter_.empty() || position_filters_open()) {
+    // The open panel's counts never hold the table back; a set filter keeps the table shown
+    // until its own numbers arrive.
+    if (pos_filter_.empty())
+      _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
+    _refresh_position_filtered();
+  } else {
+    _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
+  }
+}
+
+void StatsTab::_render_study(long long, const std::vector<coaching::leak_finder::LeakEntry>&) {
+  // The Focus page judges all of the hero's cash hands, whatever the filters say.
+}
+
+void StatsTab::_render_overview(const LeaksPageArgs& args) {
+  if (!scope_) return;
+  const placeholders::PageScope scope{
+      hero_,
+      scope_->d_from.value_or(base::Date{}),
+      scope_->d_to.value_or(base::Date{}),
+      scope_->stake ? std::optional(qs(*scope_->stake)) : std::nullopt,
+      scope_->site ? std::optional(qs(*scope_->site)) : std::nullopt,
+      qs(scope_->session_type.value_or(""))};
+  leaks_card_->show_count(scope, args.hand_count);
+}
+
+void StatsTab::stop_analysis() {
+  stopped_ = true;
+  paused_ = false;
+  focus_page_->stop_analysis();
+}
+
+void StatsTab::pause_analysis() {
+  paused_ = true;
+  focus_page_->pause_analysis();
+}
+
+void StatsTab::resume_analysis() {
+  paused_ = false;
+  focus_page_->resume_analysis();
+  focus_requested_version_.reset();
+}
+
+}  // namespace quillrake::ui::stats

@@ -197,6 +197,11 @@ void TotalsRowDelegate::paint_cell(QPainter* painter, const QStyleOptionViewItem
 
 ChipColumnDelegate::ChipColumnDelegate(QObject* parent) : TotalsRowDelegate(parent) {}
 
+void ChipColumnDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const {
+  editor->setGeometry(option.rect);
+}
+
 void ChipColumnDelegate::paint_cell(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);

@@ -79,10 +79,14 @@ class TotalsRowDelegate : public QStyledItemDelegate {
 
 /// A TotalsRowDelegate that leaves a cell's own text out where its view shows an index widget
 /// (a chip), so that a selected row shows the chip on the selection colour and nothing beside it.
+/// The index widget gets the whole cell, not the cell less the sheet's item padding, so a chip
+/// keeps its full height in a 32 px row and chip_cell's `left` is its distance from the edge.
 class ChipColumnDelegate : public TotalsRowDelegate {
   Q_OBJECT
  public:
   explicit ChipColumnDelegate(QObject* parent = nullptr);
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
 
  protected:
   void paint_cell(QPainter* painter, const QStyleOptionViewItem& option,

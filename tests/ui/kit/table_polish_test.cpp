@@ -256,6 +256,28 @@ INSTANTIATE_TEST_SUITE_P(Delegates, ChipColumn, ::testing::Bool(),
                            return param.param ? "ChipColumnDelegate" : "TotalsRowDelegate";
                          });
 
+// The sheet pads every item by 6 px and 12 px; the chip's holder must still get the whole cell,
+// or a 32 px row squeezes the chip below its height and a narrow column cuts its text.
+TEST_F(TableTest, ChipColumnGivesTheChipTheWholeCell) {
+  QTableWidget* table = make(2, 2);
+  table->setColumnWidth(0, 80);
+  table->setRowHeight(0, 32);
+  QTableView* frozen = freeze_first_column(table);
+  frozen->setItemDelegate(new ChipColumnDelegate(frozen));
+  QWidget* holder = chip_cell(position_chip(QStringLiteral("UTG")));
+  frozen->setIndexWidget(table->model()->index(0, 0), holder);
+  show();
+  QApplication::processEvents();
+
+  const QRect cell = frozen->visualRect(table->model()->index(0, 0));
+  EXPECT_EQ(holder->geometry(), cell);
+  const QLabel* chip = holder->findChild<QLabel*>();
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->x(), 12);
+  EXPECT_GE(chip->width(), chip->sizeHint().width());
+  EXPECT_GE(chip->height(), chip->sizeHint().height());
+}
+
 // ---- row wash -------------------------------------------------------------------------------
 
 TEST_F(TableTest, WashFollowsThePointerButNeverBelowTheLastRowNorOnASelectedRow) {

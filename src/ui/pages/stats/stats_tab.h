@@ -157,6 +157,8 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   void _refresh_position_filtered();
   /// Shows or hides the Filters panel and remembers it.
   void _show_position_filters(bool show);
+  /// The hero's hands in scope that a saved filter keeps, for the panel's Saved filters menu.
+  long long _count_saved_filter(const database::HandFilterSpec& spec);
 
  Q_SIGNALS:
   /// The Focus page asks for Rebuild Stats Database.
@@ -194,7 +196,6 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   void _build_position_filters();
   void _on_position_filter_changed(const database::HandFilterSpec& spec);
   void _on_position_filtered(const PositionFiltered& result);
-  long long _count_saved_filter(const database::HandFilterSpec& spec);
   std::optional<database::HandFilterSpec> drilldown_filter() const;
 
   QString hero_;

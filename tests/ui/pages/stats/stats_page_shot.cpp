@@ -163,27 +163,6 @@ int main(int argc, char** argv) {
     std::printf("By Position: %d rows, %d columns\n", table->rowCount(), table->columnCount());
   }
   ok = save(tab, out("position.png")) && ok;
-  if (std::getenv("NUDGE")) {
-    QTableView* f = tab.position_frozen();
-    f->resize(f->width(), f->height() + 1);
-    settle();
-  }
-  {
-    QTableView* f = tab.position_frozen();
-    const QRect r = f->visualRect(f->model()->index(0, 0));
-    std::printf("frozen vis %d geo %d,%d %dx%d col %d row %d rect %d,%d %dx%d table vis %d\n",
-                f->isVisible(), f->x(), f->y(), f->width(), f->height(), f->columnWidth(0),
-                f->rowHeight(0), r.x(), r.y(), r.width(), r.height(),
-                tab.position_table()->isVisible());
-  }
-  for (QLabel* chip : tab.position_frozen()->findChildren<QLabel*>()) {
-    std::printf("holder at %d,%d  ", chip->parentWidget()->x(), chip->parentWidget()->y());
-    std::printf("chip %s geo %d,%d %dx%d hint %dx%d font %d px %f pt parent %dx%d\n",
-                qPrintable(chip->text()), chip->x(), chip->y(), chip->width(), chip->height(),
-                chip->sizeHint().width(), chip->sizeHint().height(), chip->font().pixelSize(),
-                chip->font().pointSizeF(), chip->parentWidget()->width(),
-                chip->parentWidget()->height());
-  }
 
   tab._show_position_filters(true);
   tab.position_filters->load_spec(database::HandFilterSpec::parse(R"({"pot_type": ["3bet"]})"));

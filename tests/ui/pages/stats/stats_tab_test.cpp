@@ -1,0 +1,214 @@
+// The Stats container: its sub-pages, its one load and what it feeds, the Focus reloads and
+// the analysis relays.
+#include <QLabel>
+#include <QTabWidget>
+#include <mutex>
+#include <stdexcept>
+
+#include "config/settings.h"
+#include "core/analysis/stat_registry.h"
+#include "database/query_lock.h"
+#include "stats_fixture.h"
+#include "ui/pages/stats/focus_stand_in.h"
+#include "ui/pages/stats/stats_page_load.h"
+#include "ui/placeholders/page_scope.h"
+
+namespace quillrake::ui::stats {
+namespace {
+
+using test_support::HANDS;
+using test_support::HERO;
+using test_support::LIMIT_MS;
+using test_support::StatsPageTest;
+
+using StatsTabTest = StatsPageTest;
+
+TEST_F(StatsTabTest, HoldsTheFiveSubPagesInTabOrderWithAnEmptyHandsLabel) {
+  StatsTab& stats = make_tab();
+  ASSERT_EQ(stats.sub_tabs->count(), 5);
+  const std::vector<QWidget*> pages = {stats.overall_scroll, stats.position_scroll,
+                                       stats.study_scroll, stats.overview_scroll, stats.trend_page};
+  const QStringList labels = {"  Overall  ", "  By Position  ", "  Focus  ", "  Leaks  ",
+                              "  Trend  "};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(stats.sub_tabs->widget(i), pages[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(stats.sub_tabs->tabText(i), labels[i]);
+  }
+  EXPECT_TRUE(stats.study_scroll->isAncestorOf(stats.focus_page()));
+  EXPECT_TRUE(stats.overview_scroll->isAncestorOf(stats.leaks_card()));
+  EXPECT_TRUE(stats.hands_lbl->text().isEmpty());
+  EXPECT_FALSE(stats.last_result().has_value());
+}
+
+TEST_F(StatsTabTest, OneLoadFeedsTheHandsLabelOverallByPositionAndLeaks) {
+  StatsTab& stats = make_tab();
+  refresh();
+  EXPECT_EQ(stats.render_count(), 1);
+  EXPECT_EQ(stats.hands_lbl->text(), QStringLiteral("300 hands"));
+  ASSERT_TRUE(stats.leaks_page_args().has_value());
+  EXPECT_EQ(stats.leaks_page_args()->hand_count, HANDS);
+  EXPECT_EQ(stats.leaks_page_args()->values, stats.last_result()->stats.values);
+  ASSERT_NE(stats.position_table(), nullptr);
+  EXPECT_EQ(stats.position_row_labels().back(), "ALL");
+  EXPECT_EQ(stats.leaks_card()->count_line(), QStringLiteral("300 hands in scope"));
+}
+
+// Only the newest load of the channel is drawn.
+TEST_F(StatsTabTest, TwoQuickRefreshesDrawTheSecond) {
+  StatsTab& stats = make_tab();
+  const base::Date day = hands[150].played_at->date();
+  const long long on_day = hands_between(day, day);
+  ASSERT_GT(on_day, 0);
+  ASSERT_LT(on_day, HANDS);
+  stats.refresh(*db, HERO, {2000, 1, 1}, {2030, 1, 1});
+  stats.refresh(*db, HERO, day, day);
+  settle();
+  EXPECT_EQ(stats.render_count(), 1);
+  EXPECT_EQ(stats.last_result()->stats.hand_count, on_day);
+  EXPECT_EQ(stats.hands_lbl->text(), QString::number(on_day) + QStringLiteral(" hands"));
+}
+
+TEST_F(StatsTabTest, AnEmptyDatabaseShowsZeroHandsAndFindsNothing) {
+  db->conn.execute("DELETE FROM hand_player_stats");
+  StatsTab& stats = make_tab();
+  refresh();
+  EXPECT_EQ(stats.hands_lbl->text(), QStringLiteral("0 hands"));
+  ASSERT_TRUE(stats.leaks_page_args().has_value());
+  EXPECT_TRUE(stats.leaks_page_args()->cross_leaks.empty());
+  EXPECT_TRUE(stats.leaks_page_args()->matchup_leaks.empty());
+  EXPECT_TRUE(stats.leaks_page_args()->gto_leaks.empty());
+}
+
+// The Focus page follows the data, not the filter bar.
+TEST_F(StatsTabTest, FocusReloadsOnlyOnANewDataVersionAndAfterResume) {
+  StatsTab& stats = make_tab();
+  FocusStandIn* focus = stats.focus_page();
+  refresh();
+  EXPECT_EQ(focus->refresh_count(), 1);
+  refresh({2026, 1, 1}, {2026, 1, 5});
+  refresh({2026, 1, 1}, {2026, 1, 5}, std::nullopt);
+  EXPECT_EQ(focus->refresh_count(), 1) << "a filter change reloaded Focus";
+
+  const std::vector<models::Hand> more = core::parsers::generate_demo_hands(HANDS + 20, 7);
+  import(std::vector<models::Hand>(more.begin() + HANDS, more.end()));
+  refresh();
+  EXPECT_EQ(focus->refresh_count(), 2) << "an import did not reload Focus";
+  refresh();
+  EXPECT_EQ(focus->refresh_count(), 2);
+
+  stats.pause_analysis();
+  stats.resume_analysis();
+  refresh();
+  EXPECT_EQ(focus->refresh_count(), 3) << "the refresh after resume did not reload Focus";
+  // Focus counts every cash hand of the hero, whatever the filter bar says.
+  EXPECT_EQ(focus->card()->count_line(), QStringLiteral("320 hands in scope"));
+}
+
+TEST_F(StatsTabTest, TheHandsLabelHidesOnFocusAlone) {
+  StatsTab& stats = make_tab();
+  stats.show();
+  refresh();
+  for (QWidget* page :
+       std::vector<QWidget*>{stats.position_scroll, stats.study_scroll, stats.overview_scroll,
+                             stats.trend_page, stats.overall_scroll}) {
+    stats.sub_tabs->setCurrentWidget(page);
+    EXPECT_EQ(stats.hands_lbl->isVisible(), page != stats.study_scroll)
+        << page->metaObject()->className();
+  }
+}
+
+TEST_F(StatsTabTest, RelaysPauseResumeAndStopToFocus) {
+  StatsTab& stats = make_tab();
+  FocusStandIn* focus = stats.focus_page();
+  stats.pause_analysis();
+  EXPECT_TRUE(stats.analysis_paused());
+  EXPECT_TRUE(focus->paused());
+  stats.resume_analysis();
+  EXPECT_FALSE(stats.analysis_paused());
+  EXPECT_FALSE(focus->paused());
+  stats.stop_analysis();
+  EXPECT_TRUE(stats.analysis_stopped());
+  EXPECT_TRUE(focus->stopped());
+}
+
+TEST_F(StatsTabTest, FocusRebuildRequestReachesTheContainer) {
+  StatsTab& stats = make_tab();
+  int asked = 0;
+  QObject::connect(&stats, &StatsTab::rebuildRequested, [&] { ++asked; });
+  Q_EMIT stats.focus_page()->rebuildRequested();
+  EXPECT_EQ(asked, 1);
+}
+
+// ---- the selections read at construction -------------------------------------------------
+
+TEST_F(StatsTabTest, StoredSelectionsAreReadOnceAndAnEmptyListCountsAsUnset) {
+  config::set_overall_stat_ids(config::StringList{});
+  config::set_position_table_stat_ids(config::StringList{"vpip", "pfr"});
+  config::set_trend_stat_ids(config::StringList{});
+  StatsTab& stats = make_tab();
+  EXPECT_EQ(stats.overall_stat_ids().size(), core::analysis::STAT_REGISTRY.size());
+  EXPECT_EQ(stats.position_stat_ids(), (std::vector<std::string>{"vpip", "pfr"}));
+  EXPECT_EQ(stats.trend_stat_ids(), (std::vector<std::string>{"vpip", "pfr", "three_bet"}));
+  EXPECT_EQ(stats.trend_interval_days(), 14);
+  config::set_position_table_stat_ids(config::StringList{"wtsd"});
+  EXPECT_EQ(stats.position_stat_ids(), (std::vector<std::string>{"vpip", "pfr"}));
+}
+
+// ---- the load itself ---------------------------------------------------------------------
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> game;
+  bool reads_matchup_lines;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadQueries : public StatsPageTest, public ::testing::WithParamInterface<LoadCase> {};
+
+// With the matchup lines gone, a load that still reads them fails: so a tournament load runs
+// only its three queries, and a cash load or one of both game types runs all six.
+TEST_P(LoadQueries, MatchupQueriesRunUnlessTheGameIsTournament) {
+  const LoadCase& c = GetParam();
+  const StatsScope scope{base::Date{2000, 1, 1}, base::Date{2030, 1, 1}, std::nullopt, std::nullopt,
+                         c.game};
+  std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+  const StatsPageLoad before = load_stats_page(*db, HERO.toStdString(), scope);
+  if (c.reads_matchup_lines) {
+    EXPECT_FALSE(before.matchups.first.empty());
+    EXPECT_GT(static_cast<long long>(before.gto_rows.size()) + before.gto_ungraded, 0);
+  }
+  db->conn.execute("DROP TABLE preflop_matchup_lines");
+  if (c.reads_matchup_lines) {
+    EXPECT_THROW(load_stats_page(*db, HERO.toStdString(), scope), std::exception);
+  } else {
+    const StatsPageLoad load = load_stats_page(*db, HERO.toStdString(), scope);
+    EXPECT_TRUE(load.matchups.first.empty());
+    EXPECT_TRUE(load.matchups.second.empty());
+    EXPECT_TRUE(load.gto_rows.empty());
+    EXPECT_EQ(load.gto_ungraded, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, LoadQueries,
+                         ::testing::Values(LoadCase{"cash", "cash", true},
+                                           LoadCase{"both", std::nullopt, true},
+                                           LoadCase{"tournament", "tournament", false}),
+                         [](const ::testing::TestParamInfo<LoadCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The finders may run on the worker: the same results as over the load's own members.
+TEST_F(StatsTabTest, TheLoadsFindingsAreTheFindersOverItsMembers) {
+  const StatsScope scope{base::Date{2000, 1, 1}, base::Date{2030, 1, 1}, std::nullopt, std::nullopt,
+                         std::string("cash")};
+  std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+  StatsPageLoad load = load_stats_page(*db, HERO.toStdString(), scope);
+  const LeakFindings kept = load.findings;
+  EXPECT_EQ(find_stats_leaks(load), kept);
+  load.stats.hand_count = 0;
+  EXPECT_EQ(find_stats_leaks(load), LeakFindings{});
+}
+
+}  // namespace
+}  // namespace quillrake::ui::stats

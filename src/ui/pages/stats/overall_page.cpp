@@ -5,7 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "config/settings.h"
 #include "database/drilldown_queries.h"
@@ -36,8 +39,10 @@ QString group_title(std::string_view category, bool open) {
          qs(category).toUpper();
 }
 
-// The header button of one group, folding `cards` open and shut.
-QPushButton* group_header(std::string_view category, QWidget* cards, bool open) {
+// The header button of one group, folding `cards` open and shut. A shut group's cards are built
+// by `fill` when it is first opened, so a drawing pays only for the groups it shows.
+QPushButton* group_header(std::string_view category, QWidget* cards, bool open,
+                          std::function<void()> fill) {
   auto* button = new QPushButton(group_title(category, open));
   button->setCheckable(true);
   button->setChecked(open);
@@ -46,10 +51,14 @@ QPushButton* group_header(std::string_view category, QWidget* cards, bool open) 
                                        "text-align: left; padding: 0px; }"
                                        "QPushButton:hover { color: %2; }")
                             .arg(QLatin1String(kit::DIM), QLatin1String(kit::TEXT)));
+  if (open) fill();
   cards->setVisible(open);
   const std::string name(category);
+  auto pending =
+      std::make_shared<std::function<void()>>(open ? std::function<void()>{} : std::move(fill));
   QObject::connect(button, &QPushButton::toggled, button,
-                   kit::guarded([button, cards, name](bool shown) {
+                   kit::guarded([button, cards, name, pending](bool shown) {
+                     if (shown && *pending) std::exchange(*pending, {})();
                      cards->setVisible(shown);
                      button->setText(group_title(name, shown));
                    }));
@@ -103,25 +112,27 @@ void StatsTab::_render_overall(const std::map<std::string, std::optional<double>
     auto* rows = new QVBoxLayout(cards);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
-    QHBoxLayout* row = nullptr;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i % CARDS_PER_ROW == 0) {
-        row = new QHBoxLayout();
-        row->setSpacing(8);
-        rows->addLayout(row);
+    const auto fill = [rows, entries, values, opp_counts, on_click] {
+      QHBoxLayout* row = nullptr;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i % CARDS_PER_ROW == 0) {
+          row = new QHBoxLayout();
+          row->setSpacing(8);
+          rows->addLayout(row);
+        }
+        const analysis::StatEntry& stat = *entries[i];
+        const std::string id(stat.id);
+        const auto value = values.find(id);
+        const auto opps = opp_counts.find(id);
+        row->addWidget(kit::_make_stat_card(
+                           stat, value != values.end() ? value->second : std::nullopt, {}, on_click,
+                           opps != opp_counts.end() ? std::optional(opps->second) : std::nullopt),
+                       1);
       }
-      const analysis::StatEntry& stat = *entries[i];
-      const std::string id(stat.id);
-      const auto value = values.find(id);
-      const auto opps = opp_counts.find(id);
-      row->addWidget(kit::_make_stat_card(
-                         stat, value != values.end() ? value->second : std::nullopt, {}, on_click,
-                         opps != opp_counts.end() ? std::optional(opps->second) : std::nullopt),
-                     1);
-    }
+    };
     // Turn and River start shut on every drawing.
     const bool open = category != "Turn" && category != "River";
-    group_layout->addWidget(group_header(category, cards, open));
+    group_layout->addWidget(group_header(category, cards, open, fill));
     group_layout->addWidget(cards);
     overall_layout_->addWidget(group);
   }

@@ -71,24 +71,33 @@ class OverallPageTest : public StatsPageTest {
   }
 };
 
+// A shut group's cards are made when it is first opened.
 TEST_F(OverallPageTest, EveryStatisticInFiveGroupsWithTurnAndRiverShut) {
   StatsTab& stats = make_tab();
   stats.show();
   refresh();
-  const std::vector<Group> drawn = groups();
+  std::vector<Group> drawn = groups();
   ASSERT_EQ(drawn.size(), 5u);
   const QStringList titles = {"▾  OVERALL", "▾  PREFLOP", "▾  FLOP", "▸  TURN", "▸  RIVER"};
-  std::size_t cards = 0;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     ASSERT_NE(drawn[i].header, nullptr);
     EXPECT_EQ(drawn[i].header->text(), titles[static_cast<int>(i)]);
     EXPECT_EQ(drawn[i].cards->isHidden(), i >= 3) << titles[static_cast<int>(i)].toStdString();
-    for (const auto& row : drawn[i].rows) {
+    EXPECT_EQ(drawn[i].rows.empty(), i >= 3);
+  }
+  drawn[3].header->click();
+  drawn[4].header->click();
+  drawn[4].header->click();
+  drawn[4].header->click();
+  drawn = groups();
+  std::size_t cards = 0;
+  for (const Group& group : drawn) {
+    for (const auto& row : group.rows) {
       EXPECT_LE(row.size(), 7u);
       cards += row.size();
     }
   }
-  EXPECT_EQ(cards, core::analysis::STAT_REGISTRY.size());
+  EXPECT_EQ(cards, core::analysis::STAT_REGISTRY.size()) << "a group was filled twice or not";
 }
 
 // Eight statistics of one category: one row of seven and a row whose single card takes the

@@ -24,7 +24,7 @@ constexpr std::string_view PANEL_NAME = "by_position";
 /// The wait after the last of a burst of filter changes before the reload.
 constexpr int DEBOUNCE_MS = 150;
 
-const config::Logger& log() { return config::get_logger("ui.pages.stats"); }
+const config::Logger& log() { return config::get_logger("ui.position_filters"); }
 
 }  // namespace
 

@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <mutex>
 
+#include "config/logging.h"
 #include "config/saved_filters.h"
 #include "database/hand_filter.h"
 #include "database/query_lock.h"
 #include "stats_fixture.h"
+#include "test_paths.h"
 #include "ui/filters/filter_panel.h"
 #include "ui/filters/filters_button.h"
 #include "ui/hand_lists/hand_list_panel.h"
@@ -174,6 +176,23 @@ TEST_F(PositionFiltersTest, AFilterNarrowsTheRowsAndTheDrillDown) {
   EXPECT_FALSE(stats.position_filter().empty());
   EXPECT_EQ(stats.position_table()->item(stats.position_table()->rowCount() - 1, 1)->text(),
             QString::number(all));
+}
+
+// A failed reload ends the busy state, says so in the log and leaves the table as it was.
+TEST_F(PositionFiltersTest, AFailedReloadIsLoggedAndKeepsTheTable) {
+  config::configure_logging();
+  StatsTab& stats = make_tab();
+  refresh();
+  QTableWidget* before = stats.position_table();
+  db->conn.execute("DROP TABLE hand_player_stats");
+  stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
+  settle();
+  EXPECT_FALSE(stats.position_filters->busy());
+  EXPECT_EQ(stats.position_table(), before);
+  const std::string log = quillrake::test::read_file(config::log_path());
+  EXPECT_NE(log.find("WARNING  ui.position_filters: By Position filters failed: "),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(PositionFiltersTest, SavedFilterCountsAreTheHandsTheFilterKeeps) {

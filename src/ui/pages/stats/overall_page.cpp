@@ -150,11 +150,7 @@ void StatsTab::_on_stat_clicked(const analysis::StatEntry& stat) {
 }
 
 void StatsTab::_on_overall_customise_clicked() {
-  StatPickerDialog dialog(overall_stats_picker(), overall_ids_, this);
-  if (run(dialog) != QDialog::Accepted) return;
-  overall_ids_ = dialog.selected_ids();
-  config::set_overall_stat_ids(overall_ids_);
-  if (last_result_) _render(*last_result_);
+  _customise(overall_stats_picker(), overall_ids_, config::set_overall_stat_ids);
 }
 
 }  // namespace quillrake::ui::stats

@@ -261,11 +261,7 @@ void StatsTab::_show_position_hands(const std::vector<models::HandListRow>& rows
 }
 
 void StatsTab::_on_customise_clicked() {
-  StatPickerDialog dialog(position_columns_picker(), position_ids_, this);
-  if (run(dialog) != QDialog::Accepted) return;
-  position_ids_ = dialog.selected_ids();
-  config::set_position_table_stat_ids(position_ids_);
-  if (last_result_) _render(*last_result_);
+  _customise(position_columns_picker(), position_ids_, config::set_position_table_stat_ids);
 }
 
 }  // namespace quillrake::ui::stats

@@ -17,6 +17,7 @@
 #include "ui/pages/stats/dock_placer.h"
 #include "ui/pages/stats/focus_stand_in.h"
 #include "ui/pages/stats/position_table.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 #include "ui/pages/stats/stats_text.h"
 #include "ui/placeholders/page_scope.h"
 
@@ -127,6 +128,15 @@ long long StatsTab::_locked_hand_count() {
 }
 
 int StatsTab::run(QDialog& dialog) { return run_dialog ? run_dialog(dialog) : dialog.exec(); }
+
+void StatsTab::_customise(const StatPickerVariant& variant, std::vector<std::string>& ids,
+                          void (*store)(const std::optional<config::StringList>&)) {
+  StatPickerDialog dialog(variant, ids, this);
+  if (run(dialog) != QDialog::Accepted) return;
+  ids = dialog.selected_ids();
+  store(ids);
+  if (last_result_) _render(*last_result_);  // the kept load, without a query
+}
 
 database::Scope StatsTab::own_rows() const {
   const std::string hero = hero_.toStdString();

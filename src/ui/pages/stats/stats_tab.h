@@ -17,6 +17,7 @@
 
 #include "base/iso_datetime.h"
 #include "base/money.h"
+#include "config/settings.h"
 #include "core/analysis/stat_registry.h"
 #include "database/hand_filter.h"
 #include "database/population_queries.h"
@@ -43,6 +44,7 @@ class ScopeCard;
 namespace quillrake::ui::stats {
 
 class DockPlacer;
+struct StatPickerVariant;
 class FocusStandIn;
 class ScrollPage;
 
@@ -174,6 +176,10 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
                      const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks);
   void _render_overview(const LeaksPageArgs& args);
   int run(QDialog& dialog);
+  /// A Customise dialog over `ids`: OK stores the picked ids in registry order with `store` and
+  /// draws the kept load again.
+  void _customise(const StatPickerVariant& variant, std::vector<std::string>& ids,
+                  void (*store)(const std::optional<config::StringList>&));
   database::Scope own_rows() const;
   base::ReportingCurrency money() const;
 

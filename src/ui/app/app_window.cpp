@@ -32,6 +32,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/data_analysis/data_analysis_tab.h"
 #include "ui/pages/population/population_tab.h"
+#include "ui/pages/results/monthly_report_dialog.h"
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
 #include "ui/pages/stats/stats_tab.h"
@@ -102,6 +103,11 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
   loading_bar = new kit::LoadingBar(header);
 
   tab_overview = new pages::results::OverviewTab();
+  tab_overview->set_monthly_report_opener(
+      [](QWidget* over, database::PokerDatabase& report_db, const QString& report_hero,
+         const QString& report_currency, const std::optional<QString>& site) {
+        pages::results::open_monthly_report(report_db, report_hero, report_currency, site, over);
+      });
   tab_sessions = new pages::results::SessionsTab();
   tab_stats = new stats::StatsTab(hero, db, currency);
   tab_population = new population::PopulationTab(hero, db, currency);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "ui/kit/gate.h"
 #include "ui/kit/header_banner.h"
 #include "ui/kit/sidebar_nav.h"
+#include "ui/pages/results/monthly_report_dialog.h"
 #include "ui/pages/stats/stats_tab.h"
 #include "ui/placeholders/page_scope.h"
 #include "window_fixture.h"
@@ -354,6 +357,31 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   window->_apply_filters();
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
   EXPECT_EQ(overview_hands(), shown);
+}
+
+// The Overview's "Monthly Report..." opens the report of the current month over the Overview.
+TEST_F(AppWindowTest, TheOverviewsMonthlyReportOpensOnTheCurrentMonth) {
+  clock->set("2026-12-28T12:00:00");
+  open_window();
+  QString month;
+  bool forward = true;
+  QWidget* parent = nullptr;
+  bool drawn = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog =
+        qobject_cast<pages::results::MonthlyReportDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    month = dialog->month_label()->text();
+    forward = dialog->forward_button()->isEnabled();
+    parent = dialog->parentWidget();
+    drawn = QTest::qWaitFor([&] { return !dialog->has_running_workers(); }, test::LIMIT_MS);
+    dialog->reject();
+  });
+  window->tab_overview->monthly_report_button()->click();
+  EXPECT_EQ(month, QStringLiteral("December 2026"));
+  EXPECT_FALSE(forward);
+  EXPECT_EQ(parent, static_cast<QWidget*>(window->tab_overview));
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "ui/kit/guarded.h"
 #include "ui/kit/theme.h"
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 namespace reports = core::reports;
 
@@ -255,4 +255,4 @@ void open_monthly_report(database::PokerDatabase& db, const QString& hero, const
     dialog.exec();
 }
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

@@ -18,7 +18,7 @@ namespace quillrake::database {
 class PokerDatabase;
 }
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 
 /// One calendar month of the hero's play against the month before, stepped back and forth a
 /// month at a time; each month is worked out in the background from its own six queries and
@@ -86,4 +86,4 @@ void open_monthly_report(database::PokerDatabase& db, const QString& hero, const
                          const std::optional<QString>& site, QWidget* parent,
                          const std::function<int(QDialog&)>& run = {});
 
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

@@ -21,7 +21,7 @@
 #include "models/hand.h"
 #include "ui/kit/app_style.h"
 
-namespace quillrake::ui::results {
+namespace quillrake::ui::pages::results {
 namespace {
 
 constexpr int LIMIT_MS = 20000;
@@ -173,4 +173,4 @@ TEST_F(MonthlyReportTest, AFailedMonthShowsItsErrorAndAnEmptyBody) {
 }
 
 }  // namespace
-}  // namespace quillrake::ui::results
+}  // namespace quillrake::ui::pages::results

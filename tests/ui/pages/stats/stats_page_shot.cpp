@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
 
   const base::DateTime now = base::now_local();
   const auto [year, month] = options->month.value_or(std::pair(now.year, now.month));
-  ui::results::MonthlyReportDialog report(db, QString::fromStdString(hero), currency, std::nullopt,
-                                          year, month);
+  ui::pages::results::MonthlyReportDialog report(db, QString::fromStdString(hero), currency,
+                                                 std::nullopt, year, month);
   report.show();
   if (!wait_for([&] { return report.render_count() > 0 || !report.busy_bar()->isVisible(); }))
     return 1;

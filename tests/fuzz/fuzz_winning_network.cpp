@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the Winning Network per-file parse the way the scanner does
 // (decoded as UTF-8, or as
 // Windows-1252 when the bytes are not UTF-8). The per-file parse must never throw; every piece but
-// an unfinished last one must give a hand or an entry; every hand must read the same from its own
-// text and survive the JSON round trip.
+// an unfinished last one must give a hand, an entry or a counted repeat of an earlier id; every
+// hand must read the same from its own text and survive the JSON round trip.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto pieces = core::parsers::cut_hands(text, "***** Hand History For Game ");
   if (!pieces.empty() && pieces.back().find("** Summary **") == std::string_view::npos)
     pieces.pop_back();
-  if (result.hands.size() + result.errors.size() != pieces.size()) std::abort();
+  if (result.hands.size() + result.errors.size() + static_cast<size_t>(result.duplicates) !=
+      pieces.size())
+    std::abort();
   for (const auto& hand : result.hands) {
     if (!(core::parsers::parse_winning_network_hand_history(*hand.raw_text) == hand)) std::abort();
     const auto back = models::hand_from_json(

@@ -50,7 +50,7 @@ class GraphPiece : public QWidget {
       axis->setSubTickPen(Qt::NoPen);
       axis->setTickLabelColor(QColor(QLatin1String(kit::DIM)));
       axis->setLabelColor(QColor(QLatin1String(kit::DIM)));
-      QColor grid(QLatin1String(kit::BORDER));
+      QColor grid{QLatin1String(kit::BORDER)};
       axis->grid()->setPen(QPen(grid, 1));
     }
     connect(plot_->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot_->yAxis,

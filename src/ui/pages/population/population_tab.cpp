@@ -427,8 +427,8 @@ void PopulationTab::fill(const std::vector<const Entry*>& shown,
   if (pooled) {
     put(0, pooled->entry);
     table->item(0, PLAYER)->setData(NAMES_ROLE, pooled->names);
-    const QColor bg(QLatin1String(kit::BG3));
-    const QColor accent(QLatin1String(kit::ACCENT2));
+    const QColor bg{QLatin1String(kit::BG3)};
+    const QColor accent{QLatin1String(kit::ACCENT2)};
     for (int c = 0; c < table->columnCount(); ++c) {
       QTableWidgetItem* item = table->item(0, c);
       QFont font = item->font();

@@ -58,7 +58,6 @@ constexpr std::array<CurveLook, 5> LOOKS = {{{kit::GREEN, 2.5, false},
                                              {kit::PINK, 1.5, true}}};
 constexpr int TOTAL = 0;
 constexpr int EV = 3;
-constexpr int PROFIT_RAKEBACK = 4;
 
 // The layer of the end dots, over the lines.
 const QString DOTS_LAYER = QStringLiteral("dots");

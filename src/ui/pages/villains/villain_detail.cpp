@@ -219,7 +219,7 @@ QWidget* VillainDetail::build_graph() {
   plot_->setMinimumHeight(GRAPH_MIN_HEIGHT);
   plot_->setContextMenuPolicy(Qt::NoContextMenu);
   plot_->setInteractions(QCP::Interactions());
-  const QColor bg(QLatin1String(kit::BG2));
+  const QColor bg{QLatin1String(kit::BG2)};
   plot_->setBackground(bg);
   plot_->axisRect()->setBackground(bg);
   plot_->yAxis->setVisible(false);
@@ -228,7 +228,7 @@ QWidget* VillainDetail::build_graph() {
   plot_->xAxis->setLabel(QStringLiteral("Hands"));
   plot_->xAxis->setTicker(QSharedPointer<HandTicker>::create());
   plot_->yAxis2->setTicker(QSharedPointer<GroupedTicker>::create());
-  const QColor dim(QLatin1String(kit::DIM));
+  const QColor dim{QLatin1String(kit::DIM)};
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis2}) {
     axis->setBasePen(QPen(QColor(QLatin1String(kit::BORDER))));
     axis->setTickPen(QPen(QColor(QLatin1String(kit::BORDER))));

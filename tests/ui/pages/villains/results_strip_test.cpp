@@ -72,7 +72,7 @@ std::vector<int> rows_with(const QImage& image, const QColor& colour) {
 // on the top edge (y = 2) for one that never goes above; only the green pen crosses the middle.
 TEST(Sparkline, ZeroLineSitsAtTheEdgeTheCurveNeverCrosses) {
   const QColor zero(QLatin1String(Sparkline::ZERO_LINE));
-  const QColor green(QLatin1String(kit::GREEN));
+  const QColor green{QLatin1String(kit::GREEN)};
   for (const auto& [values, zero_row] :
        {std::pair{std::vector<double>{0, 5, 10}, Sparkline::HEIGHT - 2},
         std::pair{std::vector<double>{0, -5, -10}, 2}}) {

@@ -109,7 +109,7 @@ std::vector<CellText> _format_position_cells(
 }
 
 QFont position_measure_font() {
-  QFont font(QLatin1String(kit::UI_FAMILY));
+  QFont font{QLatin1String(kit::UI_FAMILY)};
   font.setPixelSize(12);
   font.setBold(true);
   return font;

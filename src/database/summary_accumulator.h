@@ -73,8 +73,9 @@ class Accumulator {
   Accumulator(std::unordered_set<std::string> players, bool totals)
       : players_(std::move(players)), totals_(totals) {}
 
-  /// One call of the summarising aggregate. Part 0 of a row: key, extra arguments, the first row
-  /// columns; part p > 0: key, then the next SUMMARISE_VALUES row columns.
+  /// One call of the summarising aggregate. A row's first call (`part` 0) carries the key, the
+  /// extra arguments and the first row columns; each later call the key, then the next
+  /// SUMMARISE_VALUES row columns.
   void add(int part, int argc, sqlite3_value** argv);
 
   /// A whole row held as numbers: its EXTRA_ARGS values, then one per row column.

@@ -103,16 +103,16 @@ TEST_F(PositionFiltersTest, FiveQuickEditsMakeOneReload) {
   EXPECT_EQ(stats.position_filters_button()->count(), 1);
 }
 
-// A result made for a spec the player has since changed is not drawn; the busy strip stays on
-// for the reload that follows.
-TEST_F(PositionFiltersTest, AnOldSpecsResultIsDropped) {
+// A result loaded for a filter the player has since changed is not drawn; the busy strip stays
+// on for the reload that follows.
+TEST_F(PositionFiltersTest, AResultForAnOlderFilterIsDropped) {
   StatsTab& stats = make_tab();
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
   stats.position_debounce()->stop();
   stats._refresh_position_filtered();
   QTableWidget* before = stats.position_table();
-  // The result waits in the queue until events run; the spec changes first.
+  // The load's result is delivered only when events run, so the filter changes before it lands.
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["srp"]})"));
   stats.position_debounce()->stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !kit::has_running_async_work(&stats); }, LIMIT_MS));

@@ -14,21 +14,18 @@
 #include "database/query_lock.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/improve/focus_page.h"
 #include "ui/pages/stats/dock_placer.h"
-#include "ui/pages/stats/focus_stand_in.h"
 #include "ui/pages/stats/position_table.h"
 #include "ui/pages/stats/stat_picker_dialog.h"
 #include "ui/pages/stats/stats_text.h"
-#include "ui/placeholders/page_scope.h"
+#include "ui/pages/stats/trend_page.h"
 
 namespace quillrake::ui::stats {
 
 namespace analysis = core::analysis;
 
 namespace {
-
-/// What Trend plots while the player has not chosen.
-constexpr std::array<std::string_view, 3> TREND_DEFAULT_STAT_IDS = {"vpip", "pfr", "three_bet"};
 
 // A stored selection, or `fallback` when none is stored or the stored list is empty.
 template <typename Ids>
@@ -55,7 +52,7 @@ StatsTab::StatsTab(const QString& hero, database::PokerDatabase& db, const QStri
       pos_filter_(database::HandFilterSpec::object()) {
   overall_ids_ = stored_or(config::get_overall_stat_ids(), every_registry_id());
   position_ids_ = stored_or(config::get_position_table_stat_ids(), POSITION_DEFAULT_STAT_IDS);
-  trend_ids_ = stored_or(config::get_trend_stat_ids(), TREND_DEFAULT_STAT_IDS);
+  trend_ids_ = stored_trend_stat_ids();
   trend_interval_ = config::get_trend_interval_days();
 
   auto* outer = new QVBoxLayout(this);
@@ -78,16 +75,36 @@ StatsTab::StatsTab(const QString& hero, database::PokerDatabase& db, const QStri
   position_scroll = position;
   position_layout_ = position_layout;
   study_scroll = study;
-  trend_page = new QWidget(sub_tabs);
+  trend_page = new TrendPage(db, hero, trend_ids_, trend_interval_, sub_tabs);
+  trend_page->run_dialog = [this](QDialog& dialog) { return run(dialog); };
+  connect(trend_page, &TrendPage::selectionChanged, this, kit::guarded([this] {
+            trend_ids_ = trend_page->trend_stat_ids();
+            trend_interval_ = trend_page->trend_interval_days();
+          }));
   sub_tabs->addTab(overall_scroll, QStringLiteral("  Overall  "));
   sub_tabs->addTab(position_scroll, QStringLiteral("  By Position  "));
 
-  focus_page_ = new FocusStandIn(hero, db);
-  connect(focus_page_, &FocusStandIn::rebuildRequested, this, &StatsTab::rebuildRequested);
+  // The Leaks page relays the analyses to Focus and redraws through the container's load.
+  improve::LeaksPageHost host;
+  host.render_last_load = [this] {
+    if (last_result_) _render(*last_result_);
+  };
+  host.focus_stop_analysis = [this] { focus_page_->stop_analysis(); };
+  host.focus_pause_analysis = [this] { focus_page_->pause_analysis(); };
+  host.focus_resume_analysis = [this] { focus_page_->resume_analysis(); };
+  host.clear_focus_requested_version = [this] { focus_requested_version_.reset(); };
+  leaks_page_ = new improve::LeaksPage(db, hero, currency, std::move(host));
+  improve::LeaksPage* leaks_page = leaks_page_;
+  focus_page_ = new improve::FocusPage(
+      hero, db,
+      [leaks_page](const coaching::Leak& finding) { leaks_page->_on_opportunity_study(finding); },
+      [leaks_page](const coaching::Leak& request, const improve::MixGrid& actual_mix) {
+        leaks_page->_open_focus_grid(request, actual_mix);
+      });
+  connect(focus_page_, &improve::FocusPage::rebuildRequested, this, &StatsTab::rebuildRequested);
   study_layout->addWidget(focus_page_);
   sub_tabs->addTab(study_scroll, QStringLiteral("  Focus  "));
-  leaks_card_ = new placeholders::ScopeCard(QStringLiteral("Improve › Leaks"));
-  leaks_layout->addWidget(leaks_card_);
+  leaks_layout->addWidget(leaks_page_);
   sub_tabs->addTab(overview_scroll, QStringLiteral("  Leaks  "));
   sub_tabs->addTab(trend_page, QStringLiteral("  Trend  "));
 
@@ -155,6 +172,9 @@ void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const b
   hero_ = hero;
   currency_ = currency;
   scope_ = StatsScope{d_from, d_to, to_std(stake), to_std(site), to_std(session_type)};
+  leaks_page_->begin_refresh(db, hero, currency,
+                             improve::LeaksScope{scope_->d_from, scope_->d_to, scope_->stake,
+                                                 scope_->site, scope_->session_type});
   gto_rows_.clear();
   leaks_page_args_.reset();
 
@@ -163,6 +183,9 @@ void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const b
   const StatsScope scope = *scope_;
   run_async([database, who, scope] { return load_stats_page(*database, who, scope); },
             [this](const StatsPageLoad& load) { _render(load); });
+  trend_page->refresh(
+      db, hero, TrendScope{scope.d_from, scope.d_to, scope.stake, scope.site, scope.session_type});
+  leaks_page_->_refresh_engine();
 
   // The Focus page follows the data, not the filter bar: imports, rebuilds and a resume.
   std::string version;
@@ -172,6 +195,7 @@ void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const b
   }
   if (version != focus_requested_version_) {
     focus_requested_version_ = version;
+    ++focus_reloads_;
     focus_page_->refresh();
   }
 }
@@ -210,32 +234,23 @@ void StatsTab::_render_study(long long, const std::vector<coaching::leak_finder:
 }
 
 void StatsTab::_render_overview(const LeaksPageArgs& args) {
-  if (!scope_) return;
-  const placeholders::PageScope scope{
-      hero_,
-      scope_->d_from.value_or(base::Date{}),
-      scope_->d_to.value_or(base::Date{}),
-      scope_->stake ? std::optional(qs(*scope_->stake)) : std::nullopt,
-      scope_->site ? std::optional(qs(*scope_->site)) : std::nullopt,
-      qs(scope_->session_type.value_or(""))};
-  leaks_card_->show_count(scope, args.hand_count);
+  leaks_page_->_render_overview(args, gto_rows_);
 }
 
 void StatsTab::stop_analysis() {
   stopped_ = true;
   paused_ = false;
-  focus_page_->stop_analysis();
+  leaks_page_->stop_analysis();
 }
 
 void StatsTab::pause_analysis() {
   paused_ = true;
-  focus_page_->pause_analysis();
+  leaks_page_->pause_analysis();
 }
 
 void StatsTab::resume_analysis() {
   paused_ = false;
-  focus_page_->resume_analysis();
-  focus_requested_version_.reset();
+  leaks_page_->resume_analysis();  // resumes Focus and forgets the version it was asked at
 }
 
 }  // namespace quillrake::ui::stats

@@ -26,7 +26,9 @@
 #include "ui/filters/filter_panel.h"
 #include "ui/filters/filters_button.h"
 #include "ui/kit/async_runner.h"
+#include "ui/pages/improve/leaks_page.h"
 #include "ui/pages/stats/stats_page_load.h"
+#include "ui/pages/stats/trend_page.h"
 
 class QLabel;
 class QTabWidget;
@@ -37,28 +39,19 @@ namespace quillrake::database {
 class PokerDatabase;
 }
 
-namespace quillrake::ui::placeholders {
-class ScopeCard;
+namespace quillrake::ui::improve {
+class FocusPage;
 }
 
 namespace quillrake::ui::stats {
 
 class DockPlacer;
 struct StatPickerVariant;
-class FocusStandIn;
 class ScrollPage;
 
 /// What the Leaks page is drawn from: the hero's statistics of the load and the three finders'
 /// results over it.
-struct LeaksPageArgs {
-  std::map<std::string, std::optional<double>> values;
-  long long hand_count = 0;
-  std::map<std::string, long long> opp_counts;
-  std::vector<coaching::leak_finder::LeakEntry> cross_leaks;
-  std::vector<coaching::matchup_leak_finder::MatchupLeakEntry> matchup_leaks;
-  std::vector<coaching::gto_matchup_leak_finder::GtoMatchupLeakEntry> gto_leaks;
-  long long gto_ungraded = 0;
-};
+using LeaksPageArgs = improve::LeaksPageArgs;
 
 /// The numbers of one By Position drawing: the ALL row's values and hand count, and the rows.
 struct PositionNumbers {
@@ -77,8 +70,8 @@ struct PositionFiltered {
 
 /// The one page behind the Stats section (Overall, By Position, Trend) and the Improve section
 /// (Leaks, Focus): one background load of the filter bar's scope feeds Overall, By Position and
-/// Leaks; Focus keeps its own database and hero and reloads only when the data changed. Leaks
-/// and Focus are stand-ins and Trend is empty until their pages are built.
+/// Leaks; Trend runs its own load of the same scope; Focus keeps its own database and hero and
+/// reloads only when the data changed.
 class StatsTab : public QWidget, public kit::AsyncRunner {
   Q_OBJECT
  public:
@@ -115,13 +108,14 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   QScrollArea* position_scroll = nullptr;
   QScrollArea* study_scroll = nullptr;
   QScrollArea* overview_scroll = nullptr;
-  QWidget* trend_page = nullptr;
+  TrendPage* trend_page = nullptr;
   /// "{n:,} hands" of the last load; hidden while Focus is current.
   QLabel* hands_lbl = nullptr;
   /// The By Position Filters panel, docked down that page's left edge.
   filters::FilterPanel* position_filters = nullptr;
 
-  /// Runs the Customise dialogs (exec() unless a test or tool sets it) and returns the code.
+  /// Runs the Customise dialogs, Trend's too (exec() unless a test or tool sets it), and
+  /// returns the code.
   std::function<int(QDialog&)> run_dialog;
 
   // What the pages show and remember, for tests and tools.
@@ -134,8 +128,10 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   const std::optional<StatsScope>& scope() const { return scope_; }
   /// Loads drawn so far.
   int render_count() const { return renders_; }
-  FocusStandIn* focus_page() const { return focus_page_; }
-  placeholders::ScopeCard* leaks_card() const { return leaks_card_; }
+  improve::FocusPage* focus_page() const { return focus_page_; }
+  improve::LeaksPage* leaks_page() const { return leaks_page_; }
+  /// Focus reloads asked for so far.
+  int focus_reloads() const { return focus_reloads_; }
   /// The newest By Position table, its frozen first column, its Filters button and its drill-down
   /// card (all null before the first drawing).
   QTableWidget* position_table() const { return position_table_; }
@@ -222,8 +218,9 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
 
   QVBoxLayout* overall_layout_ = nullptr;
   QVBoxLayout* position_layout_ = nullptr;
-  FocusStandIn* focus_page_ = nullptr;
-  placeholders::ScopeCard* leaks_card_ = nullptr;
+  improve::FocusPage* focus_page_ = nullptr;
+  improve::LeaksPage* leaks_page_ = nullptr;
+  int focus_reloads_ = 0;
 
   // Of the newest drawing; a drawing's widgets are deleted by the next one.
   QPointer<QTableWidget> position_table_;

@@ -9,9 +9,10 @@
 #include "core/analysis/stat_registry.h"
 #include "database/query_lock.h"
 #include "stats_fixture.h"
-#include "ui/pages/stats/focus_stand_in.h"
+#include "ui/pages/improve/focus_page.h"
+#include "ui/pages/improve/leaks_page.h"
 #include "ui/pages/stats/stats_page_load.h"
-#include "ui/placeholders/page_scope.h"
+#include "ui/pages/stats/trend_page.h"
 
 namespace quillrake::ui::stats {
 namespace {
@@ -35,7 +36,9 @@ TEST_F(StatsTabTest, HoldsTheFiveSubPagesInTabOrderWithAnEmptyHandsLabel) {
     EXPECT_EQ(stats.sub_tabs->tabText(i), labels[i]);
   }
   EXPECT_TRUE(stats.study_scroll->isAncestorOf(stats.focus_page()));
-  EXPECT_TRUE(stats.overview_scroll->isAncestorOf(stats.leaks_card()));
+  EXPECT_TRUE(stats.overview_scroll->isAncestorOf(stats.leaks_page()));
+  EXPECT_EQ(stats.leaks_page()->render_count(), 0);
+  EXPECT_EQ(stats.trend_page->load_count(), 0);
   EXPECT_TRUE(stats.hands_lbl->text().isEmpty());
   EXPECT_FALSE(stats.last_result().has_value());
 }
@@ -50,7 +53,47 @@ TEST_F(StatsTabTest, OneLoadFeedsTheHandsLabelOverallByPositionAndLeaks) {
   EXPECT_EQ(stats.leaks_page_args()->values, stats.last_result()->stats.values);
   ASSERT_NE(stats.position_table(), nullptr);
   EXPECT_EQ(stats.position_row_labels().back(), "ALL");
-  EXPECT_EQ(stats.leaks_card()->count_line(), QStringLiteral("300 hands in scope"));
+  // The Leaks page is drawn from this load's args and GTO rows.
+  const improve::LeaksPage* leaks = stats.leaks_page();
+  EXPECT_GE(leaks->render_count(), 1);
+  ASSERT_TRUE(leaks->leaks_page_args().has_value());
+  EXPECT_EQ(leaks->leaks_page_args()->hand_count, HANDS);
+  EXPECT_EQ(leaks->leaks_page_args()->cross_leaks, stats.leaks_page_args()->cross_leaks);
+  EXPECT_EQ(leaks->gto_rows().size(), stats.last_result()->gto_rows.size());
+  EXPECT_EQ(leaks->scope().session_type, std::optional<std::string>("cash"));
+}
+
+// The refresh hands its scope to Trend, which runs its own load of it.
+TEST_F(StatsTabTest, ARefreshReachesTrendWithTheFilterBarsScope) {
+  StatsTab& stats = make_tab();
+  stats.refresh(*db, HERO, {2026, 1, 2}, {2026, 1, 20}, QStringLiteral("£"), QStringLiteral("NL10"),
+                QStringLiteral("demo"), QStringLiteral("cash"));
+  settle();
+  const TrendPage* trend = stats.trend_page;
+  ASSERT_TRUE(trend->scope().has_value());
+  EXPECT_EQ(*trend->scope(),
+            (TrendScope{base::Date{2026, 1, 2}, base::Date{2026, 1, 20}, std::string("NL10"),
+                        std::string("demo"), std::string("cash")}));
+  EXPECT_EQ(trend->load_count(), 1);
+  EXPECT_EQ(trend->render_count(), 1);
+  refresh();
+  EXPECT_EQ(trend->load_count(), 2);
+  EXPECT_EQ(*trend->scope(), (TrendScope{base::Date{2000, 1, 1}, base::Date{2030, 1, 1},
+                                         std::nullopt, std::nullopt, std::string("cash")}));
+}
+
+// The Leaks page's redraws go through the container's kept load, without a query.
+TEST_F(StatsTabTest, TheLeaksPageRedrawsEverySubPageFromTheKeptLoad) {
+  StatsTab& stats = make_tab();
+  refresh();
+  const int trend_loads = stats.trend_page->load_count();
+  const int leaks_drawn = stats.leaks_page()->render_count();
+  stats.leaks_page()->_on_leak_category_changed(QStringLiteral("Preflop"));
+  EXPECT_EQ(stats.render_count(), 2);
+  EXPECT_GT(stats.leaks_page()->render_count(), leaks_drawn);
+  EXPECT_EQ(stats.leaks_page()->leak_category(), QStringLiteral("Preflop"));
+  EXPECT_EQ(stats.trend_page->load_count(), trend_loads);
+  EXPECT_EQ(stats.focus_reloads(), 1);
 }
 
 // Only the newest load of the channel is drawn.
@@ -82,26 +125,28 @@ TEST_F(StatsTabTest, AnEmptyDatabaseShowsZeroHandsAndFindsNothing) {
 // The Focus page follows the data, not the filter bar.
 TEST_F(StatsTabTest, FocusReloadsOnlyOnANewDataVersionAndAfterResume) {
   StatsTab& stats = make_tab();
-  FocusStandIn* focus = stats.focus_page();
+  const improve::FocusPage* focus = stats.focus_page();
+  EXPECT_EQ(focus->loads_applied(), 0);
   refresh();
-  EXPECT_EQ(focus->refresh_count(), 1);
+  EXPECT_EQ(stats.focus_reloads(), 1);
+  EXPECT_GE(focus->loads_applied(), 1) << "the Focus page did not load";
   refresh({2026, 1, 1}, {2026, 1, 5});
   refresh({2026, 1, 1}, {2026, 1, 5}, std::nullopt);
-  EXPECT_EQ(focus->refresh_count(), 1) << "a filter change reloaded Focus";
+  EXPECT_EQ(stats.focus_reloads(), 1) << "a filter change reloaded Focus";
 
   const std::vector<models::Hand> more = core::parsers::generate_demo_hands(HANDS + 20, 7);
   import(std::vector<models::Hand>(more.begin() + HANDS, more.end()));
+  const int loads_before_import = focus->loads_applied();
   refresh();
-  EXPECT_EQ(focus->refresh_count(), 2) << "an import did not reload Focus";
+  EXPECT_EQ(stats.focus_reloads(), 2) << "an import did not reload Focus";
+  EXPECT_GT(focus->loads_applied(), loads_before_import);
   refresh();
-  EXPECT_EQ(focus->refresh_count(), 2);
+  EXPECT_EQ(stats.focus_reloads(), 2);
 
   stats.pause_analysis();
   stats.resume_analysis();
   refresh();
-  EXPECT_EQ(focus->refresh_count(), 3) << "the refresh after resume did not reload Focus";
-  // Focus counts every cash hand of the hero, whatever the filter bar says.
-  EXPECT_EQ(focus->card()->count_line(), QStringLiteral("320 hands in scope"));
+  EXPECT_EQ(stats.focus_reloads(), 3) << "the refresh after resume did not reload Focus";
 }
 
 TEST_F(StatsTabTest, TheHandsLabelHidesOnFocusAlone) {
@@ -117,18 +162,24 @@ TEST_F(StatsTabTest, TheHandsLabelHidesOnFocusAlone) {
   }
 }
 
-TEST_F(StatsTabTest, RelaysPauseResumeAndStopToFocus) {
+TEST_F(StatsTabTest, RelaysPauseResumeAndStopToLeaksAndFocus) {
   StatsTab& stats = make_tab();
-  FocusStandIn* focus = stats.focus_page();
+  const improve::FocusPage* focus = stats.focus_page();
+  const improve::LeaksPage* leaks = stats.leaks_page();
   stats.pause_analysis();
   EXPECT_TRUE(stats.analysis_paused());
-  EXPECT_TRUE(focus->paused());
+  EXPECT_TRUE(leaks->analysis_paused());
+  EXPECT_TRUE(focus->analysis_paused());
   stats.resume_analysis();
   EXPECT_FALSE(stats.analysis_paused());
-  EXPECT_FALSE(focus->paused());
+  EXPECT_FALSE(leaks->analysis_paused());
+  EXPECT_FALSE(focus->analysis_paused());
+  EXPECT_FALSE(leaks->filtered_flight().closed());
+  EXPECT_FALSE(focus->flight().closed());
   stats.stop_analysis();
   EXPECT_TRUE(stats.analysis_stopped());
-  EXPECT_TRUE(focus->stopped());
+  EXPECT_TRUE(leaks->filtered_flight().closed());
+  EXPECT_TRUE(focus->flight().closed());
 }
 
 TEST_F(StatsTabTest, FocusRebuildRequestReachesTheContainer) {

@@ -30,7 +30,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/results/tilt_report_dialog.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
-#include "ui/pages/stats/trend_options_dialog.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 #include "ui/pages/stats/trend_page.h"
 
 namespace {

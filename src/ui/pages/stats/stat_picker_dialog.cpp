@@ -30,8 +30,20 @@ StatPickerVariant position_columns_picker() {
       std::vector<std::string>(POSITION_DEFAULT_STAT_IDS.begin(), POSITION_DEFAULT_STAT_IDS.end())};
 }
 
+StatPickerVariant trend_options_picker() {
+  return {QStringLiteral("Customise Trend"),
+          QStringLiteral("Which stats to plot (percentage stats only):"),
+          std::vector<std::string>(TREND_DEFAULT_STAT_IDS.begin(), TREND_DEFAULT_STAT_IDS.end()),
+          true, true};
+}
+
 StatPickerDialog::StatPickerDialog(const StatPickerVariant& variant,
                                    const std::vector<std::string>& selected, QWidget* parent)
+    : StatPickerDialog(variant, selected, TREND_DEFAULT_INTERVAL_DAYS, parent) {}
+
+StatPickerDialog::StatPickerDialog(const StatPickerVariant& variant,
+                                   const std::vector<std::string>& selected, int interval_days,
+                                   QWidget* parent)
     : QDialog(parent), reset_ids_(variant.reset_ids) {
   setStyleSheet(kit::STYLE);
   setWindowTitle(variant.title);
@@ -39,6 +51,29 @@ StatPickerDialog::StatPickerDialog(const StatPickerVariant& variant,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(10);
+  if (variant.interval_row) {
+    layout->addWidget(
+        kit::lbl(QStringLiteral("Check in every:"), 11, QLatin1String(kit::TEXT), false, true));
+    auto* row = new QHBoxLayout();
+    for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i) {
+      auto* box = new QCheckBox(qs(TREND_INTERVALS[i].label), this);
+      box->setCursor(Qt::PointingHandCursor);
+      box->setChecked(TREND_INTERVALS[i].days == interval_days);
+      intervals_[i] = box;
+      row->addWidget(box);
+    }
+    row->addStretch(1);
+    layout->addLayout(row);
+    // At most one interval: checking one clears the others, clearing the checked one leaves
+    // none.
+    for (QCheckBox* box : intervals_) {
+      connect(box, &QCheckBox::toggled, this, kit::guarded([this, box](bool checked) {
+                if (!checked) return;
+                for (QCheckBox* other : intervals_)
+                  if (other != box) other->setChecked(false);
+              }));
+    }
+  }
   layout->addWidget(kit::lbl(variant.intro, 11, QLatin1String(kit::TEXT), false, true));
 
   auto* scroll = new QScrollArea(this);
@@ -51,6 +86,7 @@ StatPickerDialog::StatPickerDialog(const StatPickerVariant& variant,
     bool headed = false;
     for (const analysis::StatEntry& entry : analysis::STAT_REGISTRY) {
       if (entry.category != category) continue;
+      if (variant.percentages_only && entry.kind != analysis::StatKind::PCT) continue;
       if (!headed) {
         list->addWidget(kit::lbl(qs(category).toUpper(), 11, QLatin1String(kit::TEXT), true));
         headed = true;
@@ -93,6 +129,12 @@ std::vector<std::string> StatPickerDialog::selected_ids() const {
   return out;
 }
 
+int StatPickerDialog::selected_interval_days() const {
+  for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
+    if (intervals_[i] != nullptr && intervals_[i]->isChecked()) return TREND_INTERVALS[i].days;
+  return TREND_DEFAULT_INTERVAL_DAYS;
+}
+
 QCheckBox* StatPickerDialog::box(const std::string& id) const {
   for (const auto& [known, box] : boxes_)
     if (known == id) return box;
@@ -103,6 +145,9 @@ void StatPickerDialog::reset_to_default() {
   for (const auto& [id, box] : boxes_)
     box->setChecked(!reset_ids_ ||
                     std::find(reset_ids_->begin(), reset_ids_->end(), id) != reset_ids_->end());
+  for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
+    if (intervals_[i] != nullptr)
+      intervals_[i]->setChecked(TREND_INTERVALS[i].days == TREND_DEFAULT_INTERVAL_DAYS);
 }
 
 }  // namespace quillrake::ui::stats

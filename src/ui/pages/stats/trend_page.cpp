@@ -23,7 +23,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/results/results_look.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
-#include "ui/pages/stats/trend_options_dialog.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 
 namespace quillrake::ui::stats {
 
@@ -340,7 +340,7 @@ std::vector<QCheckBox*> TrendPage::legend_boxes() const {
 }
 
 void TrendPage::_on_trend_customise_clicked() {
-  TrendOptionsDialog dialog(stat_ids_, interval_days_, this);
+  StatPickerDialog dialog(trend_options_picker(), stat_ids_, interval_days_, this);
   if (run(dialog) != QDialog::Accepted) return;
   stat_ids_ = dialog.selected_ids();
   interval_days_ = dialog.selected_interval_days();

@@ -19,7 +19,7 @@
 #include "ui/kit/theme.h"
 #include "ui/pages/results/tilt_report_dialog.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
-#include "ui/pages/stats/trend_options_dialog.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 #include "ui/pages/stats/trend_page.h"
 
 namespace {
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     ok = save(dialog, out, "tilt.png") && ok;
   }
   {
-    ui::stats::TrendOptionsDialog dialog({"vpip", "pfr", "three_bet"}, 14);
+    ui::stats::StatPickerDialog dialog(ui::stats::trend_options_picker(),
+                                       {"vpip", "pfr", "three_bet"}, 14);
     dialog.show();
     ok = save(dialog, out, "trend_options.png") && ok;
   }

@@ -15,7 +15,7 @@
 #include "ui/kit/plot.h"
 #include "ui/pages/results/report_fixture.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
-#include "ui/pages/stats/trend_options_dialog.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 
 namespace quillrake::ui::stats {
 namespace {
@@ -232,7 +232,7 @@ TEST_F(TrendPageTest, AStoredTenDayIntervalIsNamedByItsDaysAndConfirmedAsTheDefa
 
   bool boxes_unchecked = false;
   p.run_dialog = [&](QDialog& dialog) {
-    auto& options = dynamic_cast<TrendOptionsDialog&>(dialog);
+    auto& options = dynamic_cast<StatPickerDialog&>(dialog);
     boxes_unchecked = true;
     for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
       boxes_unchecked = boxes_unchecked && !options.interval_box(i)->isChecked();
@@ -259,7 +259,7 @@ TEST_F(TrendPageTest, CancellingCustomiseChangesNothing) {
   config::set_trend_interval_days(30);
   TrendPage& p = page({"vpip", "pfr"}, 30);
   p.run_dialog = [](QDialog& dialog) {
-    auto& options = dynamic_cast<TrendOptionsDialog&>(dialog);
+    auto& options = dynamic_cast<StatPickerDialog&>(dialog);
     options.reset_button()->click();
     return static_cast<int>(QDialog::Rejected);
   };

@@ -1,5 +1,4 @@
-#include "ui/pages/stats/trend_options_dialog.h"
-
+// Trend's variant of the stat picker: the percentage statistics under a check-in interval row.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,19 +8,21 @@
 #include <vector>
 
 #include "core/analysis/stat_registry.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 
 namespace quillrake::ui::stats {
 namespace {
 
-std::vector<bool> interval_states(const TrendOptionsDialog& dialog) {
+std::vector<bool> interval_states(const StatPickerDialog& dialog) {
   std::vector<bool> states;
   for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
     states.push_back(dialog.interval_box(i)->isChecked());
   return states;
 }
 
-TEST(TrendOptionsDialog, OffersThePercentageStatisticsAlone) {
-  const TrendOptionsDialog dialog({"bb100", "pfr", "vpip", "no_such_stat"}, 14);
+TEST(TrendStatPicker, OffersThePercentageStatisticsAlone) {
+  const StatPickerDialog dialog(trend_options_picker(), {"bb100", "pfr", "vpip", "no_such_stat"},
+                                14);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Customise Trend"));
   std::size_t offered = 0;
   for (const auto& entry : core::analysis::STAT_REGISTRY) {
@@ -40,8 +41,19 @@ TEST(TrendOptionsDialog, OffersThePercentageStatisticsAlone) {
   EXPECT_TRUE(intro);
 }
 
-TEST(TrendOptionsDialog, AtMostOneIntervalIsChecked) {
-  TrendOptionsDialog dialog({"vpip"}, 7);
+// The other variants show no interval row and keep every statistic.
+TEST(TrendStatPicker, OtherVariantsHaveNoIntervalRow) {
+  const StatPickerDialog dialog(overall_stats_picker(), {"vpip"}, 7);
+  for (std::size_t i = 0; i < TREND_INTERVALS.size(); ++i)
+    EXPECT_EQ(dialog.interval_box(i), nullptr) << i;
+  EXPECT_EQ(dialog.selected_interval_days(), TREND_DEFAULT_INTERVAL_DAYS);
+  EXPECT_NE(dialog.box("bb100"), nullptr);
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    EXPECT_NE(label->text(), QStringLiteral("Check in every:"));
+}
+
+TEST(TrendStatPicker, AtMostOneIntervalIsChecked) {
+  StatPickerDialog dialog(trend_options_picker(), {"vpip"}, 7);
   EXPECT_EQ(interval_states(dialog), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(dialog.selected_interval_days(), 7);
   dialog.interval_box(2)->click();
@@ -53,8 +65,8 @@ TEST(TrendOptionsDialog, AtMostOneIntervalIsChecked) {
   EXPECT_EQ(dialog.interval_box(1)->text(), QStringLiteral("Every 2 Weeks"));
 }
 
-TEST(TrendOptionsDialog, ResetPicksTheThreeDefaultsEveryTwoWeeks) {
-  TrendOptionsDialog dialog({"wtsd", "river_afq"}, 30);
+TEST(TrendStatPicker, ResetPicksTheThreeDefaultsEveryTwoWeeks) {
+  StatPickerDialog dialog(trend_options_picker(), {"wtsd", "river_afq"}, 30);
   dialog.reset_button()->click();
   EXPECT_EQ(dialog.selected_ids(), (std::vector<std::string>{"vpip", "pfr", "three_bet"}));
   EXPECT_EQ(interval_states(dialog), (std::vector<bool>{false, true, false}));

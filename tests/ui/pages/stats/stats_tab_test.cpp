@@ -1,6 +1,8 @@
 // The Stats container: its sub-pages, its one load and what it feeds, the Focus reloads and
 // the analysis relays.
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "stats_fixture.h"
 #include "ui/pages/improve/focus_page.h"
 #include "ui/pages/improve/leaks_page.h"
+#include "ui/pages/stats/stat_picker_dialog.h"
 #include "ui/pages/stats/stats_page_load.h"
 #include "ui/pages/stats/trend_page.h"
 
@@ -80,6 +83,24 @@ TEST_F(StatsTabTest, ARefreshReachesTrendWithTheFilterBarsScope) {
   EXPECT_EQ(trend->load_count(), 2);
   EXPECT_EQ(*trend->scope(), (TrendScope{base::Date{2000, 1, 1}, base::Date{2030, 1, 1},
                                          std::nullopt, std::nullopt, std::string("cash")}));
+}
+
+// Trend's Customise runs through the container's dialog runner and its choice is kept there.
+TEST_F(StatsTabTest, TrendsCustomiseRunsThroughTheContainerAndIsCopiedBack) {
+  StatsTab& stats = make_tab();
+  refresh();
+  answer = [](QDialog& dialog) {
+    auto& picker = dynamic_cast<StatPickerDialog&>(dialog);
+    picker.box("three_bet")->setChecked(false);
+    picker.interval_box(0)->setChecked(true);  // Weekly
+    return static_cast<int>(QDialog::Accepted);
+  };
+  stats.trend_page->customise_button->click();
+  EXPECT_EQ(stats.trend_stat_ids(), (std::vector<std::string>{"vpip", "pfr"}));
+  EXPECT_EQ(stats.trend_interval_days(), 7);
+  EXPECT_EQ(config::get_trend_interval_days(), 7);
+  settle();
+  EXPECT_EQ(stats.trend_page->load_count(), 2);
 }
 
 // The Leaks page's redraws go through the container's kept load, without a query.

@@ -112,7 +112,8 @@ TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
   settle();
   // Each list is filled after its own load, and the pages load last.
   EXPECT_EQ(order, (QStringList{"load", "sites", "load", "stakes", "load"}));
-  EXPECT_EQ(loads_started, 2 + 5);  // sites, stakes, then one load per page
+  // Sites, stakes, one load per page, and the Stats container's Trend load and Leaks look-up.
+  EXPECT_EQ(loads_started, 2 + 5 + 2);
   EXPECT_EQ(window->info_lbl->text(), "2000-01-01 → 2026-01-20");
   EXPECT_EQ(overview_line(), hands_line(hands_until({2026, 1, 20})));
 }

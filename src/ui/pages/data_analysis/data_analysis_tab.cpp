@@ -244,20 +244,25 @@ void DataAnalysisTab::render(std::vector<PopulationExploitEntry> entries) {
   empty_->hide();
   scroll_->show();
   hands_lbl_->setText(q(found_text(entries_.size())));
-  headline_ = build_headline();
+  // The cards are made inside the hidden column: moving a built card into a shown one would
+  // polish its whole tree again, and a shown column would lay itself out after every card.
+  QWidget* column = cards_layout_->parentWidget();
+  column->hide();
+  headline_ = build_headline(column);
   cards_layout_->addWidget(headline_);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    QWidget* card = build_finding_card(static_cast<int>(i), entries_[i]);
+    QWidget* card = build_finding_card(static_cast<int>(i), entries_[i], column);
     finding_cards_.push_back(card);
     cards_layout_->addWidget(card);
   }
   cards_layout_->addStretch();
+  column->show();
   Q_EMIT rendered();
 }
 
-QWidget* DataAnalysisTab::build_headline() const {
+QWidget* DataAnalysisTab::build_headline(QWidget* parent) const {
   const HeadlineFigures figures = headline_figures(entries_);
-  auto* frame = new QFrame;
+  auto* frame = new QFrame(parent);
   frame->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
                            .arg(QLatin1String(kit::BG2), QLatin1String(kit::BORDER)));
   auto* lines = new QVBoxLayout(frame);
@@ -295,8 +300,9 @@ QWidget* DataAnalysisTab::build_headline() const {
   return frame;
 }
 
-QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitEntry& e) {
-  auto* card = new QFrame;
+QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitEntry& e,
+                                             QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(20, 18, 20, 18);
@@ -365,12 +371,13 @@ QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitE
   }
 
   body->addWidget(funnel_line(e));
-  if (open) body->addWidget(build_explanation(e));
+  if (open) body->addWidget(build_explanation(e, card));
   return card;
 }
 
-QWidget* DataAnalysisTab::build_explanation(const PopulationExploitEntry& e) const {
-  auto* panel = new QFrame;
+QWidget* DataAnalysisTab::build_explanation(const PopulationExploitEntry& e,
+                                            QWidget* parent) const {
+  auto* panel = new QFrame(parent);
   panel->setObjectName(QStringLiteral("explanation"));
   panel->setStyleSheet(QStringLiteral("border-top: 1px solid %1;").arg(QLatin1String(kit::BORDER)));
   auto* lines = new QVBoxLayout(panel);

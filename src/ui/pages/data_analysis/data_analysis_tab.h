@@ -97,9 +97,10 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
  private:
   void start_load();
   void clear_cards();
-  QWidget* build_headline() const;
-  QWidget* build_finding_card(int index, const PopulationExploitEntry& e);
-  QWidget* build_explanation(const PopulationExploitEntry& e) const;
+  /// Each is made in `parent`, the widget it goes into.
+  QWidget* build_headline(QWidget* parent) const;
+  QWidget* build_finding_card(int index, const PopulationExploitEntry& e, QWidget* parent);
+  QWidget* build_explanation(const PopulationExploitEntry& e, QWidget* parent) const;
 
   QString hero_;
   database::PokerDatabase& db_;

@@ -188,6 +188,10 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   void reopen_background_importer();
   void pause_background_importer();
   void resume_background_importer();
+  /// Closes the database once no page's worker reads it, the importer closed and analysis
+  /// paused; take_database_back undoes it when what needed the files fails.
+  void release_database();
+  void take_database_back();
 
   std::vector<PageEntry> pages_;
   bool closing_ = false;

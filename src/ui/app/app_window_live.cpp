@@ -8,7 +8,9 @@
 
 #include "ui/app/app_window.h"
 #include "ui/app/window_import_glue.h"
+#include "ui/kit/async_runner.h"
 #include "ui/kit/guarded.h"
+#include "ui/pages/stats/stats_tab.h"
 
 namespace quillrake::ui::app {
 
@@ -30,6 +32,21 @@ void AppWindow::apply_live_watch() { imports->_apply_live_watch_setting(); }
 void AppWindow::close_background_importer() { imports->close_background_importer(); }
 
 void AppWindow::reopen_background_importer() { imports->reopen_background_importer(); }
+
+// The pages' workers hold a plain reference to the database: closing it under one of them
+// fails its next statement, so they are let finish first and no paused page starts another.
+void AppWindow::release_database() {
+  close_background_importer();
+  tab_stats->pause_analysis();
+  kit::wait_for_async_work(this);
+  db.close();
+}
+
+void AppWindow::take_database_back() {
+  db.reopen();
+  tab_stats->resume_analysis();
+  reopen_background_importer();
+}
 
 void AppWindow::pause_background_importer() { imports->pause_background_importer(); }
 

@@ -170,8 +170,7 @@ void AppWindow::restore_from_backup() {
       kit::BoxIcon::warning);
   if (answer != kit::StandardButton::yes) return;
 
-  close_background_importer();
-  db.close();
+  release_database();
   try {
     database::restore_backup(path.toStdString(), fs::path(db.db_path()).parent_path());
   } catch (...) {
@@ -179,8 +178,7 @@ void AppWindow::restore_from_backup() {
     log().log(config::LogLevel::error, "Restore failed", error);
     // The restore left the files as they were: the window goes on with them, and every page
     // keeps its reference to the same database object.
-    db.reopen();
-    reopen_background_importer();
+    take_database_back();
     kit::show_critical(this, QStringLiteral("Restore Failed"),
                        QStringLiteral("Couldn't restore the backup:\n") + error_message(error));
     return;
@@ -304,19 +302,13 @@ void AppWindow::load_demo_data() {
     const fs::path dir = config::profile_data_dir(*demo);
     // Regenerating the profile this window runs on: its files must be let go first.
     const bool in_use = is_open_database((dir / DB_FILE_NAME).string());
-    if (in_use) {
-      close_background_importer();
-      db.close();
-    }
+    if (in_use) release_database();
     try {
       kit::run_with_busy_dialog(this, QStringLiteral("Quillrake"),
                                 QStringLiteral("Generating demo data..."),
                                 [dir] { regenerate_demo_data(dir); });
     } catch (...) {
-      if (in_use) {
-        db.reopen();
-        reopen_background_importer();
-      }
+      if (in_use) take_database_back();
       throw;
     }
   }

@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -426,6 +427,39 @@ TEST_F(ActiveDemoTest, RegeneratingTheOpenDemoLetsItsFilesGoFirst) {
   EXPECT_FALSE(db->conn.is_open());
   EXPECT_EQ(count_rows(db_path(), "SELECT COUNT(*) FROM hands"), 3000);
   EXPECT_EQ(restarts.size(), 1u);
+}
+
+namespace {
+class ReaderWidget : public QWidget, public kit::AsyncRunner {
+ public:
+  using QWidget::QWidget;
+};
+}  // namespace
+
+TEST_F(ActiveDemoTest, APageStillReadingTheDatabaseFinishesBeforeItIsClosed) {
+  open_window();
+  settle();
+  // A page's worker, started before the load, reads the database only once the UI thread has
+  // handled a later event: a window closing its database at once fails that read.
+  auto* page = new ReaderWidget(window.get());
+  std::atomic<bool> go{false};
+  long long counted = -1;
+  QString failure;
+  page->run_async(
+      [&] {
+        while (!go) std::this_thread::yield();
+        return db->hand_count();
+      },
+      [&](long long n) { counted = n; }, [&](const QString& message) { failure = message; },
+      QStringLiteral("default"), false);
+  QTimer::singleShot(0, window.get(), [&] { go = true; });
+  asker->queue(Answer::press("Yes")).queue(Answer::press("OK"));
+  trigger(*window, "Load Demo Data...");
+  EXPECT_EQ(failure, QString());
+  EXPECT_EQ(counted, 240);
+  EXPECT_EQ(crashes, 0);
+  EXPECT_FALSE(db->conn.is_open());
+  EXPECT_EQ(count_rows(db_path(), "SELECT COUNT(*) FROM hands"), 3000);
 }
 
 TEST_F(ActiveDemoTest, ARegenerationThatFailsReopensTheWindowsDatabase) {

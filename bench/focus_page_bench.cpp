@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
       QString::fromStdString(hero), pdb, [](const coaching::Leak&) {}, {}, nullptr,
       std::move(seams));
   page.resize(improve::COLUMN, 3000);
-  const double page_load = best_ms([&] { page._on_loaded(improve::load_focus_page(pdb, hero)); });
+  const double page_load = best_ms([&] { page.on_loaded(improve::load_focus_page(pdb, hero)); });
 
   // The drawing of three areas, three suggestions and the found findings.
   improve::FocusPageLoad load = improve::load_focus_page(pdb, hero);
@@ -205,12 +205,12 @@ int main(int argc, char** argv) {
     improve::FocusPage fresh_page(QString::fromStdString(hero), pdb, [](const coaching::Leak&) {});
     fresh_page.resize(improve::COLUMN, 3000);
     fresh_page.stop_analysis();
-    fresh_page._on_loaded(load);
+    fresh_page.on_loaded(load);
     QImage image = fresh_page.grab().toImage();
   });
 
   page.stop_analysis();
-  page._on_loaded(load);
+  page.on_loaded(load);
   (void)page.grab();
   // Opens the first card in full and draws the page; shutting it again is not timed.
   auto click_first_link = [](QWidget* root, const QString& prefix) {
@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
   track.stored.status = "working";
   practice.model->active.push_back(track);
   practice.records = practice_records();
-  page._on_loaded(practice);
-  page._train(track.key());
+  page.on_loaded(practice);
+  page.train(track.key());
   double practice_step = 0;
   if (improve::TrainingPanel* panel = page.panel()) {
     panel->start();

@@ -90,7 +90,7 @@ struct Page {
 void refresh(Page& p, database::PokerDatabase& db, const std::string& hero,
              const test::LeaksLoad& load, const LeaksScope& scope) {
   p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), scope);
-  p.page()->_refresh_engine();
+  p.page()->refresh_engine();
   p.host.render(load);
 }
 
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     // drawn, so the card is drawn once, with the result.
     start = Clock::now();
     p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
-    p.page()->_refresh_engine();
+    p.page()->refresh_engine();
     if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
     p.host.render(load);
     const double opened = ms_since(start);
@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
   if (const char* loop =
           std::getenv("LEAKS_BENCH_LOOP")) {  // for a profiler: one switch, over and over
     for (int i = 0; i < 40; ++i) {
-      p.page()->_on_leaks_view_changed(QString::fromUtf8(loop));
+      p.page()->on_leaks_view_changed(QString::fromUtf8(loop));
       paint_ms(p.host.scroll());
-      p.page()->_on_leaks_view_changed(QStringLiteral("Leaks vs GTO"));
+      p.page()->on_leaks_view_changed(QStringLiteral("Leaks vs GTO"));
       paint_ms(p.host.scroll());
     }
     return 0;
@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
     const QString& from = views[(v + views.size() - 1) % views.size()];
     double best = 0.0;
     for (int i = 0; i < bench::RUNS; ++i) {
-      p.page()->_on_leaks_view_changed(from);
+      p.page()->on_leaks_view_changed(from);
       paint_ms(p.host.scroll());
       start = Clock::now();
-      p.page()->_on_leaks_view_changed(views[v]);
+      p.page()->on_leaks_view_changed(views[v]);
       const double built = ms_since(start);
       const double paint = paint_ms(p.host.scroll());
       const double ms = ms_since(start);
@@ -209,17 +209,17 @@ int main(int argc, char** argv) {
   // An explain panel opened and closed again.
   double explain_toggle_ms = 0.0;
   if (!load.args.matchup_leaks.empty()) {
-    p.page()->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+    p.page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
     paint_ms(p.host.scroll());
     double open_best = 0.0;
     double close_best = 0.0;
     for (int i = 0; i < bench::RUNS; ++i) {
       start = Clock::now();
-      p.page()->_on_matchup_info_toggled(0);
+      p.page()->on_matchup_info_toggled(0);
       paint_ms(p.host.scroll());
       const double opened = ms_since(start);
       start = Clock::now();
-      p.page()->_on_matchup_info_toggled(0);
+      p.page()->on_matchup_info_toggled(0);
       paint_ms(p.host.scroll());
       const double closed = ms_since(start);
       open_best = i == 0 ? opened : std::min(open_best, opened);

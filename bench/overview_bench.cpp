@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < bench::RUNS; ++i) {
     ui::pages::results::OverviewLoad copy = load;
     const auto start = Clock::now();
-    overview._render_cash(std::move(copy));
+    overview.render_cash(std::move(copy));
     const QImage picture = overview.grab().toImage();
     const double ms = ms_since(start);
     if (picture.isNull()) std::cerr << "no picture\n";
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   sessions_page.refresh(db, hero, from, to, QString::fromStdString(currency));
   ui::kit::wait_for_async_work(&sessions_page);
   const double sessions_load_ms =
-      best_ms([&] { sessions_page._render_cash(database::sessions_query(db, year)); });
+      best_ms([&] { sessions_page.render_cash(database::sessions_query(db, year)); });
   double plain_sessions_ms = 0;
   {
     database::detail::PlainStatsOnly plain;

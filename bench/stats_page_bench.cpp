@@ -212,17 +212,17 @@ int main(int argc, char** argv) {
     database::position_filter_context(db, own, three_bet);
   });
   tab.sub_tabs->setCurrentWidget(tab.position_scroll);
-  tab._show_position_filters(true);
+  tab.show_position_filters(true);
   spin_until([&] { return !ui::kit::has_running_async_work(&tab); });
   tab.position_filters->load_spec(three_bet);
   tab.position_debounce()->stop();
   const double filtered_ms = best_ms([&] {
-    tab._refresh_position_filtered();
+    tab.refresh_position_filtered();
     spin_until(
         [&] { return !tab.position_filters->busy() && !ui::kit::has_running_async_work(&tab); });
     paint(&tab);
   });
-  tab._show_position_filters(false);
+  tab.show_position_filters(false);
 
   std::cerr << "last year " << base::format_date(from) << " to " << base::format_date(to) << ": "
             << kept.stats.hand_count << " hero hands, " << kept.hero_by_position.size()

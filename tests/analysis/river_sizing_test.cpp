@@ -51,10 +51,10 @@ class RiverWalkTest : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(RiverWalkTest, LastRiverBetAgainstThePotBeforeIt) {
   const WalkCase& c = GetParam();
   const std::optional<RiverBet> bet =
-      detail::_river_bet_and_pot_before(to_the_river(c.river).build());
+      detail::river_bet_and_pot_before(to_the_river(c.river).build());
   EXPECT_EQ(bet, c.bet);
   const std::optional<size_t> bucket =
-      bet ? detail::_sizing_bucket(bet->chips, bet->pot_before) : std::nullopt;
+      bet ? detail::sizing_bucket(bet->chips, bet->pot_before) : std::nullopt;
   EXPECT_EQ(bucket, c.bucket);
 }
 
@@ -102,23 +102,23 @@ TEST(RiverWalk, ReturnsComeOffThePot) {
   b.seat("V", 1).seat("H", 2);
   b.post_sb("V", 1).post_bb("H", 2).raise("V", 10).call("H", 8).uncalled("V", 4);
   b.street(models::Street::RIVER).bet("H", 8);
-  EXPECT_EQ(detail::_river_bet_and_pot_before(b.build()), (RiverBet{"H", 8, 16}));
+  EXPECT_EQ(detail::river_bet_and_pot_before(b.build()), (RiverBet{"H", 8, 16}));
 
   // Folded preflop: nothing on the river.
 
   HandBuilder r;
   r.seat("V", 1).seat("H", 2);
   r.post_sb("V", 1).post_bb("H", 2).raise("V", 8).fold("H").uncalled("V", 6);
-  EXPECT_EQ(detail::_river_bet_and_pot_before(r.build()), std::nullopt);
+  EXPECT_EQ(detail::river_bet_and_pot_before(r.build()), std::nullopt);
 }
 
 TEST(SizingBucket, EdgesAndEmptyPot) {
-  EXPECT_EQ(detail::_sizing_bucket(0.33, 1.0), SMALL);
-  EXPECT_EQ(detail::_sizing_bucket(49.99, 100), SMALL);
-  EXPECT_EQ(detail::_sizing_bucket(99.99, 100), MEDIUM);
-  EXPECT_EQ(detail::_sizing_bucket(1000, 1), OVERBET);
-  EXPECT_EQ(detail::_sizing_bucket(10, 0), std::nullopt);
-  EXPECT_EQ(detail::_sizing_bucket(10, -5), std::nullopt);
+  EXPECT_EQ(detail::sizing_bucket(0.33, 1.0), SMALL);
+  EXPECT_EQ(detail::sizing_bucket(49.99, 100), SMALL);
+  EXPECT_EQ(detail::sizing_bucket(99.99, 100), MEDIUM);
+  EXPECT_EQ(detail::sizing_bucket(1000, 1), OVERBET);
+  EXPECT_EQ(detail::sizing_bucket(10, 0), std::nullopt);
+  EXPECT_EQ(detail::sizing_bucket(10, -5), std::nullopt);
 }
 
 // ---- the counts -----------------------------------------------------------------------------

@@ -26,14 +26,14 @@ constexpr const char* VS_3BET = "facing_3bet_after_open";
 TEST(VillainReadNumbers, PreflopAndPostflopFormats) {
   const std::vector<std::pair<double, std::string>> pct{
       {0.125, "12%"}, {0.3, "30%"}, {0.135, "14%"}, {0.0, "0%"}, {1.0, "100%"}, {0.055, "6%"}};
-  for (const auto& [x, text] : pct) EXPECT_EQ(detail::_pct(x), text) << x;
+  for (const auto& [x, text] : pct) EXPECT_EQ(detail::pct(x), text) << x;
   const std::vector<std::pair<double, std::string>> pc{
       {0.5, "0.5%"}, {0.04, "0%"},  {0.25, "0.2%"}, {0.96, "1%"}, {0.0, "0%"},
       {72.5, "72%"}, {73.5, "74%"}, {99.5, "100%"}, {1.0, "1%"},  {62.0, "62%"}};
-  for (const auto& [x, text] : pc) EXPECT_EQ(detail::_pc(x), text) << x;
-  EXPECT_EQ(detail::_combos("AA"), 6);
-  EXPECT_EQ(detail::_combos("AKs"), 4);
-  EXPECT_EQ(detail::_combos("AKo"), 12);
+  for (const auto& [x, text] : pc) EXPECT_EQ(detail::pc(x), text) << x;
+  EXPECT_EQ(detail::combos("AA"), 6);
+  EXPECT_EQ(detail::combos("AKs"), 4);
+  EXPECT_EQ(detail::combos("AKo"), 12);
 }
 
 struct SentenceCase {

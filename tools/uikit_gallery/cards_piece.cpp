@@ -128,12 +128,12 @@ QWidget* kit_widgets() {
       new ck::Legend({{QStringLiteral("before"), QStringLiteral("Before: 44%")},
                       {QStringLiteral("now"), QStringLiteral("Since you started: 38%")},
                       {QStringLiteral("target"), QStringLiteral("Target: 33\u201339%")}}));
-  bars->body()->addWidget(ck::_spacer(10));
+  bars->body()->addWidget(ck::spacer(10));
   bars->body()->addWidget(new ck::RateBar({}, 55, {}, 40, QStringLiteral("call")));
   bars->body()->addWidget(
       new ck::Legend({{QStringLiteral("now"), QStringLiteral("You now: 55%")},
                       {QStringLiteral("target"), QStringLiteral("Target: at most 40%")}}));
-  bars->body()->addWidget(ck::_spacer(10));
+  bars->body()->addWidget(ck::spacer(10));
   bars->body()->addWidget(new ck::RateBar({}, {}, {}, {}, QString()));
   column->addWidget(bars);
 
@@ -149,20 +149,20 @@ QWidget* kit_widgets() {
   column->addWidget(caption(QStringLiteral("Title row, sub-line and practice note")));
   auto* parts = new ck::Card;
   parts->body()->addWidget(
-      ck::_title_row({ck::Run{QStringLiteral("A title long enough to wrap onto a second line "
-                                             "beside its status pill, as titles do"),
-                              ck::sans(16, 600),
-                              ck::TEXT,
-                              {}}},
-                     QStringLiteral("deliberate")));
-  parts->body()->addWidget(ck::_spacer(6));
+      ck::title_row({ck::Run{QStringLiteral("A title long enough to wrap onto a second line "
+                                            "beside its status pill, as titles do"),
+                             ck::sans(16, 600),
+                             ck::TEXT,
+                             {}}},
+                    QStringLiteral("deliberate")));
+  parts->body()->addWidget(ck::spacer(6));
   parts->body()->addWidget(
-      ck::_sub({ck::Run{QStringLiteral("Marked deliberate: NL25 pool under-bluffs this river line. "
-                                       "Still tracked, not suggested. "),
-                        ck::sans(13.5),
-                        ck::DIM,
-                        {}},
-                ck::work_link([] {}, QStringLiteral("Undo"))}));
+      ck::sub({ck::Run{QStringLiteral("Marked deliberate: NL25 pool under-bluffs this river line. "
+                                      "Still tracked, not suggested. "),
+                       ck::sans(13.5),
+                       ck::DIM,
+                       {}},
+               ck::work_link([] {}, QStringLiteral("Undo"))}));
   parts->body()->addWidget(new ck::PracticeNote(QString::fromLatin1(ck::PRACTICE_REMINDER)));
   column->addWidget(parts);
   return box;
@@ -288,7 +288,7 @@ QWidget* cards_piece() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   column->addWidget(kit_widgets());
-  column->addWidget(ck::_spacer(8));
+  column->addWidget(ck::spacer(8));
   column->addWidget(cards());
   column->addStretch(1);
   outer->addWidget(column_widget, 1);

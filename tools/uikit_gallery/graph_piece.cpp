@@ -132,7 +132,7 @@ class GraphPiece : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == plot_ && event->type() == QEvent::Resize) box_->_resize_and_place();
+    if (watched == plot_ && event->type() == QEvent::Resize) box_->resize_and_place();
     return QWidget::eventFilter(watched, event);
   }
 

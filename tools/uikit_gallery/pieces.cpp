@@ -55,7 +55,7 @@ QWidget* stat_cards() {
   };
   int i = 0;
   for (const Card& card : cards) {
-    QFrame* frame = kit::_make_stat_card(
+    QFrame* frame = kit::make_stat_card(
         reg.at(card.id), card.value, {}, [](const analysis::StatEntry&) {}, card.sample,
         card.compact);
     grid->addWidget(frame, i / 5, i % 5);
@@ -69,16 +69,16 @@ QWidget* compare_and_metrics() {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  column->addLayout(kit::_compare_row(QStringLiteral("You"), 0.375, 0.6, kit::RED));
-  column->addLayout(kit::_compare_row(QStringLiteral("Pool"), 0.21, 0.6, kit::DIM));
-  column->addLayout(kit::_compare_row(QStringLiteral("Over the top"), 0.8, 0.6, kit::GREEN));
+  column->addLayout(kit::compare_row(QStringLiteral("You"), 0.375, 0.6, kit::RED));
+  column->addLayout(kit::compare_row(QStringLiteral("Pool"), 0.21, 0.6, kit::DIM));
+  column->addLayout(kit::compare_row(QStringLiteral("Over the top"), 0.8, 0.6, kit::GREEN));
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(8);
   boxes->addWidget(
-      kit::_metric_box(QStringLiteral("+4.20"), QStringLiteral("bb/100 gained"), kit::GREEN));
-  boxes->addWidget(kit::_metric_box(QStringLiteral("1,284"), QStringLiteral("hands")));
-  boxes->addWidget(kit::_icon_button(QStringLiteral("i"), QStringLiteral("Explain"), false, true));
-  boxes->addWidget(kit::_icon_button(QStringLiteral("\u2630"), QStringLiteral("List"), true));
+      kit::metric_box(QStringLiteral("+4.20"), QStringLiteral("bb/100 gained"), kit::GREEN));
+  boxes->addWidget(kit::metric_box(QStringLiteral("1,284"), QStringLiteral("hands")));
+  boxes->addWidget(kit::icon_button(QStringLiteral("i"), QStringLiteral("Explain"), false, true));
+  boxes->addWidget(kit::icon_button(QStringLiteral("\u2630"), QStringLiteral("List"), true));
   boxes->addWidget(kit::study_icon_button(QStringLiteral("Study this")));
   boxes->addWidget(kit::grid_icon_button(QStringLiteral("Range grid")));
   boxes->addStretch(1);

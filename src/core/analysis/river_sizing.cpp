@@ -47,7 +47,7 @@ std::optional<int> category_of(const std::vector<models::DisplayCard>& hole,
 
 namespace detail {
 
-std::optional<RiverBet> _river_bet_and_pot_before(const models::Hand& hand) {
+std::optional<RiverBet> river_bet_and_pot_before(const models::Hand& hand) {
   double pot = 0.0;
   models::NameAmounts street_chips;
   const std::string* street = nullptr;
@@ -65,7 +65,7 @@ std::optional<RiverBet> _river_bet_and_pot_before(const models::Hand& hand) {
   return last;
 }
 
-std::optional<size_t> _sizing_bucket(double bet, double pot_before) {
+std::optional<size_t> sizing_bucket(double bet, double pot_before) {
   if (pot_before <= 0) return std::nullopt;
   const double ratio = bet / pot_before;
   for (size_t i = 0; i < SIZING_BUCKETS.size(); ++i)
@@ -81,9 +81,9 @@ RiverSizingCounts classify_river_sizing_vs_strength(
   for (size_t i = 0; i < SIZING_BUCKETS.size(); ++i) counts[i].label = SIZING_BUCKETS[i].label;
 
   for (const models::Hand& hand : hands) {
-    const std::optional<detail::RiverBet> bet = detail::_river_bet_and_pot_before(hand);
+    const std::optional<detail::RiverBet> bet = detail::river_bet_and_pot_before(hand);
     if (!bet || (exclude_player && bet->player == *exclude_player)) continue;
-    const std::optional<size_t> bucket = detail::_sizing_bucket(bet->chips, bet->pot_before);
+    const std::optional<size_t> bucket = detail::sizing_bucket(bet->chips, bet->pot_before);
     if (!bucket) continue;
     const models::Player* bettor = first_seated(hand, bet->player);
     if (!bettor || bettor->hole_cards.size() != 2 || hand.board.size() < 5) continue;

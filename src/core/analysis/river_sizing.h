@@ -60,11 +60,11 @@ struct RiverBet {
 
 /// The hand's last river bet, in the hand's money unit; none when nobody bet, raised or went
 /// all-in on the river with chips added.
-std::optional<RiverBet> _river_bet_and_pot_before(const models::Hand& hand);
+std::optional<RiverBet> river_bet_and_pot_before(const models::Hand& hand);
 
 /// Index into SIZING_BUCKETS of bet ÷ pot before; none for a pot of 0 or less or a ratio below
 /// every bucket.
-std::optional<size_t> _sizing_bucket(double bet, double pot_before);
+std::optional<size_t> sizing_bucket(double bet, double pot_before);
 
 }  // namespace detail
 

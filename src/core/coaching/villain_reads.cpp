@@ -32,7 +32,7 @@ std::optional<ActionMix> compute_spot_frequencies(std::string_view decision,
     for (const std::string& label : row) {
       const std::optional<ActionMix> mix = gto_action_mix(decision, position, opponent, label);
       if (!mix) continue;
-      double weight = detail::_combos(label);
+      double weight = detail::combos(label);
       if (facing_3bet) {
         // The opener only meets the 3-bet with the hands it opened, as often as it opens them.
         const double* open = opens ? opens->find(label) : nullptr;
@@ -75,8 +75,8 @@ Texts vs_open_texts(const std::string& key, bool above, const std::string& pos,
               ": they fold " + t + " where a solver folds " + g + "."};
     return {"Defends too wide vs " + opp + " opens", "Open tighter " + when,
             ", and value-bet thinner once they call: they continue " +
-                detail::_pct(1.0 - them.fold) + " where a solver continues " +
-                detail::_pct(1.0 - solver.fold) + "."};
+                detail::pct(1.0 - them.fold) + " where a solver continues " +
+                detail::pct(1.0 - solver.fold) + "."};
   }
   if (key == "raise") {
     if (!above)
@@ -202,11 +202,11 @@ std::optional<ActionMix> gto_spot_frequencies(std::string_view decision, std::st
 
 namespace detail {
 
-std::string _pct(double fraction) {
+std::string pct(double fraction) {
   return base::grouped_int(base::round_to_int(fraction * 100.0)) + "%";
 }
 
-std::string _pc(double percent) {
+std::string pc(double percent) {
   if (percent < 1.0) {
     std::string text = base::fixed(percent, 1);
     if (text.ends_with(".0")) text.resize(text.size() - 2);
@@ -216,7 +216,7 @@ std::string _pc(double percent) {
   return base::grouped_int(base::round_to_int(percent)) + "%";
 }
 
-int _combos(std::string_view label) {
+int combos(std::string_view label) {
   if (label.size() == 2 && label[0] == label[1]) return 6;
   if (label.ends_with('s')) return 4;
   return 12;
@@ -250,8 +250,8 @@ std::optional<PreflopRead> preflop_read_against(const VillainSpotRow& spot, cons
   read.key = std::string(ACTIONS[key]);
   read.gap = gap;
 
-  const std::string t = _pct(share(them, read.key));
-  const std::string g = _pct(share(solver, read.key));
+  const std::string t = pct(share(them, read.key));
+  const std::string g = pct(share(solver, read.key));
   const Texts texts =
       spot.decision_type == DECISION_VS_OPEN
           ? vs_open_texts(read.key, above, spot.position, spot.opponent_position, t, g, them,
@@ -268,8 +268,8 @@ std::optional<PreflopRead> preflop_read_against(const VillainSpotRow& spot, cons
   if (second && std::abs(diff[*second]) >= MIN_GAP) {
     const std::string_view action = ACTIONS[*second];
     const auto [verb, third_person] = action_words(action, spot.decision_type);
-    read.also = "Also: they " + verb + " " + _pct(share(them, action)) + " where a solver " +
-                third_person + " " + _pct(share(solver, action)) + ".";
+    read.also = "Also: they " + verb + " " + pct(share(them, action)) + " where a solver " +
+                third_person + " " + pct(share(solver, action)) + ".";
   }
 
   for (const std::string& label : shown) {
@@ -364,14 +364,14 @@ std::vector<PostflopRead> postflop_reads(const StatValues& values, const StatCou
 
     double gap = std::abs(*them - *p);
     bool high = *them > *p;
-    std::string benchmark = folds ? "the Pool folds " + detail::_pc(*p)
-                                  : fill(stat.pool_text.value_or("{}"), detail::_pc(*p));
+    std::string benchmark = folds ? "the Pool folds " + detail::pc(*p)
+                                  : fill(stat.pool_text.value_or("{}"), detail::pc(*p));
     // Folding far more than the bets faced justify is a leak whatever the Pool does.
     if (folds && ceiling && *them > *ceiling + MDF_MARGIN) {
       gap = std::max(gap, *them - *ceiling);
       high = true;
-      benchmark = "the bet sizes they faced only justify folding " + detail::_pc(*ceiling) +
-                  " (the Pool folds " + detail::_pc(*p) + ")";
+      benchmark = "the bet sizes they faced only justify folding " + detail::pc(*ceiling) +
+                  " (the Pool folds " + detail::pc(*p) + ")";
     }
     if (gap < MIN_POST_GAP) continue;
 
@@ -388,7 +388,7 @@ std::vector<PostflopRead> postflop_reads(const StatValues& values, const StatCou
     read.high = high;
     read.verdict = folds ? (high ? "Folds too much" : "Rarely folds")
                          : (high ? "More than the Pool" : "Less than the Pool");
-    std::string villain = fill(stat.villain_text, detail::_pc(*them));
+    std::string villain = fill(stat.villain_text, detail::pc(*them));
     if (!villain.empty())
       villain[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(villain[0])));
     read.advice = {std::string(high ? stat.advice_high : stat.advice_low) + ".",

@@ -156,10 +156,10 @@ std::vector<PostflopRead> postflop_reads(const StatValues& values, const StatCou
 namespace detail {
 
 /// Preflop share text: a fraction as a whole percent, halves to even ("12%" for 0.125).
-std::string _pct(double fraction);
+std::string pct(double fraction);
 /// Postflop percent text: below 1 to one decimal without trailing zeros ("0.5%", "0%"), else
 /// whole ("72%" for 72.5).
-std::string _pc(double percent);
+std::string pc(double percent);
 
 /// The read of one spot against a given reference mix; none below 30 decisions or a 0.05 gap.
 std::optional<PreflopRead> preflop_read_against(const VillainSpotRow& spot, const ActionMix& solver,
@@ -171,7 +171,7 @@ std::optional<PreflopSummary> preflop_summary_with(
     const std::function<std::optional<ActionMix>(const VillainSpotRow&)>& solver_of);
 
 /// Combinations of a hand label: 6 for a pair, 4 suited, 12 offsuit.
-int _combos(std::string_view label);
+int combos(std::string_view label);
 
 }  // namespace detail
 

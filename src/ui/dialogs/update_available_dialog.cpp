@@ -37,7 +37,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const UpdateCheckResult& result,
                              18, kit::TEXT, true));
   QString have = QStringLiteral("You have ") + running;
   if (result.size && *result.size > 0) {
-    have += QStringLiteral("  ·  ") + _fmt_mb(result.size) + QStringLiteral(" download");
+    have += QStringLiteral("  ·  ") + fmt_mb(result.size) + QStringLiteral(" download");
   }
   size_line_ = kit::lbl(have, 13, kit::TEXT, false, true);
   layout->addWidget(size_line_);
@@ -48,7 +48,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const UpdateCheckResult& result,
   section_ = kit::lbl(heading.toUpper(), 11, kit::TEXT, true, true);
   layout->addWidget(section_);
   browser_ = notes_browser(this);
-  set_markdown(browser_, _changes_markdown(entries));
+  set_markdown(browser_, changes_markdown(entries));
   layout->addWidget(browser_, 1);
 
   layout->addSpacing(10);

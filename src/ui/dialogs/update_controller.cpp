@@ -59,7 +59,7 @@ void quit_application() {
 
 }  // namespace
 
-CheckPayload _check_with_changelog() {
+CheckPayload check_with_changelog() {
   CheckPayload payload;
   payload.result = check_for_update();
   if (payload.result->checked && payload.result->changelog_url) {
@@ -135,7 +135,7 @@ void UpdateController::start_check() {
   // The running check's answer serves this request too.
   if (checking_) return;
   checking_ = true;
-  main_job_ = new Thread(_check_with_changelog, this);
+  main_job_ = new Thread(check_with_changelog, this);
   connect(main_job_, &QThread::finished, main_job_, &QObject::deleteLater);
   connect(main_job_, &Thread::done, this,
           kit::guarded([this](const CheckPayload& payload) { handle_result(payload); }));
@@ -190,7 +190,7 @@ void UpdateController::show_versions() {
 }
 
 Thread* UpdateController::run_side_check() {
-  auto* job = new Thread(_check_with_changelog, this);
+  auto* job = new Thread(check_with_changelog, this);
   side_jobs_.insert(job);
   connect(job, &QThread::finished, this, [this, job] {
     side_jobs_.remove(job);

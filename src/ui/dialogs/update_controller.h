@@ -26,7 +26,7 @@ struct CheckPayload {
 
 /// check_for_update, then fetch_changelog of its feed only when the check came back checked
 /// and named one.
-CheckPayload _check_with_changelog();
+CheckPayload check_with_changelog();
 
 /// A check job: runs one check off the UI thread and ends with `done` (its payload) or
 /// `failed` (the text of an error it raised, logged first as "Update thread failed: %s").

@@ -112,9 +112,9 @@ void UpdateProgressDialog::on_progress(qint64 done, qint64 total) {
   if (total > 0) {
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(std::min<qint64>(done * 1000 / total, 1000)));
-    status_->setText(_fmt_mb(done) + QStringLiteral(" of ") + _fmt_mb(total));
+    status_->setText(fmt_mb(done) + QStringLiteral(" of ") + fmt_mb(total));
   } else {
-    status_->setText(_fmt_mb(done));
+    status_->setText(fmt_mb(done));
   }
 }
 

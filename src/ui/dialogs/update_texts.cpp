@@ -38,7 +38,7 @@ const QString& dialog_style() {
   return style;
 }
 
-QString _fmt_date(const std::optional<std::string>& iso) {
+QString fmt_date(const std::optional<std::string>& iso) {
   if (!iso) return {};
   const std::optional<base::Date> day = base::parse_date(*iso);
   if (!day) return {};
@@ -49,16 +49,16 @@ QString _fmt_date(const std::optional<std::string>& iso) {
                                 year);
 }
 
-QString _fmt_mb(std::optional<long long> bytes) {
+QString fmt_mb(std::optional<long long> bytes) {
   if (!bytes || *bytes == 0) return {};
   return QString::fromStdString(base::fixed(static_cast<double>(*bytes) / 1048576.0, 1) + " MB");
 }
 
-QString _changes_markdown(const std::vector<ChangelogEntry>& entries) {
+QString changes_markdown(const std::vector<ChangelogEntry>& entries) {
   QStringList sections;
   for (const ChangelogEntry& e : entries) {
     QString head = QStringLiteral("## ") + QString::fromStdString(e.version);
-    if (!e.date.empty()) head += QStringLiteral("  ·  ") + _fmt_date(e.date);
+    if (!e.date.empty()) head += QStringLiteral("  ·  ") + fmt_date(e.date);
     QStringList lines = QString::fromStdString(e.body).split(QLatin1Char('\n'));
     for (QString& line : lines) {
       if (line.startsWith(QLatin1String("### "))) line.prepend(QLatin1Char('#'));

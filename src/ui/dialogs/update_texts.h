@@ -16,14 +16,14 @@ const QString& dialog_style();
 
 /// An ISO date as "5 Mar 2026" (day without leading zero, English month, four-digit year);
 /// empty for a missing or malformed date.
-QString _fmt_date(const std::optional<std::string>& iso);
+QString fmt_date(const std::optional<std::string>& iso);
 
 /// Bytes as MiB with one decimal and " MB" (419,430,400 gives "400.0 MB"); empty for 0 or none.
-QString _fmt_mb(std::optional<long long> bytes);
+QString fmt_mb(std::optional<long long> bytes);
 
 /// One markdown section per entry, in order, separated by a blank line: "## " + version (with
 /// "  ·  " and the date when it has one), a blank line, then the body with every "### " line
 /// made "#### ", so the version stays the largest heading.
-QString _changes_markdown(const std::vector<ChangelogEntry>& entries);
+QString changes_markdown(const std::vector<ChangelogEntry>& entries);
 
 }  // namespace quillrake::ui::dialogs

@@ -34,8 +34,7 @@ QString q(std::string_view text) {
 
 QString running() { return q(config::APP_VERSION); }
 
-}  // namespace
-
+// A pill label (object name "versionPill"): the text and a 1 px edge in `colour`.
 QLabel* _pill(const QString& text, const QString& colour) {
   auto* pill = new QLabel(text);
   pill->setObjectName(QStringLiteral("versionPill"));
@@ -47,6 +46,8 @@ QLabel* _pill(const QString& text, const QString& colour) {
   return pill;
 }
 
+}  // namespace
+
 VersionRow::VersionRow(const ChangelogEntry& entry, const QString& tag, QWidget* parent)
     : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,7 +58,7 @@ VersionRow::VersionRow(const ChangelogEntry& entry, const QString& tag, QWidget*
   auto* column = new QVBoxLayout();
   column->setSpacing(1);
   column->addWidget(kit::lbl(QString::fromStdString(entry.version), 13, kit::TEXT, true));
-  const QString date = _fmt_date(entry.date);
+  const QString date = fmt_date(entry.date);
   // A single space keeps an undated row as tall as the others.
   column->addWidget(
       kit::lbl(date.isEmpty() ? QStringLiteral(" ") : date, 11, kit::TEXT, false, true));
@@ -215,7 +216,7 @@ void VersionManagerDialog::show_row(int row) {
   const ChangelogEntry& e = entries_[static_cast<size_t>(row)];
   const QString md = e.body.empty() ? QStringLiteral("## ") + QString::fromStdString(e.version) +
                                           QStringLiteral("\n\nNo notes for this version.")
-                                    : _changes_markdown({e});
+                                    : changes_markdown({e});
   set_markdown(changes_, md);
 }
 

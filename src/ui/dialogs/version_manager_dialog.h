@@ -20,9 +20,6 @@ namespace quillrake::ui::dialogs {
 class Thread;
 class UpdateController;
 
-/// A pill label (object name "versionPill"): the text and a 1 px edge in `colour`.
-QLabel* _pill(const QString& text, const QString& colour);
-
 /// One row of the version list: the version over its date, and the INSTALLED pill (`tag`
 /// "installed") or the NEW pill ("new"). Clicks and the background pass through to the list.
 class VersionRow : public QWidget {

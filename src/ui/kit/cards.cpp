@@ -104,10 +104,10 @@ QString band_color(double value, std::optional<int> lo, std::optional<int> hi) {
 
 // ---- stat card ------------------------------------------------------------------------------
 
-QFrame* _make_stat_card(const analysis::StatEntry& stat, std::optional<double> value,
-                        const LiveAverages& live_averages,
-                        std::function<void(const analysis::StatEntry&)> on_click,
-                        std::optional<long long> sample_n, bool compact) {
+QFrame* make_stat_card(const analysis::StatEntry& stat, std::optional<double> value,
+                       const LiveAverages& live_averages,
+                       std::function<void(const analysis::StatEntry&)> on_click,
+                       std::optional<long long> sample_n, bool compact) {
   const bool drillable = on_click && database::is_drilldown_stat(stat.id);
   QFrame* card = nullptr;
   if (drillable) {
@@ -168,7 +168,7 @@ int compare_bar_value(double fraction, double scale_max) {
   return static_cast<int>(base::round_to_int(raw));
 }
 
-QProgressBar* _compare_bar(double fraction, double scale_max, const QString& color) {
+QProgressBar* compare_bar(double fraction, double scale_max, const QString& color) {
   auto* bar = new QProgressBar;
   bar->setTextVisible(false);
   bar->setFixedHeight(9);
@@ -183,14 +183,14 @@ QProgressBar* _compare_bar(double fraction, double scale_max, const QString& col
   return bar;
 }
 
-QHBoxLayout* _compare_row(const QString& label, double fraction, double scale_max,
-                          const QString& color) {
+QHBoxLayout* compare_row(const QString& label, double fraction, double scale_max,
+                         const QString& color) {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   QLabel* name = styled_label(label, 11, QLatin1String(DIM), 400);
   name->setFixedWidth(100);
   row->addWidget(name);
-  row->addWidget(_compare_bar(fraction, scale_max, color), 1);
+  row->addWidget(compare_bar(fraction, scale_max, color), 1);
   QLabel* share =
       styled_label(QString::fromStdString(base::fixed(fraction * 100.0, 1)) + u'%', 12,
                    QLatin1String(TEXT), 400, QStringLiteral("font-family: Consolas, monospace;"));
@@ -200,7 +200,7 @@ QHBoxLayout* _compare_row(const QString& label, double fraction, double scale_ma
   return row;
 }
 
-QFrame* _metric_box(const QString& value, const QString& caption, const QString& accent) {
+QFrame* metric_box(const QString& value, const QString& caption, const QString& accent) {
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("metricBox"));
   const QString edge = accent.isEmpty() ? QLatin1String(BORDER) : accent;
@@ -217,7 +217,7 @@ QFrame* _metric_box(const QString& value, const QString& caption, const QString&
   return box;
 }
 
-QPushButton* _icon_button(const QString& text, const QString& tooltip, bool active, bool italic) {
+QPushButton* icon_button(const QString& text, const QString& tooltip, bool active, bool italic) {
   auto* button = new QPushButton(text);
   button->setFixedSize(24, 24);
   button->setCursor(Qt::PointingHandCursor);

@@ -58,10 +58,10 @@ using LiveAverages = std::map<std::string, double, std::less<>>;
 /// in parentheses with thousands separators (ORANGE below MIN_LEAK_SAMPLE). Compact cards are
 /// narrower and tighter. Only with `on_click` and a stat in DRILLDOWN_STAT_IDS is the card a
 /// ClickableFrame (pointing hand, a tooltip) whose click calls `on_click(stat)`.
-QFrame* _make_stat_card(const core::analysis::StatEntry& stat, std::optional<double> value,
-                        const LiveAverages& live_averages = {},
-                        std::function<void(const core::analysis::StatEntry&)> on_click = {},
-                        std::optional<long long> sample_n = std::nullopt, bool compact = false);
+QFrame* make_stat_card(const core::analysis::StatEntry& stat, std::optional<double> value,
+                       const LiveAverages& live_averages = {},
+                       std::function<void(const core::analysis::StatEntry&)> on_click = {},
+                       std::optional<long long> sample_n = std::nullopt, bool compact = false);
 
 /// The value of a comparison bar, 0 to 1000: fraction / scale_max x 1000 rounded (halves to
 /// even) and clamped; 0 when scale_max is 0.
@@ -69,22 +69,21 @@ int compare_bar_value(double fraction, double scale_max);
 
 /// A 9 px high bar without text, range 0 to 1000, at compare_bar_value; BG3 track, `color`
 /// fill, both radius 5.
-QProgressBar* _compare_bar(double fraction, double scale_max, const QString& color);
+QProgressBar* compare_bar(double fraction, double scale_max, const QString& color);
 
-/// A row of the label (11 px dim, 100 px), a _compare_bar taking the free width and the fraction
+/// A row of the label (11 px dim, 100 px), a compare_bar taking the free width and the fraction
 /// as a percentage with one decimal (0.375 shows 37.5%; 12 px, monospace, 48 px, right-aligned).
-QHBoxLayout* _compare_row(const QString& label, double fraction, double scale_max,
-                          const QString& color);
+QHBoxLayout* compare_row(const QString& label, double fraction, double scale_max,
+                         const QString& color);
 
 /// A BG3 box (named "metricBox") edged in `accent` (BORDER without one), radius 6, holding the
 /// value (16 px bold monospace, in `accent` or TEXT) over the caption (10 px dim).
-QFrame* _metric_box(const QString& value, const QString& caption,
-                    const QString& accent = QString());
+QFrame* metric_box(const QString& value, const QString& caption, const QString& accent = QString());
 
 /// The 24 px round row-action button with the glyph `text`: BG3 with a BORDER edge and a DIM
 /// glyph (TEXT and a lighter edge under the pointer, darker while pressed), or ACCENT with a
 /// white glyph when `active`; `italic` sets the glyph in italic serif.
-QPushButton* _icon_button(const QString& text, const QString& tooltip, bool active = false,
-                          bool italic = false);
+QPushButton* icon_button(const QString& text, const QString& tooltip, bool active = false,
+                         bool italic = false);
 
 }  // namespace quillrake::ui::kit

@@ -181,21 +181,21 @@ void DraggableStatsBox::set_row(const QString& key, const QString& text, const Q
   label->setStyleSheet(
       QStringLiteral("background: transparent; border: none; font-size: 11px; color: %1;")
           .arg(color));
-  _resize_and_place();
+  resize_and_place();
 }
 
 void DraggableStatsBox::set_row_visible(const QString& key, bool visible) {
   QLabel* label = row_label(key);
   if (label == nullptr) return;
   label->setVisible(visible);
-  _resize_and_place();
+  resize_and_place();
 }
 
 void DraggableStatsBox::set_preferred_corner(bool prefer_bottom) {
   if (user_moved_ || prefer_bottom == prefer_bottom_) return;
   prefer_bottom_ = prefer_bottom;
   positioned_ = false;
-  _resize_and_place();
+  resize_and_place();
 }
 
 QPoint DraggableStatsBox::clamped(QPoint at) const {
@@ -206,7 +206,7 @@ QPoint DraggableStatsBox::clamped(QPoint at) const {
   return {std::clamp(at.x(), 0, max_x), std::clamp(at.y(), 0, max_y)};
 }
 
-void DraggableStatsBox::_resize_and_place() {
+void DraggableStatsBox::resize_and_place() {
   rows_layout_->activate();
   adjustSize();
   const QWidget* plot = parentWidget();

@@ -109,7 +109,7 @@ class DraggableStatsBox : public QFrame {
   void set_preferred_corner(bool prefer_bottom);
   /// Shrinks the box to its visible rows, applies the default spot once the plot is tall enough,
   /// keeps a placed box inside the plot and raises it. The owner calls it on every plot resize.
-  void _resize_and_place();
+  void resize_and_place();
 
   /// The label of the row of `key`, nullptr for a key never set.
   QLabel* row_label(const QString& key) const;

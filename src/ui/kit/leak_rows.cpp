@@ -222,7 +222,7 @@ namespace {
 
 QPushButton* drawn_icon_button(const QString& tooltip, const QPixmap& normal, const QPixmap& active,
                                int size) {
-  QPushButton* button = _icon_button(QString(), tooltip);
+  QPushButton* button = icon_button(QString(), tooltip);
   QIcon icon;
   icon.addPixmap(normal, QIcon::Normal);
   icon.addPixmap(active, QIcon::Active);

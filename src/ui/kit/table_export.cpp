@@ -82,7 +82,7 @@ QList<QStringList> table_rows(const QTableWidget* table) {
   for (int row = 0; row < table->rowCount(); ++row) {
     QStringList cells;
     for (int column = 0; column < table->columnCount(); ++column) {
-      cells.append(_cell_text(table, row, column));
+      cells.append(cell_text(table, row, column));
     }
     rows.append(cells);
   }
@@ -116,7 +116,7 @@ constexpr const char* REPORT_STYLE =
 
 }  // namespace
 
-QString _cell_text(const QTableWidget* table, int row, int column) {
+QString cell_text(const QTableWidget* table, int row, int column) {
   if (const QTableWidgetItem* item = table->item(row, column)) return item->text();
   const QWidget* widget = table->cellWidget(row, column);
   if (widget == nullptr) return QString();

@@ -18,7 +18,7 @@ namespace quillrake::ui::kit {
 /// The text of a cell: its item's text; without an item, the texts of the labels of its cell
 /// widget (the widget itself when it is one, then every label inside it) joined by single
 /// spaces; else empty.
-QString _cell_text(const QTableWidget* table, int row, int column);
+QString cell_text(const QTableWidget* table, int row, int column);
 
 /// The header texts, empty for a column without a header item.
 QStringList header_texts(const QTableWidget* table);

@@ -242,7 +242,7 @@ TEST_F(UpdateTest, AChangelogAddressOffTheListIsRefusedBeforeAnyRequest) {
         "http://localhost:" + std::to_string(server->port()) + "/feed.json"}) {
     manifest(
         QByteArray::fromStdString(R"({"version": "1.0.1", "changelog_url": ")" + feed + "\"}"));
-    const CheckPayload payload = _check_with_changelog();
+    const CheckPayload payload = check_with_changelog();
     ASSERT_TRUE(payload.result);
     EXPECT_TRUE(payload.result->checked);
     EXPECT_EQ(payload.entries, std::nullopt) << feed;
@@ -252,7 +252,7 @@ TEST_F(UpdateTest, AChangelogAddressOffTheListIsRefusedBeforeAnyRequest) {
 
   manifest(QByteArray::fromStdString(R"({"version": "1.0.1", "changelog_url": ")" +
                                      url("/feed.json") + "\"}"));
-  const CheckPayload allowed = _check_with_changelog();
+  const CheckPayload allowed = check_with_changelog();
   ASSERT_TRUE(allowed.entries);
   EXPECT_EQ(allowed.entries->size(), 1u);
 }
@@ -261,9 +261,9 @@ TEST_F(UpdateTest, TheFeedIsOnlyFetchedAfterACheckedResultThatNamesOne) {
   server->route("/feed.json", json(R"({"versions": []})"));
   manifest(QByteArray::fromStdString(R"({"version": "", "changelog_url": ")" + url("/feed.json") +
                                      "\"}"));
-  EXPECT_EQ(_check_with_changelog().entries, std::nullopt);
+  EXPECT_EQ(check_with_changelog().entries, std::nullopt);
   manifest(R"({"version": "1.0.1"})");
-  EXPECT_EQ(_check_with_changelog().entries, std::nullopt);
+  EXPECT_EQ(check_with_changelog().entries, std::nullopt);
   EXPECT_EQ(server->count("/feed.json"), 0);
 }
 

@@ -56,7 +56,7 @@ void PrintTo(const DateCase& c, std::ostream* os) { *os << c.iso.value_or("(none
 class FmtDateTest : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(FmtDateTest, DayMonthAndYear) {
-  EXPECT_EQ(_fmt_date(GetParam().iso), QString::fromUtf8(GetParam().text));
+  EXPECT_EQ(fmt_date(GetParam().iso), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, FmtDateTest,
@@ -77,7 +77,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.bytes.value_or(-1);
 class FmtMbTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FmtMbTest, MebibytesWithOneDecimal) {
-  EXPECT_EQ(_fmt_mb(GetParam().bytes), QString::fromUtf8(GetParam().text));
+  EXPECT_EQ(fmt_mb(GetParam().bytes), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FmtMbTest,
@@ -93,10 +93,10 @@ TEST(ChangesMarkdown, DemotesLevelThreeHeadingsAndSeparatesSections) {
   const std::vector<ChangelogEntry> entries = {
       {"1.0.2", "2026-03-05", "### Fixed\n- a\n## Kept\n#### Kept too\n  ### not at the start"},
       {"1.0.1", "", ""}};
-  EXPECT_EQ(_changes_markdown(entries),
+  EXPECT_EQ(changes_markdown(entries),
             QStringLiteral("## 1.0.2  ·  5 Mar 2026\n\n#### Fixed\n- a\n## Kept\n#### Kept too\n"
                            "  ### not at the start\n\n## 1.0.1\n\n"));
-  EXPECT_EQ(_changes_markdown({}), QString());
+  EXPECT_EQ(changes_markdown({}), QString());
 }
 
 TEST(UpdateAvailableDialog, NamesTheSizeAndTheSectionsSinceTheRunningVersion) {

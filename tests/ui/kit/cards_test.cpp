@@ -115,7 +115,7 @@ class StatCard : public CardTest, public ::testing::WithParamInterface<CardCase>
 
 TEST_P(StatCard, ShowsLabelValueAverageAndSampleInTheirColours) {
   const CardCase& c = GetParam();
-  QFrame* card = add(_make_stat_card(entry(c.id), c.value, {}, {}, c.sample));
+  QFrame* card = add(make_stat_card(entry(c.id), c.value, {}, {}, c.sample));
   const std::vector<QLabel*> labels = lines_of(card);
   ASSERT_EQ(labels.size(), c.lines.size() + 1);
   EXPECT_EQ(labels[0]->text().toStdString(), std::string(entry(c.id).label));
@@ -145,14 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardTest, LiveAveragesComeFirstAndAreTheOnlyAverageOfAStatWithoutBand) {
   const LiveAverages live = {{"vpip", 31.25}, {"squeeze", 5.0}};
-  std::vector<QLabel*> vpip = lines_of(add(_make_stat_card(entry("vpip"), 20.0, live)));
+  std::vector<QLabel*> vpip = lines_of(add(make_stat_card(entry("vpip"), 20.0, live)));
   ASSERT_EQ(vpip.size(), 3u);
   EXPECT_EQ(vpip[2]->text().toStdString(), "Pop avg: 31.2%");  // one decimal, ties to even
-  std::vector<QLabel*> squeeze = lines_of(add(_make_stat_card(entry("squeeze"), 4.0, live)));
+  std::vector<QLabel*> squeeze = lines_of(add(make_stat_card(entry("squeeze"), 4.0, live)));
   ASSERT_EQ(squeeze.size(), 3u);
   EXPECT_EQ(squeeze[2]->text().toStdString(), "Pop avg: 5.0%");
   // Only percentages get an average line.
-  EXPECT_EQ(lines_of(add(_make_stat_card(entry("bb100"), 2.0, {{"bb100", 1.0}}))).size(), 2u);
+  EXPECT_EQ(lines_of(add(make_stat_card(entry("bb100"), 2.0, {{"bb100", 1.0}}))).size(), 2u);
 }
 
 TEST_F(CardTest, NormalAndCompactMeasures) {
@@ -165,7 +165,7 @@ TEST_F(CardTest, NormalAndCompactMeasures) {
   };
   for (const Measure& m : {Measure{false, 110, QMargins(10, 8, 10, 8), 2, 16},
                            Measure{true, 90, QMargins(8, 6, 8, 6), 1, 15}}) {
-    QFrame* card = add(_make_stat_card(entry("pfr"), 19.0, {}, {}, std::nullopt, m.compact));
+    QFrame* card = add(make_stat_card(entry("pfr"), 19.0, {}, {}, std::nullopt, m.compact));
     EXPECT_EQ(card->objectName().toStdString(), "card");
     EXPECT_EQ(card->minimumWidth(), m.min_width);
     EXPECT_EQ(card->layout()->contentsMargins(), m.margins);
@@ -184,7 +184,7 @@ TEST_F(CardTest, OnlyADrillDownStatWithACallbackIsClickable) {
   std::vector<std::string> clicked;
   auto on_click = [&clicked](const analysis::StatEntry& stat) { clicked.emplace_back(stat.id); };
 
-  QFrame* drillable = add(_make_stat_card(entry("vpip"), 25.0, {}, on_click));
+  QFrame* drillable = add(make_stat_card(entry("vpip"), 25.0, {}, on_click));
   ASSERT_NE(qobject_cast<ClickableFrame*>(drillable), nullptr);
   EXPECT_EQ(drillable->toolTip().toStdString(), "Click to see the hands behind this stat");
   EXPECT_EQ(drillable->cursor().shape(), Qt::PointingHandCursor);
@@ -192,8 +192,8 @@ TEST_F(CardTest, OnlyADrillDownStatWithACallbackIsClickable) {
   EXPECT_EQ(clicked, std::vector<std::string>({"vpip"}));
   QTest::mouseRelease(drillable, Qt::LeftButton);  // QTest keeps a held button for later tests
 
-  QFrame* outside = add(_make_stat_card(entry("bb100"), 2.0, {}, on_click));
-  QFrame* no_callback = add(_make_stat_card(entry("vpip"), 25.0));
+  QFrame* outside = add(make_stat_card(entry("bb100"), 2.0, {}, on_click));
+  QFrame* no_callback = add(make_stat_card(entry("vpip"), 25.0));
   for (QFrame* card : {outside, no_callback}) {
     EXPECT_EQ(qobject_cast<ClickableFrame*>(card), nullptr);
     EXPECT_TRUE(card->toolTip().isEmpty());
@@ -240,7 +240,7 @@ void PrintTo(const BarCase& c, std::ostream* os) {
 class CompareBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(CompareBar, ValueIsTheShareOfTheScaleRoundedHalvesToEvenAndClamped) {
-  std::unique_ptr<QProgressBar> bar(_compare_bar(GetParam().fraction, GetParam().scale, GREEN));
+  std::unique_ptr<QProgressBar> bar(compare_bar(GetParam().fraction, GetParam().scale, GREEN));
   EXPECT_EQ(bar->value(), GetParam().value);
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 1000);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CompareBar,
                                            BarCase{0.0015, 1.0, 2}, BarCase{0.375, 0.5, 750}));
 
 TEST_F(CardTest, CompareBarHasRoundedEnds) {
-  QProgressBar* bar = add(_compare_bar(0.5, 1.0, RED));
+  QProgressBar* bar = add(compare_bar(0.5, 1.0, RED));
   window_->resize(300, 60);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -270,7 +270,7 @@ TEST_F(CardTest, CompareBarHasRoundedEnds) {
 
 TEST_F(CardTest, CompareRowShowsLabelBarAndShare) {
   auto* holder = add(new QWidget);
-  QHBoxLayout* row = _compare_row(QStringLiteral("You"), 0.375, 0.6, RED);
+  QHBoxLayout* row = compare_row(QStringLiteral("You"), 0.375, 0.6, RED);
   holder->setLayout(row);
   ASSERT_EQ(row->count(), 3);
   auto* name = qobject_cast<QLabel*>(row->itemAt(0)->widget());
@@ -288,8 +288,8 @@ TEST_F(CardTest, CompareRowShowsLabelBarAndShare) {
 }
 
 TEST_F(CardTest, MetricBoxAndIconButtonLooks) {
-  QFrame* plain = add(_metric_box(QStringLiteral("1,284"), QStringLiteral("hands")));
-  QFrame* accented = add(_metric_box(QStringLiteral("+4.20"), QStringLiteral("bb/100"), GREEN));
+  QFrame* plain = add(metric_box(QStringLiteral("1,284"), QStringLiteral("hands")));
+  QFrame* accented = add(metric_box(QStringLiteral("+4.20"), QStringLiteral("bb/100"), GREEN));
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const std::vector<QLabel*> plain_lines = lines_of(plain);
@@ -306,8 +306,8 @@ TEST_F(CardTest, MetricBoxAndIconButtonLooks) {
   EXPECT_EQ(box.pixelColor(0, box.height() / 2).name().toStdString(), GREEN);
   EXPECT_EQ(box.pixelColor(box.width() / 2, 3).name().toStdString(), BG3);
 
-  QPushButton* button = add(_icon_button(QStringLiteral("i"), QStringLiteral("Explain")));
-  QPushButton* active = add(_icon_button(QStringLiteral("i"), QString(), true));
+  QPushButton* button = add(icon_button(QStringLiteral("i"), QStringLiteral("Explain")));
+  QPushButton* active = add(icon_button(QStringLiteral("i"), QString(), true));
   QApplication::processEvents();
   EXPECT_EQ(button->size(), QSize(24, 24));
   EXPECT_EQ(button->toolTip().toStdString(), "Explain");

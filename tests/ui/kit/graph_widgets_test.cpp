@@ -159,7 +159,7 @@ TEST_P(StatsBoxSpots, TakeTheirDefaultSpotOnceThePlotIsTallerThan60) {
   kit::DraggableStatsBox box(&plot);
   box.set_row(QStringLiteral("hands"), QStringLiteral("Hands: 1,234"));
   box.set_preferred_corner(c.prefer_bottom);
-  box._resize_and_place();
+  box.resize_and_place();
   EXPECT_EQ(box.pos(), c.spot);
   EXPECT_EQ(box.positioned(), c.positioned);
 }
@@ -182,13 +182,13 @@ TEST_F(GraphWidgetsTest, StatsBoxTakesItsSpotAtTheFirstResizeThatMakesThePlotTal
   box.set_row(QStringLiteral("hands"), QStringLiteral("Hands: 1"));
   EXPECT_EQ(box.pos(), QPoint(12, 12));
   plot.resize(500, 400);
-  box._resize_and_place();
+  box.resize_and_place();
   EXPECT_EQ(box.pos(), QPoint(12, 220));
   // Placed now: a later aim moves it, a plain re-place keeps it.
   box.set_preferred_corner(false);
   EXPECT_EQ(box.pos(), QPoint(12, 24));
   plot.resize(500, 500);
-  box._resize_and_place();
+  box.resize_and_place();
   EXPECT_EQ(box.pos(), QPoint(12, 24));
 }
 
@@ -239,7 +239,7 @@ TEST_P(StatsBoxDrags, KeepThePressPointUnderThePointerInsideThePlot) {
   kit::DraggableStatsBox box(&plot);
   box.set_row(QStringLiteral("hands"), QStringLiteral("Hands: 1,234"));
   plot.show();
-  box._resize_and_place();
+  box.resize_and_place();
   const QPoint start = box.pos();
   send_mouse(&box, QEvent::MouseButtonPress, c.press, c.button, c.button);
   send_mouse(&box, QEvent::MouseMove, box.mapFromParent(c.to), Qt::NoButton, c.button);
@@ -269,7 +269,7 @@ TEST_F(GraphWidgetsTest, ADraggedBoxKeepsItsPlaceForGoodAndIsPulledBackWhenThePl
   kit::DraggableStatsBox box(&plot);
   box.set_row(QStringLiteral("hands"), QStringLiteral("Hands: 1,234"));
   plot.show();
-  box._resize_and_place();
+  box.resize_and_place();
   send_mouse(&box, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
   send_mouse(&box, QEvent::MouseMove, box.mapFromParent(QPoint(405, 205)), Qt::NoButton,
              Qt::LeftButton);
@@ -285,10 +285,10 @@ TEST_F(GraphWidgetsTest, ADraggedBoxKeepsItsPlaceForGoodAndIsPulledBackWhenThePl
   EXPECT_EQ(box.pos(), QPoint(400, 200));
   EXPECT_TRUE(box.prefer_bottom());
   plot.resize(300, 150);
-  box._resize_and_place();
+  box.resize_and_place();
   EXPECT_EQ(box.pos(), QPoint(300 - box.width(), 150 - box.height()));
   plot.resize(500, 300);
-  box._resize_and_place();
+  box.resize_and_place();
   EXPECT_EQ(box.pos(), QPoint(300 - box.width(), 150 - box.height()));
 }
 
@@ -333,7 +333,7 @@ class PlotTest : public GraphWidgetsTest {
 TEST_F(PlotTest, CopyButtonPutsThePlotWithItsStatsBoxOnTheClipboard) {
   kit::DraggableStatsBox box(&plot_);
   box.set_row(QStringLiteral("hands"), QStringLiteral("Hands: 5"));
-  box._resize_and_place();
+  box.resize_and_place();
   plot_.replot();
   kit::ScreenshotButton button(&plot_);
   button.show();

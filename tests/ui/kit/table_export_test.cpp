@@ -184,10 +184,10 @@ TEST(CellText, ItemTextElseLabelsOfTheCellWidgetElseEmpty) {
   table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("item")));
   table.setCellWidget(0, 1, chip_and_name(QStringLiteral("BTN"), QStringLiteral("Alice")));
   table.setCellWidget(0, 2, new QLabel(QStringLiteral("alone")));
-  EXPECT_EQ(_cell_text(&table, 0, 0).toStdString(), "item");
-  EXPECT_EQ(_cell_text(&table, 0, 1).toStdString(), "BTN Alice");
-  EXPECT_EQ(_cell_text(&table, 0, 2).toStdString(), "alone");
-  EXPECT_EQ(_cell_text(&table, 0, 3).toStdString(), "");
+  EXPECT_EQ(cell_text(&table, 0, 0).toStdString(), "item");
+  EXPECT_EQ(cell_text(&table, 0, 1).toStdString(), "BTN Alice");
+  EXPECT_EQ(cell_text(&table, 0, 2).toStdString(), "alone");
+  EXPECT_EQ(cell_text(&table, 0, 3).toStdString(), "");
   // Qt numbers columns without a header item; the export leaves them empty.
   EXPECT_EQ(header_texts(&table), QStringList({"", "", "", ""}));
 }

@@ -323,12 +323,12 @@ QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitE
   head->addWidget(wrapped(label(q(line_title(e)), 13, kit::TEXT)), 1);
   const bool open = expanded_.count(index) > 0;
   QPushButton* info =
-      kit::_icon_button(QStringLiteral("i"), QStringLiteral("Explain this spot"), open, true);
+      kit::icon_button(QStringLiteral("i"), QStringLiteral("Explain this spot"), open, true);
   info->setObjectName(QStringLiteral("infoButton"));
   connect(info, &QPushButton::clicked, this, kit::guarded([this, index] { toggle_info(index); }));
   head->addWidget(info, 0, Qt::AlignTop);
   QPushButton* hands =
-      kit::_icon_button(QStringLiteral("\u2630"), QStringLiteral("Show the hands behind this"));
+      kit::icon_button(QStringLiteral("\u2630"), QStringLiteral("Show the hands behind this"));
   hands->setObjectName(QStringLiteral("handsButton"));
   connect(hands, &QPushButton::clicked, this, kit::guarded([this, index] { open_hands(index); }));
   head->addWidget(hands, 0, Qt::AlignTop);
@@ -337,20 +337,19 @@ QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitE
   const double scale = std::max({0.4, e.bluff_pct, e.benchmark});
   auto* compare = new QVBoxLayout;
   compare->setSpacing(6);
+  compare->addLayout(kit::compare_row(QStringLiteral("This pool"), e.bluff_pct, scale, kit::GREEN));
   compare->addLayout(
-      kit::_compare_row(QStringLiteral("This pool"), e.bluff_pct, scale, kit::GREEN));
-  compare->addLayout(
-      kit::_compare_row(QStringLiteral("GTO benchmark"), e.benchmark, scale, kit::DIM));
+      kit::compare_row(QStringLiteral("GTO benchmark"), e.benchmark, scale, kit::DIM));
   body->addLayout(compare);
 
   auto* metrics = new QHBoxLayout;
   metrics->setSpacing(10);
-  metrics->addWidget(kit::_metric_box(
+  metrics->addWidget(kit::metric_box(
       q(base::grouped_int(e.n)),
       QStringLiteral("showdowns \u00b7 \u00b1") + q(base::fixed(e.ci * 100.0, 1)) + u'%'));
-  metrics->addWidget(kit::_metric_box(q(base::fixed(e.call_rate * 100.0, 0)) + u'%',
-                                      QStringLiteral("gets called")));
-  metrics->addWidget(kit::_metric_box(
+  metrics->addWidget(kit::metric_box(q(base::fixed(e.call_rate * 100.0, 0)) + u'%',
+                                     QStringLiteral("gets called")));
+  metrics->addWidget(kit::metric_box(
       q(base::signed_fixed(e.deviation() * 100.0, 0)) + QStringLiteral("pp"),
       QStringLiteral("vs. equilibrium"), e.deviation() > 0 ? kit::RED : kit::GREEN));
   metrics->addStretch();

@@ -138,7 +138,7 @@ void FocusPage::_render(bool updating) {
     for (const TrackRow& track : *rows) {
       if (!track.leak) continue;
       ++number;
-      const std::optional<card_kit::Training> training = _training_info(track.leak, &track);
+      const std::optional<card_kit::Training> training = training_info(track.leak, &track);
       if (expanded_.contains(track.key())) {
         LeakCardOptions options;
         options.progress = track.progress;
@@ -182,7 +182,7 @@ void FocusPage::_render(bool updating) {
     std::optional<card_kit::Training> training;
     if (stored != model.found_by_key.end()) {
       track = stored->second;
-      training = _training_info(suggestion.leak, &stored->second);
+      training = training_info(suggestion.leak, &stored->second);
     } else {
       track.stored.key = suggestion.key;
       track.stored.status = "found";

@@ -145,7 +145,7 @@ FocusPage::~FocusPage() {
 
 void FocusPage::refresh() {
   run_async([&db = db_, hero = hero_] { return load_focus_page(db, hero); },
-            [this](FocusPageLoad load) { _on_loaded(std::move(load)); },
+            [this](FocusPageLoad load) { on_loaded(std::move(load)); },
             [this](const QString& message) { _on_failed(message); }, QStringLiteral("focus"), true);
 }
 
@@ -166,7 +166,7 @@ void FocusPage::pause_analysis() {
 
 void FocusPage::resume_analysis() { paused_ = false; }
 
-void FocusPage::_on_loaded(FocusPageLoad load) {
+void FocusPage::on_loaded(FocusPageLoad load) {
   ++loads_applied_;
   if (load.state == "incomplete") {
     _render_incomplete(load.nodes_status, load.hand_count);
@@ -178,7 +178,7 @@ void FocusPage::_on_loaded(FocusPageLoad load) {
   records_ = std::move(load.records);
   if (!panel_) _render(load.state == "stale");
   if (load.state == "stale") {
-    _compute();
+    compute();
   } else if (!records_ && !flight_.pending() && !analysis_target_) {
     _prepare_training();
   }
@@ -195,7 +195,7 @@ void FocusPage::_on_engine_failed(const QString& message) {
   if (!message.isEmpty()) _on_failed(message);
 }
 
-void FocusPage::_compute() {
+void FocusPage::compute() {
   if (paused_ || flight_.closed()) return;
   std::string version;
   {
@@ -248,9 +248,9 @@ void FocusPage::_on_computed(const std::string& token, std::shared_ptr<kit::Stop
       },
       [this, stop, finish](std::optional<FocusPageLoad> load) {
         const bool published = load.has_value();
-        if (load && !flight_.closed()) _on_loaded(std::move(*load));
+        if (load && !flight_.closed()) on_loaded(std::move(*load));
         finish(published);
-        if (!published && !stop->is_set() && !flight_.closed()) _compute();
+        if (!published && !stop->is_set() && !flight_.closed()) compute();
       },
       [this, finish](const QString& message) {
         _on_engine_failed(message);

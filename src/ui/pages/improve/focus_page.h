@@ -121,13 +121,11 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
   /// Applies a load: the incomplete state, or the held state and the list (kept undrawn while a
   /// practice panel is open); a stale one asks for an engine run, a ready one without practice
   /// records prepares them.
-  void _on_loaded(FocusPageLoad load);
+  void on_loaded(FocusPageLoad load);
   /// Asks for an engine run of the current data version, debounced.
-  void _compute();
-  /// The debounce timer fired: hands the held target to the flight.
-  void _compute_now();
+  void compute();
   /// Starts a practice session for a track key.
-  void _train(const std::string& key);
+  void train(const std::string& key);
 
   // What tests and the benchmark look at.
   const std::optional<database::FocusModel>& model() const { return model_; }
@@ -143,11 +141,9 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
   /// Loads applied so far.
   int loads_applied() const { return loads_applied_; }
 
-  /// The checkpoint events of the track's current cycle, oldest first.
-  std::vector<database::StoredEvent> _checkpoints(const std::string& key);
   /// The practice record of a card, or none when the finding shows no practice.
-  std::optional<card_kit::Training> _training_info(const std::optional<core::coaching::Leak>& leak,
-                                                   const database::TrackRow* track);
+  std::optional<card_kit::Training> training_info(const std::optional<core::coaching::Leak>& leak,
+                                                  const database::TrackRow* track);
 
  Q_SIGNALS:
   /// The incomplete state's "Rebuild Stats Database".
@@ -155,6 +151,10 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
 
  private:
   // Loads and publication.
+  /// The debounce timer fired: hands the held target to the flight.
+  void _compute_now();
+  /// The checkpoint events of the track's current cycle, oldest first.
+  std::vector<database::StoredEvent> _checkpoints(const std::string& key);
   void _on_failed(const QString& message);
   void _on_engine_failed(const QString& message);
   void _start_engine(const std::string& token, std::shared_ptr<kit::StopFlag> stop,

@@ -34,7 +34,7 @@ void roll_back(database::PokerDatabase& db) {
 
 }  // namespace
 
-std::optional<card_kit::Training> FocusPage::_training_info(
+std::optional<card_kit::Training> FocusPage::training_info(
     const std::optional<coaching::Leak>& leak, const TrackRow* track) {
   if (!track) return std::nullopt;
   const database::Trainability trainability = database::finding_trainability(leak, track);
@@ -44,7 +44,7 @@ std::optional<card_kit::Training> FocusPage::_training_info(
   const auto summary = practice_.find(track->key());
   if (summary != practice_.end()) training.summary = summary->second;
   if (training.summary) training.ago = utf8(database::ago(training.summary->last_at));
-  training.on_train = [this, key = track->key()] { _train(key); };
+  training.on_train = [this, key = track->key()] { train(key); };
   if (!trainability.ok || !trainability.scope) return training;
   if (!records_) {
     training.reason = QStringLiteral("Preparing practice from your hands...");
@@ -70,7 +70,7 @@ std::optional<card_kit::Training> FocusPage::_training_info(
   return training;
 }
 
-void FocusPage::_train(const std::string& key) {
+void FocusPage::train(const std::string& key) {
   if (!model_) return;
   const database::FocusModel& model = *model_;
   std::optional<TrackRow> track;
@@ -87,7 +87,7 @@ void FocusPage::_train(const std::string& key) {
       if (s.key == key) leak = s.leak;
   }
   const std::optional<card_kit::Training> training =
-      track ? _training_info(leak, &*track) : std::nullopt;
+      track ? training_info(leak, &*track) : std::nullopt;
   if (!training || !training->ok || !leak) {
     notice_ = training && !training->reason.isEmpty() ? training->reason : CANT_PRACTISE;
     _render(false);
@@ -226,7 +226,7 @@ void FocusPage::_again(const std::string& key) {
     std::lock_guard lock(database::query_lock());
     practice_[key] = database::practice_summary(db_.conn, key);
   }
-  _train(key);
+  train(key);
 }
 
 }  // namespace quillrake::ui::improve

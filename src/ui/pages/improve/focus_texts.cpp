@@ -111,8 +111,8 @@ QString record_text(const database::HistoryEntry& row) {
     parts << QStringLiteral("target %1").arg(utf8(target.describe()));
   }
   parts << QStringLiteral("started %1, resolved %2")
-               .arg(card_kit::_date(t.focus_started_at), card_kit::_date(t.resolved_at));
-  if (t.returned_at) parts << QStringLiteral("returned %1").arg(card_kit::_date(t.returned_at));
+               .arg(card_kit::date(t.focus_started_at), card_kit::date(t.resolved_at));
+  if (t.returned_at) parts << QStringLiteral("returned %1").arg(card_kit::date(t.returned_at));
   return parts.join(QStringLiteral(" · "));
 }
 

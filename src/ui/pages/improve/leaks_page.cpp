@@ -139,7 +139,7 @@ long long LeaksPage::_locked_hand_count() {
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-void LeaksPage::_render_overview(const LeaksPageArgs& args, GtoRows gto_rows) {
+void LeaksPage::render_overview(const LeaksPageArgs& args, GtoRows gto_rows) {
   leaks_page_args_ = args;
   gto_rows_ = std::make_shared<const GtoRows>(std::move(gto_rows));
   _rerender();
@@ -162,7 +162,7 @@ void LeaksPage::_rerender() {
   QWidget* content = build_view(args);
   auto* pills = new kit::PillTabs(LEAKS_VIEWS(), leaks_view_, leaks_prev_view_.value_or(QString()),
                                   LEAKS_TAB_HEIGHT,
-                                  [this](const QString& view) { _on_leaks_view_changed(view); });
+                                  [this](const QString& view) { on_leaks_view_changed(view); });
   // The row is in the page before the card goes into it: each move of a styled tree into
   // another parent polishes all of it again, so the card moves once.
   auto* row = new QWidget(this);
@@ -187,7 +187,7 @@ void LeaksPage::_rerender_engine_views() {
   if (leaks_page_args_ && leaks_view_ == OPPORTUNITIES) _rerender();
 }
 
-void LeaksPage::_on_leaks_view_changed(const QString& view) {
+void LeaksPage::on_leaks_view_changed(const QString& view) {
   if (view == leaks_view_) return;
   leaks_prev_view_ = leaks_view_;
   leaks_animate_ = true;
@@ -230,7 +230,7 @@ void LeaksPage::show_engine_note(const QString& message) {
   _rerender_engine_views();
 }
 
-void LeaksPage::_refresh_engine() {
+void LeaksPage::refresh_engine() {
   if (analysis_paused_) return;
   if (is_tournament()) {
     show_engine_note(CASH_ONLY);
@@ -383,7 +383,7 @@ std::vector<models::Hand> LeaksPage::_engine_hands(const coaching::Leak& finding
   return hands;
 }
 
-void LeaksPage::_on_opportunity_study(const coaching::Leak& finding) {
+void LeaksPage::on_opportunity_study(const coaching::Leak& finding) {
   std::vector<models::Hand> hands;
   {
     const Lock hold(database::query_lock());
@@ -393,7 +393,7 @@ void LeaksPage::_on_opportunity_study(const coaching::Leak& finding) {
   web::hand_replayer_web::open_replayer_window(hands.front(), hero_, hands, 0);
 }
 
-void LeaksPage::_on_opportunity_view(const coaching::Leak& finding) {
+void LeaksPage::on_opportunity_view(const coaching::Leak& finding) {
   std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
@@ -405,7 +405,7 @@ void LeaksPage::_on_opportunity_view(const coaching::Leak& finding) {
                                             currency_.toStdString());
 }
 
-void LeaksPage::_open_focus_grid(const coaching::Leak& request, const MixGrid& actual_mix) {
+void LeaksPage::open_focus_grid(const coaching::Leak& request, const MixGrid& actual_mix) {
   const std::string& where = request.where;
   const size_t split = where.find(" vs ");
   const std::string seat = split == std::string::npos ? where : where.substr(0, split);

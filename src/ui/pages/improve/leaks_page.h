@@ -111,13 +111,13 @@ struct LeaksPageHost {
 ///                   clear_focus_requested_version = [this] { _focus_requested_version.reset(); }};
 ///                  then the Leaks scroll page's layout (overview_scroll) takes it:
 ///                  layout->addWidget(leaks_page). FocusPage gets
-///                  open_hands = [p](const Leak& f) { p->_on_opportunity_study(f); } and
-///                  open_grid = [p](const Leak& r, const MixGrid& m) { p->_open_focus_grid(r, m);
+///                  open_hands = [p](const Leak& f) { p->on_opportunity_study(f); } and
+///                  open_grid = [p](const Leak& r, const MixGrid& m) { p->open_focus_grid(r, m);
 ///                  }.
 ///   refresh:       step 2: leaks_page->begin_refresh(db, hero, currency, scope) (drops the open
 ///                  explain panels, the args and the GTO rows); step 5, after the container's
-///                  own load was started: leaks_page->_refresh_engine().
-///   _render(load): step 7: leaks_page->_render_overview(args, load.gto_rows), args being the
+///                  own load was started: leaks_page->refresh_engine().
+///   _render(load): step 7: leaks_page->render_overview(args, load.gto_rows), args being the
 ///                  container's _leaks_page_args of this load.
 ///   relays:        stop_analysis() / pause_analysis() / resume_analysis() call the page's
 ///                  methods of the same names, which relay to Focus through the host.
@@ -144,9 +144,9 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   void begin_refresh(database::PokerDatabase& db, const QString& hero, const QString& currency,
                      const LeaksScope& scope);
   /// Keeps the load's args and GTO rows and redraws the page from them.
-  void _render_overview(const LeaksPageArgs& args, GtoRows gto_rows);
+  void render_overview(const LeaksPageArgs& args, GtoRows gto_rows);
   /// Looks the scope's result up in the cache and asks for a run when it is missing or stale.
-  void _refresh_engine();
+  void refresh_engine();
   /// Closes the engine flight for good, then stops Focus.
   void stop_analysis();
   /// Holds look-ups back and stops a running run, then pauses Focus.
@@ -157,24 +157,20 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   // ---- Handed to the Focus page ----
 
   /// Replays the finding's evidence hands from the first; nothing when none is stored.
-  void _on_opportunity_study(const coaching::Leak& finding);
+  void on_opportunity_study(const coaching::Leak& finding);
   /// Lists the finding's evidence hands in a hand-list window titled with its title.
-  void _on_opportunity_view(const coaching::Leak& finding);
+  void on_opportunity_view(const coaching::Leak& finding);
   /// The solver's grid beside `actual_mix` for a finding's "{seat} vs {opener}" spot.
-  void _open_focus_grid(const coaching::Leak& request, const MixGrid& actual_mix);
+  void open_focus_grid(const coaching::Leak& request, const MixGrid& actual_mix);
 
   // ---- The views' actions ----
 
-  void _on_leaks_view_changed(const QString& view);
-  void _on_leak_category_changed(const QString& category);
-  void _on_cross_leak_clicked(const coaching::leak_finder::LeakEntry& leak);
-  void _on_leak_clicked(const std::string& leak_id, const std::string& title);
-  void _on_matchup_info_toggled(int index);
-  void _on_matchup_leak_clicked(const coaching::matchup_leak_finder::MatchupLeakEntry& leak);
-  void _on_gto_leak_clicked(const coaching::gto_matchup_leak_finder::GtoMatchupLeakEntry& leak);
-  /// `gto_rows` are the rows of the load that drew the row's button.
-  void _on_gto_range_grid_clicked(
-      const coaching::gto_matchup_leak_finder::GtoMatchupLeakEntry& leak, const GtoRows& gto_rows);
+  void on_leaks_view_changed(const QString& view);
+  void on_leak_category_changed(const QString& category);
+  void on_cross_leak_clicked(const coaching::leak_finder::LeakEntry& leak);
+  void on_leak_clicked(const std::string& leak_id, const std::string& title);
+  void on_matchup_info_toggled(int index);
+  void on_matchup_leak_clicked(const coaching::matchup_leak_finder::MatchupLeakEntry& leak);
 
   /// The engine's run; the real read-only run unless a test sets another.
   ComputeEngine compute_engine;
@@ -199,16 +195,6 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   /// Drawings so far.
   int render_count() const { return renders_; }
 
-  // ---- Pieces the views share ----
-
-  /// A card ("card", 32 px top margin for the pills) holding one wrapped label: ORANGE when
-  /// `action_needed`, dim otherwise.
-  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false);
-  /// A wrapped 12 px ORANGE label.
-  static QLabel* _rebuild_hint(const QString& message);
-  /// Caps the widget's width and centres it in a row of its own.
-  static QWidget* _center_capped(QWidget* widget, int max_width = 920);
-
  private:
   void _rerender();
   void _rerender_engine_views();
@@ -220,6 +206,18 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
                        const std::shared_ptr<kit::StopFlag>& stop,
                        const kit::AnalysisFlight<EngineToken>::Finish& finish);
   void _on_engine_error(const QString& message);
+  void _on_gto_leak_clicked(const coaching::gto_matchup_leak_finder::GtoMatchupLeakEntry& leak);
+  /// `gto_rows` are the rows of the load that drew the row's button.
+  void _on_gto_range_grid_clicked(
+      const coaching::gto_matchup_leak_finder::GtoMatchupLeakEntry& leak, const GtoRows& gto_rows);
+  // Pieces the views share.
+  /// A card ("card", 32 px top margin for the pills) holding one wrapped label: ORANGE when
+  /// `action_needed`, dim otherwise.
+  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false);
+  /// A wrapped 12 px ORANGE label.
+  static QLabel* _rebuild_hint(const QString& message);
+  /// Caps the widget's width and centres it in a row of its own.
+  static QWidget* _center_capped(QWidget* widget, int max_width = 920);
   void show_engine_note(const QString& message);
   std::vector<models::Hand> _engine_hands(const coaching::Leak& finding);
   long long _locked_hand_count();

@@ -342,8 +342,8 @@ QWidget* LeaksPage::build_view(const LeaksPageArgs& args) {
   }
   if (view == QStringLiteral("Your Leaks")) return build_your_leaks(args);
   return build_opportunities_card(
-      engine_result_, [this](const coaching::Leak& leak) { _on_opportunity_study(leak); },
-      [this](const coaching::Leak& leak) { _on_opportunity_view(leak); }, engine_status_,
+      engine_result_, [this](const coaching::Leak& leak) { on_opportunity_study(leak); },
+      [this](const coaching::Leak& leak) { on_opportunity_view(leak); }, engine_status_,
       engine_message_);
 }
 
@@ -407,15 +407,15 @@ QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& l
   head->addWidget(title, 1);
   const bool expanded = matchup_expanded_.contains(index);
   QPushButton* info =
-      kit::_icon_button(QStringLiteral("i"), QStringLiteral("Explain this leak"), expanded, true);
+      kit::icon_button(QStringLiteral("i"), QStringLiteral("Explain this leak"), expanded, true);
   info->setObjectName(QStringLiteral("infoButton"));
   connect(info, &QPushButton::clicked, this,
-          kit::guarded([this, index] { _on_matchup_info_toggled(index); }));
+          kit::guarded([this, index] { on_matchup_info_toggled(index); }));
   QPushButton* hands =
-      kit::_icon_button(QStringLiteral("\u2630"), QStringLiteral("Show the hands behind this"));
+      kit::icon_button(QStringLiteral("\u2630"), QStringLiteral("Show the hands behind this"));
   hands->setObjectName(QStringLiteral("handsButton"));
   connect(hands, &QPushButton::clicked, this,
-          kit::guarded([this, leak] { _on_matchup_leak_clicked(leak); }));
+          kit::guarded([this, leak] { on_matchup_leak_clicked(leak); }));
   QPushButton* share = make_share_icon_button(card, qs(texts::share_caption(leak)),
                                               QStringLiteral("Share this leak"));
   share->setObjectName(QStringLiteral("shareButton"));
@@ -437,16 +437,16 @@ QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& l
   const double pool_fold = leak.population_fold_pct / 100.0;
   const double scale = std::max({0.4, hero_fold, pool_fold});
   auto* compare = column(6);
-  compare->addLayout(kit::_compare_row(QStringLiteral("You fold"), hero_fold, scale, kit::RED));
-  compare->addLayout(kit::_compare_row(QStringLiteral("Pool folds"), pool_fold, scale, kit::DIM));
+  compare->addLayout(kit::compare_row(QStringLiteral("You fold"), hero_fold, scale, kit::RED));
+  compare->addLayout(kit::compare_row(QStringLiteral("Pool folds"), pool_fold, scale, kit::DIM));
   main->addLayout(compare);
 
   auto* metrics = new QHBoxLayout;
   metrics->setSpacing(10);
   const std::vector<texts::HeadlineBox> boxes = texts::metric_boxes(leak);
   for (size_t i = 0; i < boxes.size(); ++i) {
-    QFrame* box = kit::_metric_box(qs(boxes[i].value), qs(boxes[i].caption),
-                                   i == 0 ? QLatin1String(kit::RED) : QString());
+    QFrame* box = kit::metric_box(qs(boxes[i].value), qs(boxes[i].caption),
+                                  i == 0 ? QLatin1String(kit::RED) : QString());
     if (auto* value = qobject_cast<QLabel*>(box->layout()->itemAt(0)->widget())) {
       mark_count_up(value);
     }
@@ -464,7 +464,7 @@ QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& l
   return card;
 }
 
-void LeaksPage::_on_matchup_info_toggled(int index) {
+void LeaksPage::on_matchup_info_toggled(int index) {
   if (matchup_expanded_.contains(index)) {
     const auto close = [this, index] {
       matchup_expanded_.erase(index);
@@ -485,7 +485,7 @@ void LeaksPage::_on_matchup_info_toggled(int index) {
   }
 }
 
-void LeaksPage::_on_matchup_leak_clicked(const MatchupLeakEntry& leak) {
+void LeaksPage::on_matchup_leak_clicked(const MatchupLeakEntry& leak) {
   std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
@@ -519,7 +519,7 @@ QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_l
   }
   category->setCurrentText(leak_category_);
   connect(category, &QComboBox::currentTextChanged, this,
-          kit::guarded([this](const QString& text) { _on_leak_category_changed(text); }));
+          kit::guarded([this](const QString& text) { on_leak_category_changed(text); }));
   header->addWidget(category);
   layout->addLayout(header);
 
@@ -547,7 +547,7 @@ QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_l
     auto* row = new kit::HoverRow(style);
     row->setToolTip(QStringLiteral("Click to see example hands"));
     connect(row, &kit::HoverRow::clicked, this,
-            kit::guarded([this, leak] { _on_cross_leak_clicked(leak); }));
+            kit::guarded([this, leak] { on_cross_leak_clicked(leak); }));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 12, 10);
     line->setSpacing(10);
@@ -573,7 +573,7 @@ QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_l
   return card;
 }
 
-void LeaksPage::_on_leak_category_changed(const QString& category) {
+void LeaksPage::on_leak_category_changed(const QString& category) {
   leak_category_ = category;
   if (host_.render_last_load) {
     host_.render_last_load();
@@ -582,7 +582,7 @@ void LeaksPage::_on_leak_category_changed(const QString& category) {
   }
 }
 
-void LeaksPage::_on_cross_leak_clicked(const LeakEntry& leak) {
+void LeaksPage::on_cross_leak_clicked(const LeakEntry& leak) {
   std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());
@@ -601,9 +601,7 @@ QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args) {
        coaching::generate_hero_leaks(args.values, args.opp_counts)) {
     SimpleLeakRow row{qs(note.severity), qs(note.title), qs(note.advice), {}, std::nullopt, {}};
     if (note.leak_id) {
-      row.on_click = [this, id = *note.leak_id, title = note.title] {
-        _on_leak_clicked(id, title);
-      };
+      row.on_click = [this, id = *note.leak_id, title = note.title] { on_leak_clicked(id, title); };
     }
     rows.push_back(std::move(row));
   }
@@ -611,7 +609,7 @@ QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args) {
       QStringLiteral("YOUR LEAKS  \u00b7  click one to see example hands"), rows);
 }
 
-void LeaksPage::_on_leak_clicked(const std::string& leak_id, const std::string& title) {
+void LeaksPage::on_leak_clicked(const std::string& leak_id, const std::string& title) {
   std::vector<models::HandListRow> rows;
   {
     const Lock hold(database::query_lock());

@@ -87,7 +87,7 @@ QFrame* leak_panel(int rank, const coaching::Leak& leak, const FindingAction& on
   title->setWordWrap(true);
   head->addWidget(title, 1);
   QPushButton* study = kit::study_icon_button(qs(texts::study_tooltip(n)));
-  QPushButton* view = kit::_icon_button(QStringLiteral("\u2630"), qs(texts::view_tooltip(n)));
+  QPushButton* view = kit::icon_button(QStringLiteral("\u2630"), qs(texts::view_tooltip(n)));
   study->setObjectName(QStringLiteral("studyButton"));
   view->setObjectName(QStringLiteral("viewButton"));
   study->setEnabled(n > 0);
@@ -166,7 +166,7 @@ QFrame* watch_row(const coaching::Leak& leak, const FindingAction& on_view) {
   if (!leak.caveat.empty()) text->setToolTip(qs(leak.caveat));
   layout->addWidget(text, 1);
   QPushButton* view =
-      kit::_icon_button(QStringLiteral("\u2630"), QStringLiteral("View the hands behind this"));
+      kit::icon_button(QStringLiteral("\u2630"), QStringLiteral("View the hands behind this"));
   QObject::connect(view, &QPushButton::clicked, view,
                    kit::guarded([on_view, leak] { on_view(leak); }));
   layout->addWidget(view, 0, Qt::AlignVCenter);

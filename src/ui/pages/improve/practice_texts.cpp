@@ -87,8 +87,8 @@ std::vector<Run> record_line(const coaching::Spot& spot) {
     QString when;
     const std::optional<std::string> last =
         record.last.empty() ? std::nullopt : std::optional<std::string>(record.last);
-    if (last && !card_kit::_short_date(last).isEmpty()) {
-      when = QStringLiteral(" (last ") + card_kit::_date(last) + QLatin1Char(')');
+    if (last && !card_kit::short_date(last).isEmpty()) {
+      when = QStringLiteral(" (last ") + card_kit::date(last) + QLatin1Char(')');
     }
     const QString hand = utf8(spot.hand);
     if (record.fold == n) {

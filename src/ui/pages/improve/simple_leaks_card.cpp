@@ -56,7 +56,7 @@ QFrame* build_simple_leaks_card(const QString& header_text,
     if (row.extra) {
       QPushButton* button = row.extra->glyph == QStringLiteral("#")
                                 ? kit::grid_icon_button(row.extra->tooltip)
-                                : kit::_icon_button(row.extra->glyph, row.extra->tooltip);
+                                : kit::icon_button(row.extra->glyph, row.extra->tooltip);
       // A child button: its click never reaches the row.
       QObject::connect(button, &QPushButton::clicked, button, kit::guarded(row.extra->callback));
       line->addWidget(button, 0, Qt::AlignVCenter);

@@ -215,18 +215,18 @@ Card* TrainingPanel::intro_card() {
   auto* card = new Card;
   QVBoxLayout* body = card->body();
   body->addWidget(caption(QStringLiteral("Train this leak")));
-  body->addWidget(card_kit::_spacer(6));
+  body->addWidget(card_kit::spacer(6));
   body->addWidget(
-      card_kit::_title_row({Run{title_, card_kit::sans(16, 600), text_color(), {}}}, std::nullopt));
+      card_kit::title_row({Run{title_, card_kit::sans(16, 600), text_color(), {}}}, std::nullopt));
   for (const QString& line : intro_lines_) {
-    body->addWidget(card_kit::_spacer(6));
-    body->addWidget(card_kit::_sub({Run{line, card_kit::sans(13.5), dim(), {}}}));
+    body->addWidget(card_kit::spacer(6));
+    body->addWidget(card_kit::sub({Run{line, card_kit::sans(13.5), dim(), {}}}));
   }
   body->addWidget(card_kit::button_row({button(QStringLiteral("Start"), true, [this] { start(); }),
                                         button(QStringLiteral("Not now"), false, [this] {
                                           if (options_.on_done) options_.on_done();
                                         })}));
-  body->addWidget(card_kit::_spacer(4));
+  body->addWidget(card_kit::spacer(4));
   return card;
 }
 
@@ -239,16 +239,16 @@ Card* TrainingPanel::decision_card() {
                                    QStringLiteral("bb effective \u00b7 pot ") +
                                    bb_text(1.5 + open) + QStringLiteral("bb"),
                                false));
-  body->addWidget(card_kit::_spacer(10));
+  body->addWidget(card_kit::spacer(10));
   body->addWidget(new SeatStrip(utf8(spot.seat), utf8(spot.opener), open));
-  body->addWidget(card_kit::_spacer(12));
+  body->addWidget(card_kit::spacer(12));
 
   auto* situation = new QWidget;
   QHBoxLayout* situation_row = bare_row(situation, 16);
   situation_row->addWidget(new HoleCards(card_faces(spot.hand, face_seed(i_, spot))), 0,
                            Qt::AlignVCenter);
   situation_row->addWidget(
-      card_kit::_sub({Run{situation_text(spot), card_kit::sans(13.5), dim(), {}}}), 1);
+      card_kit::sub({Run{situation_text(spot), card_kit::sans(13.5), dim(), {}}}), 1);
   body->addWidget(situation);
 
   const double posted = posted_bb(spot.seat);
@@ -275,7 +275,7 @@ Card* TrainingPanel::decision_card() {
     answer_row->addWidget(b, 1);
   }
   body->addWidget(answers);
-  body->addWidget(card_kit::_spacer(4));
+  body->addWidget(card_kit::spacer(4));
   return card;
 }
 
@@ -285,27 +285,27 @@ Card* TrainingPanel::answer_card() {
   auto* card = new Card;
   QVBoxLayout* body = card->body();
   body->addWidget(progress_row({}, true));
-  body->addWidget(card_kit::_spacer(8));
+  body->addWidget(card_kit::spacer(8));
   body->addWidget(
       new CssText({Run{action_label(answer.action) + QStringLiteral(": ") + band_text(answer.band),
                        card_kit::sans(17, 700),
                        QString::fromLatin1(grade_color(answer.band)),
                        {}}},
                   26));
-  body->addWidget(card_kit::_spacer(8));
+  body->addWidget(card_kit::spacer(8));
   body->addWidget(new FreqBar(spot.mix));
-  body->addWidget(card_kit::_spacer(8));
+  body->addWidget(card_kit::spacer(8));
   body->addWidget(
-      card_kit::_sub({Run{utf8(coaching::range_context(spot.seat, spot.opener, spot.hand)),
-                          card_kit::sans(13.5),
-                          dim(),
-                          {}}}));
-  body->addWidget(card_kit::_spacer(6));
-  body->addWidget(card_kit::_sub(record_line(spot)));
+      card_kit::sub({Run{utf8(coaching::range_context(spot.seat, spot.opener, spot.hand)),
+                         card_kit::sans(13.5),
+                         dim(),
+                         {}}}));
+  body->addWidget(card_kit::spacer(6));
+  body->addWidget(card_kit::sub(record_line(spot)));
   const QString relation = relation_line(spot, answer.action, answer.band);
   if (!relation.isEmpty()) {
-    body->addWidget(card_kit::_spacer(6));
-    body->addWidget(card_kit::_sub({Run{relation, card_kit::sans(13.5), dim(), {}}}));
+    body->addWidget(card_kit::spacer(6));
+    body->addWidget(card_kit::sub({Run{relation, card_kit::sans(13.5), dim(), {}}}));
   }
   const bool last = i_ + 1 >= spots_.size();
   std::vector<QWidget*> buttons{button(
@@ -320,7 +320,7 @@ Card* TrainingPanel::answer_card() {
                              false, [this, spot] { options_.open_hands(spot); }));
   }
   body->addWidget(card_kit::button_row(buttons));
-  body->addWidget(card_kit::_spacer(4));
+  body->addWidget(card_kit::spacer(4));
   return card;
 }
 
@@ -330,7 +330,7 @@ Card* TrainingPanel::summary_card() {
   QVBoxLayout* body = card->body();
   body->addWidget(caption(QStringLiteral("Practice session \u00b7 ") + count_text(s.n) +
                           QStringLiteral(" decisions")));
-  body->addWidget(card_kit::_spacer(10));
+  body->addWidget(card_kit::spacer(10));
   const long long misses = static_cast<long long>(s.miss.size());
   body->addWidget(new card_kit::Tiles(
       {
@@ -343,8 +343,8 @@ Card* TrainingPanel::summary_card() {
       },
       text_color()));
   for (const auto& [spot, chosen] : s.miss) {
-    body->addWidget(card_kit::_spacer(8));
-    body->addWidget(card_kit::_sub({
+    body->addWidget(card_kit::spacer(8));
+    body->addWidget(card_kit::sub({
         Run{utf8(spot.hand) + QStringLiteral(" \u00b7 ") + utf8(spot.matchup()) +
                 QStringLiteral("   "),
             card_kit::mono(13, 600),
@@ -358,8 +358,8 @@ Card* TrainingPanel::summary_card() {
     }));
   }
   if (s.weakest) {
-    body->addWidget(card_kit::_spacer(10));
-    body->addWidget(card_kit::_sub({
+    body->addWidget(card_kit::spacer(10));
+    body->addWidget(card_kit::sub({
         Run{QStringLiteral("Weakest group: "), card_kit::sans(13.5), dim(), {}},
         Run{utf8(s.weakest->group), card_kit::sans(13.5, 600), text_color(), {}},
         Run{QStringLiteral(" (") + count_text(s.weakest->good) + QStringLiteral(" of ") +
@@ -369,7 +369,7 @@ Card* TrainingPanel::summary_card() {
             {}},
     }));
   }
-  body->addWidget(card_kit::_spacer(10));
+  body->addWidget(card_kit::spacer(10));
   QString note =
       QStringLiteral("Practice helps you prepare. Your Focus status only changes with new hands.");
   if (!options_.next_check.isEmpty()) note += QLatin1Char(' ') + options_.next_check;
@@ -381,7 +381,7 @@ Card* TrainingPanel::summary_card() {
                                         button(QStringLiteral("Back to Focus"), false, [this] {
                                           if (options_.on_done) options_.on_done();
                                         })}));
-  body->addWidget(card_kit::_spacer(4));
+  body->addWidget(card_kit::spacer(4));
   return card;
 }
 

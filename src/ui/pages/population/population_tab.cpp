@@ -164,7 +164,7 @@ PopulationTab::PopulationTab(const QString& hero_name, database::PokerDatabase& 
   table->setItemDelegate(new kit::RowPolishDelegate(table));
   table->setItemDelegateForColumn(TYPE, new kit::PillDelegate(table));
   connect(table, &QTableWidget::cellClicked, this,
-          kit::guarded([this](int row, int col) { _on_select(row, col); }));
+          kit::guarded([this](int row, int col) { on_select(row, col); }));
   column->addWidget(table, 1);
 
   detail = new villains::VillainDetail(hero, *db, currency);
@@ -480,7 +480,7 @@ void PopulationTab::show_selection_again(const std::optional<Pooled>& pooled) {
   select_row_of(*selection_);
 }
 
-void PopulationTab::_on_select(int row, int /*column*/) {
+void PopulationTab::on_select(int row, int /*column*/) {
   const QTableWidgetItem* item = table->item(row, PLAYER);
   if (!item) return;
   selection_ = item->text();

@@ -115,7 +115,7 @@ class PopulationTab : public QWidget, public kit::AsyncRunner {
 
   /// Shows table row `row` in the panel (the column is not used): a villain, or the pooled
   /// group of the pooled row.
-  void _on_select(int row, int column = 0);
+  void on_select(int row, int column = 0);
 
   /// Public: the guided tour points them at its example database and hero and back.
   QString hero;

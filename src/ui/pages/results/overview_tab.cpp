@@ -217,7 +217,7 @@ QWidget* OverviewTab::build_graph_pane() {
   stats_box_->set_row(BOX_ROWS[3], QStringLiteral("BB/100: ") + DASH, kit::GREEN);
   stats_box_->set_row(BOX_ROWS[4], QStringLiteral("EV BB/100: ") + DASH, kit::YELLOW);
   crosshair_ = new kit::HoverCrosshair(
-      plot_, curves_, [this](double v) { return _format_value(v); }, {}, this);
+      plot_, curves_, [this](double v) { return format_value(v); }, {}, this);
 
   hand_end_ = new QLabel(plot_);
   hand_end_->setTextFormat(Qt::PlainText);
@@ -313,12 +313,12 @@ void OverviewTab::refresh(database::PokerDatabase& db, const QString& hero,
         [database, scope = scope_.rows_at_every_stake()] {
           return database::tournament_list_query(*database, scope);
         },
-        [this](const std::vector<database::TournamentRow>& rows) { _render_tournament(rows); });
+        [this](const std::vector<database::TournamentRow>& rows) { render_tournament(rows); });
     return;
   }
   run_async([database, scope = scope_.rows(),
              symbol = money_.symbol()] { return load_overview(*database, scope, symbol); },
-            [this](OverviewLoad load) { _render_cash(std::move(load)); });
+            [this](OverviewLoad load) { render_cash(std::move(load)); });
 }
 
 bool OverviewTab::database_has_hands() const {
@@ -327,7 +327,7 @@ bool OverviewTab::database_has_hands() const {
   return scope_.db->hand_count() > 0;
 }
 
-void OverviewTab::_render_cash(OverviewLoad load) {
+void OverviewTab::render_cash(OverviewLoad load) {
   ++cash_renders_;
   const std::optional<double> pct = config::get_rakeback_pct();
   auto& values = load.values;
@@ -395,11 +395,11 @@ void OverviewTab::_render_cash(OverviewLoad load) {
   _apply_unit();
 }
 
-void OverviewTab::_render_tournament(const std::vector<database::TournamentRow>& rows) {
+void OverviewTab::render_tournament(const std::vector<database::TournamentRow>& rows) {
   tournament_view_->render(rows, q(money_.symbol()), rows.empty() && database_has_hands());
 }
 
-QString OverviewTab::_format_value(double value) const {
+QString OverviewTab::format_value(double value) const {
   if (unit_ == BB) return q(base::signed_fixed(value, 2)) + QStringLiteral(" BB");
   // The lines are in the reporting currency already.
   return q(base::money_text(money_.symbol(), value, {.with_plus = true}));
@@ -444,10 +444,10 @@ void OverviewTab::_apply_unit() {
   if (series_) {
     const Lines& lines = unit_ == BB ? series_->bb : series_->money;
     const double won = lines.total.back();
-    stats_box_->set_row(BOX_ROWS[1], QStringLiteral("Won: ") + _format_value(won),
+    stats_box_->set_row(BOX_ROWS[1], QStringLiteral("Won: ") + format_value(won),
                         won >= 0 ? kit::GREEN : kit::RED);
     const double ev = lines.ev.back();
-    stats_box_->set_row(BOX_ROWS[2], QStringLiteral("EV: ") + _format_value(ev),
+    stats_box_->set_row(BOX_ROWS[2], QStringLiteral("EV: ") + format_value(ev),
                         ev >= 0 ? kit::GREEN : kit::RED);
   } else {
     stats_box_->set_row(BOX_ROWS[1], QStringLiteral("Won: ") + DASH, kit::DIM);
@@ -534,7 +534,7 @@ void OverviewTab::_on_monthly_report_clicked() {
 bool OverviewTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == plot_ && event->type() == QEvent::Resize) {
     if (hand_end_total_) _position_hand_end_label(hand_end_total_);
-    stats_box_->_resize_and_place();
+    stats_box_->resize_and_place();
     // A wider plot than the lines were thinned for: thin them again for it.
     if (series_ && thinning_columns() > thinned_columns_) {
       set_curve_data();

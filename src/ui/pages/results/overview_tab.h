@@ -123,12 +123,12 @@ class OverviewTab : public QWidget, public kit::AsyncRunner {
   int cash_renders() const { return cash_renders_; }
 
   /// The read-out's value text: "+12.50 BB" in big blinds, "£+1,234.56" in money.
-  QString _format_value(double value) const;
+  QString format_value(double value) const;
 
   /// Draws a cash load (what the worker delivers) or a tournament list: the delivery steps,
   /// which tests also give made-up loads.
-  void _render_cash(OverviewLoad load);
-  void _render_tournament(const std::vector<database::TournamentRow>& rows);
+  void render_cash(OverviewLoad load);
+  void render_tournament(const std::vector<database::TournamentRow>& rows);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

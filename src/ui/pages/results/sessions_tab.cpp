@@ -129,7 +129,7 @@ SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
   table_->setItemDelegate(new kit::RowPolishDelegate(table_));
   reset_table(CASH_COLUMNS, 0);
   connect(table_, &QTableWidget::cellDoubleClicked, this,
-          kit::guarded([this](int row, int column) { _on_double_click(row, column); }));
+          kit::guarded([this](int row, int column) { on_double_click(row, column); }));
   page->addWidget(table_, 1);
 }
 
@@ -152,13 +152,13 @@ void SessionsTab::refresh(database::PokerDatabase& db, const QString& hero,
         [database, scope = scope_.rows_at_every_stake()] {
           return database::tournament_list_query(*database, scope);
         },
-        [this](std::vector<database::TournamentRow> rows) { _render_tournament(std::move(rows)); });
+        [this](std::vector<database::TournamentRow> rows) { render_tournament(std::move(rows)); });
     return;
   }
   table_->setToolTip(CASH_TIP);
   run_async(
       [database, scope = scope_.rows()] { return database::sessions_query(*database, scope); },
-      [this](std::vector<database::SessionRow> rows) { _render_cash(std::move(rows)); });
+      [this](std::vector<database::SessionRow> rows) { render_cash(std::move(rows)); });
 }
 
 bool SessionsTab::database_has_hands() const {
@@ -174,7 +174,7 @@ void SessionsTab::reset_table(const QStringList& columns, int rows) {
   table_->setRowCount(rows);
 }
 
-void SessionsTab::_render_cash(std::vector<database::SessionRow> rows) {
+void SessionsTab::render_cash(std::vector<database::SessionRow> rows) {
   cash_rows_ = std::move(rows);
   showing_tournaments_ = false;
   if (cash_rows_.empty() && database_has_hands()) {
@@ -243,7 +243,7 @@ void SessionsTab::_fill_summary() {
   set(TILE_TITLES[4], q(base::grouped(hours, 1)) + QLatin1Char('h'), kit::TEXT);
 }
 
-void SessionsTab::_render_tournament(std::vector<database::TournamentRow> rows) {
+void SessionsTab::render_tournament(std::vector<database::TournamentRow> rows) {
   tournament_rows_ = std::move(rows);
   showing_tournaments_ = true;
   if (tournament_rows_.empty() && database_has_hands()) {
@@ -284,7 +284,7 @@ void SessionsTab::_render_tournament(std::vector<database::TournamentRow> rows) 
   table_->setUpdatesEnabled(true);
 }
 
-void SessionsTab::_on_double_click(int row, int) {
+void SessionsTab::on_double_click(int row, int) {
   if (scope_.db == nullptr || row < 0) return;
   if (showing_tournaments_) {
     if (row < static_cast<int>(tournament_rows_.size())) _on_log_result_clicked(row);

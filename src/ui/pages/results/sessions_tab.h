@@ -80,14 +80,14 @@ class SessionsTab : public QWidget, public kit::AsyncRunner {
   void set_run_dialog(DialogRunner run) { run_dialog_ = std::move(run); }
 
   /// A double-click on a cell: the session's hands, or the tournament's result form.
-  void _on_double_click(int row, int column);
+  void on_double_click(int row, int column);
   /// The PDF's subtitle for what the table shows.
   QString pdf_subtitle() const;
 
   /// Draws the sessions or the tournaments (what the worker delivers): the delivery steps,
   /// which tests also give made-up rows.
-  void _render_cash(std::vector<database::SessionRow> rows);
-  void _render_tournament(std::vector<database::TournamentRow> rows);
+  void render_cash(std::vector<database::SessionRow> rows);
+  void render_tournament(std::vector<database::TournamentRow> rows);
 
   QTableWidget* table() const { return table_; }
   kit::EmptyState* empty_state() const { return empty_; }

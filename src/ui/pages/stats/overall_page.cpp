@@ -124,7 +124,7 @@ void StatsTab::_render_overall(const std::map<std::string, std::optional<double>
         const std::string id(stat.id);
         const auto value = values.find(id);
         const auto opps = opp_counts.find(id);
-        row->addWidget(kit::_make_stat_card(
+        row->addWidget(kit::make_stat_card(
                            stat, value != values.end() ? value->second : std::nullopt, {}, on_click,
                            opps != opp_counts.end() ? std::optional(opps->second) : std::nullopt),
                        1);

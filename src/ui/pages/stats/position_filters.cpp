@@ -34,19 +34,18 @@ void StatsTab::_build_position_filters() {
   // The rows are positions, and the filter bar sets the stakes and the site.
   position_filters = new filters::FilterPanel(
       true, {"pos", "stakes", "sites"},
-      [this](const database::HandFilterSpec& spec) { return _count_saved_filter(spec); },
+      [this](const database::HandFilterSpec& spec) { return count_saved_filter(spec); },
       position_scroll);
   position_filters->hide();
   connect(position_filters, &filters::FilterPanel::changed, this,
           kit::guarded(
               [this](const database::HandFilterSpec& spec) { _on_position_filter_changed(spec); }));
   connect(position_filters, &filters::FilterPanel::closed, this,
-          kit::guarded([this] { _show_position_filters(false); }));
+          kit::guarded([this] { show_position_filters(false); }));
   debounce_ = new QTimer(this);
   debounce_->setSingleShot(true);
   debounce_->setInterval(DEBOUNCE_MS);
-  connect(debounce_, &QTimer::timeout, this,
-          kit::guarded([this] { _refresh_position_filtered(); }));
+  connect(debounce_, &QTimer::timeout, this, kit::guarded([this] { refresh_position_filtered(); }));
   pos_placer_ = new DockPlacer(static_cast<ScrollPage*>(position_scroll), position_filters);
   if (config::get_panel_open(PANEL_NAME, false)) position_filters->show();
 }
@@ -55,12 +54,12 @@ bool StatsTab::position_filters_open() const {
   return position_filters && !position_filters->isHidden();
 }
 
-void StatsTab::_show_position_filters(bool show) {
+void StatsTab::show_position_filters(bool show) {
   position_filters->setVisible(show);
   config::set_panel_open(PANEL_NAME, show);
   pos_placer_->place();
   if (pos_filters_btn_) pos_filters_btn_->setChecked(show);
-  if (show) _refresh_position_filtered();
+  if (show) refresh_position_filtered();
 }
 
 void StatsTab::_on_position_filter_changed(const database::HandFilterSpec& spec) {
@@ -70,7 +69,7 @@ void StatsTab::_on_position_filter_changed(const database::HandFilterSpec& spec)
   debounce_->start();  // a burst of changes reloads once, after its last
 }
 
-void StatsTab::_refresh_position_filtered() {
+void StatsTab::refresh_position_filtered() {
   if (!db_ || !pos_baseline_) return;
   const database::HandFilterSpec spec = pos_filter_;
   const database::Scope scope = own_rows();
@@ -115,7 +114,7 @@ void StatsTab::_on_position_filtered(const PositionFiltered& result) {
                    result.numbers->by_position, baseline);
 }
 
-long long StatsTab::_count_saved_filter(const database::HandFilterSpec& spec) {
+long long StatsTab::count_saved_filter(const database::HandFilterSpec& spec) {
   std::lock_guard<std::recursive_mutex> guard(database::query_lock());
   return database::position_filter_context(*db_, own_rows(), spec).shown;
 }

@@ -79,7 +79,7 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
       QStringLiteral("Narrow the table to certain spots: who you're against, pot type, board, "
                      "pot size and more"));
   connect(filters_button, &filters::FiltersButton::clicked, this,
-          kit::guarded([this] { _show_position_filters(!position_filters_open()); }));
+          kit::guarded([this] { show_position_filters(!position_filters_open()); }));
   pos_filters_btn_ = filters_button;
   auto* export_button = kit::secondary(new QPushButton(QStringLiteral("Export to CSV...")));
   export_button->setCursor(Qt::PointingHandCursor);
@@ -122,7 +122,7 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   table->setColumnWidth(0, position_first_column_width(measure));
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const QString label = qs(columns[i].label);
-    const QString wrapped = _wrap_header(label);
+    const QString wrapped = wrap_header(label);
     auto* item = new QTableWidgetItem(wrapped);
     item->setToolTip(label);
     const int column = static_cast<int>(i) + 1;
@@ -152,17 +152,17 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
       numbers = &by_position.at(label);
     }
     const std::vector<CellText> cells =
-        _format_position_cells(columns, numbers->values, numbers->hand_count, currency);
+        format_position_cells(columns, numbers->values, numbers->hand_count, currency);
     std::vector<CellText> base_cells;
     if (baseline) {
       if (all) {
         base_cells =
-            _format_position_cells(columns, baseline->values, baseline->hand_count, currency);
+            format_position_cells(columns, baseline->values, baseline->hand_count, currency);
       } else {
         const auto found = baseline->by_position.find(label);
         const database::StatsQueryResult& base =
             found != baseline->by_position.end() ? found->second : NO_ROWS;
-        base_cells = _format_position_cells(columns, base.values, base.hand_count, currency);
+        base_cells = format_position_cells(columns, base.values, base.hand_count, currency);
       }
     }
     table->setItem(r, 0, cell_item({qs(label), std::nullopt}, true, all));

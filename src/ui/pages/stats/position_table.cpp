@@ -54,7 +54,7 @@ std::vector<std::string> position_rows(const database::PositionBreakdown& breakd
   return rows;
 }
 
-QString _wrap_header(const QString& label) {
+QString wrap_header(const QString& label) {
   const QStringList words = label.split(QLatin1Char(' '));
   if (words.size() < 2) return label;
   // The longer line for a split before word i; the first shortest wins.
@@ -73,7 +73,7 @@ QString _wrap_header(const QString& label) {
          words.mid(best).join(QLatin1Char(' '));
 }
 
-std::vector<CellText> _format_position_cells(
+std::vector<CellText> format_position_cells(
     const std::vector<PositionColumn>& columns,
     const std::map<std::string, std::optional<double>>& values, long long hand_count,
     const base::ReportingCurrency& money) {

@@ -58,7 +58,7 @@ std::vector<std::string> position_rows(const database::PositionBreakdown& breakd
 /// A header label on at most two lines: split at the single space that makes the longer line
 /// shortest (counted in characters, the leftmost such space on a tie); one word stays whole.
 /// "My C Won" gives "My C\nWon", "Fold to Cbet" gives "Fold\nto Cbet".
-QString _wrap_header(const QString& label);
+QString wrap_header(const QString& label);
 
 /// A cell's text and its colour (none: the table's own).
 struct CellText {
@@ -71,7 +71,7 @@ struct CellText {
 /// DIM; money as `money` writes a stored amount, signed ("£+1,234.50"), GREEN from 0 up, else
 /// RED; signed "+1.50" likewise; plain "1.50" in TEXT; a percentage "24.50%" by the typical-band
 /// colour of its statistic (the neutral light grey without a band).
-std::vector<CellText> _format_position_cells(
+std::vector<CellText> format_position_cells(
     const std::vector<PositionColumn>& columns,
     const std::map<std::string, std::optional<double>>& values, long long hand_count,
     const base::ReportingCurrency& money);

@@ -97,9 +97,9 @@ StatsTab::StatsTab(const QString& hero, database::PokerDatabase& db, const QStri
   improve::LeaksPage* leaks_page = leaks_page_;
   focus_page_ = new improve::FocusPage(
       hero, db,
-      [leaks_page](const coaching::Leak& finding) { leaks_page->_on_opportunity_study(finding); },
+      [leaks_page](const coaching::Leak& finding) { leaks_page->on_opportunity_study(finding); },
       [leaks_page](const coaching::Leak& request, const improve::MixGrid& actual_mix) {
-        leaks_page->_open_focus_grid(request, actual_mix);
+        leaks_page->open_focus_grid(request, actual_mix);
       });
   connect(focus_page_, &improve::FocusPage::rebuildRequested, this, &StatsTab::rebuildRequested);
   study_layout->addWidget(focus_page_);
@@ -185,7 +185,7 @@ void StatsTab::refresh(database::PokerDatabase& db, const QString& hero, const b
             [this](const StatsPageLoad& load) { _render(load); });
   trend_page->refresh(
       db, hero, TrendScope{scope.d_from, scope.d_to, scope.stake, scope.site, scope.session_type});
-  leaks_page_->_refresh_engine();
+  leaks_page_->refresh_engine();
 
   // The Focus page follows the data, not the filter bar: imports, rebuilds and a resume.
   std::string version;
@@ -223,7 +223,7 @@ void StatsTab::_render(const StatsPageLoad& load) {
     // until its own numbers arrive.
     if (pos_filter_.empty())
       _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
-    _refresh_position_filtered();
+    refresh_position_filtered();
   } else {
     _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
   }
@@ -234,7 +234,7 @@ void StatsTab::_render_study(long long, const std::vector<coaching::leak_finder:
 }
 
 void StatsTab::_render_overview(const LeaksPageArgs& args) {
-  leaks_page_->_render_overview(args, gto_rows_);
+  leaks_page_->render_overview(args, gto_rows_);
 }
 
 void StatsTab::stop_analysis() {

@@ -152,11 +152,11 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   bool position_filters_open() const;
 
   /// Starts the By Position reload for the current filter at once.
-  void _refresh_position_filtered();
+  void refresh_position_filtered();
   /// Shows or hides the Filters panel and remembers it.
-  void _show_position_filters(bool show);
+  void show_position_filters(bool show);
   /// The hero's hands in scope that a saved filter keeps, for the panel's Saved filters menu.
-  long long _count_saved_filter(const database::HandFilterSpec& spec);
+  long long count_saved_filter(const database::HandFilterSpec& spec);
 
  Q_SIGNALS:
   /// The Focus page asks for Rebuild Stats Database.

@@ -142,7 +142,7 @@ TrendPage::TrendPage(database::PokerDatabase& db, const QString& hero,
   trend_crosshair = new kit::HoverCrosshair(
       trend_plot, _trend_curve_specs,
       [](double v) { return qs(base::fixed(v, 2)) + QStringLiteral("%"); },
-      [this](double x) { return _trend_x_label(x); }, this);
+      [this](double x) { return trend_x_label(x); }, this);
 
   trend_legend_w = new QWidget(this);
   trend_legend_row = new QHBoxLayout(trend_legend_w);
@@ -177,11 +177,11 @@ void TrendPage::_refresh_trend() {
   database::PokerDatabase* db = db_;
   run_async([db, scope, ids = stat_ids_,
              days = interval_days_] { return database::pct_trend_query(*db, scope, ids, days); },
-            [this](database::TrendSeries trend) { _render_trend(std::move(trend)); }, {},
+            [this](database::TrendSeries trend) { render_trend(std::move(trend)); }, {},
             QStringLiteral("trend"));
 }
 
-void TrendPage::_render_trend(database::TrendSeries trend) {
+void TrendPage::render_trend(database::TrendSeries trend) {
   ++renders_;
   // Only the span from the first to the last bucket with hands; empty buckets inside it stay.
   const auto& counts = trend.hand_counts;
@@ -324,7 +324,7 @@ void TrendPage::_render_trend(database::TrendSeries trend) {
   trend_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-QString TrendPage::_trend_x_label(double x) const {
+QString TrendPage::trend_x_label(double x) const {
   if (_trend_bucket_starts.empty() || !std::isfinite(x)) return {};
   const auto last = static_cast<long long>(_trend_bucket_starts.size()) - 1;
   const long long i = std::clamp(base::round_to_int(x) - 1, 0LL, last);

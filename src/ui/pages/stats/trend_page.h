@@ -75,16 +75,10 @@ class TrendPage : public QWidget, public kit::AsyncRunner {
   /// Takes the database, hero and scope and starts the load.
   void refresh(database::PokerDatabase& db, const QString& hero, const TrendScope& scope);
 
-  /// Starts the load of the current scope and selection (nothing before the first refresh).
-  void _refresh_trend();
   /// Draws a loaded series.
-  void _render_trend(database::TrendSeries trend);
+  void render_trend(database::TrendSeries trend);
   /// The read-out's first line at plot position `x`: the start day of the bucket there.
-  QString _trend_x_label(double x) const;
-  /// Customise: the options dialog; on OK stores both choices and loads again.
-  void _on_trend_customise_clicked();
-  /// Backtest Deviations: the backtest of the current selection over the scope.
-  void _on_backtest_deviations_clicked();
+  QString trend_x_label(double x) const;
 
   /// Runs the page's dialogs (exec() unless a host or test sets it) and returns the code.
   std::function<int(QDialog&)> run_dialog;
@@ -120,6 +114,12 @@ class TrendPage : public QWidget, public kit::AsyncRunner {
 
  private:
   int run(QDialog& dialog);
+  /// Starts the load of the current scope and selection (nothing before the first refresh).
+  void _refresh_trend();
+  /// Customise: the options dialog; on OK stores both choices and loads again.
+  void _on_trend_customise_clicked();
+  /// Backtest Deviations: the backtest of the current selection over the scope.
+  void _on_backtest_deviations_clicked();
 
   database::PokerDatabase* db_;
   QString hero_;

@@ -67,8 +67,8 @@ constexpr const char* HIDE_STYLE =
     "font-size: 10px; padding: 0px; } "
     "QPushButton:hover { background: #30363d; color: %4; }";
 
-}  // namespace
-
+// A tab page of the villain panel: a borderless, transparent scroll area that resizes its
+// widget, and the vertical layout (no margins, 16 px apart) of that widget.
 std::pair<QScrollArea*, QVBoxLayout*> _scroll_page() {
   auto* area = new QScrollArea;
   area->setFrameShape(QFrame::NoFrame);
@@ -84,6 +84,8 @@ std::pair<QScrollArea*, QVBoxLayout*> _scroll_page() {
   area->setWidget(inner);
   return {area, layout};
 }
+
+}  // namespace
 
 VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& database,
                              const QString& currency_symbol, QWidget* parent)

@@ -46,10 +46,6 @@ namespace quillrake::ui::villains {
 
 class ResultsStrip;
 
-/// A tab page of the villain panel: a borderless, transparent scroll area that resizes its
-/// widget, and the vertical layout (no margins, 16 px apart) of that widget.
-std::pair<QScrollArea*, QVBoxLayout*> _scroll_page();
-
 /// What a profile is shown for: both days included; an absent part selects everything.
 struct PanelScope {
   std::optional<base::Date> d_from;
@@ -121,15 +117,6 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   /// big blinds as they are), ranges the hands axis over them and puts the hand count at the
   /// last; without any, no lines and the hand count hidden. Then applies the unit.
   void set_graph(const database::VillainGraph& graph);
-  /// Gives the curves the lines of the current unit (none without a profile's lines) and labels
-  /// the profit axis with the unit.
-  void _apply_unit();
-  /// Writes `n` under the graph's right end, placed again on every resize of the plot.
-  void _position_hand_end_label(long long n);
-  /// Unfolded at once and every tab page at its top: for a new villain or group.
-  void _reset_graph_fold();
-  void _fold_graph(bool animate = true);
-  void _unfold_graph(bool animate = true);
 
   /// Public: the guided tour points them at its example database and hero and back.
   QString hero;
@@ -188,6 +175,15 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   void toggle_blur();
   void set_unit(const QString& unit);
   void place_hand_end_label();
+  /// Gives the curves the lines of the current unit (none without a profile's lines) and labels
+  /// the profit axis with the unit.
+  void _apply_unit();
+  /// Writes `n` under the graph's right end, placed again on every resize of the plot.
+  void _position_hand_end_label(long long n);
+  /// Unfolded at once and every tab page at its top: for a new villain or group.
+  void _reset_graph_fold();
+  void _fold_graph(bool animate = true);
+  void _unfold_graph(bool animate = true);
   void move_splitter(const QList<int>& target, bool animate, const std::function<void()>& end);
   void keep_request(const QString& name, const PanelScope& scope,
                     const core::analysis::PopulationAverages& pop_averages);

@@ -170,9 +170,9 @@ QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>&
                       bold(count(summary->fold_more.size()) + " of " + count(summary->spots.size()),
                            GOLD) +
                       QStringLiteral(" spots facing an open"),
-                  QStringLiteral("3-bets ") + bold(reads::detail::_pct(summary->three_bet), GOLD) +
+                  QStringLiteral("3-bets ") + bold(reads::detail::pct(summary->three_bet), GOLD) +
                       QStringLiteral(" of the time (solver ") +
-                      qs(reads::detail::_pct(summary->solver_three_bet)) + QStringLiteral(")"),
+                      qs(reads::detail::pct(summary->solver_three_bet)) + QStringLiteral(")"),
                   QStringLiteral("Based on ") + bold(base::grouped_int(summary->decisions), TEXT) +
                       QStringLiteral(" decisions"),
               });

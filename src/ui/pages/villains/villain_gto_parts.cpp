@@ -144,7 +144,7 @@ QBoxLayout* add_box(QBoxLayout* parent, QBoxLayout::Direction direction, int spa
 
 std::optional<QString> segment_label(double share) {
   if (!(share >= 0.07)) return std::nullopt;
-  return qs(reads::detail::_pct(share));
+  return qs(reads::detail::pct(share));
 }
 
 double mark_label_left(double width, double x, double label_width) {
@@ -390,7 +390,7 @@ void Gauge::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(QLatin1String(BG)));
   p.drawRoundedRect(QRectF(0, top, w, BAR_H), 4, 4);
   const QFont value_font = paint_font(10.5, 700);
-  const QString value = qs(reads::detail::_pc(them_));
+  const QString value = qs(reads::detail::pc(them_));
   const double fw = gauge_bar_width(w, them_, QFontMetricsF(value_font).horizontalAdvance(value));
   p.setBrush(QColor(QLatin1String(PURPLE)));
   p.drawRoundedRect(QRectF(0, top, fw, BAR_H), 4, 4);

@@ -56,7 +56,7 @@ TEST_F(FocusLayout, ActiveSuggestionAndRelatedPatternAreNumberedInOrder) {
   model.found_other.push_back(related_found);  // shown as a related pattern, not again below
   model.found_other.push_back(row(rfi("MP", {"none_mp"}), "found"));
   FocusPage& page = make_page();
-  page._on_loaded(ready(model, {s.leak}));
+  page.on_loaded(ready(model, {s.leak}));
   const QString all = texts(&page);
   const QString theme = QString::fromStdString(coaching::CLUSTER_TITLES.front().second).toLower();
   EXPECT_TRUE(all.contains(QStringLiteral("1 · "))) << all.toStdString();
@@ -82,7 +82,7 @@ TEST_F(FocusLayout, ThreeActiveAreasOfferNoWorkLinkButKeepUndo) {
   model.found_other.push_back(row(fold_leak("SB vs BTN"), "found"));
   ASSERT_EQ(model.slots_free(), 0);
   FocusPage& page = make_page();
-  page._on_loaded(ready(model));
+  page.on_loaded(ready(model));
   EXPECT_TRUE(texts(&page).contains(
       QStringLiteral("You're working on three areas. Resolve or stop one before adding another.")));
   EXPECT_FALSE(texts(&page).contains(QStringLiteral("Marked deliberate")));  // shut at first
@@ -99,7 +99,7 @@ TEST_F(FocusLayout, ThreeActiveAreasOfferNoWorkLinkButKeepUndo) {
 
 TEST_F(FocusLayout, AResultWithoutFindingsShowsTheEmptyStateAndAnEmptyHistory) {
   FocusPage& page = make_page();
-  page._on_loaded(ready(FocusModel{}));
+  page.on_loaded(ready(FocusModel{}));
   const auto states = page.findChildren<kit::EmptyState*>();
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(states[0]->title_label()->text(), QStringLiteral("No strong leaks found"));
@@ -113,7 +113,7 @@ TEST_F(FocusLayout, AResultWithoutFindingsShowsTheEmptyStateAndAnEmptyHistory) {
   FocusPageLoad stale = ready(FocusModel{});
   stale.state = "stale";
   stale.result.reset();
-  page._on_loaded(stale);
+  page.on_loaded(stale);
   EXPECT_TRUE(texts(&page).startsWith(
       QStringLiteral("FOCUS · ALL YOUR CASH HANDS · UPDATING WITH YOUR LATEST HANDS\nAnalysing "
                      "your decisions… The first run on a large database can take a minute.")));
@@ -137,7 +137,7 @@ TEST_P(FocusIncomplete, SaysWhyAndHowLong) {
   load.state = "incomplete";
   load.nodes_status = GetParam().status;
   load.hand_count = GetParam().hands;
-  page._on_loaded(load);
+  page.on_loaded(load);
   const auto states = page.findChildren<kit::EmptyState*>();
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(states[0]->title_label()->text(), QStringLiteral("Analyse your hands first"));

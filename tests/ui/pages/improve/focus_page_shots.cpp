@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   window.resize(improve::COLUMN + 2 * PAD, 600);
   window.show();
 
-  page->_on_loaded(load);
+  page->on_loaded(load);
   // The first card in full, the section open.
   for (auto* t : page->findChildren<card_kit::CssText*>())
     for (const card_kit::Run& run : t->runs())
@@ -171,14 +171,14 @@ int main(int argc, char** argv) {
   empty.result = coaching::EngineResult{};
   empty.model = database::FocusModel{};
   empty.records = database::TrainingRecordMap{};
-  page->_on_loaded(empty);
+  page->on_loaded(empty);
   ok = save(window, folder, "empty.png") && ok;
 
   improve::FocusPageLoad incomplete;
   incomplete.state = "incomplete";
   incomplete.nodes_status = "stale";
   incomplete.hand_count = 48210;
-  page->_on_loaded(incomplete);
+  page->on_loaded(incomplete);
   ok = save(window, folder, "incomplete.png") && ok;
   return ok ? 0 : 1;
 }

@@ -29,7 +29,7 @@ TEST_F(FocusScheduling, ABurstRunsOnceTenSecondsAfterItsLastRequest) {
   FocusPage& page = make_page();
   for (double t : {0.0, 4.0, 8.0}) {
     now_ = t;
-    page._compute();
+    page.compute();
     EXPECT_DOUBLE_EQ(now_ + timer_->interval / 1000.0, t + 10.0) << t;
   }
   EXPECT_EQ(page.analysis_target(), version());
@@ -45,7 +45,7 @@ TEST_F(FocusScheduling, ChangesThatKeepComingRunAtTheLatestAMinuteAfterTheFirst)
   FocusPage& page = make_page();
   for (int t = 0; t <= 55; t += 5) {
     now_ = t;
-    page._compute();
+    page.compute();
     EXPECT_DOUBLE_EQ(now_ + timer_->interval / 1000.0, std::min(t + 10.0, 60.0)) << t;
   }
 }
@@ -61,7 +61,7 @@ TEST_F(FocusScheduling, APublishedVersionIsNotRunAgain) {
   settle();
   EXPECT_TRUE(database::cached_result(*db_, canonical_signature(HERO)).current);
   const int starts = timer_->starts;
-  page._compute();
+  page.compute();
   EXPECT_EQ(timer_->starts, starts);
   EXPECT_FALSE(page.analysis_target());
   // The publication drew the list: an engine result without findings.
@@ -70,12 +70,12 @@ TEST_F(FocusScheduling, APublishedVersionIsNotRunAgain) {
 
 TEST_F(FocusScheduling, ANewerVersionStopsTheRunSilentlyAndRunsAfterIt) {
   FocusPage& page = make_page();
-  page._compute();
+  page.compute();
   timer_->fire();
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.started_count() == 1; }, 5000));
   const std::string first = version();
   add_hand();
-  page._compute();
+  page.compute();
   timer_->fire();
   EXPECT_EQ(page.flight().pending(), version());
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.started_count() == 2; }, 5000));
@@ -89,7 +89,7 @@ TEST_F(FocusScheduling, ANewerSnapshotPublishesNothingAndAsksAgainTenSecondsLate
   FocusPage& page = make_page();
   snapshot_version_ = "not the requested one";
   now_ = 100;
-  page._compute();
+  page.compute();
   timer_->fire();
   engine_.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page.flight().active(); }, 10000));
@@ -103,29 +103,29 @@ TEST_F(FocusScheduling, ANewerSnapshotPublishesNothingAndAsksAgainTenSecondsLate
 
 TEST_F(FocusScheduling, PauseStopsTheRunAndIgnoresRequestsUntilResumed) {
   FocusPage& page = make_page();
-  page._compute();
+  page.compute();
   timer_->fire();
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.started_count() == 1; }, 5000));
   page.pause_analysis();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page.flight().active(); }, 5000));
   EXPECT_EQ(engine_.stopped_count(), 1);
   const int starts = timer_->starts;
-  page._compute();
+  page.compute();
   EXPECT_EQ(timer_->starts, starts);
   page.resume_analysis();
   EXPECT_EQ(timer_->starts, starts);  // resuming alone runs nothing
-  page._compute();
+  page.compute();
   EXPECT_EQ(timer_->starts, starts + 1);
   EXPECT_FALSE(texts(&page).contains(FAILURE));
 }
 
 TEST_F(FocusScheduling, StopEndsAnalysesForGood) {
   FocusPage& page = make_page();
-  page._compute();
+  page.compute();
   page.stop_analysis();
   EXPECT_FALSE(timer_->active);
   timer_->fire();
-  page._compute();
+  page.compute();
   EXPECT_FALSE(timer_->active);
   EXPECT_TRUE(page.flight().closed());
   settle();
@@ -135,7 +135,7 @@ TEST_F(FocusScheduling, StopEndsAnalysesForGood) {
 TEST_F(FocusScheduling, AnEngineFailureShowsTheFailureLineAndALaterLoadTheList) {
   engine_error_ = "disk I/O error";
   FocusPage& page = make_page();
-  page._compute();
+  page.compute();
   timer_->fire();
   ASSERT_TRUE(QTest::qWaitFor([&] { return texts(&page).contains(FAILURE); }, 5000));
   settle();
@@ -165,7 +165,7 @@ TEST_F(FocusPreparation, AReadyLoadWithoutRecordsPreparesOnceAndAnEngineRequestS
   ASSERT_TRUE(QTest::qWaitFor([&] { return prep_.started_count() == 1; }, 5000));
   load();  // a second ready load starts no second preparation
   EXPECT_EQ(prep_.started_count(), 1);
-  page._compute();
+  page.compute();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page.preparing(); }, 5000));
   EXPECT_EQ(prep_.stopped_count(), 1);
   EXPECT_FALSE(page.records());

@@ -110,7 +110,7 @@ TEST_F(FocusActions, TheDeliberatePromptStoresOnOkEvenEmptyAndNothingOnCancel) {
   shown.model = model;
   shown.records = database::TrainingRecordMap{};
   FocusPage& page = make_page();
-  page._on_loaded(shown);
+  page.on_loaded(shown);
   ASSERT_TRUE(click_link(&page, QStringLiteral("1 · ")));  // the title opens the full card
   ASSERT_EQ(page.findChildren<card_kit::LeakCard*>().size(), 1u);
 
@@ -182,7 +182,7 @@ class FocusSessions : public FocusPageTest {
     load.model = model;
     load.records = fold_records(leak_spots);
     FocusPage& page = make_page();
-    page._on_loaded(load);
+    page.on_loaded(load);
     return page;
   }
   long long count(const std::string& sql) {
@@ -197,17 +197,17 @@ class FocusSessions : public FocusPageTest {
 
 TEST_F(FocusSessions, TwentyLeakSpotsAreNeeded) {
   FocusPage& nineteen = page_with(19);
-  auto info = nineteen._training_info(track_.leak, &track_);
+  auto info = nineteen.training_info(track_.leak, &track_);
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->ok);
   EXPECT_EQ(info->reason, QStringLiteral("Not enough of your own decisions in these spots to "
                                          "build a useful session yet (19 of the 20 needed)."));
-  nineteen._train(track_.key());
+  nineteen.train(track_.key());
   EXPECT_FALSE(nineteen.panel());
   EXPECT_TRUE(texts(&nineteen).contains(QStringLiteral("(19 of the 20 needed)")));
 
   FocusPage& twenty = page_with(20);
-  info = twenty._training_info(track_.leak, &track_);
+  info = twenty.training_info(track_.leak, &track_);
   ASSERT_TRUE(info);
   EXPECT_TRUE(info->ok);
   EXPECT_TRUE(texts(&twenty).contains(QStringLiteral("Train this leak")));
@@ -220,8 +220,8 @@ TEST_F(FocusSessions, WhilePreparingTheTrainLinkWaits) {
   load.result = result_of({fold_leak()});
   load.model = FocusModel{};
   load.model->active.push_back(track_);
-  page._on_loaded(load);  // records absent
-  const auto info = page._training_info(track_.leak, &track_);
+  page.on_loaded(load);  // records absent
+  const auto info = page.training_info(track_.leak, &track_);
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->ok);
   EXPECT_EQ(info->reason, QStringLiteral("Preparing practice from your hands..."));
@@ -230,21 +230,21 @@ TEST_F(FocusSessions, WhilePreparingTheTrainLinkWaits) {
 
 TEST_F(FocusSessions, OneSecondPlansOneSession) {
   FocusPage& page = page_with(40);
-  page._train(track_.key());
+  page.train(track_.key());
   ASSERT_TRUE(page.panel()) << texts(&page).toStdString();
   const std::vector<coaching::Spot> first = page.panel()->spots();
   EXPECT_EQ(first.size(), static_cast<size_t>(coaching::SESSION_SIZE));
   EXPECT_TRUE(
       texts(&page).startsWith(QStringLiteral("FOCUS · PRACTICE\nTRAIN THIS LEAK\n"
                                              "Defending against opens\n")));
-  page._train(track_.key());
+  page.train(track_.key());
   EXPECT_EQ(page.panel()->spots(), first);
   EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 0);
 }
 
 TEST_F(FocusSessions, NotNowStoresNothing) {
   FocusPage& page = page_with(40);
-  page._train(track_.key());
+  page.train(track_.key());
   ASSERT_TRUE(page.panel());
   ASSERT_NE(button(page.panel(), QStringLiteral("Not now")), nullptr);
   button(page.panel(), QStringLiteral("Not now"))->click();
@@ -256,7 +256,7 @@ TEST_F(FocusSessions, NotNowStoresNothing) {
 TEST_F(FocusSessions, ASessionIsStoredAnswerByAnswerAndFinished) {
   FocusPage& page = page_with(40);
   std::vector<coaching::Leak> hands;
-  page._train(track_.key());
+  page.train(track_.key());
   TrainingPanel* panel = page.panel();
   ASSERT_TRUE(panel);
   panel->start();
@@ -305,7 +305,7 @@ TEST_F(FocusSessions, AFailedStartEndsThePanelAndNothingIsRecordedWithoutASessio
       "'disk is full'); END");
   db_->conn.commit();
   FocusPage& page = page_with(40);
-  page._train(track_.key());
+  page.train(track_.key());
   QPointer<TrainingPanel> panel = page.panel();
   ASSERT_TRUE(panel);
   panel->start();
@@ -323,7 +323,7 @@ TEST_F(FocusSessions, AFailedAnswerEndsTheSession) {
       "'disk is full'); END");
   db_->conn.commit();
   FocusPage& page = page_with(40);
-  page._train(track_.key());
+  page.train(track_.key());
   ASSERT_TRUE(page.panel());
   page.panel()->start();
   page.panel()->choose("call");
@@ -335,21 +335,21 @@ TEST_F(FocusSessions, AFailedAnswerEndsTheSession) {
 TEST_F(FocusSessions, AnEngineFailureReplacesThePanelAndTheNextLoadDrawsTheList) {
   engine_error_ = "database disk image is malformed";
   FocusPage& page = page_with(40);
-  page._train(track_.key());
+  page.train(track_.key());
   ASSERT_TRUE(page.panel());
   FocusPageLoad kept;
   kept.state = "ready";
   kept.result = result_of({track_.leak.value()});
   kept.model = page.model();
   kept.records = page.records();
-  page._on_loaded(kept);  // kept while practising, not drawn
+  page.on_loaded(kept);  // kept while practising, not drawn
   EXPECT_TRUE(page.panel());
-  page._compute();
+  page.compute();
   timer_->fire();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page.panel(); }, 5000));
   EXPECT_EQ(texts(&page), QStringLiteral("Quillrake couldn't finish analysing this time; it will "
                                          "try again on the next refresh."));
-  page._on_loaded(kept);
+  page.on_loaded(kept);
   EXPECT_TRUE(texts(&page).startsWith(QStringLiteral("FOCUS · ALL YOUR CASH HANDS\n1 · ")));
 }
 

@@ -98,13 +98,13 @@ void LeaksHost::refresh(const LeaksScope& scope) { refresh(*db_, scope); }
 void LeaksHost::refresh(database::PokerDatabase& db, const LeaksScope& scope) {
   db_ = &db;
   page_->begin_refresh(db, hero_, currency_, scope);
-  page_->_refresh_engine();
+  page_->refresh_engine();
   render(load_leaks(db, hero_.toStdString(), scope));
 }
 
 void LeaksHost::render(const LeaksLoad& load) {
   last_ = load;
-  page_->_render_overview(load.args, load.gto_rows);
+  page_->render_overview(load.args, load.gto_rows);
 }
 
 }  // namespace quillrake::test

@@ -105,13 +105,13 @@ int main(int argc, char** argv) {
                          "your_leaks.png"};
   for (int i = 0; i < ui::improve::LeaksPage::LEAKS_VIEWS().size(); ++i) {
     const QString& view = ui::improve::LeaksPage::LEAKS_VIEWS()[i];
-    page->_on_leaks_view_changed(view);
+    page->on_leaks_view_changed(view);
     ok = save(host.scroll(), folder, QString::fromLatin1(files[i])) && ok;
     if (page->content() != nullptr) print_texts(page->content(), view);
   }
-  page->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
   if (host.last_load().args.matchup_leaks.empty()) return ok ? 0 : 1;
-  page->_on_matchup_info_toggled(0);
+  page->on_matchup_info_toggled(0);
   ok = save(host.scroll(), folder, QStringLiteral("matchup_explained.png")) && ok;
   return ok ? 0 : 1;
 }

@@ -620,11 +620,11 @@ TEST_F(LeaksViewTest, EntryAnimationsPlayOnTheFirstDrawingAndAfterASwitchOnly) {
   EXPECT_NE(page()->content()->graphicsEffect(), nullptr);
   render(args);  // a refresh's drawing
   EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
-  page()->_on_leak_category_changed(QStringLiteral("Showdown"));
+  page()->on_leak_category_changed(QStringLiteral("Showdown"));
   EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
-  page()->_on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));
   EXPECT_NE(page()->content()->graphicsEffect(), nullptr);
-  page()->_on_leaks_view_changed(QStringLiteral("Your Leaks"));  // the current pill
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));  // the current pill
   render(args);
   EXPECT_EQ(page()->content()->graphicsEffect(), nullptr);
   kit::detail::set_motion_enabled(false);
@@ -637,7 +637,7 @@ TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseB
   args.matchup_leaks = {matchup("BB", 55.0, 50.0, 0.8, -5.0, 15.0), matchup("SB", 70.0, 50.0, 0.4),
                         matchup("CO", 60.0, 50.0, 0.2, -4.9, 10.0)};
   render(args);
-  page()->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
   QWidget* content = page()->content();
   EXPECT_TRUE(has_text(content, QStringLiteral("3 priced leaks cost you about 1.4 bb/100, combined "
                                                "\u2014 and it's not the one with the "
@@ -650,18 +650,18 @@ TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseB
       has_text(cards[2], QStringLiteral("\u26a0 folding here already costs ~0 bb/100 \u2014 "
                                         "see note")));
 
-  page()->_on_matchup_info_toggled(0);
-  page()->_on_matchup_info_toggled(2);
+  page()->on_matchup_info_toggled(0);
+  page()->on_matchup_info_toggled(2);
   EXPECT_EQ(page()->matchup_expanded(), (std::set<int>{0, 2}));
   ASSERT_EQ(page()->explain_panels().size(), 2u);
   EXPECT_EQ(count_starting(page()->explain_panels().at(2), QStringLiteral("WHY THE CAVEAT")), 1);
   EXPECT_EQ(count_starting(page()->explain_panels().at(0), QStringLiteral("WHY THE CAVEAT")), 0);
-  page()->_on_matchup_info_toggled(0);
+  page()->on_matchup_info_toggled(0);
   EXPECT_EQ(page()->matchup_expanded(), std::set<int>{2});
   EXPECT_EQ(page()->explain_panels().size(), 1u);
   // Other views and engine updates keep them; a refresh drops them.
-  page()->_on_leaks_view_changed(QStringLiteral("Your Leaks"));
-  page()->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
   EXPECT_EQ(page()->explain_panels().size(), 1u);
   page()->begin_refresh(db_, HERO, QStringLiteral("\u00a3"), LeaksScope{});
   render(args);
@@ -677,7 +677,7 @@ TEST_F(LeaksViewTest, GtoRowsEdgesHintsAndTheirWindows) {
   GtoRows rows = {{"demo-1", "vs_open", "BB", "BTN", "fold", -1.0, 0.5, "Ah", "Kd"},
                   {"demo-2", "vs_open", "BB", "BTN", "call", 2.0, 0.5, "Ah", "Kc"}};
   render(args, rows);
-  page()->_on_leaks_view_changed(QStringLiteral("Leaks vs GTO"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks vs GTO"));
   QWidget* content = page()->content();
   const QList<kit::HoverRow*> hover = content->findChildren<kit::HoverRow*>();
   ASSERT_EQ(hover.size(), 2);
@@ -726,37 +726,36 @@ TEST_F(LeaksViewTest, HandListsAndGridsAreTitledByWhatOpensThem) {
   render(args);
 
   coaching::leak_finder::LeakEntry cross{"SB", "fold_to_steal", "Fold to Steal", 70.0, 50.0, 40, 0};
-  base::Json list = launched("hand_list_web", [&] { page()->_on_cross_leak_clicked(cross); });
+  base::Json list = launched("hand_list_web", [&] { page()->on_cross_leak_clicked(cross); });
   EXPECT_EQ(list.at("stat_label"), "Fold to Steal \u2014 SB");
   EXPECT_EQ(list.at("currency"), "\u00a3");
-  list = launched("hand_list_web", [&] { page()->_on_leak_clicked("vpip_high", "Too loose"); });
+  list = launched("hand_list_web", [&] { page()->on_leak_clicked("vpip_high", "Too loose"); });
   EXPECT_EQ(list.at("stat_label"), "Too loose");
-  list =
-      launched("hand_list_web", [&] { page()->_on_matchup_leak_clicked(args.matchup_leaks[0]); });
+  list = launched("hand_list_web", [&] { page()->on_matchup_leak_clicked(args.matchup_leaks[0]); });
   EXPECT_EQ(list.at("stat_label"), "BB vs BTN open");
 
   // A finding without evidence lists no hands; with evidence its stored hands, titled by it.
   coaching::Leak leak = finding("a");
-  list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
+  list = launched("hand_list_web", [&] { page()->on_opportunity_view(leak); });
   EXPECT_TRUE(web::hand_list_web::rows_from_launch(list.at("rows")).empty());
   EXPECT_EQ(list.at("stat_label"), "Finding a");
   leak.evidence = coaching::Evidence{{"gone", "demo-3", "demo-5"}, 3, {}, 0.0};
-  list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
+  list = launched("hand_list_web", [&] { page()->on_opportunity_view(leak); });
   EXPECT_EQ(web::hand_list_web::rows_from_launch(list.at("rows")).size(), 2u);
   const base::Json replay =
-      launched("hand_replayer_web", [&] { page()->_on_opportunity_study(leak); });
+      launched("hand_replayer_web", [&] { page()->on_opportunity_study(leak); });
   EXPECT_FALSE(replay.empty());
 
   // A Focus grid request: "{seat} vs {opener} open"; no " vs " leaves no opener and no solver mix.
   coaching::Leak request;
   request.where = "BB vs BTN";
   request.sample = 31;
-  base::Json grid = launched("gto_range_grid_web", [&] { page()->_open_focus_grid(request, {}); });
+  base::Json grid = launched("gto_range_grid_web", [&] { page()->open_focus_grid(request, {}); });
   EXPECT_EQ(grid.at("title"), "BB vs BTN open");
   EXPECT_EQ(grid.at("n_hands"), 31);
   EXPECT_FALSE(grid.at("gto_mix").empty());
   request.where = "BB";
-  grid = launched("gto_range_grid_web", [&] { page()->_open_focus_grid(request, {}); });
+  grid = launched("gto_range_grid_web", [&] { page()->open_focus_grid(request, {}); });
   EXPECT_TRUE(grid.at("gto_mix").empty());
 }
 
@@ -765,9 +764,9 @@ TEST_F(LeaksViewTest, StudyWithOnlyMissingHandsOpensNothing) {
   leak.evidence = coaching::Evidence{{"gone"}, 1, {}, 0.0};
   const fs::path out = tmp_.path() / "probe_none.txt";
   test::ScopedEnv probe_out("QUILLRAKE_PROBE_OUT", out.string());
-  page()->_on_opportunity_study(leak);
+  page()->on_opportunity_study(leak);
   // A launch that did happen writes before the next one: open a list to have something to wait on.
-  const base::Json list = launched("hand_list_web", [&] { page()->_on_opportunity_view(leak); });
+  const base::Json list = launched("hand_list_web", [&] { page()->on_opportunity_view(leak); });
   EXPECT_TRUE(web::hand_list_web::rows_from_launch(list.at("rows")).empty());
   EXPECT_FALSE(fs::exists(out));
 }

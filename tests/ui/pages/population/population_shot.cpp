@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   bool ok = page.grab().save(out.filePath("population_page.png"), "PNG");
 
   page.type_filter()->setCurrentText(QStringLiteral("Fish \U0001F41F"));
-  page._on_select(0, 0);
+  page.on_select(0, 0);
   ui::villains::VillainDetail& panel = *page.detail;
   std::vector<std::string> names;
   for (const QString& n : panel.current_group()) names.push_back(n.toStdString());

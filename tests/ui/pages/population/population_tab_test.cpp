@@ -173,7 +173,7 @@ TEST_F(PopulationPage, APooledSelectionIsDroppedOnceNoPooledRowIsLeft) {
   add_pool();
   auto page = open();
   page->type_filter()->setCurrentText("Fish \U0001F41F");
-  page->_on_select(0, 3);
+  page->on_select(0, 3);
   EXPECT_TRUE(page->selection_pooled());
   EXPECT_EQ(page->detail->current_group(), QStringList{"xabx"});
   page->type_filter()->setCurrentIndex(0);
@@ -184,7 +184,7 @@ TEST_F(PopulationPage, APooledSelectionIsDroppedOnceNoPooledRowIsLeft) {
   EXPECT_EQ(page->detail->current_group(), QStringList{"xabx"});
 
   // A villain is shown again with the new scope.
-  page->_on_select(1, 0);
+  page->on_select(1, 0);
   EXPECT_EQ(page->detail->current_name(), "Plain");
   page->refresh(JAN1, base::Date{2026, 1, 20}, std::nullopt, std::nullopt, QStringLiteral("cash"));
   settle(*page);

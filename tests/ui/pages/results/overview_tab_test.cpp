@@ -97,7 +97,7 @@ TEST_P(OverviewCardBands, ColourAPercentageByItsTypicalBand) {
   OverviewTab page;
   OverviewLoad load;
   load.values = {{"hands", 10.0}, {c.key, c.value}};
-  page._render_cash(load);
+  page.render_cash(load);
   EXPECT_EQ(page.card_value(c.key)->text(), c.text);
   EXPECT_TRUE(colored(page.card_value(c.key), c.color))
       << style_of(page.card_value(c.key)).toStdString();
@@ -244,7 +244,7 @@ TEST_P(OverviewRakeback, AddsThePercentageOfTheRakeToProfitAndItsLine) {
   OverviewLoad load = rising_load(10);
   load.values["profit"] = 15.0 * 1.3524;
   load.values["rake"] = 1.0 * 1.3524;
-  page._render_cash(load);
+  page.render_cash(load);
   EXPECT_EQ(page.card_value("rakeback")->text(), QString::fromUtf8(c.rakeback));
   EXPECT_EQ(page.card_value("profit_rakeback")->text(), QString::fromUtf8(c.profit_rakeback));
   const QCPGraph* line = page.curves()[4].curve;
@@ -275,14 +275,14 @@ TEST_F(OverviewTest, TheUnitSwitchRedrawsTheStoredLinesWithoutAQuery) {
   QTest::mouseClick(page.unit_switch()->money_button(), Qt::LeftButton);
   EXPECT_EQ(page.plot()->yAxis2->label(), "Profit (\u00a3)");
 
-  page._render_cash(rising_load(40));
+  page.render_cash(rising_load(40));
   EXPECT_EQ(box_row(page, "won"), "Won: \u00a3+60.00");
   QTest::mouseClick(page.unit_switch()->bb_button(), Qt::LeftButton);
   EXPECT_FALSE(page.has_running_workers());
   EXPECT_EQ(box_row(page, "won"), "Won: +20.00 BB");
   EXPECT_EQ(box_row(page, "ev"), "EV: +19.00 BB");
   EXPECT_DOUBLE_EQ((page.curves()[0].curve->data()->constEnd() - 1)->value, 20.0);
-  EXPECT_EQ(page._format_value(-3.456), "-3.46 BB");
+  EXPECT_EQ(page.format_value(-3.456), "-3.46 BB");
   // A click on the checked segment changes nothing.
   QTest::mouseClick(page.unit_switch()->bb_button(), Qt::LeftButton);
   EXPECT_EQ(page.unit(), "bb");
@@ -291,7 +291,7 @@ TEST_F(OverviewTest, TheUnitSwitchRedrawsTheStoredLinesWithoutAQuery) {
 TEST_F(OverviewTest, UncheckingEvHidesItsLineDotAndRowsAlsoAfterAUnitSwitch) {
   OverviewTab page;
   page.show();
-  page._render_cash(rising_load(30));
+  page.render_cash(rising_load(30));
   page.pill(3)->setChecked(false);
   const auto ev_hidden = [&] {
     EXPECT_FALSE(page.curves()[3].curve->visible());
@@ -314,7 +314,7 @@ TEST_F(OverviewTest, AMillionHandsAreDrawnThinnedAndStillReadHandByHand) {
   OverviewTab page;
   page.resize(1200, 900);
   page.show();
-  page._render_cash(rising_load(1000000));
+  page.render_cash(rising_load(1000000));
   const QCPGraph* total = page.curves()[0].curve;
   EXPECT_LT(total->data()->size(), 40000);
   EXPECT_DOUBLE_EQ((total->data()->constEnd() - 1)->value, 1.5e6);

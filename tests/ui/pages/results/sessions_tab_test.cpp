@@ -69,7 +69,7 @@ TEST_F(SessionsTest, CashRowsShowEveryCellAndTheTilesSumThem) {
   page.refresh(*db, HERO, JAN1, JAN31);
   settle(&page);
   // Five sessions, two of them winning; one break-even, one of a single hand, one unlabelled.
-  page._render_cash({
+  page.render_cash({
       SessionRow{"2026-01-05", std::string("\u00a30.05/\u00a30.10"), 100, usd(12.4), 20.0, 15.0,
                  1.0},
       SessionRow{"2026-01-05", std::nullopt, 1, usd(-3.0), -30.0, -30.0, 0.0},
@@ -106,7 +106,7 @@ TEST_F(SessionsTest, CashRowsShowEveryCellAndTheTilesSumThem) {
             "DemoHero  \u00b7  2026-01-01 to 2026-01-31  \u00b7  5 session(s)"
             "  \u00b7  1,400 hands  \u00b7  \u00a3-3.10");
 
-  page._render_cash({});
+  page.render_cash({});
   for (const QString& title : SessionsTab::TILE_TITLES)
     EXPECT_EQ(page.tile_value(title)->text(), "\u2014");
 }
@@ -139,7 +139,7 @@ TEST_F(SessionsTest, AnUnlabelledSessionOpensItsHandsUnderUnknownStakes) {
   EXPECT_EQ(page.table()->item(1, 1)->text(), "\u2014");
   EXPECT_EQ(page.table()->item(1, 6)->text(), "1.5h");
   expect_launch();
-  page._on_double_click(1, 3);
+  page.on_double_click(1, 3);
   const base::Json payload = launched();
   EXPECT_EQ(payload.at("stat_label"), "2026-01-05 \u00b7 Unknown stakes");
   const auto rows = web::hand_list_web::rows_from_launch(payload.at("rows"));
@@ -147,7 +147,7 @@ TEST_F(SessionsTest, AnUnlabelledSessionOpensItsHandsUnderUnknownStakes) {
   EXPECT_EQ(rows[0].hand_id, "c1");  // oldest first
   EXPECT_EQ(rows[1].hand_id, "c2");
   expect_launch();
-  page._on_double_click(0, 0);
+  page.on_double_click(0, 0);
   EXPECT_EQ(launched().at("stat_label"), "2026-01-05 \u00b7 $1/$2");
 }
 
@@ -200,7 +200,7 @@ class TournamentCells : public SessionsTest,
 TEST_P(TournamentCells, ShowTheLoggedResultInItsCurrency) {
   const TournamentCellCase& c = GetParam();
   SessionsTab page;
-  page._render_tournament({c.row});
+  page.render_tournament({c.row});
   QTableWidget* t = page.table();
   EXPECT_EQ(headers(t), SessionsTab::TOURNAMENT_COLUMNS);
   ASSERT_EQ(t->rowCount(), 1);
@@ -287,7 +287,7 @@ TEST_F(SessionsTest, ADollarTournamentInAPoundProfileIsLoggedEditedAndTotalledIn
     form.payout_box()->setValue(50);
     return static_cast<int>(QDialog::Accepted);
   });
-  page._on_double_click(0, 9);
+  page.on_double_click(0, 9);
   settle(&page);
   EXPECT_EQ(heading, "Tournament #T1  \u00b7  Buy-in $10.00 + $1.00 fee");
   EXPECT_EQ(prefix, "$");
@@ -312,7 +312,7 @@ TEST_F(SessionsTest, ADollarTournamentInAPoundProfileIsLoggedEditedAndTotalledIn
     form.payout_box()->setValue(61.5);
     return static_cast<int>(QDialog::Accepted);
   });
-  page._on_double_click(0, 0);
+  page.on_double_click(0, 0);
   settle(&page);
   EXPECT_EQ(shown_finish, 2);
   EXPECT_EQ(shown_field, 120);
@@ -327,7 +327,7 @@ TEST_F(SessionsTest, ADollarTournamentInAPoundProfileIsLoggedEditedAndTotalledIn
 
   // A cancelled form changes nothing.
   page.set_run_dialog([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-  page._on_double_click(0, 0);
+  page.on_double_click(0, 0);
   {
     const std::lock_guard<std::recursive_mutex> lock(database::query_lock());
     EXPECT_EQ(db->get_tournament_results().at("T1").payout, 61.5);

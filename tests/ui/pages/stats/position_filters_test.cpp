@@ -43,7 +43,7 @@ TEST_F(PositionFiltersTest, ThePanelDocksBesideTheContentAndFollowsResizes) {
   auto* scroll = static_cast<ScrollPage*>(stats.position_scroll);
   EXPECT_EQ(scroll->viewportMargins(), QMargins());
 
-  stats._show_position_filters(true);
+  stats.show_position_filters(true);
   settle();
   filters::FilterPanel* panel = stats.position_filters;
   const auto check = [&] {
@@ -58,7 +58,7 @@ TEST_F(PositionFiltersTest, ThePanelDocksBesideTheContentAndFollowsResizes) {
   QApplication::processEvents();
   check();
 
-  stats._show_position_filters(false);
+  stats.show_position_filters(false);
   EXPECT_EQ(scroll->viewportMargins(), QMargins());
   EXPECT_FALSE(stats.position_filters_button()->isChecked());
   EXPECT_FALSE(config::get_panel_open("by_position", true));
@@ -110,7 +110,7 @@ TEST_F(PositionFiltersTest, AResultForAnOlderFilterIsDropped) {
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
   stats.position_debounce()->stop();
-  stats._refresh_position_filtered();
+  stats.refresh_position_filtered();
   QTableWidget* before = stats.position_table();
   // The load's result is delivered only when events run, so the filter changes before it lands.
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["srp"]})"));
@@ -120,7 +120,7 @@ TEST_F(PositionFiltersTest, AResultForAnOlderFilterIsDropped) {
   EXPECT_EQ(stats.position_table(), before) << "the outdated result was drawn";
   EXPECT_TRUE(stats.position_filters->busy());
 
-  stats._refresh_position_filtered();
+  stats.refresh_position_filtered();
   settle();
   EXPECT_NE(stats.position_table(), before);
   EXPECT_FALSE(stats.position_filters->busy());
@@ -202,8 +202,8 @@ TEST_F(PositionFiltersTest, SavedFilterCountsAreTheHandsTheFilterKeeps) {
   settle();
   const QString all =
       stats.position_table()->item(stats.position_table()->rowCount() - 1, 1)->text();
-  EXPECT_EQ(QString::number(stats._count_saved_filter(spec_of(R"({"pot_type": ["3bet"]})"))), all);
-  EXPECT_EQ(stats._count_saved_filter(database::HandFilterSpec::object()), 300);
+  EXPECT_EQ(QString::number(stats.count_saved_filter(spec_of(R"({"pot_type": ["3bet"]})"))), all);
+  EXPECT_EQ(stats.count_saved_filter(database::HandFilterSpec::object()), 300);
 }
 
 }  // namespace

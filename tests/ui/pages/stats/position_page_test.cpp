@@ -49,7 +49,7 @@ TEST_P(PositionCell, ShowsItsTextInItsColour) {
   ASSERT_NE(column, all.end());
   std::map<std::string, std::optional<double>> values;
   if (!key.empty() && c.value) values[key] = c.value;
-  const std::vector<CellText> cells = _format_position_cells(
+  const std::vector<CellText> cells = format_position_cells(
       {*column}, values, c.hands, base::ReportingCurrency(std::string(c.currency)));
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0].text, QString::fromUtf8(c.text));
@@ -94,7 +94,7 @@ void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.label; }
 class WrapHeader : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapHeader, SplitsAtTheGapThatMakesTheLongerLineShortest) {
-  EXPECT_EQ(_wrap_header(QString::fromUtf8(GetParam().label)),
+  EXPECT_EQ(wrap_header(QString::fromUtf8(GetParam().label)),
             QString::fromUtf8(GetParam().wrapped));
 }
 

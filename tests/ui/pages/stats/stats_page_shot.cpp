@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
   }
   ok = save(tab, out("position.png")) && ok;
 
-  tab._show_position_filters(true);
+  tab.show_position_filters(true);
   tab.position_filters->load_spec(database::HandFilterSpec::parse(R"({"pot_type": ["3bet"]})"));
-  tab._refresh_position_filtered();
+  tab.refresh_position_filtered();
   if (!wait_for([&] {
         return !tab.position_debounce()->isActive() && !tab.position_filters->busy() &&
                !tab.has_running_workers();

@@ -109,7 +109,7 @@ TEST_F(StatsTabTest, TheLeaksPageRedrawsEverySubPageFromTheKeptLoad) {
   refresh();
   const int trend_loads = stats.trend_page->load_count();
   const int leaks_drawn = stats.leaks_page()->render_count();
-  stats.leaks_page()->_on_leak_category_changed(QStringLiteral("Preflop"));
+  stats.leaks_page()->on_leak_category_changed(QStringLiteral("Preflop"));
   EXPECT_EQ(stats.render_count(), 2);
   EXPECT_GT(stats.leaks_page()->render_count(), leaks_drawn);
   EXPECT_EQ(stats.leaks_page()->leak_category(), QStringLiteral("Preflop"));

@@ -94,9 +94,9 @@ TEST_F(TrendPageTest, EmptyEndBucketsAreTrimmedAndAnEmptyMiddleOneIsAGap) {
   EXPECT_DOUBLE_EQ(p.trend_plot->yAxis2->range().lower, 19.6);  // 2% of the span spare
   EXPECT_DOUBLE_EQ(p.trend_plot->yAxis2->range().upper, 40.4);
   // The read-out names the bucket under the pointer and reads the gap as a dash.
-  EXPECT_EQ(p._trend_x_label(2.4), QStringLiteral("2026-03-15"));
-  EXPECT_EQ(p._trend_x_label(-7.0), QStringLiteral("2026-03-08"));
-  EXPECT_EQ(p._trend_x_label(9.0), QStringLiteral("2026-03-22"));
+  EXPECT_EQ(p.trend_x_label(2.4), QStringLiteral("2026-03-15"));
+  EXPECT_EQ(p.trend_x_label(-7.0), QStringLiteral("2026-03-08"));
+  EXPECT_EQ(p.trend_x_label(9.0), QStringLiteral("2026-03-22"));
   p.show();
   p.trend_plot->replot();
   const QPointF at(p.trend_plot->xAxis->coordToPixel(2.0), p.trend_plot->yAxis2->coordToPixel(30));
@@ -118,7 +118,7 @@ TEST_F(TrendPageTest, OneBucketGivesTheHintInTheSingular) {
             QStringLiteral("Only 1 check-in in this period — a longer period, or a shorter "
                            "check-in interval under Customise, shows a real trend."));
   EXPECT_EQ(p.trend_curve_specs().size(), 2u);
-  p._render_trend(weeks(2));
+  p.render_trend(weeks(2));
   EXPECT_TRUE(p.trend_hint_lbl->text().startsWith(QStringLiteral("Only 2 check-ins in")));
 }
 
@@ -149,7 +149,7 @@ TEST_F(TrendPageTest, EmptyStatesOfferTheirWayForward) {
 
 TEST_F(TrendPageTest, TheBandLiesUnderOneBandedStatisticAlone) {
   TrendPage& p = page({"vpip"});
-  p._render_trend(weeks(4));
+  p.render_trend(weeks(4));
   ASSERT_NE(p.trend_band(), nullptr);
   EXPECT_EQ(p.trend_band()->brush().color(), QColor(63, 185, 80, 40));
   EXPECT_EQ(p.trend_band()->topLeft->coords().y(), 26.0);
@@ -162,11 +162,11 @@ TEST_F(TrendPageTest, TheBandLiesUnderOneBandedStatisticAlone) {
             p.trend_curve_specs()[0].curve->layer()->index());
 
   TrendPage& four_bet = page({"four_bet"});
-  four_bet._render_trend(weeks(4, {"four_bet"}));
+  four_bet.render_trend(weeks(4, {"four_bet"}));
   EXPECT_EQ(four_bet.trend_band(), nullptr);
   EXPECT_EQ(four_bet.trend_plot->itemCount(), 1);  // the hover guide alone
   TrendPage& two = page({"vpip", "pfr"});
-  two._render_trend(weeks(4, {"vpip", "pfr"}));
+  two.render_trend(weeks(4, {"vpip", "pfr"}));
   EXPECT_EQ(two.trend_band(), nullptr);
 }
 
@@ -174,7 +174,7 @@ TEST_F(TrendPageTest, ColoursFollowThePlaceInTheSelection) {
   const std::vector<std::string> ids = {"vpip",     "no_such_stat", "pfr",      "three_bet",
                                         "four_bet", "fold_3bet",    "steal_att"};
   TrendPage& p = page(ids);
-  p._render_trend(weeks(3, ids));
+  p.render_trend(weeks(3, ids));
   const kit::GraphCurves& lines = p.trend_curve_specs();
   ASSERT_EQ(lines.size(), 6u);  // the unknown id draws nothing
   EXPECT_EQ(lines[0].color, QStringLiteral("#3fb950"));
@@ -201,7 +201,7 @@ class TrendTicks : public TrendPageTest, public ::testing::WithParamInterface<Ti
 TEST_P(TrendTicks, StepThroughTheBucketsTwelveAtATime) {
   TrendPage& p = page({"vpip"});
   const TrendSeries series = weeks(GetParam().buckets);
-  p._render_trend(series);
+  p.render_trend(series);
   EXPECT_EQ(tick_positions(p.trend_plot), GetParam().ticks);
   auto ticker = p.trend_plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
   ASSERT_FALSE(ticker.isNull());
@@ -272,7 +272,7 @@ TEST_F(TrendPageTest, CancellingCustomiseChangesNothing) {
 
 TEST_F(TrendPageTest, ALegendBoxHidesItsLineAndItsReadOut) {
   TrendPage& p = page({"vpip", "pfr"});
-  p._render_trend(weeks(5, {"vpip", "pfr"}));
+  p.render_trend(weeks(5, {"vpip", "pfr"}));
   p.show();
   p.trend_plot->replot();
   const QPointF at(p.trend_plot->xAxis->coordToPixel(2.0), p.trend_plot->yAxis2->coordToPixel(20));

@@ -13,7 +13,7 @@
 
 namespace quillrake::ui::card_kit {
 
-QWidget* _title_row(std::vector<Run> title_runs, const std::optional<QString>& status) {
+QWidget* title_row(std::vector<Run> title_runs, const std::optional<QString>& status) {
   auto* row = new QWidget;
   row->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QHBoxLayout(row);
@@ -33,25 +33,25 @@ QWidget* _title_row(std::vector<Run> title_runs, const std::optional<QString>& s
   return row;
 }
 
-QWidget* _spacer(double h) {
+QWidget* spacer(double h) {
   auto* spacer = new QWidget;
   spacer->setAttribute(Qt::WA_TranslucentBackground);
   spacer->setFixedHeight(static_cast<int>(base::round_to_int(h)));
   return spacer;
 }
 
-CssText* _sub(std::vector<Run> runs) { return new CssText(std::move(runs), 21.87); }
+CssText* sub(std::vector<Run> runs) { return new CssText(std::move(runs), 21.87); }
 
 Card* layer1_card(const QString& title, const std::optional<QString>& status, const QString& sub,
                   RateBar* bar, std::vector<Legend::Item> legend,
                   const std::vector<QWidget*>& buttons, std::function<void()> title_link) {
   auto* card = new Card;
   QVBoxLayout* body = card->body();
-  body->addWidget(_title_row(
+  body->addWidget(title_row(
       {Run{title, sans(16, 600), QString::fromLatin1(TEXT), std::move(title_link)}}, status));
-  body->addWidget(_spacer(6));
-  body->addWidget(_sub({Run{sub, sans(13.5), QString::fromLatin1(DIM), {}}}));
-  body->addWidget(_spacer(4));
+  body->addWidget(spacer(6));
+  body->addWidget(card_kit::sub({Run{sub, sans(13.5), QString::fromLatin1(DIM), {}}}));
+  body->addWidget(spacer(4));
   body->addWidget(bar);
   body->addWidget(new Legend(std::move(legend)));
   body->addWidget(button_row(buttons));

@@ -19,13 +19,13 @@ class RateBar;
 
 /// The title (line height 25.92, taking the spare width) and, when a status is given, its pill
 /// 2 px down, so it sits centred on the title's first line.
-QWidget* _title_row(std::vector<Run> title_runs, const std::optional<QString>& status);
+QWidget* title_row(std::vector<Run> title_runs, const std::optional<QString>& status);
 
 /// An empty widget `h` px tall, rounded to whole px.
-QWidget* _spacer(double h);
+QWidget* spacer(double h);
 
 /// A sub-line: 13.5 px text at line height 1.62 (21.87 px).
-CssText* _sub(std::vector<Run> runs);
+CssText* sub(std::vector<Run> runs);
 
 /// A card with: the title row (sans 16 px weight 600, TEXT; `title_link` as its link) with the
 /// status pill, 6 px, the sub-line (sans 13.5 px, DIM), 4 px, `bar`, the legend and the row of

@@ -69,19 +69,19 @@ QString when_text(long long remaining, double per_1000, double hands_per_week,
   return lead + whole(*weeks / 4.35) + QStringLiteral(" months");
 }
 
-QString _date(const std::optional<std::string>& iso) {
+QString date(const std::optional<std::string>& iso) {
   if (!iso || iso->empty()) return QStringLiteral("\u2014");
   const std::optional<base::DateTime> dt = read(iso);
   if (!dt) return qs(first_chars(*iso, 10));
   return day_month(*dt) + QLatin1Char(' ') + qs(std::to_string(dt->year));
 }
 
-QString _short_date(const std::optional<std::string>& iso) {
+QString short_date(const std::optional<std::string>& iso) {
   const std::optional<base::DateTime> dt = read(iso);
   return dt ? day_month(*dt) : QString();
 }
 
-QString _took(const std::optional<std::string>& start, const std::optional<std::string>& end) {
+QString took(const std::optional<std::string>& start, const std::optional<std::string>& end) {
   const std::optional<base::DateTime> from = read(start);
   const std::optional<base::DateTime> to = read(end);
   if (!from || !to) return {};

@@ -49,13 +49,13 @@ QString when_text(long long remaining, double per_1000, double hands_per_week,
 
 /// "5 Mar 2024" from an ISO date-time's first 19 characters; "—" when absent or empty; the
 /// first 10 characters as they stand when they cannot be read.
-QString _date(const std::optional<std::string>& iso);
+QString date(const std::optional<std::string>& iso);
 /// "5 Mar"; empty when absent or unreadable.
-QString _short_date(const std::optional<std::string>& iso);
+QString short_date(const std::optional<std::string>& iso);
 /// The whole days from `start` to `end`: "under a day", "1 day", "13 days", then "{n} weeks"
 /// (days / 7 rounded) from 14 days on. Empty when either is absent or unreadable; an end before
 /// the start is "under a day".
-QString _took(const std::optional<std::string>& start, const std::optional<std::string>& end);
+QString took(const std::optional<std::string>& start, const std::optional<std::string>& end);
 
 /// "Practice" (bold), then with a summary " · N sessions · N decisions · last {ago}" and, when
 /// `last_result` and the last session had answers, " · G of N on the solver's plays last time";

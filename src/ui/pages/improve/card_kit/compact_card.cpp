@@ -20,13 +20,13 @@ CompactCard::CompactCard(std::optional<int> number, const QString& title, const 
              : title;
   auto* card = new Card;
   QVBoxLayout* body = card->body();
-  body->addWidget(_title_row(
+  body->addWidget(title_row(
       {Run{heading, sans(16, 600), QString::fromLatin1(TEXT), [this] { Q_EMIT open_requested(); }}},
       status));
-  body->addWidget(_spacer(6));
-  body->addWidget(_sub(std::move(line_runs)));
+  body->addWidget(spacer(6));
+  body->addWidget(sub(std::move(line_runs)));
   if (practice && !practice->empty()) body->addWidget(new PracticeNote(std::move(*practice)));
-  body->addWidget(_spacer(10));
+  body->addWidget(spacer(10));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

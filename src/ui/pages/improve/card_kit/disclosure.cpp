@@ -101,9 +101,9 @@ void Disclosure::paintEvent(QPaintEvent*) {
 NumbersPanel::NumbersPanel(std::vector<Tile> tiles, const std::vector<QString>& lines,
                            QWidget* parent)
     : Disclosure(QStringLiteral("Show the numbers"), "numbers", parent) {
-  cv()->addWidget(_spacer(10));
+  cv()->addWidget(spacer(10));
   cv()->addWidget(new Tiles(std::move(tiles), QString::fromLatin1(DIM)));
-  cv()->addWidget(_spacer(10));
+  cv()->addWidget(spacer(10));
   for (const QString& line : lines) {
     cv()->addWidget(text(line, sans(13), QString::fromLatin1(DIM), 21.06));
   }

@@ -53,7 +53,7 @@ QString join_sentence(const QString& lead, const QStringList& parts) {
 
 }  // namespace
 
-std::pair<double, double> _wilson(double rate_pct, long long n, double z) {
+std::pair<double, double> wilson(double rate_pct, long long n, double z) {
   if (n <= 0) return {0.0, 100.0};
   const double p = rate_pct / 100.0;
   const double nn = static_cast<double>(n);
@@ -194,7 +194,7 @@ LeakCard::LeakCard(LeakCardKind kind, const coaching::Leak& leak,
   if (baseline_n != 0) {
     tiles_.push_back(
         {QStringLiteral("Before"), pct(before_rate), QStringLiteral("of ") + count(baseline_n)});
-    const QString since = QStringLiteral("Since ") + _short_date(track->stored.focus_started_at);
+    const QString since = QStringLiteral("Since ") + short_date(track->stored.focus_started_at);
     if (progress && progress->n != 0) {
       tiles_.push_back(
           {since, pct(progress->rate.value_or(0.0)), QStringLiteral("of ") + count(progress->n)});
@@ -246,7 +246,7 @@ LeakCard::LeakCard(LeakCardKind kind, const coaching::Leak& leak,
   }
 
   // How we know.
-  const auto [low, high] = _wilson(leak.hero_rate, leak.sample);
+  const auto [low, high] = wilson(leak.hero_rate, leak.sample);
   const QString range = whole(low) + QStringLiteral("\u2013") + whole(high) + QLatin1Char('%');
   QStringList method;
   if (leak.comparison == "solver") {

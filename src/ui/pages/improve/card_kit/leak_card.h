@@ -65,7 +65,7 @@ struct LeakCardOptions {
 
 /// The Wilson score interval of a rate of `rate_pct` percent over `n` spots, (low, high) in
 /// percent; (0, 100) when n is 0 or less.
-std::pair<double, double> _wilson(double rate_pct, long long n, double z = 1.96);
+std::pair<double, double> wilson(double rate_pct, long long n, double z = 1.96);
 
 /// The full card of one finding: headline and pill, why it matters and when it is next checked,
 /// the rate bar with before, now and the target, the legend, the actions and the practice note;

@@ -20,7 +20,7 @@ PracticeNote::PracticeNote(std::vector<std::vector<Run>> lines, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 11, 0, 0);
   column->setSpacing(2);
-  for (std::vector<Run>& line : lines) column->addWidget(_sub(std::move(line)));
+  for (std::vector<Run>& line : lines) column->addWidget(sub(std::move(line)));
 }
 
 void PracticeNote::paintEvent(QPaintEvent*) {

@@ -29,12 +29,12 @@ Card* resolved_card(const QString& title, std::vector<Tile> tiles, const QString
                     const std::vector<QWidget*>& buttons) {
   auto* card = new Card;
   QVBoxLayout* body = card->body();
-  body->addWidget(_title_row({Run{title, sans(16, 600), QString::fromLatin1(TEXT), {}}},
-                             QStringLiteral("resolved")));
-  body->addWidget(_spacer(10));
+  body->addWidget(title_row({Run{title, sans(16, 600), QString::fromLatin1(TEXT), {}}},
+                            QStringLiteral("resolved")));
+  body->addWidget(spacer(10));
   body->addWidget(new Tiles(std::move(tiles), QString::fromLatin1(TEXT)));
-  body->addWidget(_spacer(10));
-  body->addWidget(_sub({Run{line, sans(13.5), QString::fromLatin1(DIM), {}}}));
+  body->addWidget(spacer(10));
+  body->addWidget(sub({Run{line, sans(13.5), QString::fromLatin1(DIM), {}}}));
   body->addWidget(button_row(buttons));
   return card;
 }
@@ -58,8 +58,8 @@ std::vector<Tile> record_tiles(const database::HistoryEntry& row) {
                                         s.target_hi};
     tiles.push_back({QStringLiteral("Target"), QString::fromStdString(target.describe()), {}});
   }
-  const QString took = _took(s.focus_started_at, s.resolved_at);
-  if (!took.isEmpty()) tiles.push_back({QStringLiteral("Took"), took, {}});
+  const QString took_text = took(s.focus_started_at, s.resolved_at);
+  if (!took_text.isEmpty()) tiles.push_back({QStringLiteral("Took"), took_text, {}});
   return tiles;
 }
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WhenText,
                              WhenCase{"nothing_remaining", 0, 10, 5000, "about", ""}),
                          [](const auto& c) { return std::string(c.param.name); });
 
-// ---- _took and _date -------------------------------------------------------------------------
+// ---- took and date -------------------------------------------------------------------------
 
 struct TookCase {
   const char* name;
@@ -79,7 +79,7 @@ class Took : public CardKitTest, public ::testing::WithParamInterface<TookCase> 
 
 TEST_P(Took, CountsWholeDaysThenWeeks) {
   const TookCase& c = GetParam();
-  EXPECT_EQ(_took(c.start, c.end), QString::fromUtf8(c.expected));
+  EXPECT_EQ(took(c.start, c.end), QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,8 +112,8 @@ class Dates : public CardKitTest, public ::testing::WithParamInterface<DateCase>
 TEST_P(Dates, DayEnglishMonthYear) {
   const DateCase& c = GetParam();
   quillrake::test::CommaLocale german;
-  EXPECT_EQ(_date(c.iso), QString::fromUtf8(c.date));
-  EXPECT_EQ(_short_date(c.iso), QString::fromUtf8(c.short_date));
+  EXPECT_EQ(date(c.iso), QString::fromUtf8(c.date));
+  EXPECT_EQ(short_date(c.iso), QString::fromUtf8(c.short_date));
 }
 
 INSTANTIATE_TEST_SUITE_P(

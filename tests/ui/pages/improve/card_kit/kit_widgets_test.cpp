@@ -320,7 +320,7 @@ TEST_F(KitWidgets, NoTilesTakeNoHeightAndDrawNothing) {
 // ---- title row, spacers, sub-lines -----------------------------------------------------------
 
 TEST_F(KitWidgets, TitleRowPutsThePillBesideTheFirstLine) {
-  std::unique_ptr<QWidget> row(_title_row(
+  std::unique_ptr<QWidget> row(title_row(
       {card_kit::Run{"Folding too much", sans(16, 600), TEXT, {}}}, QStringLiteral("working")));
   row->resize(400, row->layout()->heightForWidth(400));
   row->show();
@@ -332,16 +332,16 @@ TEST_F(KitWidgets, TitleRowPutsThePillBesideTheFirstLine) {
   EXPECT_DOUBLE_EQ(title->line_height(), 25.92);
   EXPECT_EQ(pill->mapTo(row.get(), QPoint(0, 0)), QPoint(400 - pill->width(), 2));
   EXPECT_EQ(title->width(), 400 - 10 - pill->width());
-  std::unique_ptr<QWidget> bare(_title_row({card_kit::Run{"Title", sans(16, 600), TEXT, {}}}, {}));
+  std::unique_ptr<QWidget> bare(title_row({card_kit::Run{"Title", sans(16, 600), TEXT, {}}}, {}));
   EXPECT_EQ(bare->findChild<Pill*>(), nullptr);
 }
 
 TEST_F(KitWidgets, SpacersAndSubLines) {
-  std::unique_ptr<QWidget> spacer(_spacer(6));
-  EXPECT_EQ(spacer->minimumHeight(), 6);
-  EXPECT_EQ(spacer->maximumHeight(), 6);
-  std::unique_ptr<CssText> sub(_sub({card_kit::Run{"Why it matters.", sans(13.5), DIM, {}}}));
-  EXPECT_DOUBLE_EQ(sub->line_height(), 21.87);
+  std::unique_ptr<QWidget> gap(spacer(6));
+  EXPECT_EQ(gap->minimumHeight(), 6);
+  EXPECT_EQ(gap->maximumHeight(), 6);
+  std::unique_ptr<CssText> line(sub({card_kit::Run{"Why it matters.", sans(13.5), DIM, {}}}));
+  EXPECT_DOUBLE_EQ(line->line_height(), 21.87);
 }
 
 // Under the application sheet every plain QWidget paints the window colour; the kit's containers
@@ -350,18 +350,18 @@ TEST_F(KitWidgets, ContainersPaintNoBackgroundOfTheirOwn) {
   QWidget window;
   window.setStyleSheet(kit::STYLE);
   auto* column = new QVBoxLayout(&window);
-  auto* row = _title_row({card_kit::Run{"T", sans(16, 600), TEXT, {}}}, QStringLiteral("found"));
+  auto* row = title_row({card_kit::Run{"T", sans(16, 600), TEXT, {}}}, QStringLiteral("found"));
   auto* buttons = button_row({new CssButton(QStringLiteral("A"))});
-  auto* spacer = _spacer(10);
+  auto* gap = spacer(10);
   auto* numbers = new NumbersPanel({}, {});
   column->addWidget(row);
   column->addWidget(buttons);
-  column->addWidget(spacer);
+  column->addWidget(gap);
   column->addWidget(numbers);
   window.resize(400, 300);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  for (QWidget* w : {row, buttons, spacer, static_cast<QWidget*>(numbers)}) {
+  for (QWidget* w : {row, buttons, gap, static_cast<QWidget*>(numbers)}) {
     EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
     const QImage image = shot(*w);
     EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2).alpha(), 0)

@@ -479,18 +479,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmallBaseline,
                          ::testing::Values(BaselineCase{299, "99%"}, BaselineCase{300, "95%"}));
 
 TEST(Wilson, ScoreIntervalBounds) {
-  const auto [lo, hi] = _wilson(40, 100);
+  const auto [lo, hi] = wilson(40, 100);
   EXPECT_NEAR(lo, 30.9400, 1e-3);
   EXPECT_NEAR(hi, 49.7999, 1e-3);
   EXPECT_EQ(whole(lo), QStringLiteral("31"));
   EXPECT_EQ(whole(hi), QStringLiteral("50"));
-  const auto [zero_lo, zero_hi] = _wilson(0, 10);
+  const auto [zero_lo, zero_hi] = wilson(0, 10);
   EXPECT_NEAR(zero_lo, 0.0, 1e-9);
   EXPECT_NEAR(zero_hi, 27.754, 1e-3);
   EXPECT_EQ(whole(zero_lo), QStringLiteral("0"));  // never "-0"
   EXPECT_EQ(whole(-1e-15), QStringLiteral("0"));
-  EXPECT_EQ(_wilson(55, 0), std::make_pair(0.0, 100.0));
-  EXPECT_EQ(_wilson(55, -3), std::make_pair(0.0, 100.0));
+  EXPECT_EQ(wilson(55, 0), std::make_pair(0.0, 100.0));
+  EXPECT_EQ(wilson(55, -3), std::make_pair(0.0, 100.0));
 }
 
 TEST_F(LeakCardTest, LayersSitUnderTheCardAndKeepTheSharedState) {

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   clock.start();
   tick.start();
   const auto backup_start = Clock::now();
-  ui::app::_daily_backup_in_box(box, db);
+  ui::app::daily_backup_in_box(box, db);
   const double backup_s = seconds_since(backup_start);
   longest = std::max(longest, clock.elapsed() - last_tick);
   tick.stop();

@@ -174,8 +174,8 @@ AppWindow::AppWindow(const QString& hero_name, database::PokerDatabase& database
 
   imports = new WindowImportGlue(*this);
   apply_live_watch();
-  _update_folder_warning();
-  _update_no_hands_banner();
+  update_folder_warning();
+  update_no_hands_banner();
   _on_period_changed();
 }
 
@@ -241,7 +241,7 @@ void AppWindow::sync_sidebar() {
   }
 }
 
-void AppWindow::_update_folder_warning() {
+void AppWindow::update_folder_warning() {
   std::vector<std::string> dirs = config::get_hand_history_dirs();
   const size_t missing = core::parsers::missing_configured_folders(dirs).size();
   if (missing == 0) {
@@ -265,7 +265,7 @@ void AppWindow::_update_folder_warning() {
   folder_warning_lbl->show();
 }
 
-void AppWindow::_update_no_hands_banner() {
+void AppWindow::update_no_hands_banner() {
   long long count = 0;
   {
     std::lock_guard<std::recursive_mutex> guard(database::query_lock());

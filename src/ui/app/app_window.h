@@ -79,9 +79,9 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
 
   /// Reads the filter bar and refreshes every page, in the pages' order; does nothing once the
   /// window is closing.
-  void _apply_filters();
+  void apply_filters();
 
-  // The filter bar's steps: period -> sites -> stakes -> _apply_filters, each list loaded on
+  // The filter bar's steps: period -> sites -> stakes -> apply_filters, each list loaded on
   // the window's one "default" channel so that a newer load drops an older one's result.
   void _on_period_changed();
   DayRange _current_date_range() const;
@@ -97,9 +97,9 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   void _update_header_hands_label(const QString& game_type);
 
   /// The logo row's warning about configured folders that do not exist.
-  void _update_folder_warning();
+  void update_folder_warning();
   /// The banner shows exactly while the database holds no hand.
-  void _update_no_hands_banner();
+  void update_no_hands_banner();
 
   // Menu actions.
   void switch_profile();

@@ -104,7 +104,7 @@ QWidget* AppWindow::build_filter_bar() {
   connect(period_cb, &QComboBox::activated, this,
           kit::guarded([this](int) { _on_period_changed(); }));
   connect(stakes_cb, &QComboBox::currentTextChanged, this,
-          kit::guarded([this](const QString&) { _apply_filters(); }));
+          kit::guarded([this](const QString&) { apply_filters(); }));
   connect(site_cb, &QComboBox::currentTextChanged, this,
           kit::guarded([this](const QString&) { _on_site_changed(); }));
   connect(game_type_toggle, &GameTypeToggle::changed, this,
@@ -181,7 +181,7 @@ void AppWindow::_on_stakes_loaded(const std::vector<std::string>& stakes) {
   QStringList labels;
   for (const std::string& s : stakes) labels << QString::fromStdString(s);
   refill(stakes_cb, ALL_STAKES, labels);
-  _apply_filters();
+  apply_filters();
 }
 
 void AppWindow::_update_header_hands_label(const QString& game_type) {
@@ -193,7 +193,7 @@ void AppWindow::_update_header_hands_label(const QString& game_type) {
   header_hands_lbl->setText(hands_text(count));
 }
 
-void AppWindow::_apply_filters() {
+void AppWindow::apply_filters() {
   if (closing_) return;
   const DayRange range = _current_date_range();
   info_lbl->setText(QString::fromStdString(base::format_date(range.first)) + QStringLiteral(" → ") +

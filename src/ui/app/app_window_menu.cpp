@@ -120,7 +120,7 @@ void AppWindow::open_settings() {
     dialog.exec();
   }
   apply_live_watch();
-  _apply_filters();
+  apply_filters();
 }
 
 void AppWindow::backup_my_data() {
@@ -266,7 +266,7 @@ void AppWindow::rebuild_stats_database() {
   kit::show_information(
       this, QStringLiteral("Rebuild Complete"),
       QStringLiteral("Rebuilt stats for ") + grouped(outcome.rebuilt) + QStringLiteral(" hands."));
-  _apply_filters();
+  apply_filters();
 }
 
 void AppWindow::open_diagnostics() {

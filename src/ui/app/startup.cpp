@@ -113,6 +113,132 @@ class AskerScope {
   kit::Asker* previous_ = nullptr;
 };
 
+// The full rebuild after a lean backup was restored (hands stored, no stats rows), behind its
+// progress box. Needs a hero.
+void _rebuild_after_restore(database::PokerDatabase& db, const std::string& hero) {
+  const long long total = db.hand_count();
+  logger().info("Restored hands have no stats yet -- rebuilding for " + std::to_string(total) +
+                " hands");
+  const auto start = Clock::now();
+  StartupProgressBox box(QStringLiteral("Quillrake — Restoring"),
+                         QStringLiteral("Rebuilding your stats from ") + grouped(total) +
+                             QStringLiteral(" restored hands (one time only — about 15 minutes "
+                                            "for 800,000 hands)..."),
+                         static_cast<int>(total), 0);
+  box.setValue(0);
+  full_rebuild(db, hero, box);
+  logger().info("Rebuilt stats after restore in " + base::fixed(seconds_since(start), 1) + "s");
+}
+
+// Rebuilds the decision nodes when they are missing or stale: at once up to `max_hands` stored
+// hands, above that only when the player chooses "Analyse now" (asked once per node version,
+// at every start after an interrupted rebuild). Needs a hero. Returns whether it rebuilt.
+bool _maybe_rebuild_decision_nodes(database::PokerDatabase& db, const std::string& hero,
+                                   long long max_hands) {
+  const std::string status = db.decision_nodes_status();
+  if (status == "complete") return false;
+  const long long total = db.hand_count();
+  if (total == 0) return false;
+
+  if (total > max_hands) {
+    const bool interrupted = db.rebuild_in_progress();
+    const std::string version = std::to_string(core::analysis::NODES_VERSION);
+    if (!interrupted) {
+      if (config::get_nodes_rebuild_prompted() == version) return false;
+      // Marked before the box: it is shown once per node version, whatever the answer.
+      config::set_nodes_rebuild_prompted(version);
+    }
+    QString why;
+    if (interrupted) {
+      why = QStringLiteral(
+          "A previous stats rebuild was interrupted. Its partial results cannot be used; run the "
+          "rebuild again to restore complete analysis.");
+    } else if (status == "stale") {
+      why = QStringLiteral(
+          "Quillrake's hand analysis has improved since your hands were last analysed.");
+    } else {
+      why = QStringLiteral(
+          "This version finds leaks by analysing every decision you've made, and your existing "
+          "hands haven't been analysed that way yet.");
+    }
+    const QString text =
+        why + QStringLiteral("\n\nRe-analysing your ") + grouped(total) +
+        QStringLiteral(" hands takes about ") + grouped(database::rebuild_minutes(total)) +
+        QStringLiteral(
+            " minutes, once. Until then, Leaks and Focus won't show findings, rather than judge "
+            "only part of your history.\n\nYou can also do this later from Tools → Rebuild "
+            "Stats Database.");
+    const int answer = kit::ask_choice(
+        nullptr, kit::BoxIcon::information, QStringLiteral("Analyse your hands"), text,
+        {kit::BoxButton::custom(QStringLiteral("Analyse now"), kit::ButtonRole::accept),
+         kit::BoxButton::custom(QStringLiteral("Later"), kit::ButtonRole::reject)});
+    if (answer != 0) return false;
+  }
+
+  logger().info("Decision nodes are " + status + " -- rebuilding " + std::to_string(total) +
+                " hands");
+  const auto start = Clock::now();
+  StartupProgressBox box(QStringLiteral("Quillrake"),
+                         QStringLiteral("Analysing your ") + grouped(total) +
+                             QStringLiteral(" hands decision by decision (one time only)..."),
+                         static_cast<int>(total), 0);
+  box.setValue(0);
+  full_rebuild(db, hero, box);
+  logger().info("Rebuilt decision nodes in " + base::fixed(seconds_since(start), 1) + "s");
+  return true;
+}
+
+// The first run's notices about its scan: files that failed to read, or no hands at all (with
+// an offer to change the folders for the next start). `run_dialog` runs the folder dialog.
+void _prompt_first_run_scan_issues(const std::vector<std::string>& folders, size_t hands,
+                                   const ScanProblems& problems,
+                                   const std::function<int(QDialog&)>& run_dialog_hook) {
+  if (!problems.empty()) {
+    const size_t n = count_problems(problems).files();
+    const QString success_note = hands > 0 ? QStringLiteral(" It did successfully import ") +
+                                                 grouped(static_cast<long long>(hands)) +
+                                                 QStringLiteral(" hand(s) from your other files.")
+                                           : QString();
+    const QString text =
+        QStringLiteral("Quillrake found ") + QString::fromStdString(std::to_string(n)) +
+        QStringLiteral(" file(s) in your folder(s) but couldn't read ") +
+        (n == 1 ? QStringLiteral("it") : QStringLiteral("any of them")) +
+        QStringLiteral(" — this usually means the file format isn't fully supported yet.") +
+        success_note + QStringLiteral("\n\nFirst error:\n") + q(problems.front().where) +
+        QStringLiteral("\n") + q(problems.front().message) +
+        QStringLiteral("\n\nReporting this would help get it fixed.");
+    const int answer = kit::ask_choice(
+        nullptr, kit::BoxIcon::warning, QStringLiteral("Couldn't read some hand-history files"),
+        text,
+        {kit::BoxButton::custom(QStringLiteral("Report a Bug..."), kit::ButtonRole::action),
+         kit::BoxButton::of(kit::StandardButton::ok)});
+    if (answer == 0) open_bug_report_email(failed_files_text(problems));
+    return;
+  }
+  if (hands > 0) return;
+
+  const int answer = kit::ask_choice(
+      nullptr, kit::BoxIcon::information, QStringLiteral("No hands found yet"),
+      QStringLiteral(
+          "Quillrake scanned the folder(s) you chose but didn't find any hand-history files "
+          "yet.\n\nIf you haven't played a hand yet, there's nothing to do — new hands are "
+          "picked up automatically once you play. If this looks wrong, you can check which "
+          "folder(s) Quillrake is watching."),
+      {kit::BoxButton::custom(QStringLiteral("Manage Folders..."), kit::ButtonRole::action),
+       kit::BoxButton::of(kit::StandardButton::ok)});
+  if (answer != 0) return;
+  QStringList current;
+  for (const std::string& f : folders) current << q(f);
+  dialogs::HandHistoryDirsDialog dialog(current, false, nullptr);
+  if (run_dialog(run_dialog_hook, dialog) != QDialog::Accepted) return;
+  std::vector<std::string> chosen;
+  for (const QString& dir : dialog.selected_dirs()) chosen.push_back(dir.toStdString());
+  config::set_hand_history_dirs(chosen);
+  kit::show_information(nullptr, QStringLiteral("Quillrake"),
+                        QStringLiteral("Saved. Quillrake will scan these folders the next time "
+                                       "it starts."));
+}
+
 // Steps 6 to 11: the profile's data brought up to date before the window exists. A failure of a
 // rebuild, the scan or the import is reported and costs only that step (an import that fails
 // records no fingerprint, so its files are read again at the next start).
@@ -208,7 +334,7 @@ Prepared bring_data_up_to_date(database::PokerDatabase& db, const StartupHooks& 
   if (!scan.hands.empty()) {
     const std::string hero = out.hero.value_or(std::string(core::parsers::DEFAULT_HERO_NAME));
     try {
-      _prepare_new_hands(scan.hands, hero, nullptr);
+      prepare_new_hands(scan.hands, hero, nullptr);
       const long long n = static_cast<long long>(scan.hands.size());
       StartupProgressBox box(
           QStringLiteral("Quillrake — Setting up"),
@@ -256,7 +382,7 @@ void report_damaged_database(const database::DatabaseDamaged& damaged) {
        kit::BoxButton::custom(QStringLiteral("Quit"), kit::ButtonRole::reject)});
   if (answer != 0) return;
   const fs::path backups =
-      _auto_backup_dir().value_or(database::default_auto_backup_dir(profile_dir));
+      auto_backup_dir().value_or(database::default_auto_backup_dir(profile_dir));
   const QString zip =
       kit::pick_open_file(nullptr, title, {QStringLiteral("Zip Files (*.zip)")},
                           fs::is_directory(backups) ? q(backups.string()) : QString());
@@ -336,125 +462,6 @@ std::unique_ptr<database::PokerDatabase> open_profile_database() {
 }  // namespace
 
 fs::path DB_PATH() { return config::fixed_profile_dir() / "qv_poker.db"; }
-
-void _rebuild_after_restore(database::PokerDatabase& db, const std::string& hero) {
-  const long long total = db.hand_count();
-  logger().info("Restored hands have no stats yet -- rebuilding for " + std::to_string(total) +
-                " hands");
-  const auto start = Clock::now();
-  StartupProgressBox box(QStringLiteral("Quillrake — Restoring"),
-                         QStringLiteral("Rebuilding your stats from ") + grouped(total) +
-                             QStringLiteral(" restored hands (one time only — about 15 minutes "
-                                            "for 800,000 hands)..."),
-                         static_cast<int>(total), 0);
-  box.setValue(0);
-  full_rebuild(db, hero, box);
-  logger().info("Rebuilt stats after restore in " + base::fixed(seconds_since(start), 1) + "s");
-}
-
-bool _maybe_rebuild_decision_nodes(database::PokerDatabase& db, const std::string& hero,
-                                   long long max_hands) {
-  const std::string status = db.decision_nodes_status();
-  if (status == "complete") return false;
-  const long long total = db.hand_count();
-  if (total == 0) return false;
-
-  if (total > max_hands) {
-    const bool interrupted = db.rebuild_in_progress();
-    const std::string version = std::to_string(core::analysis::NODES_VERSION);
-    if (!interrupted) {
-      if (config::get_nodes_rebuild_prompted() == version) return false;
-      // Marked before the box: it is shown once per node version, whatever the answer.
-      config::set_nodes_rebuild_prompted(version);
-    }
-    QString why;
-    if (interrupted) {
-      why = QStringLiteral(
-          "A previous stats rebuild was interrupted. Its partial results cannot be used; run the "
-          "rebuild again to restore complete analysis.");
-    } else if (status == "stale") {
-      why = QStringLiteral(
-          "Quillrake's hand analysis has improved since your hands were last analysed.");
-    } else {
-      why = QStringLiteral(
-          "This version finds leaks by analysing every decision you've made, and your existing "
-          "hands haven't been analysed that way yet.");
-    }
-    const QString text =
-        why + QStringLiteral("\n\nRe-analysing your ") + grouped(total) +
-        QStringLiteral(" hands takes about ") + grouped(database::rebuild_minutes(total)) +
-        QStringLiteral(
-            " minutes, once. Until then, Leaks and Focus won't show findings, rather than judge "
-            "only part of your history.\n\nYou can also do this later from Tools → Rebuild "
-            "Stats Database.");
-    const int answer = kit::ask_choice(
-        nullptr, kit::BoxIcon::information, QStringLiteral("Analyse your hands"), text,
-        {kit::BoxButton::custom(QStringLiteral("Analyse now"), kit::ButtonRole::accept),
-         kit::BoxButton::custom(QStringLiteral("Later"), kit::ButtonRole::reject)});
-    if (answer != 0) return false;
-  }
-
-  logger().info("Decision nodes are " + status + " -- rebuilding " + std::to_string(total) +
-                " hands");
-  const auto start = Clock::now();
-  StartupProgressBox box(QStringLiteral("Quillrake"),
-                         QStringLiteral("Analysing your ") + grouped(total) +
-                             QStringLiteral(" hands decision by decision (one time only)..."),
-                         static_cast<int>(total), 0);
-  box.setValue(0);
-  full_rebuild(db, hero, box);
-  logger().info("Rebuilt decision nodes in " + base::fixed(seconds_since(start), 1) + "s");
-  return true;
-}
-
-void _prompt_first_run_scan_issues(const std::vector<std::string>& folders, size_t hands,
-                                   const ScanProblems& problems,
-                                   const std::function<int(QDialog&)>& run_dialog_hook) {
-  if (!problems.empty()) {
-    const size_t n = count_problems(problems).files();
-    const QString success_note = hands > 0 ? QStringLiteral(" It did successfully import ") +
-                                                 grouped(static_cast<long long>(hands)) +
-                                                 QStringLiteral(" hand(s) from your other files.")
-                                           : QString();
-    const QString text =
-        QStringLiteral("Quillrake found ") + QString::fromStdString(std::to_string(n)) +
-        QStringLiteral(" file(s) in your folder(s) but couldn't read ") +
-        (n == 1 ? QStringLiteral("it") : QStringLiteral("any of them")) +
-        QStringLiteral(" — this usually means the file format isn't fully supported yet.") +
-        success_note + QStringLiteral("\n\nFirst error:\n") + q(problems.front().where) +
-        QStringLiteral("\n") + q(problems.front().message) +
-        QStringLiteral("\n\nReporting this would help get it fixed.");
-    const int answer = kit::ask_choice(
-        nullptr, kit::BoxIcon::warning, QStringLiteral("Couldn't read some hand-history files"),
-        text,
-        {kit::BoxButton::custom(QStringLiteral("Report a Bug..."), kit::ButtonRole::action),
-         kit::BoxButton::of(kit::StandardButton::ok)});
-    if (answer == 0) _open_bug_report_email(failed_files_text(problems));
-    return;
-  }
-  if (hands > 0) return;
-
-  const int answer = kit::ask_choice(
-      nullptr, kit::BoxIcon::information, QStringLiteral("No hands found yet"),
-      QStringLiteral(
-          "Quillrake scanned the folder(s) you chose but didn't find any hand-history files "
-          "yet.\n\nIf you haven't played a hand yet, there's nothing to do — new hands are "
-          "picked up automatically once you play. If this looks wrong, you can check which "
-          "folder(s) Quillrake is watching."),
-      {kit::BoxButton::custom(QStringLiteral("Manage Folders..."), kit::ButtonRole::action),
-       kit::BoxButton::of(kit::StandardButton::ok)});
-  if (answer != 0) return;
-  QStringList current;
-  for (const std::string& f : folders) current << q(f);
-  dialogs::HandHistoryDirsDialog dialog(current, false, nullptr);
-  if (run_dialog(run_dialog_hook, dialog) != QDialog::Accepted) return;
-  std::vector<std::string> chosen;
-  for (const QString& dir : dialog.selected_dirs()) chosen.push_back(dir.toStdString());
-  config::set_hand_history_dirs(chosen);
-  kit::show_information(nullptr, QStringLiteral("Quillrake"),
-                        QStringLiteral("Saved. Quillrake will scan these folders the next time "
-                                       "it starts."));
-}
 
 int run_startup(const StartupHooks& hooks) {
   AskerScope asker(hooks.asker);

@@ -63,20 +63,4 @@ int run_startup(const StartupHooks& hooks = {});
 /// The profile database: the active profile's folder as fixed at start, "qv_poker.db".
 std::filesystem::path DB_PATH();
 
-/// The full rebuild after a lean backup was restored (hands stored, no stats rows), behind its
-/// progress box. Needs a hero.
-void _rebuild_after_restore(database::PokerDatabase& db, const std::string& hero);
-
-/// Rebuilds the decision nodes when they are missing or stale: at once up to `max_hands` stored
-/// hands, above that only when the player chooses "Analyse now" (asked once per node version,
-/// at every start after an interrupted rebuild). Needs a hero. Returns whether it rebuilt.
-bool _maybe_rebuild_decision_nodes(database::PokerDatabase& db, const std::string& hero,
-                                   long long max_hands = AUTO_NODES_REBUILD_MAX_HANDS);
-
-/// The first run's notices about its scan: files that failed to read, or no hands at all (with
-/// an offer to change the folders for the next start). `run_dialog` runs the folder dialog.
-void _prompt_first_run_scan_issues(const std::vector<std::string>& folders, size_t hands,
-                                   const ScanProblems& problems,
-                                   const std::function<int(QDialog&)>& run_dialog = {});
-
 }  // namespace quillrake::ui::app

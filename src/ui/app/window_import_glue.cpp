@@ -75,7 +75,7 @@ WindowImportGlue::WindowImportGlue(AppWindow& window) : QObject(&window), window
   connect(window.manage_folders_action, &QAction::triggered, this, manage);
   connect(window.banner_manage_btn, &QPushButton::clicked, this, manage);
   connect(window.report_bug_action, &QAction::triggered, this,
-          kit::guarded([this] { _open_bug_report_email(QString(), &window_); }));
+          kit::guarded([this] { open_bug_report_email(QString(), &window_); }));
 }
 
 WindowImportGlue::~WindowImportGlue() {
@@ -88,11 +88,11 @@ BackgroundImporter* WindowImportGlue::make_importer() {
   const std::string hero = window_.hero.toStdString();
   auto* importer = new BackgroundImporter(
       [path] { return std::make_unique<database::PokerDatabase>(path); },
-      [](database::PokerDatabase& db) { return _parse_live(db, base::now_seconds()); },
-      [this, hero](std::vector<models::Hand>& hands) { _prepare_new_hands(hands, hero, &window_); },
+      [](database::PokerDatabase& db) { return parse_live(db, base::now_seconds()); },
+      [this, hero](std::vector<models::Hand>& hands) { prepare_new_hands(hands, hero, &window_); },
       [hero](database::PokerDatabase& db, const std::vector<models::Hand>& hands,
              const std::vector<core::parsers::FileFingerprint>& fingerprints) {
-        return _write_new_hands(db, hands, fingerprints, hero);
+        return write_new_hands(db, hands, fingerprints, hero);
       },
       this);
   connect(importer, &BackgroundImporter::finished, this,
@@ -112,7 +112,7 @@ void WindowImportGlue::_on_refresh_clicked() {
   std::exception_ptr failure;
   try {
     _bg_import->wait_idle(IMPORT_WAIT_S);
-    result = _import_new_hands(&window_, window_.db, window_.hero.toStdString());
+    result = import_new_hands(&window_, window_.db, window_.hero.toStdString());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -121,11 +121,11 @@ void WindowImportGlue::_on_refresh_clicked() {
   refreshing_ = false;
   if (failure) std::rethrow_exception(failure);
 
-  window_._update_folder_warning();
-  window_._update_no_hands_banner();
-  if (result.first > 0) window_._apply_filters();
+  window_.update_folder_warning();
+  window_.update_no_hands_banner();
+  if (result.first > 0) window_.apply_filters();
   _apply_live_watch_setting();
-  _notify_ongoing_scan_errors(result.second, _warned_scan_errors, &window_);
+  notify_ongoing_scan_errors(result.second, _warned_scan_errors, &window_);
 }
 
 void WindowImportGlue::_on_manage_folders_clicked() {
@@ -153,13 +153,13 @@ void WindowImportGlue::import_paths(const QStringList& paths) {
   const PickedImport read =
       import_picked_paths(&window_, window_.db, window_.hero.toStdString(), to_strings(paths));
   if (read.written > 0) {
-    window_._update_folder_warning();
-    window_._update_no_hands_banner();
-    window_._apply_filters();
+    window_.update_folder_warning();
+    window_.update_no_hands_banner();
+    window_.apply_filters();
   }
-  kit::show_information(&window_, QStringLiteral("Import Hand Files"),
-                        _import_summary(read.files_read, read.written,
-                                        read.hands_read - read.written, read.problems));
+  kit::show_information(
+      &window_, QStringLiteral("Import Hand Files"),
+      import_summary(read.files_read, read.written, read.hands_read - read.written, read.problems));
 }
 
 void WindowImportGlue::_apply_live_watch_setting() {
@@ -168,7 +168,7 @@ void WindowImportGlue::_apply_live_watch_setting() {
   } else {
     _live_watcher->watch({});
   }
-  window_._update_folder_warning();
+  window_.update_folder_warning();
 }
 
 void WindowImportGlue::_on_live_files_changed() {
@@ -185,11 +185,11 @@ void WindowImportGlue::_on_background_import_finished(int written, const ScanPro
   if (written > 0) {
     const auto& outcome = _bg_import->last_outcome();
     if (!outcome || outcome->cash_inserted > 0) clear_pool_cache();
-    window_._update_folder_warning();
-    window_._update_no_hands_banner();
-    window_._apply_filters();
+    window_.update_folder_warning();
+    window_.update_no_hands_banner();
+    window_.apply_filters();
   }
-  _notify_ongoing_scan_errors(problems, _warned_scan_errors, &window_);
+  notify_ongoing_scan_errors(problems, _warned_scan_errors, &window_);
 }
 
 void WindowImportGlue::pause_background_importer() {

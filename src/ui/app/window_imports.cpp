@@ -101,8 +101,8 @@ QString identity_question(const std::string& candidate, const std::string& sourc
 
 }  // namespace
 
-void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
-                                      const std::string& hero, QWidget* parent) {
+void maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
+                                     const std::string& hero, QWidget* parent) {
   std::set<std::string> known = {hero};
   for (const std::string& alias : config::get_hero_aliases()) known.insert(alias);
 
@@ -144,15 +144,14 @@ void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
   }
 }
 
-void _prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero,
-                        QWidget* parent) {
-  _maybe_prompt_new_identity_alias(hands, hero, parent);
+void prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero, QWidget* parent) {
+  maybe_prompt_new_identity_alias(hands, hero, parent);
   // Reads the aliases again, so a name added a moment ago is folded in already.
   core::parsers::normalize_hero_aliases(hands, hero, config::get_hero_aliases());
   core::parsers::convert_hands_to_usd(hands);
 }
 
-std::optional<fs::path> _auto_backup_dir() {
+std::optional<fs::path> auto_backup_dir() {
   const std::optional<std::string> chosen = config::get_auto_backup_dir();
   if (!chosen || chosen->empty()) return std::nullopt;
   const std::string profile = config::get_active_profile_id();
@@ -171,7 +170,7 @@ detail::BackupMaker& backup_maker() {
 // was made today already.
 std::optional<detail::BackupJob> due_backup(const fs::path& db_path) {
   detail::BackupJob job{db_path, base::format_date(today()), config::get_last_auto_backup_date(),
-                        _auto_backup_dir()};
+                        auto_backup_dir()};
   if (job.last == job.today) return std::nullopt;
   return job;
 }
@@ -199,11 +198,11 @@ void record_backup(const std::optional<std::string>& made) {
 
 }  // namespace
 
-void _daily_backup(const fs::path& db_path) {
+void daily_backup(const fs::path& db_path) {
   if (const auto job = due_backup(db_path)) record_backup(make_backup(*job));
 }
 
-void _daily_backup_in_box(QProgressDialog& box, const fs::path& db_path) {
+void daily_backup_in_box(QProgressDialog& box, const fs::path& db_path) {
   const auto job = due_backup(db_path);
   if (!job) return;
   box.setLabelText(QString::fromUtf8(BACKING_UP_TEXT));
@@ -256,8 +255,8 @@ ProblemCounts count_problems(const ScanProblems& problems) {
   return counts;
 }
 
-QString _import_summary(int files_read, long long new_hands, long long already,
-                        const ScanProblems& problems) {
+QString import_summary(int files_read, long long new_hands, long long already,
+                       const ScanProblems& problems) {
   if (files_read == 0) {
     return QStringLiteral(
         "No hand history files found there. Quillrake reads .txt and .xml hand histories, "
@@ -323,7 +322,7 @@ QString mail_fallback_text() {
              "Create Support Bundle). It has your logs, no hands.");
 }
 
-void _open_bug_report_email(const QString& extra, QWidget* parent) {
+void open_bug_report_email(const QString& extra, QWidget* parent) {
   const QUrl link = QUrl::fromEncoded(bug_report_mail_link(extra).toLatin1());
   if (kit::open_url(link)) return;
   logger().warning("No mail program took the problem-report link");
@@ -341,9 +340,9 @@ QString failed_files_text(const ScanProblems& problems) {
   return text + lines.join(QStringLiteral("\n"));
 }
 
-void _notify_ongoing_scan_errors(const ScanProblems& problems,
-                                 std::set<std::pair<std::string, std::string>>& warned,
-                                 QWidget* parent) {
+void notify_ongoing_scan_errors(const ScanProblems& problems,
+                                std::set<std::pair<std::string, std::string>>& warned,
+                                QWidget* parent) {
   ScanProblems fresh;
   for (const auto& p : problems) {
     if (warned.insert({p.where, p.message}).second) fresh.push_back(p);
@@ -363,19 +362,19 @@ void _notify_ongoing_scan_errors(const ScanProblems& problems,
       parent, kit::BoxIcon::warning, QStringLiteral("Couldn't read a hand-history file"), text,
       {kit::BoxButton::custom(QStringLiteral("Report a Bug..."), kit::ButtonRole::action),
        kit::BoxButton::of(kit::StandardButton::ok)});
-  if (answer == 0) _open_bug_report_email(failed_files_text(fresh), parent);
+  if (answer == 0) open_bug_report_email(failed_files_text(fresh), parent);
 }
 
-database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,
-                                     std::vector<models::Hand>& hands, const std::string& hero) {
+database::ImportOutcome store_hands(QWidget* window, database::PokerDatabase& db,
+                                    std::vector<models::Hand>& hands, const std::string& hero) {
   const int total = static_cast<int>(hands.size());
   const QString building = QStringLiteral("Building stats database — ") + grouped(total) +
                            QStringLiteral(" new hand(s)...");
   kit::ProgressBox box(window, QStringLiteral("Quillrake"), building, total, 0);
   // The backup comes before the writes, as it always did, but off the UI thread and on screen.
-  _daily_backup_in_box(box, db.db_path());
+  daily_backup_in_box(box, db.db_path());
   const auto start = Clock::now();
-  _prepare_new_hands(hands, hero, window);
+  prepare_new_hands(hands, hero, window);
   box.setLabelText(building);
   box.setRange(0, total);
   box.setValue(0);
@@ -391,11 +390,11 @@ database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& d
   return outcome;
 }
 
-database::ImportOutcome _write_new_hands(
+database::ImportOutcome write_new_hands(
     database::PokerDatabase& db, const std::vector<models::Hand>& hands,
     const std::vector<core::parsers::FileFingerprint>& fingerprints, const std::string& hero) {
   const auto start = Clock::now();
-  _daily_backup(db.db_path());
+  daily_backup(db.db_path());
   database::ImportOptions options;
   options.ev_iterations = IMPORT_EV_ITERATIONS;
   options.hero = hero;
@@ -406,8 +405,8 @@ database::ImportOutcome _write_new_hands(
   return outcome;
 }
 
-std::pair<long long, ScanProblems> _import_new_hands(QWidget* window, database::PokerDatabase& db,
-                                                     const std::string& hero) {
+std::pair<long long, ScanProblems> import_new_hands(QWidget* window, database::PokerDatabase& db,
+                                                    const std::string& hero) {
   const std::vector<std::string> dirs = config::get_hand_history_dirs();
   logger().info("Checking hand history files...");
   std::lock_guard<std::recursive_mutex> hold(database::query_lock());
@@ -417,12 +416,12 @@ std::pair<long long, ScanProblems> _import_new_hands(QWidget* window, database::
                 std::to_string(scan.hands.size()) + " new hand(s) found (" +
                 std::to_string(scan.errors.size()) + " errors)");
   if (scan.hands.empty()) return {0, std::move(scan.errors)};
-  const database::ImportOutcome outcome = _store_hands(window, db, scan.hands, hero);
+  const database::ImportOutcome outcome = store_hands(window, db, scan.hands, hero);
   db.mark_files_imported(scan.new_fingerprints);
   return {outcome.inserted, std::move(scan.errors)};
 }
 
-LiveScan _parse_live(database::PokerDatabase& db, double now) {
+LiveScan parse_live(database::PokerDatabase& db, double now) {
   const std::vector<std::string> dirs = config::get_hand_history_dirs();
   std::vector<std::string> deferred;
   core::parsers::IncrementalScanResult scan =
@@ -456,7 +455,7 @@ PickedImport import_picked_paths(QWidget* window, database::PokerDatabase& db,
       if (!stored.contains(hand.hand_id)) fresh.push_back(std::move(hand));
     }
   }
-  if (!fresh.empty()) out.written = _store_hands(window, db, fresh, hero).inserted;
+  if (!fresh.empty()) out.written = store_hands(window, db, fresh, hero).inserted;
   return out;
 }
 

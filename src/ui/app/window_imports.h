@@ -43,23 +43,23 @@ inline constexpr int IMPORT_EV_ITERATIONS = 500;
 /// Asks, once per name while the process runs, whether a player seated in most hands of a
 /// source the hero is missing from is the hero under another name; a yes stores the alias.
 /// Changes no hand. `parent` parents the question.
-void _maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
-                                      const std::string& hero, QWidget* parent = nullptr);
+void maybe_prompt_new_identity_alias(const std::vector<models::Hand>& hands,
+                                     const std::string& hero, QWidget* parent = nullptr);
 
 /// On the UI thread, before new hands are written: the new-identity question, the folding of
 /// the hero's aliases into the hero, then the conversion of their money to US dollars.
-void _prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero,
-                        QWidget* parent = nullptr);
+void prepare_new_hands(std::vector<models::Hand>& hands, const std::string& hero,
+                       QWidget* parent = nullptr);
 
 /// The folder for automatic backups: none when the setting is unset or empty (the profile's own
 /// auto_backups folder), the chosen folder for the default profile, else a sub-folder named
 /// after the profile's id, so that two profiles never prune each other's backups.
-std::optional<std::filesystem::path> _auto_backup_dir();
+std::optional<std::filesystem::path> auto_backup_dir();
 
 /// The day's automatic lean backup of the database file `db_path` when none was made yet that
 /// day, recorded as `last_auto_backup_date`. Never fails: an error is logged and the import goes
 /// on. Runs on the calling thread (the live import's worker).
-void _daily_backup(const std::filesystem::path& db_path);
+void daily_backup(const std::filesystem::path& db_path);
 
 /// The text of an import's progress box while the daily backup runs.
 inline constexpr const char* BACKING_UP_TEXT = "Backing up your database…";
@@ -67,8 +67,8 @@ inline constexpr const char* BACKING_UP_TEXT = "Backing up your database…";
 /// The daily backup of the imports that run on the UI thread: when one is due, `box` shows
 /// BACKING_UP_TEXT as a busy bar while the backup runs on a thread of its own and the event loop
 /// goes on (a large database takes minutes); returns when it is done, leaving the box shown.
-/// Never fails, as _daily_backup.
-void _daily_backup_in_box(QProgressDialog& box, const std::filesystem::path& db_path);
+/// Never fails, as daily_backup.
+void daily_backup_in_box(QProgressDialog& box, const std::filesystem::path& db_path);
 
 /// The file a problem pair is about: the pair's `where` when the file failed whole, else the path
 /// before its hand part ("#" and the hand id, or "#chunk#" and a number; inside a zip, the
@@ -86,8 +86,8 @@ struct ProblemCounts {
 ProblemCounts count_problems(const ScanProblems& problems);
 
 /// The text shown after a picked or dropped import; `problems` are the pairs the reading met.
-QString _import_summary(int files_read, long long new_hands, long long already,
-                        const ScanProblems& problems);
+QString import_summary(int files_read, long long new_hands, long long already,
+                       const ScanProblems& problems);
 
 /// The problem-report mail link: the support address, the subject "Quillrake Bug Report" and a
 /// body naming the running version, then `extra` after a blank line when given; subject and
@@ -95,7 +95,7 @@ QString _import_summary(int files_read, long long new_hands, long long already,
 QString bug_report_mail_link(const QString& extra = QString());
 /// Opens the problem-report mail through the desktop's link handler. When no mail program takes
 /// the link, an information box over `parent` gives the support address as selectable text.
-void _open_bug_report_email(const QString& extra = QString(), QWidget* parent = nullptr);
+void open_bug_report_email(const QString& extra = QString(), QWidget* parent = nullptr);
 
 /// The box shown when the mail link could not be opened.
 QString mail_fallback_text();
@@ -108,20 +108,20 @@ using kit::set_url_opener;
 
 /// The notice after Refresh and every live import: the pairs not in `warned` are added to it
 /// and, when there are any, reported in one warning box with an offer to mail the list.
-void _notify_ongoing_scan_errors(const ScanProblems& problems,
-                                 std::set<std::pair<std::string, std::string>>& warned,
-                                 QWidget* parent);
+void notify_ongoing_scan_errors(const ScanProblems& problems,
+                                std::set<std::pair<std::string, std::string>>& warned,
+                                QWidget* parent);
 
 /// The UI-thread write step of the imports the player starts (the caller holds the query
 /// lock): the daily backup, the preparation, then the import behind a modal progress box
 /// parented to `window`; clears the pool-statistics cache when cash hands arrived. Errors of
 /// the write reach the caller.
-database::ImportOutcome _store_hands(QWidget* window, database::PokerDatabase& db,
-                                     std::vector<models::Hand>& hands, const std::string& hero);
+database::ImportOutcome store_hands(QWidget* window, database::PokerDatabase& db,
+                                    std::vector<models::Hand>& hands, const std::string& hero);
 
 /// The live import's write step, on the importer's worker thread and connection, without the
 /// query lock: the daily backup, the import, then the fingerprints on the same connection.
-database::ImportOutcome _write_new_hands(
+database::ImportOutcome write_new_hands(
     database::PokerDatabase& db, const std::vector<models::Hand>& hands,
     const std::vector<core::parsers::FileFingerprint>& fingerprints, const std::string& hero);
 
@@ -129,12 +129,12 @@ database::ImportOutcome _write_new_hands(
 /// under the query lock, new hands stored and the fingerprints recorded after them. Returns the
 /// hands written and the scan's problems. A write error reaches the caller with nothing
 /// recorded.
-std::pair<long long, ScanProblems> _import_new_hands(QWidget* window, database::PokerDatabase& db,
-                                                     const std::string& hero);
+std::pair<long long, ScanProblems> import_new_hands(QWidget* window, database::PokerDatabase& db,
+                                                    const std::string& hero);
 
 /// The live scan on the importer's worker thread: the configured folders (read there) scanned
 /// with the live guard at `now` seconds since the epoch.
-LiveScan _parse_live(database::PokerDatabase& db, double now);
+LiveScan parse_live(database::PokerDatabase& db, double now);
 
 /// What reading picked or dropped paths gave.
 struct PickedImport {

@@ -354,7 +354,7 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   EXPECT_FALSE(gate.timed_out());
   // Once closing, nothing refreshes a page.
   const QString shown = overview_hands();
-  window->_apply_filters();
+  window->apply_filters();
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
   EXPECT_EQ(overview_hands(), shown);
 }

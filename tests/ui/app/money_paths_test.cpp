@@ -53,7 +53,7 @@ class MoneyPaths : public test::DataHomeTest, public ::testing::WithParamInterfa
     std::vector<models::Hand>& hands = parsed.hands;
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
     ASSERT_EQ(hands.size(), 3u);
-    _prepare_new_hands(hands, "Hero");
+    prepare_new_hands(hands, "Hero");
     db_ = std::make_unique<database::PokerDatabase>((home() / "qv_poker.db").string());
     database::ImportOptions options;
     options.ev_iterations = 50;

@@ -115,7 +115,7 @@ class IdentityQuestion : public ImportStepsTest,
 TEST_P(IdentityQuestion, AsksOnlyAboutALargeEnoughClearCase) {
   const IdentityCase& c = GetParam();
   if (c.asked) asker->queue(kit::Answer::press(QStringLiteral("Not now")));
-  _maybe_prompt_new_identity_alias(
+  maybe_prompt_new_identity_alias(
       batch(c.source, c.hands, c.with_hero, c.with_candidate, "Alice", c.candidate), "Alice");
   ASSERT_EQ(static_cast<int>(asker->asked().size()), c.asked ? 1 : 0);
   if (!c.asked) return;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImportStepsTest, ThirtyGgPokerHeroHandsAskOnceWithTheSitesLabellingAndNotAfterNotNow) {
   const auto hands = batch("ggpoker", 30, 0, 30, "Alice", "Hero");
   asker->queue(kit::Answer::press(QStringLiteral("Not now")));
-  _maybe_prompt_new_identity_alias(hands, "Alice");
+  maybe_prompt_new_identity_alias(hands, "Alice");
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_EQ(asker->asked().front().message.text,
             QStringLiteral(
@@ -155,13 +155,13 @@ TEST_F(ImportStepsTest, ThirtyGgPokerHeroHandsAskOnceWithTheSitesLabellingAndNot
                 "yours (Alice's) unless it's told.\n\nAdd \"Hero\" as an alias for Alice now, so "
                 "these hands are counted correctly from the start?"));
   // Declined, the name is not asked about again while the process runs.
-  _maybe_prompt_new_identity_alias(hands, "Alice");
+  maybe_prompt_new_identity_alias(hands, "Alice");
   EXPECT_EQ(asker->asked().size(), 1u);
 }
 
 TEST_F(ImportStepsTest, AnotherSitesNameGetsTheOtherExplanation) {
   asker->queue(kit::Answer::press(QStringLiteral("Not now")));
-  _maybe_prompt_new_identity_alias(batch("ipoker", 25, 0, 25, "Alice", "Bobby"), "Alice");
+  maybe_prompt_new_identity_alias(batch("ipoker", 25, 0, 25, "Alice", "Bobby"), "Alice");
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_TRUE(asker->asked().front().message.text.startsWith(QStringLiteral(
       "These hands are mostly played by \"Bobby\" — if that's you under a different username "
@@ -180,7 +180,7 @@ TEST_F(ImportStepsTest, AnAcceptedAliasIsFoldedAndCountsAsKnownForTheNextSources
     h.winnings.set("Hero", 1.0);
   }
   asker->queue(kit::Answer::press(QStringLiteral("Yes, add it")));
-  _prepare_new_hands(hands, "Alice");
+  prepare_new_hands(hands, "Alice");
   EXPECT_EQ(asker->asked().size(), 1u);
   EXPECT_EQ(config::get_hero_aliases(), (config::StringList{"Hero"}));
   // The alias folding read the alias added a moment before; then the money became dollars.
@@ -204,7 +204,7 @@ class ImportSummary : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(ImportSummary, SaysWhatThePickedImportDid) {
   const SummaryCase& c = GetParam();
-  EXPECT_EQ(_import_summary(c.files, c.fresh, c.already, c.problems).toStdString(), c.text);
+  EXPECT_EQ(import_summary(c.files, c.fresh, c.already, c.problems).toStdString(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +282,7 @@ TEST_F(ImportStepsTest, TheMailLinkEncodesTheBodyAsUtf8) {
   // Without an extra text the body ends after the bundle hint.
   EXPECT_TRUE(bug_report_mail_link().endsWith(QStringLiteral("no%20hands.%29")));
 
-  _open_bug_report_email(QStringLiteral("a & é/b"));
+  open_bug_report_email(QStringLiteral("a & é/b"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(QString::fromLatin1(opened.front().toEncoded()), expected);
 }
@@ -291,7 +291,7 @@ TEST_F(ImportStepsTest, TheMailLinkEncodesTheBodyAsUtf8) {
 TEST_F(ImportStepsTest, WithoutAMailProgramTheAddressIsShownToCopy) {
   mail_program = false;
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
-  _open_bug_report_email(QStringLiteral("extra"));
+  open_bug_report_email(QStringLiteral("extra"));
   ASSERT_EQ(opened.size(), 1u);
   ASSERT_EQ(asker->asked().size(), 1u);
   const kit::Asked& box = asker->asked().front();
@@ -308,7 +308,7 @@ TEST_F(ImportStepsTest, WithoutAMailProgramTheAddressIsShownToCopy) {
   EXPECT_TRUE(box.message.text.contains(QString::fromUtf8(config::APP_VERSION.data())));
 
   mail_program = true;
-  _open_bug_report_email();
+  open_bug_report_email();
   EXPECT_EQ(asker->asked().size(), 1u);  // opened: nothing more to show
 }
 
@@ -316,7 +316,7 @@ TEST_F(ImportStepsTest, AProblemIsReportedOnceAndAgainWithANewMessage) {
   std::set<std::pair<std::string, std::string>> warned;
   const ScanProblems first = {{"/h/a.txt", "bad header"}, {"/h/b.txt#7", "no seats"}};
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
-  _notify_ongoing_scan_errors(first, warned, nullptr);
+  notify_ongoing_scan_errors(first, warned, nullptr);
   ASSERT_EQ(asker->asked().size(), 1u);
   const kit::Asked& box = asker->asked().front();
   EXPECT_EQ(box.title(), QStringLiteral("Couldn't read a hand-history file"));
@@ -330,13 +330,13 @@ TEST_F(ImportStepsTest, AProblemIsReportedOnceAndAgainWithANewMessage) {
   EXPECT_EQ(box.button_labels(),
             (QStringList{QStringLiteral("Report a Bug..."), QStringLiteral("OK")}));
 
-  _notify_ongoing_scan_errors(first, warned, nullptr);
+  notify_ongoing_scan_errors(first, warned, nullptr);
   EXPECT_EQ(asker->asked().size(), 1u);
 
   // The same file failing another way is new; the report lists only the new pair.
   asker->queue(kit::Answer::press(QStringLiteral("Report a Bug...")));
-  _notify_ongoing_scan_errors({{"/h/a.txt", "bad header"}, {"/h/a.txt", "truncated"}}, warned,
-                              nullptr);
+  notify_ongoing_scan_errors({{"/h/a.txt", "bad header"}, {"/h/a.txt", "truncated"}}, warned,
+                             nullptr);
   ASSERT_EQ(asker->asked().size(), 2u);
   EXPECT_TRUE(
       asker->asked().back().message.text.startsWith(QStringLiteral("Quillrake found 1 file(s)")));
@@ -353,7 +353,7 @@ TEST_F(ImportStepsTest, TheNoticeCountsFilesNotTheHandsThatFailed) {
   for (int i = 0; i < 5; ++i) problems.push_back({"/h/a.txt#" + std::to_string(i), "no seats"});
   problems.push_back({"/h/b.txt#chunk#3", "Hand header not recognised"});
   asker->queue(kit::Answer::press(QStringLiteral("Report a Bug...")));
-  _notify_ongoing_scan_errors(problems, warned, nullptr);
+  notify_ongoing_scan_errors(problems, warned, nullptr);
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_TRUE(
       asker->asked().front().message.text.startsWith(QStringLiteral("Quillrake found 2 file(s)")))
@@ -427,15 +427,15 @@ class DailyBackupTest : public ImportStepsTest {
 };
 
 TEST_F(DailyBackupTest, TheBackupFolderIsTheProfilesOwnUnlessOneIsChosen) {
-  EXPECT_FALSE(_auto_backup_dir().has_value());
+  EXPECT_FALSE(auto_backup_dir().has_value());
   config::set_auto_backup_dir(std::string());
-  EXPECT_FALSE(_auto_backup_dir().has_value());
+  EXPECT_FALSE(auto_backup_dir().has_value());
   const fs::path chosen = home() / "backups";
   config::set_auto_backup_dir(chosen.string());
-  EXPECT_EQ(_auto_backup_dir(), chosen);
+  EXPECT_EQ(auto_backup_dir(), chosen);
   const std::string other = config::create_profile("Second");
   config::set_active_profile(other);
-  EXPECT_EQ(_auto_backup_dir(), chosen / other);
+  EXPECT_EQ(auto_backup_dir(), chosen / other);
 }
 
 TEST_F(DailyBackupTest, OneBackupADayGoesIntoTheChosenFolder) {
@@ -443,13 +443,13 @@ TEST_F(DailyBackupTest, OneBackupADayGoesIntoTheChosenFolder) {
   config::set_auto_backup_dir(chosen.string());
   quillrake::test::FixedClock clock("2026-03-01T12:00:00");
   const fs::path db = make_database();
-  _daily_backup(db);
+  daily_backup(db);
   EXPECT_TRUE(fs::exists(chosen / "auto_backup_2026-03-01.zip"));
   EXPECT_EQ(config::get_last_auto_backup_date(), "2026-03-01");
-  _daily_backup(db);
+  daily_backup(db);
   EXPECT_EQ(zips_in(chosen), 1);
   clock.set("2026-03-02T12:00:00");
-  _daily_backup(db);
+  daily_backup(db);
   EXPECT_EQ(zips_in(chosen), 2);
   EXPECT_FALSE(fs::exists(config::fixed_profile_dir() / "auto_backups"));
 }
@@ -461,7 +461,7 @@ TEST_F(DailyBackupTest, AnotherProfilesBackupGoesIntoItsOwnSubFolder) {
   const fs::path chosen = home() / "backups";
   config::set_auto_backup_dir(chosen.string());
   quillrake::test::FixedClock clock("2026-03-01T12:00:00");
-  _daily_backup(make_database());
+  daily_backup(make_database());
   EXPECT_TRUE(fs::exists(chosen / other / "auto_backup_2026-03-01.zip"));
   EXPECT_EQ(zips_in(chosen), 0);
 }
@@ -503,7 +503,7 @@ TEST_F(DailyBackupTest, TheImportsBackupRunsOffTheUiThreadInsideItsProgressBox) 
   QWidget window;
   database::PokerDatabase db(path.string());
   std::vector<models::Hand> hands = core::parsers::generate_demo_hands(3, 8);
-  const database::ImportOutcome outcome = _store_hands(&window, db, hands, "DemoHero");
+  const database::ImportOutcome outcome = store_hands(&window, db, hands, "DemoHero");
   look.stop();
   detail::set_backup_maker({});
 
@@ -524,7 +524,7 @@ TEST_F(DailyBackupTest, TheImportsBackupRunsOffTheUiThreadInsideItsProgressBox) 
   boxes.shown.clear();
   std::vector<models::Hand> more = core::parsers::generate_demo_hands(5, 9);
   for (models::Hand& h : more) h.hand_id += "-more";
-  _store_hands(&window, db, more, "DemoHero");
+  store_hands(&window, db, more, "DemoHero");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown.front().text, QStringLiteral("Building stats database — 5 new hand(s)..."));
   EXPECT_EQ(boxes.shown.front().maximum, 5);
@@ -533,7 +533,7 @@ TEST_F(DailyBackupTest, TheImportsBackupRunsOffTheUiThreadInsideItsProgressBox) 
 
 TEST_F(DailyBackupTest, AFailedBackupIsLoggedAndNothingIsRecorded) {
   quillrake::test::FixedClock clock("2026-03-01T12:00:00");
-  EXPECT_NO_THROW(_daily_backup(home() / "no_such" / "qv_poker.db"));
+  EXPECT_NO_THROW(daily_backup(home() / "no_such" / "qv_poker.db"));
   EXPECT_FALSE(config::get_last_auto_backup_date().has_value());
   EXPECT_NE(log_text().find("Automatic pre-import backup failed — continuing with the import "
                             "anyway"),

@@ -122,7 +122,7 @@ TEST_F(WindowToolsTest, ADamagedRestoreSaysSoAndTheWindowKeepsWorking) {
   EXPECT_EQ(asker->asked()[2].message.icon, kit::BoxIcon::critical);
   EXPECT_TRUE(restarts.empty());
   // The same database object is open again: the next refresh counts every hand.
-  window->_apply_filters();
+  window->apply_filters();
   settle();
   EXPECT_EQ(overview_hands(), hands_line(hands_until({2026, 1, 20})));
   EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
@@ -472,7 +472,7 @@ TEST_F(ActiveDemoTest, ARegenerationThatFailsReopensTheWindowsDatabase) {
   EXPECT_TRUE(db->conn.is_open());
   EXPECT_TRUE(restarts.empty());
   EXPECT_EQ(box_texts().size(), 1);  // the question only
-  window->_apply_filters();
+  window->apply_filters();
   settle();
   EXPECT_NE(overview_hands(), QStringLiteral("Hands: —")) << overview_hands().toStdString();
 }

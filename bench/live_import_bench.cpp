@@ -174,12 +174,9 @@ int run(int argc, char** argv) {
     database::Connection reader(ro, read_only_options());
     ui::app::AppWindow window(QString::fromStdString(bench::bench_hero()), db, QStringLiteral("$"));
     window.show();
-    ui::app::WindowImportGlue& imports = *window.imports;
+    ui::app::WindowImportGlue& imports = window.imports();
     // Nothing of the window's runs: no page load, no import, no change waiting for quiet.
-    const auto quiet = [&] {
-      return !imports._bg_import->busy() && !imports._live_watcher->change_pending() &&
-             !ui::kit::has_running_async_work(&window);
-    };
+    const auto quiet = [&] { return imports.idle() && !ui::kit::has_running_async_work(&window); };
     pump_until(quiet, "the first page loads never ended");
     for (int r = 0; r < rounds; ++r) {
       {

@@ -80,23 +80,8 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   /// Reads the filter bar and refreshes every page, in the pages' order; does nothing once the
   /// window is closing.
   void apply_filters();
-
-  // The filter bar's steps: period -> sites -> stakes -> apply_filters, each list loaded on
-  // the window's one "default" channel so that a newer load drops an older one's result.
-  void _on_period_changed();
-  DayRange _current_date_range() const;
-  /// None for "All Sites" (or an empty text), else the shown site's key.
-  std::optional<std::string> _current_site() const;
-  QString _current_game_type() const;
-  void _on_sites_loaded(const std::vector<std::string>& sources);
-  void _on_site_changed();
-  void _on_game_type_changed();
-  void _reload_stakes();
-  void _on_stakes_loaded(const std::vector<std::string>& stakes);
-  /// "Hero: {hero}  |  {count:,} hands loaded" with the stored hands of that game type.
-  void _update_header_hands_label(const QString& game_type);
-
-  /// The logo row's warning about configured folders that do not exist.
+  /// The logo row's warning about configured folders that do not exist, or else that live
+  /// import cannot watch them all.
   void update_folder_warning();
   /// The banner shows exactly while the database holds no hand.
   void update_no_hands_banner();
@@ -119,46 +104,14 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   /// Imports exactly the given files, folders and .zip archives and shows what it did.
   void import_paths(const QStringList& paths);
 
+  /// Refresh, the picked and dropped imports and the live import.
+  WindowImportGlue& imports() const { return *imports_; }
+  /// The update checks of the Update menu and the daily one.
+  dialogs::UpdateController& updates() const { return *updates_; }
+
   const QString hero;
   database::PokerDatabase& db;
   const QString currency;
-
-  QTabWidget* tabs;
-  pages::results::OverviewTab* tab_overview;
-  pages::results::SessionsTab* tab_sessions;
-  stats::StatsTab* tab_stats;
-  population::PopulationTab* tab_population;
-  data_analysis::DataAnalysisTab* tab_data_analysis;
-
-  kit::HeaderBanner* header;
-  kit::LoadingBar* loading_bar;
-  QWidget* filter_bar;
-  QComboBox* period_cb;
-  QComboBox* stakes_cb;
-  QComboBox* site_cb;
-  GameTypeToggle* game_type_toggle;
-  QLabel* info_lbl;
-  /// "↻ Refresh"; the window imports connect it (with refresh_shortcut).
-  QPushButton* refresh_btn;
-  QLabel* folder_warning_lbl;
-  QLabel* header_hands_lbl;
-  QFrame* no_hands_banner;
-  /// The banner's "Import Hand Files..." and "Manage Folders..." buttons.
-  QPushButton* banner_import_btn;
-  QPushButton* banner_manage_btn;
-  kit::SidebarNav* sidebar;
-  dialogs::UpdateController* updates;
-  /// The running tour overlay, when one was started.
-  placeholders::TourOverlay* _tour = nullptr;
-
-  // File-menu imports, Refresh and its shortcut: built here, connected by the window imports.
-  QAction* import_files_action;
-  QAction* import_folder_action;
-  QAction* manage_folders_action;
-  QAction* report_bug_action;
-  QShortcut* refresh_shortcut;
-  /// Refresh, the picked and dropped imports and the live import.
-  WindowImportGlue* imports = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -166,6 +119,9 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  friend class TourOverlay;        // the tour drives the pages it shows
+  friend struct WindowTestAccess;  // the tests' way to the widgets
+
   struct PageEntry {
     QString section;
     QString sub;
@@ -177,10 +133,27 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   void build_menus();
   QWidget* build_filter_bar();
   void build_no_hands_banner();
+  /// Connects Refresh, the imports of the File menu and the banner, and Report a Bug.
+  void connect_imports();
   void sync_sidebar();
   const PageEntry* find_page(const QString& section, const QString& sub) const;
   /// Whether the database file `path` is the one this window has open.
   bool is_open_database(const std::string& path) const;
+
+  // The filter bar's steps: period -> sites -> stakes -> apply_filters, each list loaded on
+  // the window's one "default" channel so that a newer load drops an older one's result.
+  void _on_period_changed();
+  DayRange _current_date_range() const;
+  /// None for "All Sites" (or an empty text), else the shown site's key.
+  std::optional<std::string> _current_site() const;
+  QString _current_game_type() const;
+  void _on_sites_loaded(const std::vector<std::string>& sources);
+  void _on_site_changed();
+  void _on_game_type_changed();
+  void _reload_stakes();
+  void _on_stakes_loaded(const std::vector<std::string>& stakes);
+  /// "Hero: {hero}  |  {count:,} hands loaded" with the stored hands of that game type.
+  void _update_header_hands_label(const QString& game_type);
 
   // The live import's glue (folder watcher and background importer).
   void apply_live_watch();
@@ -192,6 +165,41 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   /// paused; take_database_back undoes it when what needed the files fails.
   void release_database();
   void take_database_back();
+
+  QTabWidget* tabs_;
+  pages::results::OverviewTab* tab_overview_;
+  pages::results::SessionsTab* tab_sessions_;
+  stats::StatsTab* tab_stats_;
+  population::PopulationTab* tab_population_;
+  data_analysis::DataAnalysisTab* tab_data_analysis_;
+
+  kit::HeaderBanner* header_;
+  kit::LoadingBar* loading_bar_;
+  QWidget* filter_bar_;
+  QComboBox* period_cb_;
+  QComboBox* stakes_cb_;
+  QComboBox* site_cb_;
+  GameTypeToggle* game_type_toggle_;
+  QLabel* info_lbl_;
+  QPushButton* refresh_btn_;  // "↻ Refresh"
+  QLabel* folder_warning_lbl_;
+  QLabel* header_hands_lbl_;
+  QFrame* no_hands_banner_;
+  // The banner's "Import Hand Files..." and "Manage Folders..." buttons.
+  QPushButton* banner_import_btn_;
+  QPushButton* banner_manage_btn_;
+  kit::SidebarNav* sidebar_;
+  dialogs::UpdateController* updates_;
+  // The running tour overlay, when one was started.
+  placeholders::TourOverlay* _tour = nullptr;
+
+  // The File menu's imports, Report a Bug and Refresh's shortcut, connected by connect_imports.
+  QAction* import_files_action_;
+  QAction* import_folder_action_;
+  QAction* manage_folders_action_;
+  QAction* report_bug_action_;
+  QShortcut* refresh_shortcut_;
+  WindowImportGlue* imports_ = nullptr;
 
   std::vector<PageEntry> pages_;
   bool closing_ = false;

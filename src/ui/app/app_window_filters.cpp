@@ -48,36 +48,36 @@ void refill(QComboBox* combo, const QString& first, const QStringList& items) {
 }  // namespace
 
 QWidget* AppWindow::build_filter_bar() {
-  filter_bar = new QWidget();
-  filter_bar->setObjectName(QStringLiteral("filter_bar"));
-  filter_bar->setStyleSheet(QStringLiteral("QWidget#filter_bar { background: transparent; }"));
-  filter_bar->setFixedHeight(52);
-  auto* row = new QHBoxLayout(filter_bar);
+  filter_bar_ = new QWidget();
+  filter_bar_->setObjectName(QStringLiteral("filter_bar"));
+  filter_bar_->setStyleSheet(QStringLiteral("QWidget#filter_bar { background: transparent; }"));
+  filter_bar_->setFixedHeight(52);
+  auto* row = new QHBoxLayout(filter_bar_);
   row->setContentsMargins(24, 0, 24, 0);
   row->setSpacing(12);
 
-  period_cb = new QComboBox(filter_bar);
-  period_cb->setObjectName(QStringLiteral("period_cb"));
-  for (std::string_view period : PERIODS) period_cb->addItem(qs(period));
-  period_cb->addItem(qs(CUSTOM_RANGE_LABEL));
-  period_cb->setCurrentText(qs(DEFAULT_PERIOD));
+  period_cb_ = new QComboBox(filter_bar_);
+  period_cb_->setObjectName(QStringLiteral("period_cb"));
+  for (std::string_view period : PERIODS) period_cb_->addItem(qs(period));
+  period_cb_->addItem(qs(CUSTOM_RANGE_LABEL));
+  period_cb_->setCurrentText(qs(DEFAULT_PERIOD));
   // Every period at once: a scrolling list of twelve hides the custom range below the fold.
-  period_cb->setMaxVisibleItems(period_cb->count());
-  stakes_cb = new QComboBox(filter_bar);
-  stakes_cb->setObjectName(QStringLiteral("stakes_cb"));
-  stakes_cb->addItem(ALL_STAKES);
-  site_cb = new QComboBox(filter_bar);
-  site_cb->setObjectName(QStringLiteral("site_cb"));
-  site_cb->addItem(ALL_SITES);
-  game_type_toggle = new GameTypeToggle(filter_bar);
-  game_type_toggle->setObjectName(QStringLiteral("game_type_toggle"));
-  info_lbl = dim(QString());
-  refresh_btn = new QPushButton(QStringLiteral("↻ Refresh"), filter_bar);
-  refresh_btn->setObjectName(QStringLiteral("refresh_btn"));
-  refresh_btn->setFixedHeight(28);
-  refresh_btn->setCursor(Qt::PointingHandCursor);
-  refresh_btn->setToolTip(QStringLiteral("Refresh (Ctrl+R)"));
-  refresh_btn->setStyleSheet(
+  period_cb_->setMaxVisibleItems(period_cb_->count());
+  stakes_cb_ = new QComboBox(filter_bar_);
+  stakes_cb_->setObjectName(QStringLiteral("stakes_cb"));
+  stakes_cb_->addItem(ALL_STAKES);
+  site_cb_ = new QComboBox(filter_bar_);
+  site_cb_->setObjectName(QStringLiteral("site_cb"));
+  site_cb_->addItem(ALL_SITES);
+  game_type_toggle_ = new GameTypeToggle(filter_bar_);
+  game_type_toggle_->setObjectName(QStringLiteral("game_type_toggle"));
+  info_lbl_ = dim(QString());
+  refresh_btn_ = new QPushButton(QStringLiteral("↻ Refresh"), filter_bar_);
+  refresh_btn_->setObjectName(QStringLiteral("refresh_btn"));
+  refresh_btn_->setFixedHeight(28);
+  refresh_btn_->setCursor(Qt::PointingHandCursor);
+  refresh_btn_->setToolTip(QStringLiteral("Refresh (Ctrl+R)"));
+  refresh_btn_->setStyleSheet(
       QStringLiteral("QPushButton#refresh_btn { background: %1; color: %2; border: 1px solid %3; "
                      "border-radius: 4px; padding: 0px 12px; }"
                      "QPushButton#refresh_btn:hover { border-color: %4; }"
@@ -86,40 +86,40 @@ QWidget* AppWindow::build_filter_bar() {
                QLatin1String(kit::GREEN)));
 
   row->addWidget(dim(QStringLiteral("Period")));
-  row->addWidget(period_cb);
+  row->addWidget(period_cb_);
   row->addSpacing(8);
   row->addWidget(dim(QStringLiteral("Stakes")));
-  row->addWidget(stakes_cb);
+  row->addWidget(stakes_cb_);
   row->addSpacing(8);
   row->addWidget(dim(QStringLiteral("Site")));
-  row->addWidget(site_cb);
+  row->addWidget(site_cb_);
   row->addSpacing(8);
   row->addWidget(dim(QStringLiteral("Game")));
-  row->addWidget(game_type_toggle);
+  row->addWidget(game_type_toggle_);
   row->addStretch(1);
-  row->addWidget(info_lbl);
+  row->addWidget(info_lbl_);
   row->addSpacing(12);
-  row->addWidget(refresh_btn);
+  row->addWidget(refresh_btn_);
 
-  connect(period_cb, &QComboBox::activated, this,
+  connect(period_cb_, &QComboBox::activated, this,
           kit::guarded([this](int) { _on_period_changed(); }));
-  connect(stakes_cb, &QComboBox::currentTextChanged, this,
+  connect(stakes_cb_, &QComboBox::currentTextChanged, this,
           kit::guarded([this](const QString&) { apply_filters(); }));
-  connect(site_cb, &QComboBox::currentTextChanged, this,
+  connect(site_cb_, &QComboBox::currentTextChanged, this,
           kit::guarded([this](const QString&) { _on_site_changed(); }));
-  connect(game_type_toggle, &GameTypeToggle::changed, this,
+  connect(game_type_toggle_, &GameTypeToggle::changed, this,
           kit::guarded([this](const QString&) { _on_game_type_changed(); }));
-  return filter_bar;
+  return filter_bar_;
 }
 
 void AppWindow::_on_period_changed() {
-  const QString text = period_cb->currentText();
+  const QString text = period_cb_->currentText();
   if (text == qs(CUSTOM_RANGE_LABEL)) {
     const DayRange start = custom_range_ ? *custom_range_ : date_range(DEFAULT_PERIOD);
     CustomRangeDialog dialog(start.first, start.second, this);
     if (dialog.exec() != QDialog::Accepted) {
       // Setting the text back is no player's choice: it emits no activated.
-      period_cb->setCurrentText(last_period_text_);
+      period_cb_->setCurrentText(last_period_text_);
       return;
     }
     custom_range_ = dialog.selected_range();
@@ -137,23 +137,23 @@ void AppWindow::_on_period_changed() {
 }
 
 DayRange AppWindow::_current_date_range() const {
-  const QString period = period_cb->currentText();
+  const QString period = period_cb_->currentText();
   if (period == qs(CUSTOM_RANGE_LABEL) && custom_range_) return *custom_range_;
   return date_range(period.toStdString());
 }
 
 std::optional<std::string> AppWindow::_current_site() const {
-  const QString shown = site_cb->currentText();
+  const QString shown = site_cb_->currentText();
   if (shown.isEmpty() || shown == ALL_SITES) return std::nullopt;
   return models::site_value(shown.toStdString());
 }
 
-QString AppWindow::_current_game_type() const { return game_type_toggle->value(); }
+QString AppWindow::_current_game_type() const { return game_type_toggle_->value(); }
 
 void AppWindow::_on_sites_loaded(const std::vector<std::string>& sources) {
   QStringList labels;
   for (const std::string& key : sources) labels << qs(models::site_label(key));
-  refill(site_cb, ALL_SITES, labels);
+  refill(site_cb_, ALL_SITES, labels);
   _reload_stakes();
 }
 
@@ -180,7 +180,7 @@ void AppWindow::_reload_stakes() {
 void AppWindow::_on_stakes_loaded(const std::vector<std::string>& stakes) {
   QStringList labels;
   for (const std::string& s : stakes) labels << QString::fromStdString(s);
-  refill(stakes_cb, ALL_STAKES, labels);
+  refill(stakes_cb_, ALL_STAKES, labels);
   apply_filters();
 }
 
@@ -190,15 +190,16 @@ void AppWindow::_update_header_hands_label(const QString& game_type) {
     std::lock_guard<std::recursive_mutex> guard(database::query_lock());
     count = db.hand_count(game_type.toStdString());
   }
-  header_hands_lbl->setText(hands_text(count));
+  header_hands_lbl_->setText(hands_text(count));
 }
 
 void AppWindow::apply_filters() {
   if (closing_) return;
   const DayRange range = _current_date_range();
-  info_lbl->setText(QString::fromStdString(base::format_date(range.first)) + QStringLiteral(" → ") +
-                    QString::fromStdString(base::format_date(range.second)));
-  const QString stake_text = stakes_cb->currentText();
+  info_lbl_->setText(QString::fromStdString(base::format_date(range.first)) +
+                     QStringLiteral(" → ") +
+                     QString::fromStdString(base::format_date(range.second)));
+  const QString stake_text = stakes_cb_->currentText();
   std::optional<QString> stake;
   if (!stake_text.isEmpty() && stake_text != ALL_STAKES) stake = stake_text;
   std::optional<QString> site;
@@ -206,11 +207,11 @@ void AppWindow::apply_filters() {
   const QString game_type = _current_game_type();
   _update_header_hands_label(game_type);
 
-  tab_overview->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
-  tab_sessions->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
-  tab_stats->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
-  tab_population->refresh(range.first, range.second, stake, site, game_type);
-  tab_data_analysis->refresh(range.first, range.second, stake, site, game_type);
+  tab_overview_->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_sessions_->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_stats_->refresh(db, hero, range.first, range.second, currency, stake, site, game_type);
+  tab_population_->refresh(range.first, range.second, stake, site, game_type);
+  tab_data_analysis_->refresh(range.first, range.second, stake, site, game_type);
 }
 
 }  // namespace quillrake::ui::app

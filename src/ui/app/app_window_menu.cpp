@@ -78,10 +78,10 @@ void AppWindow::build_menus() {
   };
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  import_files_action = file->addAction(QStringLiteral("Import Hand Files..."));
-  import_folder_action = file->addAction(QStringLiteral("Import Hand Folder..."));
+  import_files_action_ = file->addAction(QStringLiteral("Import Hand Files..."));
+  import_folder_action_ = file->addAction(QStringLiteral("Import Hand Folder..."));
   file->addSeparator();
-  manage_folders_action = file->addAction(QStringLiteral("Manage Hand History Folders..."));
+  manage_folders_action_ = file->addAction(QStringLiteral("Manage Hand History Folders..."));
   add(file, QStringLiteral("Switch Profile..."), [this] { switch_profile(); });
   add(file, QStringLiteral("Settings..."), [this] { open_settings(); });
   file->addSeparator();
@@ -98,14 +98,14 @@ void AppWindow::build_menus() {
   add(tools, QStringLiteral("Load Demo Data..."), [this] { load_demo_data(); });
 
   QMenu* update = bar->addMenu(QStringLiteral("&Update"));
-  add(update, QStringLiteral("Check for Updates..."), [this] { updates->check_now(); });
-  add(update, QStringLiteral("Current Version..."), [this] { updates->show_versions(); });
+  add(update, QStringLiteral("Check for Updates..."), [this] { updates_->check_now(); });
+  add(update, QStringLiteral("Current Version..."), [this] { updates_->show_versions(); });
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("Getting Started..."), [this] { getting_started(); });
   add(help, QStringLiteral("Take the Tour..."), [this] { take_tour(); });
   help->addSeparator();
-  report_bug_action = help->addAction(QStringLiteral("Report a Bug..."));
+  report_bug_action_ = help->addAction(QStringLiteral("Report a Bug..."));
   add(help, QStringLiteral("About Quillrake..."), [this] { about(); });
 }
 
@@ -229,7 +229,7 @@ void AppWindow::rebuild_stats_database() {
       static_cast<int>(total));
 
   pause_background_importer();
-  tab_stats->pause_analysis();
+  tab_stats_->pause_analysis();
   kit::wait_for_async_work(this);
 
   database::RebuildOutcome outcome;
@@ -245,7 +245,7 @@ void AppWindow::rebuild_stats_database() {
   } catch (...) {
     failure = std::current_exception();
   }
-  tab_stats->resume_analysis();
+  tab_stats_->resume_analysis();
   resume_background_importer();
   if (failure) {
     box->close();

@@ -1,9 +1,7 @@
 #include "ui/app/window_import_glue.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QShortcut>
 #include <exception>
 #include <memory>
 #include <string>
@@ -49,7 +47,8 @@ QStringList to_qstrings(const std::vector<std::string>& list) {
 
 void set_live_import_timing(LiveImportTiming t) { timing() = std::move(t); }
 
-WindowImportGlue::WindowImportGlue(AppWindow& window) : QObject(&window), window_(window) {
+WindowImportGlue::WindowImportGlue(AppWindow& window, QPushButton& refresh_button)
+    : QObject(&window), window_(window), refresh_button_(refresh_button) {
   _live_watcher = new LiveFolderWatcher(this, timing().debounce_ms,
                                         timing().make_backend ? timing().make_backend() : nullptr);
   connect(_live_watcher, &LiveFolderWatcher::changed, this,
@@ -62,20 +61,6 @@ WindowImportGlue::WindowImportGlue(AppWindow& window) : QObject(&window), window
   connect(&retry_, &QTimer::timeout, this, kit::guarded([this] {
     if (!window_.is_closing()) _bg_import->request();
   }));
-
-  const auto refresh = kit::guarded([this] { _on_refresh_clicked(); });
-  connect(window.refresh_btn, &QPushButton::clicked, this, refresh);
-  connect(window.refresh_shortcut, &QShortcut::activated, this, refresh);
-  const auto pick_files = kit::guarded([this] { _on_import_files_clicked(); });
-  connect(window.import_files_action, &QAction::triggered, this, pick_files);
-  connect(window.banner_import_btn, &QPushButton::clicked, this, pick_files);
-  connect(window.import_folder_action, &QAction::triggered, this,
-          kit::guarded([this] { _on_import_folder_clicked(); }));
-  const auto manage = kit::guarded([this] { _on_manage_folders_clicked(); });
-  connect(window.manage_folders_action, &QAction::triggered, this, manage);
-  connect(window.banner_manage_btn, &QPushButton::clicked, this, manage);
-  connect(window.report_bug_action, &QAction::triggered, this,
-          kit::guarded([this] { open_bug_report_email(QString(), &window_); }));
 }
 
 WindowImportGlue::~WindowImportGlue() {
@@ -102,11 +87,11 @@ BackgroundImporter* WindowImportGlue::make_importer() {
   return importer;
 }
 
-void WindowImportGlue::_on_refresh_clicked() {
+void WindowImportGlue::on_refresh_clicked() {
   if (refreshing_) return;  // Ctrl+R from inside a progress box of the running one
   refreshing_ = true;
-  window_.refresh_btn->setEnabled(false);
-  window_.refresh_btn->setText(QStringLiteral("Checking…"));
+  refresh_button_.setEnabled(false);
+  refresh_button_.setText(QStringLiteral("Checking…"));
   kit::process_pending_events();  // the button shows it before the wait
   std::pair<long long, ScanProblems> result;
   std::exception_ptr failure;
@@ -116,34 +101,34 @@ void WindowImportGlue::_on_refresh_clicked() {
   } catch (...) {
     failure = std::current_exception();
   }
-  window_.refresh_btn->setEnabled(true);
-  window_.refresh_btn->setText(refresh_text());
+  refresh_button_.setEnabled(true);
+  refresh_button_.setText(refresh_text());
   refreshing_ = false;
   if (failure) std::rethrow_exception(failure);
 
   window_.update_folder_warning();
   window_.update_no_hands_banner();
   if (result.first > 0) window_.apply_filters();
-  _apply_live_watch_setting();
+  apply_live_watch_setting();
   notify_ongoing_scan_errors(result.second, _warned_scan_errors, &window_);
 }
 
-void WindowImportGlue::_on_manage_folders_clicked() {
+void WindowImportGlue::on_manage_folders_clicked() {
   dialogs::HandHistoryDirsDialog dialog(to_qstrings(config::get_hand_history_dirs()), false,
                                         &window_);
   if (dialog.exec() != QDialog::Accepted) return;
   config::set_hand_history_dirs(to_strings(dialog.selected_dirs()));
-  _on_refresh_clicked();
+  on_refresh_clicked();
 }
 
-void WindowImportGlue::_on_import_files_clicked() {
+void WindowImportGlue::on_import_files_clicked() {
   const QStringList paths = kit::pick_open_files(
       &window_, QStringLiteral("Import Hand Files"),
       {QStringLiteral("Hand histories (*.txt *.xml *.zip)"), QStringLiteral("All files (*)")});
   if (!paths.isEmpty()) import_paths(paths);
 }
 
-void WindowImportGlue::_on_import_folder_clicked() {
+void WindowImportGlue::on_import_folder_clicked() {
   const QString folder = kit::pick_folder(&window_, QStringLiteral("Import Hand Folder"));
   if (!folder.isEmpty()) import_paths({folder});
 }
@@ -162,7 +147,7 @@ void WindowImportGlue::import_paths(const QStringList& paths) {
       import_summary(read.files_read, read.written, read.hands_read - read.written, read.problems));
 }
 
-void WindowImportGlue::_apply_live_watch_setting() {
+void WindowImportGlue::apply_live_watch_setting() {
   if (config::get_live_auto_refresh_enabled()) {
     _live_watcher->watch(config::get_hand_history_dirs());
   } else {
@@ -181,7 +166,7 @@ void WindowImportGlue::_on_background_import_finished(int written, const ScanPro
   if (window_.is_closing()) return;
   // The retry counts from the end of the import, not from the end of the walk below.
   if (deferred) retry_.start();
-  _apply_live_watch_setting();
+  apply_live_watch_setting();
   if (written > 0) {
     const auto& outcome = _bg_import->last_outcome();
     if (!outcome || outcome->cash_inserted > 0) clear_pool_cache();

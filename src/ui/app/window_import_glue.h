@@ -11,6 +11,8 @@
 #include "ui/app/background_importer.h"
 #include "ui/app/live_folder_watcher.h"
 
+class QPushButton;
+
 namespace quillrake::ui::app {
 
 class AppWindow;
@@ -38,27 +40,24 @@ void set_live_import_timing(LiveImportTiming timing);
 class WindowImportGlue : public QObject {
   Q_OBJECT
  public:
-  explicit WindowImportGlue(AppWindow& window);
+  /// `refresh_button` shows "Checking…", disabled, while a Refresh runs.
+  WindowImportGlue(AppWindow& window, QPushButton& refresh_button);
   ~WindowImportGlue() override;
 
   /// Refresh (the filter bar's button and Ctrl+R).
-  void _on_refresh_clicked();
+  void on_refresh_clicked();
   /// File > Manage Hand History Folders... and the banner's "Manage Folders...".
-  void _on_manage_folders_clicked();
+  void on_manage_folders_clicked();
   /// File > Import Hand Files... and the banner's "Import Hand Files...".
-  void _on_import_files_clicked();
+  void on_import_files_clicked();
   /// File > Import Hand Folder...
-  void _on_import_folder_clicked();
+  void on_import_folder_clicked();
   /// Imports exactly the given files, folders and .zip archives and shows the summary. A write
   /// error reaches the caller; no summary is shown then.
   void import_paths(const QStringList& paths);
 
   /// Watches the configured folders while live refresh is on, nothing while it is off.
-  void _apply_live_watch_setting();
-  /// The watcher's report: asks the importer for an import unless the window is closing.
-  void _on_live_files_changed();
-  /// After each background import: the watch again, the retry, the pages, the notices.
-  void _on_background_import_finished(int written, const ScanProblems& problems, bool deferred);
+  void apply_live_watch_setting();
 
   /// Holds new background imports and waits (up to 600 s) for a running one.
   void pause_background_importer();
@@ -71,16 +70,24 @@ class WindowImportGlue : public QObject {
 
   /// False when live import could not watch every folder and recent hand file.
   bool watches_everything() const { return _live_watcher->watches_everything(); }
+  /// No background import runs and no folder change waits for its quiet time.
+  bool idle() const { return !_bg_import->busy() && !_live_watcher->change_pending(); }
 
+ private:
+  friend struct WindowTestAccess;  // the tests' way to the watcher and the importer
+
+  BackgroundImporter* make_importer();
+  /// The watcher's report: asks the importer for an import unless the window is closing.
+  void _on_live_files_changed();
+  /// After each background import: the watch again, the retry, the pages, the notices.
+  void _on_background_import_finished(int written, const ScanProblems& problems, bool deferred);
+
+  AppWindow& window_;
+  QPushButton& refresh_button_;
   LiveFolderWatcher* _live_watcher;
   BackgroundImporter* _bg_import;
   /// (where, message) pairs already reported while the window runs.
   std::set<std::pair<std::string, std::string>> _warned_scan_errors;
-
- private:
-  BackgroundImporter* make_importer();
-
-  AppWindow& window_;
   QTimer retry_;
   bool refreshing_ = false;
 };

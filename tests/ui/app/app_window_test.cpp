@@ -111,32 +111,32 @@ TEST_F(AppWindowTest, BuildsTheHeaderPagesAndMeasures) {
   EXPECT_EQ(window->minimumSize(), QSize(1300, 800));
   EXPECT_EQ(window->size(), QSize(1680, 1000));
   EXPECT_TRUE(window->acceptDrops());
-  EXPECT_EQ(window->header->height(), 128);
-  EXPECT_EQ(window->header->top_height(), 76);
-  EXPECT_EQ(window->filter_bar->height(), 52);
-  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
-  EXPECT_EQ(window->folder_warning_lbl->toolTip(),
+  EXPECT_EQ(parts().header->height(), 128);
+  EXPECT_EQ(parts().header->top_height(), 76);
+  EXPECT_EQ(parts().filter_bar->height(), 52);
+  EXPECT_EQ(parts().header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
+  EXPECT_EQ(parts().folder_warning_lbl->toolTip(),
             "File > Manage Hand History Folders to fix this");
-  EXPECT_TRUE(window->folder_warning_lbl->isHidden());
+  EXPECT_TRUE(parts().folder_warning_lbl->isHidden());
 
-  ASSERT_EQ(window->tabs->count(), 5);
+  ASSERT_EQ(parts().tabs->count(), 5);
   const QStringList labels = {"  Overview  ", "  Sessions  ", "  Stats  ", "  Population  ",
                               "  Data Analysis  "};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(window->tabs->tabText(i), labels[i]);
-  EXPECT_EQ(window->tabs->widget(0), static_cast<QWidget*>(window->tab_overview));
-  EXPECT_EQ(window->tabs->widget(2), static_cast<QWidget*>(window->tab_stats));
-  EXPECT_TRUE(window->tabs->tabBar()->isHidden());
-  EXPECT_TRUE(window->tab_stats->sub_tabs->tabBar()->isHidden());
-  EXPECT_EQ(window->tab_stats->sub_tabs->styleSheet(), "QTabWidget::pane { border: none; }");
-  EXPECT_EQ(window->tab_stats->layout()->spacing(), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(parts().tabs->tabText(i), labels[i]);
+  EXPECT_EQ(parts().tabs->widget(0), static_cast<QWidget*>(parts().tab_overview));
+  EXPECT_EQ(parts().tabs->widget(2), static_cast<QWidget*>(parts().tab_stats));
+  EXPECT_TRUE(parts().tabs->tabBar()->isHidden());
+  EXPECT_TRUE(parts().tab_stats->sub_tabs->tabBar()->isHidden());
+  EXPECT_EQ(parts().tab_stats->sub_tabs->styleSheet(), "QTabWidget::pane { border: none; }");
+  EXPECT_EQ(parts().tab_stats->layout()->spacing(), 0);
   // The pages hold their scope once the first cascade ran.
   EXPECT_EQ(overview_scope(), "DemoHero | 2026-01-01 | 2026-01-20 | all | all | cash");
-  EXPECT_EQ(window->tab_overview->currency(), "£");
+  EXPECT_EQ(parts().tab_overview->currency(), "£");
 }
 
 // The filter bar's labels, left to right.
 QList<QLabel*> filter_labels(const AppWindow& window) {
-  QList<QLabel*> labels = window.filter_bar->findChildren<QLabel*>();
+  QList<QLabel*> labels = WindowTestAccess::of(window).filter_bar->findChildren<QLabel*>();
   std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
   return labels;
 }
@@ -146,40 +146,40 @@ TEST_F(AppWindowTest, BodyAndLogoRowKeepTheirMarginsAndSpacing) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QWidget* central = window->centralWidget();
-  EXPECT_EQ(window->header->geometry(), QRect(0, 0, central->width(), 128));
+  EXPECT_EQ(parts().header->geometry(), QRect(0, 0, central->width(), 128));
   // The body row: 16 px left, right and below, 12 px under the header, 16 px between.
-  const QRect side = window->sidebar->geometry();
+  const QRect side = parts().sidebar->geometry();
   EXPECT_EQ(side.topLeft(), QPoint(16, 128 + 12));
   EXPECT_EQ(side.width(), kit::EXPANDED_WIDTH);
   EXPECT_EQ(central->height() - (side.bottom() + 1), 16);
-  const QRect pages = window->tabs->geometry();
+  const QRect pages = parts().tabs->geometry();
   EXPECT_EQ(pages.left(), side.right() + 1 + 16);
   EXPECT_EQ(central->width() - (pages.right() + 1), 16);
   EXPECT_EQ(pages.top(), side.top());
   EXPECT_EQ(pages.bottom(), side.bottom());
   // The logo row: 76 px tall, the hands label 24 px inside its right edge.
-  const QWidget* logo_row = window->header_hands_lbl->parentWidget();
-  EXPECT_EQ(logo_row->geometry(), QRect(0, 0, window->header->width(), 76));
-  EXPECT_EQ(logo_row->width() - (window->header_hands_lbl->geometry().right() + 1), 24);
+  const QWidget* logo_row = parts().header_hands_lbl->parentWidget();
+  EXPECT_EQ(logo_row->geometry(), QRect(0, 0, parts().header->width(), 76));
+  EXPECT_EQ(logo_row->width() - (parts().header_hands_lbl->geometry().right() + 1), 24);
   // The filter bar: 24 px margins and 12 px between its items; the 8 px spaces before the
   // later labels come on top of that spacing, the 12 px before Refresh likewise.
   const QList<QLabel*> labels = filter_labels(*window);
   QStringList texts;
   for (const QLabel* l : labels) texts << l->text();
-  EXPECT_EQ(texts, (QStringList{"Period", "Stakes", "Site", "Game", window->info_lbl->text()}));
+  EXPECT_EQ(texts, (QStringList{"Period", "Stakes", "Site", "Game", parts().info_lbl->text()}));
   ASSERT_EQ(labels.size(), 5);
   EXPECT_EQ(labels[0]->x(), 24);
-  EXPECT_EQ(window->period_cb->x(), labels[0]->geometry().right() + 1 + 12);
-  EXPECT_EQ(labels[1]->x(), window->period_cb->geometry().right() + 1 + 12 + 8);
-  EXPECT_EQ(window->refresh_btn->x(), labels[4]->geometry().right() + 1 + 12 + 12);
+  EXPECT_EQ(parts().period_cb->x(), labels[0]->geometry().right() + 1 + 12);
+  EXPECT_EQ(labels[1]->x(), parts().period_cb->geometry().right() + 1 + 12 + 8);
+  EXPECT_EQ(parts().refresh_btn->x(), labels[4]->geometry().right() + 1 + 12 + 12);
 }
 
 TEST_F(AppWindowTest, NoHandsBannerIsHiddenWhileHandsAreStored) {
   open_window();
-  EXPECT_TRUE(window->no_hands_banner->isHidden());
-  EXPECT_EQ(window->banner_import_btn->text(), "Import Hand Files...");
-  EXPECT_EQ(window->banner_manage_btn->text(), "Manage Folders...");
-  EXPECT_EQ(window->banner_manage_btn->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(parts().no_hands_banner->isHidden());
+  EXPECT_EQ(parts().banner_import_btn->text(), "Import Hand Files...");
+  EXPECT_EQ(parts().banner_manage_btn->text(), "Manage Folders...");
+  EXPECT_EQ(parts().banner_manage_btn->cursor().shape(), Qt::PointingHandCursor);
 }
 
 class EmptyWindowTest : public WindowTest {
@@ -191,9 +191,9 @@ TEST_F(EmptyWindowTest, NoHandsBannerShowsOverThePages) {
   open_window();
   window->show();
   QCoreApplication::processEvents();
-  EXPECT_FALSE(window->no_hands_banner->isHidden());
-  EXPECT_LT(window->no_hands_banner->y(), window->tabs->y());
-  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
+  EXPECT_FALSE(parts().no_hands_banner->isHidden());
+  EXPECT_LT(parts().no_hands_banner->y(), parts().tabs->y());
+  EXPECT_EQ(parts().header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
   EXPECT_EQ(overview_hands(), "Hands: 0");
 }
 
@@ -201,12 +201,12 @@ TEST_F(EmptyWindowTest, NoHandsBannerSitsTwelvePixelsAboveThePages) {
   open_window();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  const QRect banner = window->no_hands_banner->geometry();
-  EXPECT_EQ(banner.left(), window->tabs->x());
-  EXPECT_EQ(banner.width(), window->tabs->width());
-  EXPECT_EQ(banner.top(), window->sidebar->y());
-  EXPECT_EQ(window->tabs->y(), banner.bottom() + 1 + 12);
-  const QMargins margins = window->no_hands_banner->layout()->contentsMargins();
+  const QRect banner = parts().no_hands_banner->geometry();
+  EXPECT_EQ(banner.left(), parts().tabs->x());
+  EXPECT_EQ(banner.width(), parts().tabs->width());
+  EXPECT_EQ(banner.top(), parts().sidebar->y());
+  EXPECT_EQ(parts().tabs->y(), banner.bottom() + 1 + 12);
+  const QMargins margins = parts().no_hands_banner->layout()->contentsMargins();
   EXPECT_EQ(margins, QMargins(16, 10, 16, 10));
 }
 
@@ -235,10 +235,10 @@ TEST_P(FolderWarningTest, CountsTheMissingConfiguredFolders) {
   config::set_hand_history_dirs(dirs);
   open_window();
   if (GetParam().shown == nullptr) {
-    EXPECT_TRUE(window->folder_warning_lbl->isHidden());
+    EXPECT_TRUE(parts().folder_warning_lbl->isHidden());
   } else {
-    EXPECT_FALSE(window->folder_warning_lbl->isHidden());
-    EXPECT_EQ(window->folder_warning_lbl->text(), QString::fromUtf8(GetParam().shown));
+    EXPECT_FALSE(parts().folder_warning_lbl->isHidden());
+    EXPECT_EQ(parts().folder_warning_lbl->text(), QString::fromUtf8(GetParam().shown));
   }
 }
 
@@ -259,31 +259,31 @@ class NavigationTest : public WindowTest {
   void press(int n) {
     QTest::keyClick(window.get(), static_cast<Qt::Key>(Qt::Key_0 + n), Qt::ControlModifier);
   }
-  QWidget* current_sub() const { return window->tab_stats->sub_tabs->currentWidget(); }
+  QWidget* current_sub() const { return parts().tab_stats->sub_tabs->currentWidget(); }
 };
 
 TEST_F(NavigationTest, ControlDigitsOpenTheSectionsOnTheirLastSubPage) {
-  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
+  QSignalSpy navigated(parts().sidebar, &kit::SidebarNav::navigated);
   press(2);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_sessions));
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_sessions));
   press(4);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_stats));
-  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->overview_scroll));
-  EXPECT_EQ(window->sidebar->section(), "improve");
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_stats));
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(parts().tab_stats->overview_scroll));
+  EXPECT_EQ(parts().sidebar->section(), "improve");
 
   press(3);
-  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->overall_scroll));
-  window->sidebar->go("stats", "trend");
-  EXPECT_EQ(current_sub(), window->tab_stats->trend_page);
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(parts().tab_stats->overall_scroll));
+  parts().sidebar->go("stats", "trend");
+  EXPECT_EQ(current_sub(), parts().tab_stats->trend_page);
   press(1);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_overview));
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_overview));
   press(3);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_stats));
-  EXPECT_EQ(current_sub(), window->tab_stats->trend_page);
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_stats));
+  EXPECT_EQ(current_sub(), parts().tab_stats->trend_page);
   press(5);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_population));
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_population));
   press(6);
-  EXPECT_EQ(window->tabs->currentWidget(), static_cast<QWidget*>(window->tab_data_analysis));
+  EXPECT_EQ(parts().tabs->currentWidget(), static_cast<QWidget*>(parts().tab_data_analysis));
   EXPECT_EQ(navigated.count(), 8);
   EXPECT_EQ(navigated.at(1).at(0).toString(), "improve");
   EXPECT_EQ(navigated.at(1).at(1).toString(), "leaks");
@@ -291,43 +291,43 @@ TEST_F(NavigationTest, ControlDigitsOpenTheSectionsOnTheirLastSubPage) {
 
 TEST_F(NavigationTest, ASubPageChangeInsideStatsMovesTheSidebarWithoutNavigating) {
   window->show_page("stats", "overall");
-  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
-  window->tab_stats->sub_tabs->setCurrentWidget(window->tab_stats->position_scroll);
-  EXPECT_EQ(window->sidebar->section(), "stats");
-  EXPECT_EQ(window->sidebar->sub("stats"), "position");
-  window->tab_stats->sub_tabs->setCurrentWidget(window->tab_stats->study_scroll);
-  EXPECT_EQ(window->sidebar->section(), "improve");
-  EXPECT_EQ(window->sidebar->sub("improve"), "study");
-  window->tabs->setCurrentWidget(window->tab_population);
-  EXPECT_EQ(window->sidebar->section(), "population");
+  QSignalSpy navigated(parts().sidebar, &kit::SidebarNav::navigated);
+  parts().tab_stats->sub_tabs->setCurrentWidget(parts().tab_stats->position_scroll);
+  EXPECT_EQ(parts().sidebar->section(), "stats");
+  EXPECT_EQ(parts().sidebar->sub("stats"), "position");
+  parts().tab_stats->sub_tabs->setCurrentWidget(parts().tab_stats->study_scroll);
+  EXPECT_EQ(parts().sidebar->section(), "improve");
+  EXPECT_EQ(parts().sidebar->sub("improve"), "study");
+  parts().tabs->setCurrentWidget(parts().tab_population);
+  EXPECT_EQ(parts().sidebar->section(), "population");
   EXPECT_EQ(navigated.count(), 0);
   // The sidebar remembered the sub-pages shown that way.
   press(3);
-  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->position_scroll));
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(parts().tab_stats->position_scroll));
 }
 
 TEST_F(NavigationTest, ShowPageWithoutASubUsesTheRememberedOne) {
   window->show_page("improve", "study");
   window->show_page("overview");
-  QSignalSpy navigated(window->sidebar, &kit::SidebarNav::navigated);
+  QSignalSpy navigated(parts().sidebar, &kit::SidebarNav::navigated);
   window->show_page("improve");
-  EXPECT_EQ(current_sub(), static_cast<QWidget*>(window->tab_stats->study_scroll));
-  EXPECT_EQ(window->sidebar->section(), "improve");
+  EXPECT_EQ(current_sub(), static_cast<QWidget*>(parts().tab_stats->study_scroll));
+  EXPECT_EQ(parts().sidebar->section(), "improve");
   EXPECT_EQ(navigated.count(), 0);
 }
 
 TEST_F(AppWindowTest, SidebarStartsAsStoredAndStoresThePlayersChoice) {
   config::set_sidebar_collapsed(true);
   open_window();
-  EXPECT_TRUE(window->sidebar->collapsed());
-  Q_EMIT window->sidebar->collapsedChanged(false);
+  EXPECT_TRUE(parts().sidebar->collapsed());
+  Q_EMIT parts().sidebar->collapsedChanged(false);
   EXPECT_FALSE(config::get_sidebar_collapsed());
 }
 
 TEST_F(AppWindowTest, StatsRebuildRequestRunsTheRebuildQuestion) {
   open_window();
   asker->queue(kit::Answer::press("No"));
-  Q_EMIT window->tab_stats->rebuildRequested();
+  Q_EMIT parts().tab_stats->rebuildRequested();
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_EQ(asker->asked()[0].title(), "Rebuild Stats Database");
 }
@@ -338,7 +338,7 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   std::atomic<bool> late{false};
   bool ran_while_closing = false;
   bool worker_was_running = false;
-  window->tab_overview->run_async([&gate] { gate.wait(); }, [&late] { late = true; });
+  parts().tab_overview->run_async([&gate] { gate.wait(); }, [&late] { late = true; });
   QTimer::singleShot(0, [&] {
     ran_while_closing = window->is_closing();
     worker_was_running = kit::has_running_async_work(window.get());
@@ -348,7 +348,7 @@ TEST_F(AppWindowTest, ClosingStopsCancelsAndWaitsAndNoLateCallbackRuns) {
   EXPECT_TRUE(ran_while_closing);
   EXPECT_TRUE(worker_was_running);
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
-  EXPECT_TRUE(window->tab_stats->analysis_stopped());
+  EXPECT_TRUE(parts().tab_stats->analysis_stopped());
   QCoreApplication::processEvents();
   EXPECT_FALSE(late);
   EXPECT_FALSE(gate.timed_out());
@@ -377,10 +377,10 @@ TEST_F(AppWindowTest, TheOverviewsMonthlyReportOpensOnTheCurrentMonth) {
     drawn = QTest::qWaitFor([&] { return !dialog->has_running_workers(); }, test::LIMIT_MS);
     dialog->reject();
   });
-  window->tab_overview->monthly_report_button()->click();
+  parts().tab_overview->monthly_report_button()->click();
   EXPECT_EQ(month, QStringLiteral("December 2026"));
   EXPECT_FALSE(forward);
-  EXPECT_EQ(parent, static_cast<QWidget*>(window->tab_overview));
+  EXPECT_EQ(parent, static_cast<QWidget*>(parts().tab_overview));
   EXPECT_TRUE(drawn);
 }
 

@@ -37,10 +37,10 @@ class FilterBarTest : public WindowTest {
   }
   // Picks a period as the player does: the list's activated signal.
   void choose_period(const QString& text) {
-    const int index = window->period_cb->findText(text);
+    const int index = parts().period_cb->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    window->period_cb->setCurrentIndex(index);
-    Q_EMIT window->period_cb->activated(index);
+    parts().period_cb->setCurrentIndex(index);
+    Q_EMIT parts().period_cb->activated(index);
   }
   // Answers the custom-range dialog the window is about to open.
   void answer_custom_range(std::function<void(CustomRangeDialog&)> answer) {
@@ -62,30 +62,30 @@ TEST_F(FilterBarTest, LaysOutTheControlsInOrder) {
   QStringList periods;
   for (auto p : PERIODS) periods << QString::fromUtf8(p.data(), static_cast<qsizetype>(p.size()));
   periods << "Custom Range...";
-  EXPECT_EQ(items(window->period_cb), periods);
-  EXPECT_EQ(window->period_cb->currentText(), "This Month");
-  EXPECT_GE(window->period_cb->maxVisibleItems(), window->period_cb->count());
-  EXPECT_EQ(items(window->site_cb), (QStringList{"All Sites", "demo"}));
-  EXPECT_EQ(window->stakes_cb->itemText(0), "All Stakes");
-  EXPECT_GT(window->stakes_cb->count(), 1);
-  EXPECT_EQ(window->game_type_toggle->value(), "cash");
-  EXPECT_EQ(window->info_lbl->text(), "2026-01-01 → 2026-01-20");
-  EXPECT_EQ(window->refresh_btn->text(), "↻ Refresh");
-  EXPECT_EQ(window->refresh_btn->height(), 28);
-  EXPECT_EQ(window->refresh_btn->toolTip(), "Refresh (Ctrl+R)");
-  EXPECT_EQ(window->refresh_btn->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(items(parts().period_cb), periods);
+  EXPECT_EQ(parts().period_cb->currentText(), "This Month");
+  EXPECT_GE(parts().period_cb->maxVisibleItems(), parts().period_cb->count());
+  EXPECT_EQ(items(parts().site_cb), (QStringList{"All Sites", "demo"}));
+  EXPECT_EQ(parts().stakes_cb->itemText(0), "All Stakes");
+  EXPECT_GT(parts().stakes_cb->count(), 1);
+  EXPECT_EQ(parts().game_type_toggle->value(), "cash");
+  EXPECT_EQ(parts().info_lbl->text(), "2026-01-01 → 2026-01-20");
+  EXPECT_EQ(parts().refresh_btn->text(), "↻ Refresh");
+  EXPECT_EQ(parts().refresh_btn->height(), 28);
+  EXPECT_EQ(parts().refresh_btn->toolTip(), "Refresh (Ctrl+R)");
+  EXPECT_EQ(parts().refresh_btn->cursor().shape(), Qt::PointingHandCursor);
   // Left to right: the period list first, the Refresh button last.
   window->show();
   QCoreApplication::processEvents();
-  EXPECT_LT(window->period_cb->x(), window->stakes_cb->x());
-  EXPECT_LT(window->stakes_cb->x(), window->site_cb->x());
-  EXPECT_LT(window->site_cb->x(), window->game_type_toggle->x());
-  EXPECT_LT(window->info_lbl->x(), window->refresh_btn->x());
-  EXPECT_EQ(window->filter_bar->width() - (window->refresh_btn->x() + window->refresh_btn->width()),
+  EXPECT_LT(parts().period_cb->x(), parts().stakes_cb->x());
+  EXPECT_LT(parts().stakes_cb->x(), parts().site_cb->x());
+  EXPECT_LT(parts().site_cb->x(), parts().game_type_toggle->x());
+  EXPECT_LT(parts().info_lbl->x(), parts().refresh_btn->x());
+  EXPECT_EQ(parts().filter_bar->width() - (parts().refresh_btn->x() + parts().refresh_btn->width()),
             24);
-  EXPECT_EQ(window->findChild<QWidget*>("period_cb"), window->period_cb);
+  EXPECT_EQ(window->findChild<QWidget*>("period_cb"), parts().period_cb);
   EXPECT_EQ(window->findChild<QWidget*>("game_type_toggle"),
-            static_cast<QWidget*>(window->game_type_toggle));
+            static_cast<QWidget*>(parts().game_type_toggle));
 }
 
 TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
@@ -98,9 +98,9 @@ TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
   // The counter and the window outlive this body: the connections end with it, before the
   // locals they write to.
   QObject scope;
-  QObject::connect(window->site_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
+  QObject::connect(parts().site_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
                    [&] { note("sites"); });
-  QObject::connect(window->stakes_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
+  QObject::connect(parts().stakes_cb->model(), &QAbstractItemModel::rowsInserted, &scope,
                    [&] { note("stakes"); });
   QObject::connect(&kit::activity(), &kit::Activity::changed, &scope, [&](int) { note("load"); });
   QObject::connect(&kit::activity(), &kit::Activity::changed, &scope,
@@ -114,59 +114,59 @@ TEST_F(FilterBarTest, CascadesPeriodThenSitesThenStakesThenPages) {
   EXPECT_EQ(order, (QStringList{"load", "sites", "load", "stakes", "load"}));
   // Sites, stakes, one load per page, and the Stats container's Trend load and Leaks look-up.
   EXPECT_EQ(loads_started, 2 + 5 + 2);
-  EXPECT_EQ(window->info_lbl->text(), "2000-01-01 → 2026-01-20");
+  EXPECT_EQ(parts().info_lbl->text(), "2000-01-01 → 2026-01-20");
   EXPECT_EQ(overview_line(), hands_line(hands_until({2026, 1, 20})));
 }
 
 TEST_F(FilterBarTest, ASiteOrStakeWithoutHandsInTheNewPeriodFallsBackToAll) {
-  window->site_cb->setCurrentText("demo");
+  parts().site_cb->setCurrentText("demo");
   settle();
-  const QString stake = window->stakes_cb->itemText(1);
-  window->stakes_cb->setCurrentText(stake);
+  const QString stake = parts().stakes_cb->itemText(1);
+  parts().stakes_cb->setCurrentText(stake);
   settle();
   EXPECT_EQ(overview_scope(), "DemoHero | 2026-01-01 | 2026-01-20 | " + stake + " | demo | cash");
   choose_period("Last Year");
   settle();
-  EXPECT_EQ(items(window->site_cb), QStringList{"All Sites"});
-  EXPECT_EQ(window->site_cb->currentText(), "All Sites");
-  EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
+  EXPECT_EQ(items(parts().site_cb), QStringList{"All Sites"});
+  EXPECT_EQ(parts().site_cb->currentText(), "All Sites");
+  EXPECT_EQ(items(parts().stakes_cb), QStringList{"All Stakes"});
   EXPECT_EQ(overview_line(), hands_line(0));
   choose_period("This Month");
   settle();
   // The earlier choices are gone, not brought back.
-  EXPECT_EQ(window->site_cb->currentText(), "All Sites");
-  EXPECT_EQ(window->stakes_cb->currentText(), "All Stakes");
+  EXPECT_EQ(parts().site_cb->currentText(), "All Sites");
+  EXPECT_EQ(parts().stakes_cb->currentText(), "All Stakes");
 }
 
 TEST_F(FilterBarTest, ASiteChangeWhileTheSitesLoadDropsThatList) {
   {
     std::lock_guard<std::recursive_mutex> guard(database::query_lock());
     choose_period("Last Year");  // would leave only "All Sites"
-    window->site_cb->setCurrentText("demo");
+    parts().site_cb->setCurrentText("demo");
   }
   settle();
-  EXPECT_EQ(items(window->site_cb), (QStringList{"All Sites", "demo"}));
-  EXPECT_EQ(window->site_cb->currentText(), "demo");
+  EXPECT_EQ(items(parts().site_cb), (QStringList{"All Sites", "demo"}));
+  EXPECT_EQ(parts().site_cb->currentText(), "demo");
   // Only the new choice's stakes were loaded: none in Last Year.
-  EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
+  EXPECT_EQ(items(parts().stakes_cb), QStringList{"All Stakes"});
   EXPECT_EQ(overview_scope(), "DemoHero | 2025-01-01 | 2025-12-31 | all | demo | cash");
 }
 
 TEST_F(FilterBarTest, TournamentsListOnlyAllStakes) {
-  ASSERT_GT(window->stakes_cb->count(), 1);
-  QTest::mouseClick(window->game_type_toggle->button("tournament"), Qt::LeftButton);
+  ASSERT_GT(parts().stakes_cb->count(), 1);
+  QTest::mouseClick(parts().game_type_toggle->button("tournament"), Qt::LeftButton);
   settle();
-  EXPECT_EQ(items(window->stakes_cb), QStringList{"All Stakes"});
-  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
-  EXPECT_EQ(window->tab_overview->scope().game_type, "tournament");
+  EXPECT_EQ(items(parts().stakes_cb), QStringList{"All Stakes"});
+  EXPECT_EQ(parts().header_hands_lbl->text(), "Hero: DemoHero  |  0 hands loaded");
+  EXPECT_EQ(parts().tab_overview->scope().game_type, "tournament");
   EXPECT_EQ(
-      window->tab_overview->tournament_view()->card_value(QStringLiteral("Tournaments"))->text(),
+      parts().tab_overview->tournament_view()->card_value(QStringLiteral("Tournaments"))->text(),
       "0");
-  EXPECT_EQ(window->tab_data_analysis->empty_state()->title_label()->text(), "Cash games only");
-  QTest::mouseClick(window->game_type_toggle->button("cash"), Qt::LeftButton);
+  EXPECT_EQ(parts().tab_data_analysis->empty_state()->title_label()->text(), "Cash games only");
+  QTest::mouseClick(parts().game_type_toggle->button("cash"), Qt::LeftButton);
   settle();
-  EXPECT_GT(window->stakes_cb->count(), 1);
-  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
+  EXPECT_GT(parts().stakes_cb->count(), 1);
+  EXPECT_EQ(parts().header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
 }
 
 TEST_F(FilterBarTest, ABackwardsCustomRangeIsUsedForwards) {
@@ -177,7 +177,7 @@ TEST_F(FilterBarTest, ABackwardsCustomRangeIsUsedForwards) {
   });
   choose_period("Custom Range...");
   settle();
-  EXPECT_EQ(window->info_lbl->text(), "2026-01-01 → 2026-01-03");
+  EXPECT_EQ(parts().info_lbl->text(), "2026-01-01 → 2026-01-03");
   EXPECT_EQ(overview_line(), hands_line(hands_until({2026, 1, 3})));
 
   // Opened again, it starts on the range accepted last; cancelled, nothing changes.
@@ -191,8 +191,8 @@ TEST_F(FilterBarTest, ABackwardsCustomRangeIsUsedForwards) {
   choose_period("Custom Range...");
   EXPECT_EQ(from_shown, QDate(2026, 1, 1));
   EXPECT_EQ(to_shown, QDate(2026, 1, 3));
-  EXPECT_EQ(window->period_cb->currentText(), "Custom Range...");
-  EXPECT_EQ(window->info_lbl->text(), "2026-01-01 → 2026-01-03");
+  EXPECT_EQ(parts().period_cb->currentText(), "Custom Range...");
+  EXPECT_EQ(parts().info_lbl->text(), "2026-01-01 → 2026-01-03");
 }
 
 TEST_F(FilterBarTest, CancellingTheCustomRangeShowsThePeriodAgainAndLoadsNothing) {
@@ -204,26 +204,26 @@ TEST_F(FilterBarTest, CancellingTheCustomRangeShowsThePeriodAgainAndLoadsNothing
     d.reject();
   });
   QSignalSpy loads(&kit::activity(), &kit::Activity::changed);
-  QSignalSpy activated(window->period_cb, &QComboBox::activated);
+  QSignalSpy activated(parts().period_cb, &QComboBox::activated);
   choose_period("Custom Range...");
   // With no range accepted yet the dialog opens on This Month.
   EXPECT_EQ(from_shown, QDate(2026, 1, 1));
-  EXPECT_EQ(window->period_cb->currentText(), "Last 3 Months");
+  EXPECT_EQ(parts().period_cb->currentText(), "Last 3 Months");
   EXPECT_EQ(activated.count(), 1);  // the choice itself, not the going back
   EXPECT_EQ(loads.count(), 0);
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
-  EXPECT_EQ(window->info_lbl->text(), "2025-10-20 → 2026-01-20");
+  EXPECT_EQ(parts().info_lbl->text(), "2025-10-20 → 2026-01-20");
 }
 
 TEST_F(FilterBarTest, PagesGetTheirTwoArgumentShapes) {
-  window->site_cb->setCurrentText("demo");
+  parts().site_cb->setCurrentText("demo");
   settle();
   // Population is built with the hero and database and takes the scope only: the demo site's
   // opponents fill its table.
-  EXPECT_FALSE(window->tab_population->rows().empty());
-  EXPECT_EQ(window->tab_population->table->rowCount(),
-            static_cast<int>(window->tab_population->rows().size()));
-  EXPECT_EQ(window->tab_overview->currency(), "£");
+  EXPECT_FALSE(parts().tab_population->rows().empty());
+  EXPECT_EQ(parts().tab_population->table->rowCount(),
+            static_cast<int>(parts().tab_population->rows().size()));
+  EXPECT_EQ(parts().tab_overview->currency(), "£");
 }
 
 }  // namespace

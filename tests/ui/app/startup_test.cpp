@@ -47,6 +47,7 @@
 #include "ui/dialogs/whats_new_dialog.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/queued_asker.h"
+#include "window_access.h"
 
 namespace quillrake::ui::app {
 namespace {
@@ -153,7 +154,7 @@ class StartupTest : public test::DataHomeTest {
     };
     hooks.on_window_shown = [this](AppWindow& window) {
       shown = true;
-      header = window.header_hands_lbl->text();
+      header = WindowTestAccess::of(window).header_hands_lbl->text();
       window_icon = !window.windowIcon().isNull();
     };
     hooks.run_event_loop = [](AppWindow& window) {

@@ -37,6 +37,7 @@
 #include "ui/pages/results/sessions_tab.h"
 #include "ui/pages/results/tournament_view.h"
 #include "ui/pages/stats/stats_tab.h"
+#include "window_access.h"
 
 /// Test failures show QString values as text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -104,6 +105,14 @@ class WindowTest : public DataHomeTest {
         QTest::qWaitFor([&] { return !ui::kit::has_running_async_work(window.get()); }, LIMIT_MS));
     QCoreApplication::processEvents();
   }
+  /// The window's widgets, and its imports' folder watcher and background importer.
+  ui::app::WindowTestAccess::Parts parts() const { return ui::app::WindowTestAccess::of(*window); }
+  ui::app::LiveFolderWatcher* live_watcher() const {
+    return ui::app::WindowTestAccess::live_watcher(window->imports());
+  }
+  ui::app::BackgroundImporter* importer() const {
+    return ui::app::WindowTestAccess::importer(window->imports());
+  }
   static QStringList items(const QComboBox* combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
@@ -129,7 +138,7 @@ class WindowTest : public DataHomeTest {
   }
   /// The Overview's hands line (its stats box): "Hands: 1,234".
   QString overview_hands() const {
-    return window->tab_overview->stats_box()->row_label(QStringLiteral("hands"))->text();
+    return parts().tab_overview->stats_box()->row_label(QStringLiteral("hands"))->text();
   }
   static QString hands_line(long long n) {
     return QStringLiteral("Hands: ") + QString::fromStdString(base::grouped_int(n));
@@ -137,7 +146,7 @@ class WindowTest : public DataHomeTest {
   /// The Overview's last scope: "hero | first day | last day | stake | site | game type", "all"
   /// for an absent stake or site.
   QString overview_scope() const {
-    const auto& s = window->tab_overview->scope();
+    const auto& s = parts().tab_overview->scope();
     const auto day = [](const base::Date& d) {
       return QString::fromStdString(base::format_date(d));
     };

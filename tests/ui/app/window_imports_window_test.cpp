@@ -104,7 +104,7 @@ class WindowImportsTest : public WindowTest {
            QStringLiteral(" hands loaded");
   }
   void refresh() {
-    QTest::mouseClick(window->refresh_btn, Qt::LeftButton);
+    QTest::mouseClick(parts().refresh_btn, Qt::LeftButton);
     settle();
   }
   const std::vector<std::string> strangers = {"aa11", "bb22"};
@@ -116,7 +116,7 @@ TEST_F(WindowImportsTest, RefreshAsksOnceAboutGgPokersHeroAndNotAgainAfterNotNow
   const fs::path file = folder / "gg.txt";
   append_hands(file, gg_hands(1000, 30, {"Hero", "aa11", "bb22"}));
   const long long before = stored("cash");
-  const QPushButton* button = window->refresh_btn;
+  const QPushButton* button = parts().refresh_btn;
   ButtonWatchingAsker watching(*asker, button);
   asker->queue(kit::Answer::press(QStringLiteral("Not now")));
   refresh();
@@ -124,11 +124,11 @@ TEST_F(WindowImportsTest, RefreshAsksOnceAboutGgPokersHeroAndNotAgainAfterNotNow
   EXPECT_EQ(asker->asked().front().title(), QStringLiteral("New player identity detected"));
   // The button says what is going on while the import runs, and comes back after it.
   EXPECT_EQ(watching.seen, QStringList{QStringLiteral("Checking… (off)")});
-  EXPECT_EQ(window->refresh_btn->text(), QStringLiteral("↻ Refresh"));
-  EXPECT_TRUE(window->refresh_btn->isEnabled());
+  EXPECT_EQ(parts().refresh_btn->text(), QStringLiteral("↻ Refresh"));
+  EXPECT_TRUE(parts().refresh_btn->isEnabled());
   EXPECT_EQ(stored("cash"), before + 30);
   EXPECT_TRUE(recorded(file));
-  EXPECT_EQ(window->header_hands_lbl->text(), header_text(before + 30));
+  EXPECT_EQ(parts().header_hands_lbl->text(), header_text(before + 30));
 
   // More such hands: the name was asked about already.
   append_hands(folder / "gg2.txt", gg_hands(2000, 30, {"Hero", "aa11", "bb22"}));
@@ -172,7 +172,7 @@ TEST_F(WindowImportsTest, RefreshWithoutChangesRecordsAndRefreshesNothingButWatc
   EXPECT_EQ(boxes.shown.size(), 1u);  // and nothing was written
   EXPECT_TRUE(boxes.saying(writing).empty());
   EXPECT_EQ(fingerprints(), known);
-  EXPECT_TRUE(window->imports->_live_watcher->watched_paths().contains(
+  EXPECT_TRUE(live_watcher()->watched_paths().contains(
       QString::fromStdString((folder / "new_sub").string())));
 }
 
@@ -210,8 +210,8 @@ TEST_F(WindowImportsTest, AWriteErrorLeavesTheFileUnrecordedAndGoesToTheCrashHan
       "END;");
   refresh();
   EXPECT_EQ(crashes, 1);
-  EXPECT_EQ(window->refresh_btn->text(), QStringLiteral("↻ Refresh"));
-  EXPECT_TRUE(window->refresh_btn->isEnabled());
+  EXPECT_EQ(parts().refresh_btn->text(), QStringLiteral("↻ Refresh"));
+  EXPECT_TRUE(parts().refresh_btn->isEnabled());
   EXPECT_FALSE(recorded(file));
   EXPECT_EQ(stored(), 240);
 
@@ -228,7 +228,7 @@ TEST_F(WindowImportsTest, PickedFilesAreSummarisedAndNeverRecorded) {
   std::ofstream(picked / "broken.zip", std::ios::binary) << "not a zip at all";
   asker->queue(kit::Answer::choose(QString::fromStdString(picked.string())));
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
-  window->import_folder_action->trigger();
+  parts().import_folder_action->trigger();
   settle();
   ASSERT_EQ(asker->asked().size(), 2u);
   EXPECT_EQ(asker->asked()[0].file.kind, kit::FileKind::folder);
@@ -244,7 +244,7 @@ TEST_F(WindowImportsTest, PickedFilesAreSummarisedAndNeverRecorded) {
   asker->queue(
       kit::Answer::choose(QStringList{QString::fromStdString((picked / "a.txt").string())}));
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
-  window->import_files_action->trigger();
+  parts().import_files_action->trigger();
   settle();
   ASSERT_EQ(asker->asked().size(), 4u);
   EXPECT_EQ(asker->asked()[2].file.kind, kit::FileKind::open_files);
@@ -320,7 +320,7 @@ TEST_F(WindowImportsTest, ManagedFoldersAreSavedAndRefreshed) {
     dialog->list()->addItem(QString::fromStdString(added.string()));
     dialog->accept();
   });
-  window->manage_folders_action->trigger();
+  parts().manage_folders_action->trigger();
   settle();
   EXPECT_TRUE(seen);
   EXPECT_EQ(config::get_hand_history_dirs(), (config::StringList{folder.string(), added.string()}));
@@ -331,11 +331,11 @@ TEST_F(WindowImportsTest, ManagedFoldersAreSavedAndRefreshed) {
 TEST_F(WindowImportsTest, CtrlRRefreshesAndTheBannerButtonsOpenTheirImports) {
   open_window();
   append_hands(folder / "a.txt", gg_hands(1000, 2, {"DemoHero", "aa11"}));
-  Q_EMIT window->refresh_shortcut->activated();
+  Q_EMIT parts().refresh_shortcut->activated();
   settle();
   EXPECT_EQ(stored(), 242);
   asker->queue(kit::Answer::close());
-  QTest::mouseClick(window->banner_import_btn, Qt::LeftButton);
+  QTest::mouseClick(parts().banner_import_btn, Qt::LeftButton);
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Import Hand Files"));
   EXPECT_EQ(asker->asked()[0].file.kind, kit::FileKind::open_files);
@@ -348,7 +348,7 @@ TEST_F(WindowImportsTest, TheHelpMenusReportOpensTheMailWithoutExtraText) {
     return true;
   });
   open_window();
-  window->report_bug_action->trigger();
+  parts().report_bug_action->trigger();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(QString::fromLatin1(opened[0].toEncoded()), bug_report_mail_link());
 }
@@ -377,12 +377,10 @@ class LiveWindowTest : public WindowImportsTest {
   }
   void open_live_window() {
     open_window();
-    finished =
-        std::make_unique<QSignalSpy>(window->imports->_bg_import, &BackgroundImporter::finished);
+    finished = std::make_unique<QSignalSpy>(importer(), &BackgroundImporter::finished);
   }
   bool imports_done(int n) {
-    return QTest::qWaitFor(
-        [&] { return finished->count() >= n && !window->imports->_bg_import->busy(); }, LIMIT_MS);
+    return QTest::qWaitFor([&] { return finished->count() >= n && !importer()->busy(); }, LIMIT_MS);
   }
   std::atomic<double> offset{0.0};
   std::function<WatchBackend*()> make_backend;
@@ -403,7 +401,7 @@ TEST_F(LiveWindowTest, AFileStillBeingWrittenGetsItsLastHandAndItsRecordOnTheRet
   ASSERT_TRUE(imports_done(2));
   EXPECT_EQ(stored(), 243);
   EXPECT_TRUE(recorded(file));
-  EXPECT_EQ(window->header_hands_lbl->text(), header_text(243));
+  EXPECT_EQ(parts().header_hands_lbl->text(), header_text(243));
   EXPECT_FALSE(finished->at(1).at(2).toBool());
 }
 
@@ -414,7 +412,7 @@ TEST_F(LiveWindowTest, ANewSubFolderIsImportedAndThenWatched) {
   append_hands(sub / "t.txt", gg_hands(1000, 2, {"DemoHero", "aa11"}));
   ASSERT_TRUE(imports_done(1));
   EXPECT_EQ(stored(), 242);
-  const QStringList watched = window->imports->_live_watcher->watched_paths();
+  const QStringList watched = live_watcher()->watched_paths();
   EXPECT_TRUE(watched.contains(QString::fromStdString(sub.string())));
   EXPECT_TRUE(watched.contains(QString::fromStdString((sub / "t.txt").string())));
   // Its file is now watched itself: an append is seen.
@@ -425,10 +423,10 @@ TEST_F(LiveWindowTest, ANewSubFolderIsImportedAndThenWatched) {
 
 TEST_F(LiveWindowTest, SwitchedOffLiveRefreshWatchesNothing) {
   open_live_window();
-  EXPECT_FALSE(window->imports->_live_watcher->watched_paths().isEmpty());
+  EXPECT_FALSE(live_watcher()->watched_paths().isEmpty());
   config::set_live_auto_refresh_enabled(false);
-  window->imports->_apply_live_watch_setting();
-  EXPECT_TRUE(window->imports->_live_watcher->watched_paths().isEmpty());
+  window->imports().apply_live_watch_setting();
+  EXPECT_TRUE(live_watcher()->watched_paths().isEmpty());
   // Switched on again, it takes effect when Settings closes, whatever its answer.
   config::set_live_auto_refresh_enabled(true);
   bool seen = false;
@@ -436,12 +434,12 @@ TEST_F(LiveWindowTest, SwitchedOffLiveRefreshWatchesNothing) {
     auto* dialog = qobject_cast<dialogs::SettingsDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     seen = true;
-    EXPECT_TRUE(window->imports->_live_watcher->watched_paths().isEmpty());
+    EXPECT_TRUE(live_watcher()->watched_paths().isEmpty());
     dialog->reject();
   });
   window->open_settings();
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(window->imports->_live_watcher->watched_paths().isEmpty());
+  EXPECT_FALSE(live_watcher()->watched_paths().isEmpty());
 }
 
 TEST_F(LiveWindowTest, ARebuildWaitsForARunningImportAndImportsAChangeMadeMeanwhileAfter) {
@@ -453,19 +451,19 @@ TEST_F(LiveWindowTest, ARebuildWaitsForARunningImportAndImportsAChangeMadeMeanwh
   // A later import (the watcher sees b.txt) may finish while TearDown closes the window: the
   // connection ends with this body, before the locals it writes to.
   QObject scope;
-  QObject::connect(window->imports->_bg_import, &BackgroundImporter::finished, &scope, [&] {
+  QObject::connect(importer(), &BackgroundImporter::finished, &scope, [&] {
     if (!second_change_made) {
       // The rebuild is waiting: a change now must wait for it.
       second_change_made = true;
-      EXPECT_TRUE(window->imports->_bg_import->paused());
+      EXPECT_TRUE(importer()->paused());
       append_hands(folder / "b.txt", gg_hands(2000, 2, {"DemoHero", "aa11"}));
-      window->imports->_bg_import->request();
+      importer()->request();
     } else {
       for (const auto& a : asker->asked()) titles_at_second_finish << a.title();
     }
   });
-  window->imports->_bg_import->request();
-  ASSERT_TRUE(window->imports->_bg_import->busy());
+  importer()->request();
+  ASSERT_TRUE(importer()->busy());
   asker->queue(kit::Answer::press(kit::StandardButton::yes));
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
   window->rebuild_stats_database();
@@ -482,15 +480,15 @@ TEST_F(LiveWindowTest, ClosingWaitsForARunningImportThatThenChangesNothingOnScre
   open_live_window();
   append_hands(folder / "a.txt", gg_hands(1000, 4, {"DemoHero", "aa11"}));
   std::ofstream(folder / "broken.txt") << "Poker Hand #RC9: garbage\n*** SUMMARY ***\n";
-  const QString shown = window->header_hands_lbl->text();
-  window->imports->_bg_import->request();
-  ASSERT_TRUE(window->imports->_bg_import->busy());
+  const QString shown = parts().header_hands_lbl->text();
+  importer()->request();
+  ASSERT_TRUE(importer()->busy());
   window->close();
-  EXPECT_FALSE(window->imports->_bg_import->busy());
+  EXPECT_FALSE(importer()->busy());
   EXPECT_EQ(finished->count(), 1);
   EXPECT_EQ(stored(), 244);  // written all the same
   // Neither the header nor a notice about the broken file.
-  EXPECT_EQ(window->header_hands_lbl->text(), shown);
+  EXPECT_EQ(parts().header_hands_lbl->text(), shown);
   EXPECT_TRUE(asker->asked().empty());
   EXPECT_FALSE(kit::has_running_async_work(window.get()));
 }
@@ -499,7 +497,7 @@ TEST_F(LiveWindowTest, AfterAFailedRestoreANewImporterTakesOver) {
   open_live_window();
   const fs::path broken = home() / "broken.zip";
   std::ofstream(broken, std::ios::binary) << "not a backup";
-  QPointer<BackgroundImporter> before = window->imports->_bg_import;
+  QPointer<BackgroundImporter> before = importer();
   asker->queue(kit::Answer::choose(QString::fromStdString(broken.string())));
   asker->queue(kit::Answer::press(kit::StandardButton::yes));
   asker->queue(kit::Answer::press(QStringLiteral("OK")));
@@ -508,7 +506,7 @@ TEST_F(LiveWindowTest, AfterAFailedRestoreANewImporterTakesOver) {
   EXPECT_EQ(asker->asked()[2].title(), QStringLiteral("Restore Failed"));
   // The closed importer is gone; the one in its place takes imports.
   EXPECT_TRUE(before.isNull());
-  BackgroundImporter* after = window->imports->_bg_import;
+  BackgroundImporter* after = importer();
   ASSERT_NE(after, nullptr);
   EXPECT_FALSE(after->closed());
   offset = 10.0;
@@ -531,17 +529,17 @@ TEST_F(LiveWindowTest, ARefusedWatchShowsTheWarningWhileNoFolderIsMissing) {
   t.make_backend = make_backend;
   set_live_import_timing(t);
   open_live_window();
-  EXPECT_FALSE(window->folder_warning_lbl->isHidden());
-  EXPECT_EQ(window->folder_warning_lbl->text(),
+  EXPECT_FALSE(parts().folder_warning_lbl->isHidden());
+  EXPECT_EQ(parts().folder_warning_lbl->text(),
             QStringLiteral("⚠ Live import can't watch every folder"));
-  EXPECT_EQ(window->folder_warning_lbl->toolTip(),
+  EXPECT_EQ(parts().folder_warning_lbl->toolTip(),
             QStringLiteral("New hands there are still read by ↻ Refresh and at start-up"));
   // A missing folder says so instead.
   config::set_hand_history_dirs({folder.string(), (home() / "gone").string()});
-  window->imports->_apply_live_watch_setting();
-  EXPECT_EQ(window->folder_warning_lbl->text(),
+  window->imports().apply_live_watch_setting();
+  EXPECT_EQ(parts().folder_warning_lbl->text(),
             QStringLiteral("⚠ 1 hand-history folder not found"));
-  EXPECT_EQ(window->folder_warning_lbl->toolTip(),
+  EXPECT_EQ(parts().folder_warning_lbl->toolTip(),
             QStringLiteral("File > Manage Hand History Folders to fix this"));
 }
 
@@ -550,12 +548,12 @@ TEST_F(LiveWindowTest, MoreRecentFilesThanTheCapShowTheWarning) {
     std::ofstream(folder / ("f" + std::to_string(i) + ".txt")) << "x";
   }
   open_live_window();
-  EXPECT_EQ(window->folder_warning_lbl->text(),
+  EXPECT_EQ(parts().folder_warning_lbl->text(),
             QStringLiteral("⚠ Live import can't watch every folder"));
-  EXPECT_FALSE(window->folder_warning_lbl->isHidden());
+  EXPECT_FALSE(parts().folder_warning_lbl->isHidden());
   fs::remove(folder / "f0.txt");
-  window->imports->_apply_live_watch_setting();
-  EXPECT_TRUE(window->folder_warning_lbl->isHidden());
+  window->imports().apply_live_watch_setting();
+  EXPECT_TRUE(parts().folder_warning_lbl->isHidden());
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(WindowToolsTest, ADamagedRestoreSaysSoAndTheWindowKeepsWorking) {
   window->apply_filters();
   settle();
   EXPECT_EQ(overview_hands(), hands_line(hands_until({2026, 1, 20})));
-  EXPECT_EQ(window->header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
+  EXPECT_EQ(parts().header_hands_lbl->text(), "Hero: DemoHero  |  240 hands loaded");
 }
 
 TEST_F(WindowToolsTest, RestoreNeedsAYes) {
@@ -221,7 +221,7 @@ TEST_F(WindowToolsTest, RebuildRecomputesEveryHandAndRefreshes) {
   trigger(*window, "Rebuild Stats Database...");
   EXPECT_EQ(box_texts().back(), "Rebuild Complete: Rebuilt stats for 240 hands.");
   EXPECT_TRUE(no_progress_box_shown(*window));
-  EXPECT_FALSE(window->tab_stats->analysis_paused());
+  EXPECT_FALSE(parts().tab_stats->analysis_paused());
   EXPECT_EQ(crashes, 0);
   settle();
   EXPECT_EQ(overview_hands(), hands_line(hands_until({2026, 1, 20})));
@@ -237,11 +237,11 @@ TEST_F(WindowToolsTest, ARebuildThatFailsStillResumesAndClosesItsBox) {
     db->conn.commit();
   }
   // A mark left by an earlier pause proves the failing path resumes.
-  window->tab_stats->pause_analysis();
+  parts().tab_stats->pause_analysis();
   asker->queue(Answer::press("Yes"));
   trigger(*window, "Rebuild Stats Database...");
   EXPECT_EQ(crashes, 1);
-  EXPECT_FALSE(window->tab_stats->analysis_paused());
+  EXPECT_FALSE(parts().tab_stats->analysis_paused());
   EXPECT_TRUE(no_progress_box_shown(*window));
   EXPECT_EQ(box_texts().size(), 1);  // the question only: no "Rebuild Complete"
 }
@@ -268,7 +268,7 @@ TEST_F(WindowToolsTest, ARebuildWithoutAHeroSaysNothingWasRebuilt) {
                            "rebuild again."));
   EXPECT_EQ(stats_rows(), before);
   EXPECT_TRUE(no_progress_box_shown(*window));
-  EXPECT_FALSE(window->tab_stats->analysis_paused());
+  EXPECT_FALSE(parts().tab_stats->analysis_paused());
   EXPECT_EQ(crashes, 0);
 }
 

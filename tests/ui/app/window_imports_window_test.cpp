@@ -339,6 +339,15 @@ TEST_F(WindowImportsTest, CtrlRRefreshesAndTheBannerButtonsOpenTheirImports) {
   ASSERT_EQ(asker->asked().size(), 1u);
   EXPECT_EQ(asker->asked()[0].title(), QStringLiteral("Import Hand Files"));
   EXPECT_EQ(asker->asked()[0].file.kind, kit::FileKind::open_files);
+  bool managed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<dialogs::HandHistoryDirsDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    managed = !dialog->first_run() && dialog->parent() == window.get();
+    dialog->reject();
+  });
+  QTest::mouseClick(parts().banner_manage_btn, Qt::LeftButton);
+  EXPECT_TRUE(managed);
 }
 
 TEST_F(WindowImportsTest, TheHelpMenusReportOpensTheMailWithoutExtraText) {

@@ -40,7 +40,6 @@
 #include "ui/kit/platform.h"
 #include "ui/kit/progress_box.h"
 #include "ui/kit/theme.h"
-#include "ui/placeholders/tour_overlay.h"
 
 namespace quillrake::ui::app {
 
@@ -499,8 +498,7 @@ int run_startup(const StartupHooks& hooks) {
     if (prepared.first_run) {
       dialogs::GettingStartedDialog welcome(window.get());
       run_dialog(hooks.run_dialog, welcome);
-      window->_tour = new placeholders::TourOverlay(window.get());
-      window->_tour->start();
+      window->take_tour();
     }
 
     // 14. What's new since the version last seen; a first launch only records the version.

@@ -22,6 +22,7 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "ui/app/game_type_toggle.h"
+#include "ui/app/tour_overlay.h"
 #include "ui/app/window_import_glue.h"
 #include "ui/dialogs/update_controller.h"
 #include "ui/kit/activity.h"
@@ -36,7 +37,6 @@
 #include "ui/pages/results/overview_tab.h"
 #include "ui/pages/results/sessions_tab.h"
 #include "ui/pages/stats/stats_tab.h"
-#include "ui/placeholders/tour_overlay.h"
 
 namespace quillrake::ui::app {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -39,10 +40,6 @@ class OverviewTab;
 class SessionsTab;
 }  // namespace quillrake::ui::pages::results
 
-namespace quillrake::ui::placeholders {
-class TourOverlay;
-}  // namespace quillrake::ui::placeholders
-
 namespace quillrake::ui::population {
 class PopulationTab;
 }
@@ -58,6 +55,8 @@ class UpdateController;
 namespace quillrake::ui::app {
 
 class GameTypeToggle;
+class TourOverlay;
+struct TourWindow;
 class WindowImportGlue;
 
 /// The one main window: the header (logo row and filter bar) with its loading strip, the
@@ -96,7 +95,10 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   void open_diagnostics();
   void load_demo_data();
   void getting_started();
+  /// Starts the guided tour; one already running goes on.
   void take_tour();
+  /// What the tour reaches of the window.
+  TourWindow tour_window();
   void about();
 
   bool is_closing() const { return closing_; }
@@ -190,8 +192,8 @@ class AppWindow : public QMainWindow, public kit::AsyncRunner {
   QPushButton* banner_manage_btn_;
   kit::SidebarNav* sidebar_;
   dialogs::UpdateController* updates_;
-  // The running tour overlay, when one was started.
-  placeholders::TourOverlay* _tour = nullptr;
+  /// The tour overlay last started, until it deletes itself.
+  QPointer<TourOverlay> _tour;
 
   // The File menu's imports, Report a Bug and Refresh's shortcut, connected by connect_imports.
   QAction* import_files_action_;

@@ -37,7 +37,6 @@
 #include "ui/kit/guarded.h"
 #include "ui/kit/progress_box.h"
 #include "ui/pages/stats/stats_tab.h"
-#include "ui/placeholders/tour_overlay.h"
 
 namespace quillrake::ui::app {
 
@@ -321,12 +320,6 @@ void AppWindow::load_demo_data() {
 void AppWindow::getting_started() {
   dialogs::GettingStartedDialog dialog(this);
   dialog.exec();
-}
-
-void AppWindow::take_tour() {
-  delete _tour;
-  _tour = new placeholders::TourOverlay(this);
-  _tour->start();
 }
 
 void AppWindow::about() {

@@ -36,7 +36,7 @@ struct WindowTestAccess {
     QAction* manage_folders_action;
     QAction* report_bug_action;
     QShortcut* refresh_shortcut;
-    placeholders::TourOverlay* tour;
+    QPointer<TourOverlay> tour;
   };
 
   static Parts of(const AppWindow& w) {

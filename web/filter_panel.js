@@ -26,7 +26,7 @@ function startFilterPanel(F) {
   const M = FilterModel;
   const BUSY_DELAY_MS = 150;
   const TOAST_MS = 2200;
-  const NAME_LIMIT = 60;
+  const NAME_LIMIT = PAYLOAD.filters.name_limit;
   const MISSING_NOTE = ' of these hands were imported before filters existed, so most filters ' +
     'leave them out. Run Tools \u2192 Rebuild Stats Database once to include them.';
 
@@ -497,7 +497,7 @@ function startFilterPanel(F) {
       input.id = 'save-name';
       input.type = 'text';
       input.placeholder = 'e.g. BTN vs 3-bet';
-      // At most 60 characters, counted as code points.
+      // At most NAME_LIMIT characters, counted as code points as the host cuts them.
       input.addEventListener('input', () => {
         const points = Array.from(input.value);
         if (points.length > NAME_LIMIT) input.value = points.slice(0, NAME_LIMIT).join('');

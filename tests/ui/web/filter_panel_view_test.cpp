@@ -214,7 +214,8 @@ class WebViewFilterPanel : public test::WebViewTest {
               {"missing", 0},
               {"initial", Json::object()},
               {"subject_is_hero", true},
-              {"panel_open", true}};
+              {"panel_open", true},
+              {"name_limit", 60}};
     for (const auto& [k, v] : filters.items()) f[k] = v;
     WebWindowSpec spec;
     spec.size = QSize(1200, 800);
@@ -534,6 +535,18 @@ TEST_F(WebViewFilterPanel, SavingNeedsAFilterAndAName) {
   click(w, "#fp-save");
   js(w, "document.body.dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); 1");
   EXPECT_EQ(js(w, "document.querySelector('.fp-pop') === null").toBool(), true);
+}
+
+TEST_F(WebViewFilterPanel, TheNameLimitComesFromThePayload) {
+  WebWindow* w = open(Json{{"name_limit", 4}});
+  ASSERT_NE(w, nullptr);
+  bring(w);
+  chip(w, "Day", "Tue");
+  click(w, "#fp-save");
+  js(w,
+     "const j = document.getElementById('save-name'); j.value = 'a\\u{1F0A1}bcdef'; "
+     "j.dispatchEvent(new Event('input')); 1");
+  EXPECT_EQ(js_text(w, "document.getElementById('save-name').value"), "a\U0001F0A1bc");
 }
 
 TEST_F(WebViewFilterPanel, HoleCellsPaintOneWayAndBoxesKeepTypedText) {

@@ -11,6 +11,7 @@
 #include "base/json_writer.h"
 #include "test_paths.h"
 #include "ui/web/filter_panel_page.h"
+#include "ui/web/hand_list_web.h"
 #include "ui/web/page_template.h"
 #include "web_view_support.h"
 
@@ -53,10 +54,17 @@ window.Timers = (() => {
 
 // ---- The model -------------------------------------------------------------------------
 
+// What the model takes of the hand-list page's payload: the chart's ranks and its 169 cells.
+Json chart_payload() {
+  const Json head = hand_list_web::page_head(0, "VPIP");
+  return {{"ranks", head.at("ranks")}, {"grid", head.at("grid")}};
+}
+
 class WebViewFilterModel : public test::WebViewTest {};
 
 TEST_F(WebViewFilterModel, RunsTheSharedCases) {
-  const std::string page = test::page_head() + "<body><script>" +
+  const std::string page = test::page_head() + "<body><script>const PAYLOAD = " +
+                           page_json(chart_payload()) + ";\n" +
                            resource_text(":/web/filter_model.js") + "</script></body></html>";
   WebWindow* w = open_page(page);
   ASSERT_NE(w, nullptr);
@@ -139,7 +147,7 @@ TEST_F(WebViewFilterModel, RunsTheSharedCases) {
 // closeRange() (both counted); its stand-in host answers filter_options at once with the
 // payload's "filters" and holds every other call.
 std::string stand_in_page(const Json& filters, int rows) {
-  Json payload = Json::object();
+  Json payload = chart_payload();
   payload["heading_label"] = "VPIP";
   payload["rows"] = Json::array();
   for (int i = 0; i < rows; ++i) payload["rows"].push_back({{"id", "h" + std::to_string(i)}});
@@ -554,6 +562,12 @@ TEST_F(WebViewFilterPanel, HoleCellsPaintOneWayAndBoxesKeepTypedText) {
   ASSERT_NE(w, nullptr);
   bring(w);
   const QString cells = QStringLiteral("document.querySelectorAll('.fp-cell')");
+  // The chart as the payload lays it out: suited above the diagonal, offsuit below it.
+  EXPECT_EQ(js(w, cells + ".length").toInt(), 169);
+  EXPECT_EQ(js_text(w, cells + "[0].textContent"), "AA");
+  EXPECT_EQ(js_text(w, cells + "[13].textContent"), "AKo");
+  EXPECT_EQ(js_text(w, cells + "[60].textContent"), "T6s");
+  EXPECT_EQ(js_text(w, cells + "[168].textContent"), "22");
   js(w, cells + "[1].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0})); " +
             cells + "[2].dispatchEvent(new MouseEvent('mouseenter')); " + cells +
             "[3].dispatchEvent(new MouseEvent('mouseenter')); "

@@ -10,7 +10,7 @@
 //   - range ends are written as the script writes numbers, the hour padded to two characters.
 // The 13x13 chart comes from the page's payload: "ranks" (ace first) and "grid" (its 169
 // notations row by row, as the native chart lays them out).
-const FilterModel = (() => {
+(function () {
   'use strict';
 
   const RANKS = PAYLOAD.ranks;
@@ -292,6 +292,6 @@ const FilterModel = (() => {
     return section.titleKey ? state.def(section.titleKey).label : section.title;
   }
 
-  return Object.freeze({filterDefs, SECTIONS, notation, NOTATIONS, QUICK_PICKS, numberText,
-    rangeDisplay, truth, readTyped, State, sectionTitle});
+  window.FilterModel = Object.freeze({filterDefs, SECTIONS, notation, NOTATIONS, QUICK_PICKS,
+    numberText, rangeDisplay, truth, readTyped, State, sectionTitle});
 })();

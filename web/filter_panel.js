@@ -1,29 +1,29 @@
 // The hand-list window's Filters panel. Runs after the page's own script (and after
-// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el(), showOnly(), frame,
-// headingEl and closeRange(). Controls follow every edit at once; the rows shown and the option
-// counts follow when the host answers, and only the newest answer counts. The panel starts once
-// the host has opened the list's filter session, whose options (the list's stakes, sites and
-// largest pot) it is built from; until then it shows as it was left, busy.
-(() => {
-  'use strict';
-  const early = PAYLOAD.filters || {};
-  const panel = document.getElementById('fpanel');
-  panel.classList.toggle('hidden', early.panel_open === false);
-  document.getElementById('filters-btn').classList.toggle('on', early.panel_open !== false);
-  panel.classList.add('busy');
-  onBridgeReady((bridge) => {
-    const done = () => panel.classList.remove('busy');
-    bridge.filter_options().then((options) => {
-      done();  // from here busy follows the panel's own requests
-      startFilterPanel(options);
-    }, done);
-  });
-})();
+// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el() and, of
+// HandListPage, showOnly(), frame, headingEl and closeRange(). Controls follow every edit at
+// once; the rows shown and the option counts follow when the host answers, and only the newest
+// answer counts. The panel starts once the host has opened the list's filter session, whose
+// options (the list's stakes, sites and largest pot) it is built from; until then it shows as
+// it was left, busy.
+(function () {
+'use strict';
+
+const early = PAYLOAD.filters || {};
+const panel = document.getElementById('fpanel');
+panel.classList.toggle('hidden', early.panel_open === false);
+document.getElementById('filters-btn').classList.toggle('on', early.panel_open !== false);
+panel.classList.add('busy');
+onBridgeReady((bridge) => {
+  const done = () => panel.classList.remove('busy');
+  bridge.filter_options().then((options) => {
+    done();  // from here busy follows the panel's own requests
+    startFilterPanel(options);
+  }, done);
+});
 
 function startFilterPanel(F) {
-  'use strict';
-
   const M = FilterModel;
+  const page = HandListPage;
   const BUSY_DELAY_MS = 150;
   const TOAST_MS = 2200;
   const NAME_LIMIT = PAYLOAD.filters.name_limit;
@@ -346,20 +346,20 @@ function startFilterPanel(F) {
   overlayClear.type = 'button';
   overlayClear.addEventListener('click', clearAll);
   overlay.appendChild(overlayClear);
-  frame.appendChild(overlay);
+  page.frame.appendChild(overlay);
 
   // Shows the rows whose hand id is in `ids` (every row when none) and says how many show.
   function showRows(ids) {
     shownIds = ids;
-    const visible = showOnly(ids);
+    const visible = page.showOnly(ids);
     shown = visible;
-    closeRange();
+    page.closeRange();
     const total = PAYLOAD.count;
     countEl.textContent = '';
     countEl.appendChild(el('b', '', grouped(visible)));
     countEl.appendChild(document.createTextNode(' of ' + grouped(total) + ' hands'));
     const which = visible === total ? total + ' hands' : visible + ' of ' + total + ' hands';
-    headingEl.textContent = PAYLOAD.heading_label + '  \u00b7  ' + which +
+    page.headingEl.textContent = PAYLOAD.heading_label + '  \u00b7  ' + which +
       '  \u00b7  double-click to replay';
     overlay.classList.toggle('show', visible === 0);
   }
@@ -573,3 +573,4 @@ function startFilterPanel(F) {
     apply,
   });
 }
+})();

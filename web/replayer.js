@@ -71,13 +71,6 @@
   const playBtn = $("play");
   const selectEl = $("hand-select");
 
-  function el(tag, cls, text) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
   function hand() { return payload.hands[handIndex] || null; }
   function lastStep() { const h = hand(); return h ? h.events_count - 1 : -1; }
 
@@ -618,9 +611,9 @@
     const w2 = ctx.measureText(second).width;
     const x0 = Math.trunc(cx - (w1 + w2) / 2);
     const base = Math.trunc(cy + 50 + 26);
-    ctx.fillStyle = "#e6edf3";
+    ctx.fillStyle = paletteColor("--text");
     ctx.fillText(first, x0, base);
-    ctx.fillStyle = "#3fb950";
+    ctx.fillStyle = paletteColor("--green");
     ctx.fillText(second, x0 + w1, base);
     ctx.restore();
   }
@@ -1066,39 +1059,23 @@
   }
 
   // ---- tool tips ----
-  const tipEl = $("tip");
+  const tip = makeTip($("tip"), (tipEl) => {
+    if (motion) tipEl.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 120 });
+  });
   let tipTarget = null;
-  let tipTimer = null;
   let pointer = { x: 0, y: 0 };
-  function hideTip() {
-    if (tipTimer !== null) timers.clearTimeout(tipTimer);
-    tipTimer = null;
-    tipEl.style.display = "none";
-  }
   document.addEventListener("mousemove", (ev) => {
     pointer = { x: ev.clientX, y: ev.clientY };
     const target = ev.target instanceof Element ? ev.target.closest("[data-tip]") : null;
     if (target === tipTarget) return;
-    hideTip();
+    tip.hide();
     tipTarget = target;
     if (!target) return;
-    tipTimer = timers.setTimeout(() => {
-      tipTimer = null;
-      if (!tipTarget || !tipTarget.dataset.tip) return;
-      tipEl.textContent = tipTarget.dataset.tip;
-      // 12 right of and 18 below the pointer, moved left and up as far as it takes to keep 4 px
-      // from the window's right and bottom edges (the First and Last tips sit by both).
-      tipEl.style.left = "0px";
-      tipEl.style.top = "0px";
-      tipEl.style.display = "block";
-      const left = Math.min(pointer.x + 12, window.innerWidth - tipEl.offsetWidth - 4);
-      const top = Math.min(pointer.y + 18, window.innerHeight - tipEl.offsetHeight - 4);
-      tipEl.style.left = Math.max(0, left) + "px";
-      tipEl.style.top = Math.max(0, top) + "px";
-      if (motion) tipEl.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 120 });
-    }, TIP_DELAY_MS);
+    // Shown where the pointer is by then, for the element it is still over.
+    tip.later(() => (tipTarget && tipTarget.dataset.tip
+      ? { text: tipTarget.dataset.tip, x: pointer.x, y: pointer.y } : null), TIP_DELAY_MS);
   });
-  document.addEventListener("mouseleave", () => { hideTip(); tipTarget = null; });
+  document.addEventListener("mouseleave", () => { tip.hide(); tipTarget = null; });
 
   // ---- start ----
   $("first").appendChild(mediaGlyph("first"));

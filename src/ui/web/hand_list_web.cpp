@@ -258,6 +258,10 @@ base::Json page_head(size_t count, std::string_view stat_label) {
   out["all_label"] = std::string(display::ALL_POSITIONS_LABEL);
   out["ranks"] = std::move(ranks);
   out["grid"] = std::move(grid);
+  out["grid_colors"] = {{"cell", display::GRID_CELL_BG},
+                        {"seen", display::GRID_SEEN_TARGET},
+                        {"seen_text", display::GRID_SEEN_FG},
+                        {"unseen_text", display::GRID_UNSEEN_FG}};
   out["range_tooltip"] = std::string(display::RANGE_TOOLTIP);
   out["qt_advances"] = display::advances_json();
   out["qt_kerning"] = display::kerning_json();

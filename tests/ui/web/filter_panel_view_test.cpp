@@ -20,38 +20,6 @@ namespace {
 
 using base::Json;
 
-QString fake_timers() {
-  return QStringLiteral(R"JS(
-window.Timers = (() => {
-  let now = 0, nextId = 1;
-  const tasks = new Map();
-  const add = (fn, ms) => { const id = nextId++; tasks.set(id, {fn, at: now + ms}); return id; };
-  return {
-    setTimeout: (fn, ms) => add(fn, ms || 0),
-    clearTimeout: (id) => tasks.delete(id),
-    setInterval: () => 0,
-    clearInterval: () => {},
-    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
-    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
-    now: () => now,
-    reducedMotion: () => true,
-    advance(ms) {
-      const end = now + ms;
-      for (;;) {
-        let due = null;
-        for (const [id, t] of tasks) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
-        if (!due) break;
-        now = due[1].at;
-        tasks.delete(due[0]);
-        due[1].fn();
-      }
-      now = end;
-    },
-  };
-})();
-)JS");
-}
-
 // ---- The model -------------------------------------------------------------------------
 
 // What the model takes of the hand-list page's payload: the chart's ranks and its 169 cells.
@@ -63,8 +31,8 @@ Json chart_payload() {
 class WebViewFilterModel : public test::WebViewTest {};
 
 TEST_F(WebViewFilterModel, RunsTheSharedCases) {
-  const std::string page = test::page_head() + "<body><script>const PAYLOAD = " +
-                           page_json(chart_payload()) + ";\n" +
+  const std::string page = test::page_head() +
+                           "<body><script>const PAYLOAD = " + page_json(chart_payload()) + ";\n" +
                            resource_text(":/web/filter_model.js") + "</script></body></html>";
   WebWindow* w = open_page(page);
   ASSERT_NE(w, nullptr);
@@ -143,9 +111,9 @@ TEST_F(WebViewFilterModel, RunsTheSharedCases) {
 // ---- The panel on a stand-in page ------------------------------------------------------
 
 // A page with what the hand-list page offers the panel: the payload (with its "count"), el(),
-// showOnly() over its rows, rowsComplete(), the table frame, the heading, restripe() and
-// closeRange() (both counted); its stand-in host answers filter_options at once with the
-// payload's "filters" and holds every other call.
+// and as HandListPage showOnly() over its rows, complete(), the table frame, the heading,
+// restripe() and closeRange() (both counted); its stand-in host answers filter_options at once with
+// the payload's "filters" and holds every other call.
 std::string stand_in_page(const Json& filters, int rows) {
   Json payload = chart_payload();
   payload["heading_label"] = "VPIP";
@@ -162,14 +130,9 @@ std::string stand_in_page(const Json& filters, int rows) {
          "</div><div id=\"layout\">" + texts.panel +
          "<div id=\"main\"><div id=\"active\"></div><div id=\"wrap\" tabindex=\"0\"><div "
          "id=\"body\"></div></div></div></div><div id=\"tip\"></div>"
-         "<script src=\"quillrake:/web/timers.js\"></script><script>const PAYLOAD = " +
+         "<script src=\"quillrake:/web/timers.js\"></script>"
+         "<script src=\"quillrake:/web/page_kit.js\"></script><script>const PAYLOAD = " +
          page_json(payload) + R"JS(;
-function el(tag, cls, text) {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined && text !== null) e.textContent = text;
-  return e;
-}
 const frame = document.getElementById('wrap');
 const headingEl = document.getElementById('heading');
 const rowEls = PAYLOAD.rows.map((r) => {
@@ -191,6 +154,7 @@ function showOnly(ids) {
   restripe();
   return shown;
 }
+window.HandListPage = {showOnly, frame, headingEl, restripe, closeRange, complete: rowsComplete};
 // The stand-in host: each call waits until the test answers it.
 window.calls = [];
 const held = (name) => (...args) => new Promise((resolve, reject) => {
@@ -228,7 +192,7 @@ class WebViewFilterPanel : public test::WebViewTest {
     WebWindowSpec spec;
     spec.size = QSize(1200, 800);
     // Script errors are kept for the tests to look at.
-    spec.test_scripts = {fake_timers(),
+    spec.test_scripts = {test::fake_timers(),
                          "window.addEventListener('error', (e) => { window.__err = e.message + "
                          "' @' + e.lineno; });"};
     return open_page(stand_in_page(f, rows), spec);

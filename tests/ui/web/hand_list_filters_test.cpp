@@ -146,7 +146,7 @@ TEST_F(HandListFilters, SavedFiltersThroughTheHost) {
 TEST_F(HandListFilters, TheChildsPageCarriesThePanel) {
   const ChildWindow child = child_window(launch());
   for (const char* part :
-       {"id=\"fpanel\"", "id=\"filters-btn\"", "const FilterModel", "#fpanel {"}) {
+       {"id=\"fpanel\"", "id=\"filters-btn\"", "window.FilterModel = ", "#fpanel {"}) {
     EXPECT_NE(child.page.find(part), std::string::npos) << part;
   }
   // The button sits in the top strip before the Range Grid button, the panel first in #layout.

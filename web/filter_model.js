@@ -33,7 +33,8 @@
   function filterDefs(subjectIsHero, potMax, stakes, sites) {
     const pick = (hero, other) => (subjectIsHero ? hero : other);
     return [
-      {key: 'played', kind: 'toggle', label: pick('I played the hand', 'Played the hand'), options: []},
+      {key: 'played', kind: 'toggle', label: pick('I played the hand', 'Played the hand'),
+        options: []},
       setDef('pos', pick('Hero position', 'Player position'), POSITIONS),
       setDef('vpos', pick('Villain position', 'Opponent position'), POSITIONS),
       setDef('vact', 'Their action', [['open', 'Opened'], ['limp', 'Limped'], ['call', 'Called'],

@@ -178,7 +178,9 @@ function startFilterPanel(F) {
       fill.style.width = (Math.max(0, Math.min(v.high, def.max) - from) / span * 100) + '%';
       slider.classList.toggle('idle', !state.isActive(def.key));
       if (document.activeElement !== low) low.value = v.low > def.min ? M.numberText(v.low) : '';
-      if (document.activeElement !== high) high.value = v.high < def.max ? M.numberText(v.high) : '';
+      if (document.activeElement !== high) {
+        high.value = v.high < def.max ? M.numberText(v.high) : '';
+      }
     });
     return slider;
   }

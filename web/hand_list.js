@@ -268,9 +268,10 @@ const FILL_MARGIN = 10;
 /// Shows the rows in and near the frame's visible part; the elements of the rows that left it
 /// go. Each shown row k sits 30·k below the body's top, so the stripes fall as before.
 function fillVisible() {
-  const first = Math.max(0, Math.floor((frame.scrollTop - HEADER_HEIGHT) / ROW_HEIGHT) - FILL_MARGIN);
+  const top = Math.floor((frame.scrollTop - HEADER_HEIGHT) / ROW_HEIGHT);
+  const first = Math.max(0, top - FILL_MARGIN);
   const last = Math.min(shownList.length - 1,
-      Math.ceil((frame.scrollTop + frame.clientHeight) / ROW_HEIGHT) + FILL_MARGIN);
+    Math.ceil((frame.scrollTop + frame.clientHeight) / ROW_HEIGHT) + FILL_MARGIN);
   const next = new Map();
   const rows = document.createDocumentFragment();
   for (let k = first; k <= last; k += 1) {
@@ -754,7 +755,9 @@ function seenColor(count, max) {
 function caveat(seen, shown, mixed) {
   let text = `${seen} of ${shown} hand(s) here had visible cards — not this player's true ` +
       'range, just what we\'ve actually seen.';
-  if (mixed) text += ' Hands span every position, not just one — a range is normally position-specific.';
+  if (mixed) {
+    text += ' Hands span every position, not just one — a range is normally position-specific.';
+  }
   return text + ' Click a cell to replay its hand(s).';
 }
 

@@ -9,6 +9,7 @@ deps:
 
 format-check: deps
 	bash scripts/check-format.sh
+	bash scripts/check-web.sh
 
 build-release: deps
 	cmake --preset release

@@ -103,3 +103,21 @@ if ! fonts_present; then
   mkdir -p "$(dirname "$FONT_DIR")"
   mv "$work/out" "$FONT_DIR"
 fi
+
+# The checker of web/ (scripts/check-web.sh): ESLint and its rules at the versions and integrity
+# hashes of scripts/web-lint/package-lock.json, installed whole into .deps/web-lint or not at all.
+LINT_SRC="$(cd "$(dirname "$0")" && pwd)/web-lint"
+LINT_DIR="$(dirname "$FONT_DIR")/web-lint"
+lint_present() {
+  cmp -s "$LINT_SRC/package-lock.json" "$LINT_DIR/package-lock.json" &&
+    [ -x "$LINT_DIR/node_modules/.bin/eslint" ]
+}
+if ! lint_present; then
+  mkdir -p "$(dirname "$LINT_DIR")"
+  lint_work="$(mktemp -d "$LINT_DIR.XXXXXX")"
+  trap 'rm -rf "${work:-}" "$lint_work"' EXIT
+  cp "$LINT_SRC/package.json" "$LINT_SRC/package-lock.json" "$lint_work/"
+  (cd "$lint_work" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline --loglevel=error)
+  rm -rf "$LINT_DIR"
+  mv "$lint_work" "$LINT_DIR"
+fi

@@ -8,10 +8,12 @@
 //   - no key is hidden;
 //   - a number typed into a range box is read from the leading number of the text;
 //   - range ends are written as the script writes numbers, the hour padded to two characters.
-const FilterModel = (() => {
+// The 13x13 chart comes from the page's payload: "ranks" (ace first) and "grid" (its 169
+// notations row by row, as the native chart lays them out).
+(function () {
   'use strict';
 
-  const RANKS = 'AKQJT98765432';
+  const RANKS = PAYLOAD.ranks;
   const POSITIONS = [['UTG', 'UTG'], ['MP', 'MP'], ['CO', 'CO'], ['BTN', 'BTN'], ['SB', 'SB'],
     ['BB', 'BB']];
   const EFF_MAX = 250;
@@ -31,7 +33,8 @@ const FilterModel = (() => {
   function filterDefs(subjectIsHero, potMax, stakes, sites) {
     const pick = (hero, other) => (subjectIsHero ? hero : other);
     return [
-      {key: 'played', kind: 'toggle', label: pick('I played the hand', 'Played the hand'), options: []},
+      {key: 'played', kind: 'toggle', label: pick('I played the hand', 'Played the hand'),
+        options: []},
       setDef('pos', pick('Hero position', 'Player position'), POSITIONS),
       setDef('vpos', pick('Villain position', 'Opponent position'), POSITIONS),
       setDef('vact', 'Their action', [['open', 'Opened'], ['limp', 'Limped'], ['call', 'Called'],
@@ -80,14 +83,8 @@ const FilterModel = (() => {
     {title: 'Stakes, site & time', keys: ['stakes', 'sites', 'days', 'hours'], open: false},
   ];
 
-  function notation(row, column) {
-    const a = RANKS[row];
-    const b = RANKS[column];
-    if (row === column) return a + a;
-    return row < column ? a + b + 's' : b + a + 'o';
-  }
-  const NOTATIONS = [];
-  for (let i = 0; i < 13; i += 1) for (let j = 0; j < 13; j += 1) NOTATIONS.push(notation(i, j));
+  const NOTATIONS = Object.freeze(PAYLOAD.grid.slice());
+  const notation = (row, column) => NOTATIONS[row * RANKS.length + column];
 
   const rank = (c) => RANKS.indexOf(c);
   const QUICK_PICKS = [
@@ -296,6 +293,6 @@ const FilterModel = (() => {
     return section.titleKey ? state.def(section.titleKey).label : section.title;
   }
 
-  return Object.freeze({filterDefs, SECTIONS, notation, NOTATIONS, QUICK_PICKS, numberText,
-    rangeDisplay, truth, readTyped, State, sectionTitle});
+  window.FilterModel = Object.freeze({filterDefs, SECTIONS, notation, NOTATIONS, QUICK_PICKS,
+    numberText, rangeDisplay, truth, readTyped, State, sectionTitle});
 })();

@@ -1,32 +1,32 @@
 // The hand-list window's Filters panel. Runs after the page's own script (and after
-// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el(), showOnly(), frame,
-// headingEl and closeRange(). Controls follow every edit at once; the rows shown and the option
-// counts follow when the host answers, and only the newest answer counts. The panel starts once
-// the host has opened the list's filter session, whose options (the list's stakes, sites and
-// largest pot) it is built from; until then it shows as it was left, busy.
-(() => {
-  'use strict';
-  const early = PAYLOAD.filters || {};
-  const panel = document.getElementById('fpanel');
-  panel.classList.toggle('hidden', early.panel_open === false);
-  document.getElementById('filters-btn').classList.toggle('on', early.panel_open !== false);
-  panel.classList.add('busy');
-  onBridgeReady((bridge) => {
-    const done = () => panel.classList.remove('busy');
-    bridge.filter_options().then((options) => {
-      done();  // from here busy follows the panel's own requests
-      startFilterPanel(options);
-    }, done);
-  });
-})();
+// filter_model.js) and uses what the page offers it: PAYLOAD, api(), el() and, of
+// HandListPage, showOnly(), frame, headingEl and closeRange(). Controls follow every edit at
+// once; the rows shown and the option counts follow when the host answers, and only the newest
+// answer counts. The panel starts once the host has opened the list's filter session, whose
+// options (the list's stakes, sites and largest pot) it is built from; until then it shows as
+// it was left, busy.
+(function () {
+'use strict';
+
+const early = PAYLOAD.filters || {};
+const panel = document.getElementById('fpanel');
+panel.classList.toggle('hidden', early.panel_open === false);
+document.getElementById('filters-btn').classList.toggle('on', early.panel_open !== false);
+panel.classList.add('busy');
+onBridgeReady((bridge) => {
+  const done = () => panel.classList.remove('busy');
+  bridge.filter_options().then((options) => {
+    done();  // from here busy follows the panel's own requests
+    startFilterPanel(options);
+  }, done);
+});
 
 function startFilterPanel(F) {
-  'use strict';
-
   const M = FilterModel;
+  const page = HandListPage;
   const BUSY_DELAY_MS = 150;
   const TOAST_MS = 2200;
-  const NAME_LIMIT = 60;
+  const NAME_LIMIT = PAYLOAD.filters.name_limit;
   const MISSING_NOTE = ' of these hands were imported before filters existed, so most filters ' +
     'leave them out. Run Tools \u2192 Rebuild Stats Database once to include them.';
 
@@ -178,7 +178,9 @@ function startFilterPanel(F) {
       fill.style.width = (Math.max(0, Math.min(v.high, def.max) - from) / span * 100) + '%';
       slider.classList.toggle('idle', !state.isActive(def.key));
       if (document.activeElement !== low) low.value = v.low > def.min ? M.numberText(v.low) : '';
-      if (document.activeElement !== high) high.value = v.high < def.max ? M.numberText(v.high) : '';
+      if (document.activeElement !== high) {
+        high.value = v.high < def.max ? M.numberText(v.high) : '';
+      }
     });
     return slider;
   }
@@ -346,20 +348,20 @@ function startFilterPanel(F) {
   overlayClear.type = 'button';
   overlayClear.addEventListener('click', clearAll);
   overlay.appendChild(overlayClear);
-  frame.appendChild(overlay);
+  page.frame.appendChild(overlay);
 
   // Shows the rows whose hand id is in `ids` (every row when none) and says how many show.
   function showRows(ids) {
     shownIds = ids;
-    const visible = showOnly(ids);
+    const visible = page.showOnly(ids);
     shown = visible;
-    closeRange();
+    page.closeRange();
     const total = PAYLOAD.count;
     countEl.textContent = '';
     countEl.appendChild(el('b', '', grouped(visible)));
     countEl.appendChild(document.createTextNode(' of ' + grouped(total) + ' hands'));
     const which = visible === total ? total + ' hands' : visible + ' of ' + total + ' hands';
-    headingEl.textContent = PAYLOAD.heading_label + '  \u00b7  ' + which +
+    page.headingEl.textContent = PAYLOAD.heading_label + '  \u00b7  ' + which +
       '  \u00b7  double-click to replay';
     overlay.classList.toggle('show', visible === 0);
   }
@@ -497,7 +499,7 @@ function startFilterPanel(F) {
       input.id = 'save-name';
       input.type = 'text';
       input.placeholder = 'e.g. BTN vs 3-bet';
-      // At most 60 characters, counted as code points.
+      // At most NAME_LIMIT characters, counted as code points as the host cuts them.
       input.addEventListener('input', () => {
         const points = Array.from(input.value);
         if (points.length > NAME_LIMIT) input.value = points.slice(0, NAME_LIMIT).join('');
@@ -573,3 +575,4 @@ function startFilterPanel(F) {
     apply,
   });
 }
+})();

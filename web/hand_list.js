@@ -14,11 +14,13 @@
 // elements of the part of it in view, remade as it scrolls, so a list of a million rows costs
 // the screenful it shows. Stripes come from the body's own bands.
 //
-// What the filter panel's script (placed after this one) may use: PAYLOAD, api(), el(),
-// rowId(i), rowCount(), rowsComplete(), showOnly(ids) (shows only the rows whose hand id is in
-// the set, those still to come too; null shows every row; returns how many rows of the whole
-// list show), frame (the table frame), headingEl, restripe() and closeRange(). The page fires
-// "rowscomplete" on window once every row is in.
+// What the filter panel's script (placed after this one) may use: PAYLOAD, api(), el(), and of
+// HandListPage rowId(i), rowCount(), complete(), showOnly(ids) (shows only the rows whose hand id
+// is in the set, those still to come too; null shows every row; returns how many rows of the
+// whole list show), frame (the table frame), headingEl, restripe() and closeRange(). The page
+// fires "rowscomplete" on window once every row is in. The body sits at the margin of its
+// wrapper.
+(function () {
 'use strict';
 
 performance.mark('hand-list-script');
@@ -39,8 +41,10 @@ const HEADER_HEIGHT = 42;
 const ROW_HEIGHT = 30;
 const TIP_DELAY_MS = 700;
 const NO_POSITION = '\u2014';
-const GRID_BASE = [0x21, 0x26, 0x2d];
-const GRID_TARGET = [0x3f, 0xb9, 0x50];
+const GRID_COLORS = PAYLOAD.grid_colors;
+const channels = (hex) => [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+const GRID_BASE = channels(GRID_COLORS.cell);
+const GRID_TARGET = channels(GRID_COLORS.seen);
 
 // Where a row's values sit among its ROW_INTS.
 const ROW_INTS = COLS.length + 4;
@@ -64,14 +68,6 @@ const rangeBtn = document.getElementById('range-btn');
 const exportBtn = document.getElementById('export-btn');
 const tipEl = document.getElementById('tip');
 const loadingEl = document.getElementById('loading');
-
-/// An element of `tag` with an optional class and an optional text (set as text).
-function el(tag, cls, text) {
-  const node = document.createElement(tag);
-  if (cls) node.className = cls;
-  if (text !== undefined && text !== null) node.textContent = text;
-  return node;
-}
 
 function slot(i, at) {
   const part = parts[partOf[i]];
@@ -272,9 +268,10 @@ const FILL_MARGIN = 10;
 /// Shows the rows in and near the frame's visible part; the elements of the rows that left it
 /// go. Each shown row k sits 30·k below the body's top, so the stripes fall as before.
 function fillVisible() {
-  const first = Math.max(0, Math.floor((frame.scrollTop - HEADER_HEIGHT) / ROW_HEIGHT) - FILL_MARGIN);
+  const top = Math.floor((frame.scrollTop - HEADER_HEIGHT) / ROW_HEIGHT);
+  const first = Math.max(0, top - FILL_MARGIN);
   const last = Math.min(shownList.length - 1,
-      Math.ceil((frame.scrollTop + frame.clientHeight) / ROW_HEIGHT) + FILL_MARGIN);
+    Math.ceil((frame.scrollTop + frame.clientHeight) / ROW_HEIGHT) + FILL_MARGIN);
   const next = new Map();
   const rows = document.createDocumentFragment();
   for (let k = first; k <= last; k += 1) {
@@ -758,7 +755,9 @@ function seenColor(count, max) {
 function caveat(seen, shown, mixed) {
   let text = `${seen} of ${shown} hand(s) here had visible cards — not this player's true ` +
       'range, just what we\'ve actually seen.';
-  if (mixed) text += ' Hands span every position, not just one — a range is normally position-specific.';
+  if (mixed) {
+    text += ' Hands span every position, not just one — a range is normally position-specific.';
+  }
   return text + ' Click a cell to replay its hand(s).';
 }
 
@@ -784,12 +783,14 @@ function shownGrid() {
   const mixed = positions.size >= 2;
   const cells = GRID_CELLS.map((n) => {
     const list = ids.get(n);
-    if (!list) return {n, bg: '#21262d', fg: '#8b949e', bold: false, tip: n, ids: []};
+    if (!list) {
+      return {n, bg: GRID_COLORS.cell, fg: GRID_COLORS.unseen_text, bold: false, tip: n, ids: []};
+    }
     const count = list.length;
     return {
       n,
       bg: seenColor(count, max),
-      fg: '#05130a',
+      fg: GRID_COLORS.seen_text,
       bold: true,
       tip: `${n} — seen ${count}x — click to replay ${count === 1 ? 'hand' : 'hands'}`,
       ids: list,
@@ -907,43 +908,17 @@ exportBtn.addEventListener('click', () => {
 // ---------------------------------------------------------------------------------------------
 // Tool tips.
 
-let tipTimer = null;
-
-function hideTip() {
-  if (tipTimer !== null) {
-    Timers.clearTimeout(tipTimer);
-    tipTimer = null;
-  }
-  tipEl.classList.remove('on');
-  tipEl.style.display = 'none';
-}
-
-function showTip(text, x, y) {
-  tipEl.textContent = text;
-  tipEl.style.display = 'block';
-  tipEl.style.left = '0px';
-  tipEl.style.top = '0px';
-  const width = tipEl.offsetWidth;
-  const height = tipEl.offsetHeight;
-  const left = Math.min(x + 12, window.innerWidth - 4 - width);
-  const top = Math.min(y + 18, window.innerHeight - 4 - height);
-  tipEl.style.left = `${Math.max(0, left)}px`;
-  tipEl.style.top = `${Math.max(0, top)}px`;
-  Timers.requestAnimationFrame(() => tipEl.classList.add('on'));
-}
+// Fades in through its "on" class.
+const tip = makeTip(tipEl, () => Timers.requestAnimationFrame(() => tipEl.classList.add('on')));
+const hideTip = tip.hide;
 
 document.addEventListener('mouseover', (event) => {
   hideTip();
   const holder = event.target.closest ? event.target.closest('[data-tip]') : null;
   // While the shown-hands grid is open, only its own cells give tips: it lies over the rest.
   if (!holder || (rangePop && !rangePop.contains(holder))) return;
-  const text = holder.dataset.tip;
-  const x = event.clientX;
-  const y = event.clientY;
-  tipTimer = Timers.setTimeout(() => {
-    tipTimer = null;
-    showTip(text, x, y);
-  }, TIP_DELAY_MS);
+  const shown = {text: holder.dataset.tip, x: event.clientX, y: event.clientY};
+  tip.later(() => shown, TIP_DELAY_MS);
 });
 
 document.addEventListener('mouseleave', hideTip);
@@ -965,6 +940,12 @@ window.HandListPage = Object.freeze({
   rowElement,
   setHidden,
   complete: rowsComplete,
+  rowCount,
+  showOnly,
+  frame,
+  headingEl,
+  restripe,
+  closeRange,
   waiting: () => Array.from(waiting.keys()),
   exportsRunning: () => exportsRunning,
   state: () => ({
@@ -981,3 +962,4 @@ showLoading();
 restripe();
 if (rowsComplete()) finishLoading();
 else loadRows();
+})();

@@ -59,6 +59,13 @@ std::optional<Json> read_panels() {
 
 }  // namespace
 
+std::string cut_saved_name(std::string_view name) {
+  size_t cut = 0;
+  for (size_t n = 0; n < SAVED_NAME_LIMIT && cut < name.size(); ++n)
+    base::next_code_point(name, cut);
+  return std::string(name.substr(0, cut));
+}
+
 fs::path saved_filters_path() { return fixed_profile_dir() / "saved_filters.json"; }
 fs::path panel_state_path() { return fixed_profile_dir() / "filter_panels.json"; }
 

@@ -19,6 +19,13 @@ struct SavedFilter {
   bool operator==(const SavedFilter&) const = default;
 };
 
+/// The most a saved filter's name holds, in code points; the windows cut what is typed to it.
+inline constexpr size_t SAVED_NAME_LIMIT = 60;
+
+/// The first SAVED_NAME_LIMIT code points of the UTF-8 text `name` (an invalid subpart counts
+/// as one).
+std::string cut_saved_name(std::string_view name);
+
 std::filesystem::path saved_filters_path();
 std::filesystem::path panel_state_path();
 

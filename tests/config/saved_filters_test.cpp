@@ -30,6 +30,41 @@ class SavedFiltersTest : public DataHomeTest {
   }
 };
 
+// A name is cut to its first 60 code points, never inside one, whatever their width in bytes.
+struct NameCut {
+  const char* name;
+  std::string typed;
+  std::string kept;
+};
+void PrintTo(const NameCut& c, std::ostream* os) { *os << c.name; }
+
+std::string times(int n, std::string_view piece) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+class NameCutTest : public testing::TestWithParam<NameCut> {};
+
+TEST_P(NameCutTest, KeepsTheFirstSixtyCodePoints) {
+  EXPECT_EQ(cut_saved_name(GetParam().typed), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameCutTest,
+    testing::Values(NameCut{"empty", "", ""}, NameCut{"short", "BTN vs 3-bet", "BTN vs 3-bet"},
+                    NameCut{"exactly60", std::string(60, 'a'), std::string(60, 'a')},
+                    NameCut{"ascii61", std::string(61, 'a'), std::string(60, 'a')},
+                    NameCut{"twoByte", times(61, "\u00e9"), times(60, "\u00e9")},
+                    NameCut{"fourByte", times(70, "\U0001F0A1"), times(60, "\U0001F0A1")},
+                    // 59 letters, then a four-byte card: the card is the sixtieth and stays whole.
+                    NameCut{"lastIsWide", std::string(59, 'a') + "\U0001F0A1b",
+                            std::string(59, 'a') + "\U0001F0A1"},
+                    // A stray byte counts as one, as the page's count of the text does.
+                    NameCut{"invalidByte", "\xff" + std::string(60, 'a'),
+                            "\xff" + std::string(59, 'a')}),
+    [](const testing::TestParamInfo<NameCut>& cut) { return std::string(cut.param.name); });
+
 TEST_F(SavedFiltersTest, NoFilesGiveEmptyListAndCallerDefaults) {
   EXPECT_TRUE(load_saved_filters().empty());
   EXPECT_TRUE(get_panel_open("hand_list", true));

@@ -111,15 +111,6 @@ QFrame* rule() {
   return line;
 }
 
-// The first `limit` code points of `text`.
-QString first_code_points(const QString& text, int limit) {
-  const std::string utf8 = text.toStdString();
-  if (static_cast<int>(base::code_point_count(utf8)) <= limit) return text;
-  std::size_t pos = 0;
-  for (int n = 0; n < limit; ++n) base::next_code_point(utf8, pos);
-  return QString::fromStdString(utf8.substr(0, pos));
-}
-
 }  // namespace
 
 FilterPanel::FilterPanel(bool subject_is_hero, std::set<std::string> hidden, CountSaved count_saved,
@@ -643,10 +634,10 @@ void FilterPanel::open_save() {
   name->setFixedHeight(30);
   holder_row->addWidget(name);
   pop->box()->addWidget(holder);
-  // At most 60 characters, counted as code points rather than UTF-16 units.
   connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
-    const QString cut = first_code_points(text, NAME_LIMIT);
-    if (cut != text) name->setText(cut);
+    const std::string utf8 = text.toStdString();
+    const std::string cut = config::cut_saved_name(utf8);
+    if (cut.size() != utf8.size()) name->setText(QString::fromStdString(cut));
   });
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(4, 8, 4, 0);

@@ -102,8 +102,6 @@ class FilterPanel : public QFrame {
     QWidget* body = nullptr;
   };
   SectionParts section(int index) const;
-  /// The rows of the saved-filters pop-over's name box.
-  static constexpr int NAME_LIMIT = 60;
   static constexpr int TOAST_MS = 2200;
 
  Q_SIGNALS:

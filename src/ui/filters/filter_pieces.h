@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/kit/theme.h"
+
 class QVBoxLayout;
 
 // The palette, the font rule and the small pieces the Filters panel is built from. The panel
@@ -16,23 +18,25 @@ class QVBoxLayout;
 // sizes and colours as its style block.
 namespace quillrake::ui::filters {
 
-// The palette of the filter widgets ("#rrggbb"); the first eight match the application theme.
-inline constexpr const char* BG = "#0d1117";
-inline constexpr const char* BG2 = "#161b22";
-inline constexpr const char* BG3 = "#21262d";
-inline constexpr const char* BORDER = "#30363d";
-inline constexpr const char* TEXT = "#e6edf3";
-inline constexpr const char* DIM = "#8b949e";
-inline constexpr const char* FAINT = "#6e7681";
-inline constexpr const char* ACCENT = "#1f6feb";
-inline constexpr const char* ACCENT2 = "#388bfd";
+// The palette of the filter widgets: the application theme's colours and the few shades the
+// panel adds to them.
+using kit::ACCENT;
+using kit::ACCENT2;
+using kit::BG;
+using kit::BG2;
+using kit::BG3;
+using kit::BORDER;
+using kit::DIM;
+using kit::TEXT;
+/// Faint marks: counts, idle slider handles, unticked edges, the least of the labels.
+inline constexpr const char* FAINT = kit::HANDLE_PRESSED;
 inline constexpr const char* LINK = "#58a6ff";
 /// The edge of a hovered control.
-inline constexpr const char* HOVER_EDGE = "#484f58";
+inline constexpr const char* HOVER_EDGE = kit::OUTLINE_HOVER_EDGE;
 /// Position colours of the checked BTN, SB and BB chips.
-inline constexpr const char* POS_BTN = "#e3b341";
-inline constexpr const char* POS_SB = "#58a6ff";
-inline constexpr const char* POS_BB = "#f85149";
+inline constexpr const char* POS_BTN = kit::YELLOW;
+inline constexpr const char* POS_SB = LINK;
+inline constexpr const char* POS_BB = kit::RED;
 
 /// `name` with its alpha set to `opacity` (0 to 1).
 QColor at(const char* name, double opacity);

@@ -98,6 +98,7 @@ std::string build_html(std::string_view title, long long n_hands, const base::Js
                            {"grid", page_json_ascii(layout_json())},
                            {"gto_mix", page_json_ascii(clean_mix(gto_mix))},
                            {"actual_mix", page_json_ascii(clean_mix(actual_mix))},
+                           {"palette_css", resource_text(":/web/palette.css")},
                            {"common_css", resource_text(":/web/common.css")},
                            {"timers_js", resource_text(":/web/timers.js")},
                            {"range_grid_js", resource_text(":/web/range_grid.js")},

@@ -258,6 +258,10 @@ base::Json page_head(size_t count, std::string_view stat_label) {
   out["all_label"] = std::string(display::ALL_POSITIONS_LABEL);
   out["ranks"] = std::move(ranks);
   out["grid"] = std::move(grid);
+  out["grid_colors"] = {{"cell", display::GRID_CELL_BG},
+                        {"seen", display::GRID_SEEN_TARGET},
+                        {"seen_text", display::GRID_SEEN_FG},
+                        {"unseen_text", display::GRID_UNSEEN_FG}};
   out["range_tooltip"] = std::string(display::RANGE_TOOLTIP);
   out["qt_advances"] = display::advances_json();
   out["qt_kerning"] = display::kerning_json();
@@ -476,6 +480,7 @@ OpenList open_list(const base::Json& data) {
       initial != data.end() && initial->is_object() ? *initial : base::Json::object();
   filters["subject_is_hero"] = hero == data.end() || !hero->is_boolean() || hero->get<bool>();
   filters["panel_open"] = config::get_panel_open(PANEL_NAME, true);
+  filters["name_limit"] = config::SAVED_NAME_LIMIT;
   out.head["filters"] = std::move(filters);
   return out;
 }
@@ -759,11 +764,7 @@ std::string name_of(const base::Json& name) {
 base::Json HandListApi::saved_filters() { return filters_json(config::load_saved_filters()); }
 
 base::Json HandListApi::save_filter(const base::Json& name, const base::Json& spec) {
-  const std::string text = name_of(name);
-  size_t cut = 0;
-  for (size_t n = 0; n < SAVED_NAME_LIMIT && cut < text.size(); ++n)
-    base::next_code_point(text, cut);
-  const std::string kept = text.substr(0, cut);
+  const std::string kept = config::cut_saved_name(name_of(name));
   if (base::trim(kept).empty()) throw std::invalid_argument("a saved filter needs a name");
   const base::Json stored = spec.is_object() ? spec : base::Json::object();
   return filters_json(config::save_filter(kept, stored));

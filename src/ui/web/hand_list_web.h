@@ -192,8 +192,6 @@ std::shared_ptr<core::display::HandListTable> load_table(const base::Json& data)
 /// panel named "hand_list" was left open (true when never stored).
 base::Json filters_entry(const filters::FilterSessionOptions& options, const base::Json& data);
 
-/// The most a saved filter's name holds, in characters.
-inline constexpr size_t SAVED_NAME_LIMIT = 60;
 /// The panel's remembered state is stored under this name.
 inline constexpr std::string_view PANEL_NAME = "hand_list";
 
@@ -288,7 +286,7 @@ class HandListApi : public BridgeHost {
   std::vector<long long> spec_counts(const base::Json& specs);
   /// The saved filters as [{"name", "spec"}].
   static base::Json saved_filters();
-  /// Saves `spec` ({} when null) under the first SAVED_NAME_LIMIT characters of `name`; returns
+  /// Saves `spec` ({} when null) under `name` cut by config::cut_saved_name(); returns
   /// the new list. Throws std::invalid_argument for a name that is not text or is blank.
   static base::Json save_filter(const base::Json& name, const base::Json& spec);
   /// Deletes the saved filter of exactly that name; returns the new list.

@@ -11,6 +11,7 @@
 #include "base/json_writer.h"
 #include "test_paths.h"
 #include "ui/web/filter_panel_page.h"
+#include "ui/web/hand_list_web.h"
 #include "ui/web/page_template.h"
 #include "web_view_support.h"
 
@@ -19,44 +20,19 @@ namespace {
 
 using base::Json;
 
-QString fake_timers() {
-  return QStringLiteral(R"JS(
-window.Timers = (() => {
-  let now = 0, nextId = 1;
-  const tasks = new Map();
-  const add = (fn, ms) => { const id = nextId++; tasks.set(id, {fn, at: now + ms}); return id; };
-  return {
-    setTimeout: (fn, ms) => add(fn, ms || 0),
-    clearTimeout: (id) => tasks.delete(id),
-    setInterval: () => 0,
-    clearInterval: () => {},
-    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
-    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
-    now: () => now,
-    reducedMotion: () => true,
-    advance(ms) {
-      const end = now + ms;
-      for (;;) {
-        let due = null;
-        for (const [id, t] of tasks) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
-        if (!due) break;
-        now = due[1].at;
-        tasks.delete(due[0]);
-        due[1].fn();
-      }
-      now = end;
-    },
-  };
-})();
-)JS");
-}
-
 // ---- The model -------------------------------------------------------------------------
+
+// What the model takes of the hand-list page's payload: the chart's ranks and its 169 cells.
+Json chart_payload() {
+  const Json head = hand_list_web::page_head(0, "VPIP");
+  return {{"ranks", head.at("ranks")}, {"grid", head.at("grid")}};
+}
 
 class WebViewFilterModel : public test::WebViewTest {};
 
 TEST_F(WebViewFilterModel, RunsTheSharedCases) {
-  const std::string page = test::page_head() + "<body><script>" +
+  const std::string page = test::page_head() +
+                           "<body><script>const PAYLOAD = " + page_json(chart_payload()) + ";\n" +
                            resource_text(":/web/filter_model.js") + "</script></body></html>";
   WebWindow* w = open_page(page);
   ASSERT_NE(w, nullptr);
@@ -135,11 +111,11 @@ TEST_F(WebViewFilterModel, RunsTheSharedCases) {
 // ---- The panel on a stand-in page ------------------------------------------------------
 
 // A page with what the hand-list page offers the panel: the payload (with its "count"), el(),
-// showOnly() over its rows, rowsComplete(), the table frame, the heading, restripe() and
-// closeRange() (both counted); its stand-in host answers filter_options at once with the
-// payload's "filters" and holds every other call.
+// and as HandListPage showOnly() over its rows, complete(), the table frame, the heading,
+// restripe() and closeRange() (both counted); its stand-in host answers filter_options at once with
+// the payload's "filters" and holds every other call.
 std::string stand_in_page(const Json& filters, int rows) {
-  Json payload = Json::object();
+  Json payload = chart_payload();
   payload["heading_label"] = "VPIP";
   payload["rows"] = Json::array();
   for (int i = 0; i < rows; ++i) payload["rows"].push_back({{"id", "h" + std::to_string(i)}});
@@ -154,14 +130,9 @@ std::string stand_in_page(const Json& filters, int rows) {
          "</div><div id=\"layout\">" + texts.panel +
          "<div id=\"main\"><div id=\"active\"></div><div id=\"wrap\" tabindex=\"0\"><div "
          "id=\"body\"></div></div></div></div><div id=\"tip\"></div>"
-         "<script src=\"quillrake:/web/timers.js\"></script><script>const PAYLOAD = " +
+         "<script src=\"quillrake:/web/timers.js\"></script>"
+         "<script src=\"quillrake:/web/page_kit.js\"></script><script>const PAYLOAD = " +
          page_json(payload) + R"JS(;
-function el(tag, cls, text) {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined && text !== null) e.textContent = text;
-  return e;
-}
 const frame = document.getElementById('wrap');
 const headingEl = document.getElementById('heading');
 const rowEls = PAYLOAD.rows.map((r) => {
@@ -183,6 +154,7 @@ function showOnly(ids) {
   restripe();
   return shown;
 }
+window.HandListPage = {showOnly, frame, headingEl, restripe, closeRange, complete: rowsComplete};
 // The stand-in host: each call waits until the test answers it.
 window.calls = [];
 const held = (name) => (...args) => new Promise((resolve, reject) => {
@@ -214,12 +186,13 @@ class WebViewFilterPanel : public test::WebViewTest {
               {"missing", 0},
               {"initial", Json::object()},
               {"subject_is_hero", true},
-              {"panel_open", true}};
+              {"panel_open", true},
+              {"name_limit", 60}};
     for (const auto& [k, v] : filters.items()) f[k] = v;
     WebWindowSpec spec;
     spec.size = QSize(1200, 800);
     // Script errors are kept for the tests to look at.
-    spec.test_scripts = {fake_timers(),
+    spec.test_scripts = {test::fake_timers(),
                          "window.addEventListener('error', (e) => { window.__err = e.message + "
                          "' @' + e.lineno; });"};
     return open_page(stand_in_page(f, rows), spec);
@@ -536,11 +509,29 @@ TEST_F(WebViewFilterPanel, SavingNeedsAFilterAndAName) {
   EXPECT_EQ(js(w, "document.querySelector('.fp-pop') === null").toBool(), true);
 }
 
+TEST_F(WebViewFilterPanel, TheNameLimitComesFromThePayload) {
+  WebWindow* w = open(Json{{"name_limit", 4}});
+  ASSERT_NE(w, nullptr);
+  bring(w);
+  chip(w, "Day", "Tue");
+  click(w, "#fp-save");
+  js(w,
+     "const j = document.getElementById('save-name'); j.value = 'a\\u{1F0A1}bcdef'; "
+     "j.dispatchEvent(new Event('input')); 1");
+  EXPECT_EQ(js_text(w, "document.getElementById('save-name').value"), "a\U0001F0A1bc");
+}
+
 TEST_F(WebViewFilterPanel, HoleCellsPaintOneWayAndBoxesKeepTypedText) {
   WebWindow* w = open();
   ASSERT_NE(w, nullptr);
   bring(w);
   const QString cells = QStringLiteral("document.querySelectorAll('.fp-cell')");
+  // The chart as the payload lays it out: suited above the diagonal, offsuit below it.
+  EXPECT_EQ(js(w, cells + ".length").toInt(), 169);
+  EXPECT_EQ(js_text(w, cells + "[0].textContent"), "AA");
+  EXPECT_EQ(js_text(w, cells + "[13].textContent"), "AKo");
+  EXPECT_EQ(js_text(w, cells + "[60].textContent"), "T6s");
+  EXPECT_EQ(js_text(w, cells + "[168].textContent"), "22");
   js(w, cells + "[1].dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0})); " +
             cells + "[2].dispatchEvent(new MouseEvent('mouseenter')); " + cells +
             "[3].dispatchEvent(new MouseEvent('mouseenter')); "

@@ -178,7 +178,7 @@ TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAll
     EXPECT_EQ(js(list, "HandListPage.cellText(3, 5)").toString().isEmpty(), false);
 
     // A scroll brings the rows it reaches.
-    js(list, "frame.scrollTop = 42 + 400 * 30; 1");
+    js(list, "HandListPage.frame.scrollTop = 42 + 400 * 30; 1");
     EXPECT_TRUE(wait_until(list, "HandListPage.rowElement(400) !== null"));
 
     // The Filters panel answers: the 3-bet pots among the rows in so far show alone.

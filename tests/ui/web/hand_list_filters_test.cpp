@@ -75,9 +75,10 @@ TEST_F(HandListFilters, ThePanelsOptionsComeOnceTheSessionIsOpen) {
   config::set_panel_open("hand_list", false);
   const Json data = launch(Json{{"pos", {"BTN"}}});
   // What the panel needs at once rides in the page's head.
-  EXPECT_EQ(
-      open_list(data).head.at("filters"),
-      (Json{{"initial", {{"pos", {"BTN"}}}}, {"subject_is_hero", true}, {"panel_open", false}}));
+  EXPECT_EQ(open_list(data).head.at("filters"), (Json{{"initial", {{"pos", {"BTN"}}}},
+                                                      {"subject_is_hero", true},
+                                                      {"panel_open", false},
+                                                      {"name_limit", 60}}));
   const Json f = host_of(data)->filter_options();
   EXPECT_EQ(f.at("stakes"), Json::array({"$0.50/$1.00"}));
   EXPECT_EQ(f.at("sites"), Json::array({Json::array({"pokerstars", "PokerStars"})}));
@@ -145,7 +146,7 @@ TEST_F(HandListFilters, SavedFiltersThroughTheHost) {
 TEST_F(HandListFilters, TheChildsPageCarriesThePanel) {
   const ChildWindow child = child_window(launch());
   for (const char* part :
-       {"id=\"fpanel\"", "id=\"filters-btn\"", "const FilterModel", "#fpanel {"}) {
+       {"id=\"fpanel\"", "id=\"filters-btn\"", "window.FilterModel = ", "#fpanel {"}) {
     EXPECT_NE(child.page.find(part), std::string::npos) << part;
   }
   // The button sits in the top strip before the Range Grid button, the panel first in #layout.

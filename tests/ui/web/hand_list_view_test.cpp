@@ -91,24 +91,6 @@ Fixture fixture_payload(const std::vector<FixtureRow>& rows, const std::string& 
   return out;
 }
 
-// Timers the test runs itself; animation frames run at once; reduced motion unless asked.
-constexpr const char* FAKE_TIMERS = R"(
-  window.fakeTimers = {next: 1, pending: new Map()};
-  window.Timers = {
-    setTimeout: (fn, ms) => { const id = fakeTimers.next++; fakeTimers.pending.set(id, {fn, ms}); return id; },
-    clearTimeout: (id) => { fakeTimers.pending.delete(id); },
-    setInterval: () => 0, clearInterval: () => {},
-    requestAnimationFrame: (fn) => { fn(0); return 0; }, cancelAnimationFrame: () => {},
-    now: () => 0,
-    reducedMotion: () => true,
-  };
-  window.runTimers = () => {
-    const due = Array.from(fakeTimers.pending.values());
-    fakeTimers.pending.clear();
-    due.forEach((t) => t.fn());
-    return due.map((t) => t.ms).join(',');
-  };)";
-
 // A bridge with the page's three calls, recording what the page asked, and the page's rows from
 // the table it is given, served whole.
 class StubBridge : public BridgeHost {
@@ -174,7 +156,9 @@ class WebViewHandList : public test::WebViewTest {
     spec.title = QString::fromStdString(fixture.head.at("title").get<std::string>());
     spec.size = CONTENT_SIZE;
     spec.bridge = bridge_;
-    if (fake_timers) spec.test_scripts = {FAKE_TIMERS};
+    test::FakeTimers timers;
+    timers.immediate_frames = true;  // a tip fades in at once
+    if (fake_timers) spec.test_scripts = {test::fake_timers(timers)};
     WebWindow* w = open_page(build_html(fixture.head), spec);
     if (w != nullptr) {
       EXPECT_TRUE(wait_until(w, "api() !== null && HandListPage.complete()"));
@@ -197,8 +181,9 @@ class WebViewHandList : public test::WebViewTest {
                                  mods + "}))"));
   }
   void key(WebWindow* w, const std::string& name, const std::string& mods = "") {
-    js(w, QString::fromStdString("frame.dispatchEvent(new KeyboardEvent('keydown', {key: '" + name +
-                                 "', bubbles: true, cancelable: true" + mods + "}))"));
+    js(w, QString::fromStdString(
+              "HandListPage.frame.dispatchEvent(new KeyboardEvent('keydown', {key: '" + name +
+              "', bubbles: true, cancelable: true" + mods + "}))"));
   }
   std::string selected(WebWindow* w) {
     return js_text(w, "HandListPage.state().selected.map((i) => HandListPage.rowId(i)).join(' ')");
@@ -327,7 +312,7 @@ TEST_F(WebViewHandList, SelectionWithShiftCtrlAndCtrlA) {
   EXPECT_EQ(selected(w), "r1 r4 r5 r6 r7");
   mouse_down(w, 0);
   EXPECT_EQ(selected(w), "r0");
-  EXPECT_TRUE(js(w, "document.activeElement === frame").toBool());
+  EXPECT_TRUE(js(w, "document.activeElement === HandListPage.frame").toBool());
   key(w, "a", ", ctrlKey: true");
   EXPECT_EQ(selected(w), "r0 r1 r2 r4 r5 r6 r7");
   EXPECT_EQ(js_text(w, "String(HandListPage.state().current)"), "0");
@@ -347,9 +332,10 @@ TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
   ASSERT_NE(w, nullptr);
   // A frame whose inner height holds 15 rows under the header.
   js(w,
-     "frame.style.flex = 'none'; frame.style.height = (42 + 15 * 30 + 2 + "
-     "(frame.offsetHeight - frame.clientHeight - 2)) + 'px';");
-  const int inner = js(w, "frame.clientHeight").toInt();
+     "HandListPage.frame.style.flex = 'none'; HandListPage.frame.style.height = (42 + 15 * 30 + 2 "
+     "+ "
+     "(HandListPage.frame.offsetHeight - HandListPage.frame.clientHeight - 2)) + 'px';");
+  const int inner = js(w, "HandListPage.frame.clientHeight").toInt();
   ASSERT_GE(inner - 42, 450);
   ASSERT_LT(inner - 42, 480);
   EXPECT_EQ(js(w, "HandListPage.pageStep()").toInt(), 14);
@@ -374,29 +360,31 @@ TEST_F(WebViewHandList, KeysMoveOverShownRowsAndPageStepsFillTheFrame) {
   // The current row scrolled into view: the end's bottom at the frame's bottom edge.
   key(w, "End");
   EXPECT_EQ(js_text(w,
-                    "(() => { const f = frame.getBoundingClientRect(); const r = "
+                    "(() => { const f = HandListPage.frame.getBoundingClientRect(); const r = "
                     "HandListPage.rowElement(59).getBoundingClientRect(); return "
-                    "String(Math.round(r.bottom - (f.top + frame.clientTop + "
-                    "frame.clientHeight))); })()"),
+                    "String(Math.round(r.bottom - (f.top + HandListPage.frame.clientTop + "
+                    "HandListPage.frame.clientHeight))); })()"),
             "0");
   key(w, "Home");
-  EXPECT_EQ(js(w, "frame.scrollTop").toInt(), 0);
+  EXPECT_EQ(js(w, "HandListPage.frame.scrollTop").toInt(), 0);
   // A hidden current row counts as none; moves skip hidden rows.
   js(w, "HandListPage.setHidden([0, 2], true);");
   key(w, "ArrowDown");
   EXPECT_EQ(selected(w), "r1");
   key(w, "ArrowDown");
   EXPECT_EQ(selected(w), "r3");
-  EXPECT_FALSE(js(w,
-                  "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
-                  "cancelable: true}); frame.dispatchEvent(e); return !e.defaultPrevented; "
-                  "})()")
-                   .toBool());
+  EXPECT_FALSE(
+      js(w,
+         "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
+         "cancelable: true}); HandListPage.frame.dispatchEvent(e); return !e.defaultPrevented; "
+         "})()")
+          .toBool());
   // With no row shown nothing moves and nothing is suppressed.
   js(w, "HandListPage.setHidden([...Array(60).keys()], true)");
   EXPECT_TRUE(js(w,
                  "(() => { const e = new KeyboardEvent('keydown', {key: 'ArrowDown', "
-                 "cancelable: true}); frame.dispatchEvent(e); return !e.defaultPrevented; })()")
+                 "cancelable: true}); HandListPage.frame.dispatchEvent(e); return "
+                 "!e.defaultPrevented; })()")
                   .toBool());
 }
 
@@ -443,7 +431,7 @@ TEST_F(WebViewHandList, TextsShowAsTextAndLongOnesAreCutWithTheirTip) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(js_text(w, "document.title"), label + " \u2014 2 hands");
   EXPECT_EQ(w->windowTitle().toStdString(), label + " \u2014 2 hands");
-  EXPECT_EQ(js_text(w, "headingEl.textContent"),
+  EXPECT_EQ(js_text(w, "HandListPage.headingEl.textContent"),
             label + "  \u00b7  2 hands  \u00b7  double-click to replay");
   const QString cell = "HandListPage.rowElement(0).children[%1]";
   EXPECT_EQ(js_text(w, cell.arg(16) + ".textContent"), "<b>x</b>");
@@ -524,8 +512,8 @@ TEST_F(WebViewHandList, GridCountsShownRowsAndReplaysACell) {
   ASSERT_TRUE(test::wait_for([&] { return bridge_->calls().size() == 1; }, 30000));
   EXPECT_EQ(bridge_->calls()[0].first, "replay_many");
   EXPECT_EQ(bridge_->calls()[0].second, base::read_json(R"([["a", "b"]])"));
-  // closeRange() is the panel's way to close it.
-  js(w, "document.getElementById('range-btn').click(); closeRange();");
+  // HandListPage.closeRange() is the panel's way to close it.
+  js(w, "document.getElementById('range-btn').click(); HandListPage.closeRange();");
   EXPECT_EQ(js(w, "document.querySelectorAll('#range-pop').length").toInt(), 0);
 }
 
@@ -552,7 +540,7 @@ TEST_F(WebViewHandList, TheRangeGridButtonsTipNeverCoversItsPopup) {
   EXPECT_NE(js_text(w, "document.getElementById('tip').textContent").find("AKs"),
             std::string::npos);
   // Closed again, the button gives its tip as before.
-  js(w, "closeRange()");
+  js(w, "HandListPage.closeRange()");
   js(w, over_button + "; runTimers()");
   EXPECT_TRUE(js(w, tip_shown).toBool());
 }
@@ -567,14 +555,14 @@ TEST_F(WebViewHandList, PopupAndMessageBoxStayInsideTheWindow) {
   EXPECT_EQ(js(w, "document.getElementById('range-pop').offsetWidth").toInt(), 432);
   EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.left"), "1068px");
   EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.top"), "49px");
-  js(w, "closeRange()");
+  js(w, "HandListPage.closeRange()");
   // In a window smaller than the popup it stops at the left and top edges.
   w->resize(400, 300);
   ASSERT_TRUE(wait_until(w, "innerWidth === 400 && innerHeight === 300"));
   js(w, "document.getElementById('range-btn').click()");
   EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.left"), "0px");
   EXPECT_EQ(js_text(w, "document.getElementById('range-pop').style.top"), "0px");
-  js(w, "closeRange()");
+  js(w, "HandListPage.closeRange()");
   w->resize(CONTENT_SIZE);
   ASSERT_TRUE(wait_until(w, "innerWidth === 1500"));
 
@@ -731,7 +719,7 @@ TEST_F(WebViewHandList, ALargeListHasElementsOnlyForTheRowsInView) {
   EXPECT_EQ(js(w, "HandListPage.rowElement(0).children.length").toInt(), 22);
   EXPECT_TRUE(js(w, "HandListPage.rowElement(2000) === null").toBool());
   EXPECT_LT(js(w, "document.querySelectorAll('#body .row').length").toInt(), 60);
-  js(w, "frame.scrollTop = 42 + 2000 * 30;");
+  js(w, "HandListPage.frame.scrollTop = 42 + 2000 * 30;");
   EXPECT_TRUE(wait_until(w, "HandListPage.rowElement(2000) !== null"));
   EXPECT_EQ(js_text(w, "HandListPage.rowElement(2000).children[3].textContent"), "$+0.00");
   EXPECT_EQ(js(w, "HandListPage.rowElement(2000).querySelectorAll('.b').length").toInt(), 2);

@@ -148,11 +148,11 @@ TEST(HandListHead, CarriesTheListsFactsButNoRow) {
   const base::Json head = page_head(3, "Fold to 3-Bet");
   std::vector<std::string> keys;
   for (const auto& [key, value] : head.items()) keys.push_back(key);
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"title", "heading", "heading_label", "count", "columns",
-                                      "widths", "card_cols", "amount_cols", "date_col", "stake_col",
-                                      "position_col", "position_order", "all_label", "ranks",
-                                      "grid", "range_tooltip", "qt_advances", "qt_kerning"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"title", "heading", "heading_label", "count", "columns",
+                                            "widths", "card_cols", "amount_cols", "date_col",
+                                            "stake_col", "position_col", "position_order",
+                                            "all_label", "ranks", "grid", "grid_colors",
+                                            "range_tooltip", "qt_advances", "qt_kerning"}));
   EXPECT_EQ(head.at("title"), "Fold to 3-Bet \u2014 3 hands");
   EXPECT_EQ(head.at("heading"), "FOLD TO 3-BET  \u00b7  3 hands  \u00b7  double-click to replay");
   EXPECT_EQ(head.at("heading_label"), "FOLD TO 3-BET");
@@ -179,6 +179,9 @@ TEST(HandListHead, CarriesTheListsFactsButNoRow) {
   EXPECT_EQ(head.at("grid").at(13), "AKo");
   EXPECT_EQ(head.at("grid").at(14), "KK");
   EXPECT_EQ(head.at("grid").at(168), "22");
+  EXPECT_EQ(head.at("grid_colors"),
+            base::read_json(R"({"cell": "#21262d", "seen": "#3fb950", "seen_text": "#05130a", )"
+                            R"("unseen_text": "#8b949e"})"));
   EXPECT_EQ(head.at("range_tooltip"), std::string(core::display::RANGE_TOOLTIP));
   EXPECT_EQ(head.at("qt_advances"), core::display::advances_json());
   EXPECT_EQ(head.at("qt_kerning"), core::display::kerning_json());

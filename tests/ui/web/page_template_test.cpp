@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <QDirIterator>
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "analysis/hand_builder.h"
 #include "test_paths.h"
+#include "ui/kit/theme.h"
 #include "web_test_env.h"
 
 namespace quillrake::ui::web {
@@ -108,6 +111,81 @@ TEST(PageResources, EveryPageCarriesThePolicy) {
     EXPECT_LT(text.find(tag), head_end) << path.toStdString();
   }
   EXPECT_GE(pages, 1);
+}
+
+// The pages' palette is written from the theme at build time: each colour under its constant's
+// name.
+TEST(PageResources, ThePaletteHoldsEveryThemeColour) {
+  const std::string css = resource_text(":/web/palette.css");
+  const std::pair<const char*, const char*> colours[] = {
+      {"--bg", kit::BG},
+      {"--bg2", kit::BG2},
+      {"--bg3", kit::BG3},
+      {"--accent", kit::ACCENT},
+      {"--accent2", kit::ACCENT2},
+      {"--green", kit::GREEN},
+      {"--red", kit::RED},
+      {"--orange", kit::ORANGE},
+      {"--yellow", kit::YELLOW},
+      {"--pink", kit::PINK},
+      {"--text", kit::TEXT},
+      {"--dim", kit::DIM},
+      {"--border", kit::BORDER},
+      {"--solid-pressed", kit::SOLID_PRESSED},
+      {"--outline-hover-edge", kit::OUTLINE_HOVER_EDGE},
+      {"--outline-pressed", kit::OUTLINE_PRESSED},
+      {"--handle-pressed", kit::HANDLE_PRESSED},
+      {"--white", kit::WHITE},
+  };
+  EXPECT_EQ(css.rfind(":root {", css.find("--")), css.find(":root {"));
+  for (const auto& [name, value] : colours) {
+    EXPECT_NE(css.find("  " + std::string(name) + ": " + value + ";\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(static_cast<size_t>(std::count(css.begin(), css.end(), ';')), std::size(colours));
+}
+
+// Every page takes the palette before its own sheets, and no page, sheet or script writes a
+// theme colour itself (white stays free: the replayer draws white pictures).
+TEST(PageResources, PagesTakeThePaletteAndWriteNoThemeColour) {
+  const char* theme[] = {kit::BG,
+                         kit::BG2,
+                         kit::BG3,
+                         kit::ACCENT,
+                         kit::ACCENT2,
+                         kit::GREEN,
+                         kit::RED,
+                         kit::ORANGE,
+                         kit::YELLOW,
+                         kit::PINK,
+                         kit::TEXT,
+                         kit::DIM,
+                         kit::BORDER,
+                         kit::SOLID_PRESSED,
+                         kit::OUTLINE_HOVER_EDGE,
+                         kit::OUTLINE_PRESSED,
+                         kit::HANDLE_PRESSED};
+  int files = 0;
+  QDirIterator it(QStringLiteral(":/web"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path == QStringLiteral(":/web/palette.css")) continue;
+    ++files;
+    const QString text = QString::fromStdString(resource_text(path.toStdString()));
+    for (const char* colour : theme) {
+      EXPECT_FALSE(text.contains(QLatin1String(colour), Qt::CaseInsensitive))
+          << path.toStdString() << " writes " << colour;
+    }
+    if (!path.endsWith(QStringLiteral(".html"))) continue;
+    const qsizetype palette = text.contains(QStringLiteral("{{common_css}}"))
+                                  ? text.indexOf(QStringLiteral("{{palette_css}}"))
+                                  : text.indexOf(QStringLiteral("quillrake:/web/palette.css"));
+    const qsizetype common = text.contains(QStringLiteral("{{common_css}}"))
+                                 ? text.indexOf(QStringLiteral("{{common_css}}"))
+                                 : text.indexOf(QStringLiteral("quillrake:/web/common.css"));
+    EXPECT_GE(palette, 0) << path.toStdString();
+    EXPECT_LT(palette, common) << path.toStdString();
+  }
+  EXPECT_GE(files, 10);
 }
 
 }  // namespace

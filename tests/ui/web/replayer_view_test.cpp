@@ -22,40 +22,6 @@ namespace {
 using base::Json;
 using core::replay::ReplayerSettings;
 
-// Timers the test advances: Timers.advance(ms) runs every due task in time order.
-QString fake_timers(bool reduced_motion) {
-  return QStringLiteral(R"JS(
-window.Timers = (() => {
-  let now = 0, nextId = 1;
-  const tasks = new Map();
-  const add = (fn, ms, every) => { const id = nextId++; tasks.set(id, {fn, at: now + ms, every}); return id; };
-  return {
-    setTimeout: (fn, ms) => add(fn, ms || 0, 0),
-    clearTimeout: (id) => tasks.delete(id),
-    setInterval: (fn, ms) => add(fn, ms, ms),
-    clearInterval: (id) => tasks.delete(id),
-    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
-    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
-    now: () => now,
-    reducedMotion: () => %1,
-    advance(ms) {
-      const end = now + ms;
-      for (;;) {
-        let due = null;
-        for (const [id, t] of tasks) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
-        if (!due) break;
-        now = due[1].at;
-        if (due[1].every) due[1].at += due[1].every; else tasks.delete(due[0]);
-        due[1].fn();
-      }
-      now = end;
-    },
-  };
-})();
-)JS")
-      .arg(reduced_motion ? "true" : "false");
-}
-
 class WebViewReplayer : public test::WebViewTest {
  protected:
   // With `whole` false the page is left as it is before it has read the whole payload: the
@@ -67,7 +33,9 @@ class WebViewReplayer : public test::WebViewTest {
     const Json payload = core::replay::build_payload(hands_, "Hero", start, settings);
     WebWindowSpec spec;
     spec.size = size;
-    spec.test_scripts = {fake_timers(reduced_motion)};
+    test::FakeTimers timers;
+    timers.reduced_motion = reduced_motion;
+    spec.test_scripts = {test::fake_timers(timers)};
     std::string page = build_html(payload);
     if (!whole) {
       const std::string take = "<script>replayerTakeWholePayload();</script>";

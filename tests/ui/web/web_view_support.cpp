@@ -106,11 +106,60 @@ std::vector<ui::web::WebWindow*> shown_web_windows() {
   return out;
 }
 
+QString fake_timers(const FakeTimers& options) {
+  return QStringLiteral(R"JS(
+window.Timers = (() => {
+  let now = 0, nextId = 1;
+  const tasks = new Map();
+  const add = (fn, ms, every) => {
+    const id = nextId++;
+    tasks.set(id, {fn, ms: ms || 0, at: now + (ms || 0), every});
+    return id;
+  };
+  return {
+    setTimeout: (fn, ms) => add(fn, ms, 0),
+    clearTimeout: (id) => tasks.delete(id),
+    setInterval: (fn, ms) => add(fn, ms, ms),
+    clearInterval: (id) => tasks.delete(id),
+    requestAnimationFrame: %2,
+    cancelAnimationFrame: %3,
+    now: () => now,
+    reducedMotion: () => %1,
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let due = null;
+        for (const [id, t] of tasks) if (t.at <= end && (!due || t.at < due[1].at)) due = [id, t];
+        if (!due) break;
+        now = due[1].at;
+        if (due[1].every) due[1].at += due[1].every; else tasks.delete(due[0]);
+        due[1].fn();
+      }
+      now = end;
+    },
+    runAll() {
+      const due = Array.from(tasks.entries());
+      for (const [id, t] of due) if (!t.every) tasks.delete(id);
+      for (const [, t] of due) t.fn();
+      return due.map(([, t]) => t.ms).join(',');
+    },
+  };
+})();
+window.runTimers = () => Timers.runAll();
+)JS")
+      .arg(options.reduced_motion ? QStringLiteral("true") : QStringLiteral("false"),
+           options.immediate_frames ? QStringLiteral("(fn) => { fn(0); return 0; }")
+                                    : QStringLiteral("(fn) => window.requestAnimationFrame(fn)"),
+           options.immediate_frames ? QStringLiteral("() => {}")
+                                    : QStringLiteral("(id) => window.cancelAnimationFrame(id)"));
+}
+
 std::string page_head(const std::string& extra) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
          std::string(ui::web::PAGE_CSP) +
          "\">"
+         "<link rel=\"stylesheet\" href=\"quillrake:/web/palette.css\">"
          "<link rel=\"stylesheet\" href=\"quillrake:/web/common.css\">" +
          extra + "</head>";
 }

@@ -61,4 +61,18 @@ std::vector<ui::web::WebWindow*> shown_web_windows();
 /// A page's head with the policy and the scripts every page may load.
 std::string page_head(const std::string& extra = "");
 
+/// How fake_timers() behaves.
+struct FakeTimers {
+  /// The answer of Timers.reducedMotion().
+  bool reduced_motion = true;
+  /// Animation frames run at once instead of at the view's next frame.
+  bool immediate_frames = false;
+};
+
+/// A script for WebWindowSpec::test_scripts: a Timers the test drives in place of timers.js's,
+/// with a clock that starts at 0. Timers.advance(ms) runs every task that falls due within `ms`
+/// in time order (an interval again each period); runTimers() runs every task waiting now,
+/// whatever its delay, and returns their delays joined by commas.
+QString fake_timers(const FakeTimers& options = {});
+
 }  // namespace quillrake::test

@@ -7,14 +7,13 @@
 
 #include "base/number_text.h"
 #include "base/text.h"
+#include "core/analysis/hand_notation.h"
 
 namespace quillrake::ui::filters {
 
 namespace {
 
 using base::Json;
-
-constexpr std::string_view RANKS = "AKQJT98765432";
 
 std::vector<FilterOption> same_labels(std::initializer_list<const char*> values) {
   std::vector<FilterOption> out;
@@ -49,9 +48,10 @@ FilterDef range_def(std::string key, std::string label, double max, double step,
   return d;
 }
 
+// A rank's place on the chart, ace first; past the deuce for anything else.
 int rank_index(char c) {
-  const size_t at = RANKS.find(c);
-  return at == std::string_view::npos ? static_cast<int>(RANKS.size()) : static_cast<int>(at);
+  const int at = core::analysis::grid_index(c);
+  return at < 0 ? static_cast<int>(core::analysis::GRID_RANKS.size()) : at;
 }
 
 // Rank order of a notation: first rank, second rank, offsuit before suited.
@@ -186,19 +186,15 @@ std::string grid_notation(int row, int column) {
   if (row < 0 || row > 12 || column < 0 || column > 12) {
     throw std::out_of_range("grid cell outside the 13 by 13 grid");
   }
-  const char a = RANKS[static_cast<size_t>(row)];
-  const char b = RANKS[static_cast<size_t>(column)];
-  if (row == column) return {a, a};
-  if (row < column) return {a, b, 's'};
-  return {b, a, 'o'};
+  return core::analysis::grid_layout()[static_cast<size_t>(row)][static_cast<size_t>(column)];
 }
 
 const std::array<std::string, 169>& grid_notations() {
   static const std::array<std::string, 169> cells = [] {
     std::array<std::string, 169> out;
-    for (int i = 0; i < 13; ++i) {
-      for (int j = 0; j < 13; ++j) out[static_cast<size_t>(i * 13 + j)] = grid_notation(i, j);
-    }
+    size_t at = 0;
+    for (const auto& line : core::analysis::grid_layout())
+      for (const std::string& notation : line) out[at++] = notation;
     return out;
   }();
   return cells;

@@ -1,0 +1,27 @@
+# Writes the pages' palette: every "#rrggbb" colour of theme.h as a CSS custom property on :root,
+# named after its constant in lower case with "-" for "_" (BG2 -> --bg2, OUTLINE_PRESSED ->
+# --outline-pressed). Run as: cmake -DTHEME=<theme.h> -DOUT=<palette.css> -P theme_css.cmake
+if(NOT THEME OR NOT OUT)
+  message(FATAL_ERROR "theme_css.cmake needs THEME and OUT")
+endif()
+file(STRINGS "${THEME}" lines REGEX "^inline constexpr const char\\* [A-Z0-9_]+ = \"#[0-9a-fA-F]+\";")
+set(css "/* Generated from src/ui/kit/theme.h at build time: the application palette. */\n:root {\n")
+set(count 0)
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^inline constexpr const char\\* ([A-Z0-9_]+) = \"(#[0-9a-fA-F]+)\";" _ "${line}")
+  string(LENGTH "${CMAKE_MATCH_2}" digits)
+  if(NOT digits EQUAL 7)
+    message(FATAL_ERROR "theme.h: ${CMAKE_MATCH_1} is no #rrggbb colour: ${CMAKE_MATCH_2}")
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" name)
+  string(REPLACE "_" "-" name "${name}")
+  string(TOLOWER "${CMAKE_MATCH_2}" value)
+  string(APPEND css "  --${name}: ${value};\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "theme.h holds no palette colour")
+endif()
+string(APPEND css "}\n")
+# Rewritten only when it changes, so a theme edit elsewhere in the header rebuilds nothing.
+file(CONFIGURE OUTPUT "${OUT}" CONTENT "${css}" @ONLY)

@@ -83,10 +83,12 @@ long long count_of(database::Connection& conn, const std::string& sql) {
 }
 
 // "INSERT INTO t (columns) SELECT ?1 || hand_id, ... FROM t WHERE hand_id IN (the sample's
-// first ?2 ids)": one copy of a table's sample rows under the prefix ?1, each player but the hero
-// (?3) renamed with the suffix ?1, the regular (?4) kept when ?5 is 1.
-std::string copy_statement(database::Connection& conn, std::string_view table) {
+// first ?2 ids)": one copy of a table's sample rows under the prefix ?1; in a table with player
+// names (`named`) each player but the hero (?3) renamed with the suffix ?1, the regular (?4) kept
+// when ?5 is 1.
+std::string copy_statement(database::Connection& conn, std::string_view table, bool& named) {
   std::string columns, values;
+  named = false;
   database::Statement info = conn.prepare("SELECT name FROM pragma_table_info(?)");
   info.bind(1, table);
   while (info.step()) {
@@ -94,10 +96,12 @@ std::string copy_statement(database::Connection& conn, std::string_view table) {
     columns += (columns.empty() ? "" : ", ") + name;
     std::string value = name;
     if (name == "hand_id") value = "?1 || hand_id";
-    if (name == "player_name")
+    if (name == "player_name") {
+      named = true;
       value =
           "CASE WHEN player_name = ?3 OR (?5 = 1 AND player_name = ?4) THEN player_name ELSE "
           "player_name || '#' || ?1 END";
+    }
     values += (values.empty() ? "" : ", ") + value;
   }
   const std::string t(table);
@@ -134,18 +138,21 @@ std::string fill_villain_database(const std::string& path, long long hands) {
       "CREATE TEMP TABLE sample AS SELECT hand_id FROM hands WHERE hand_id NOT LIKE 'c%'");
   const long long size = count_of(db.conn, "SELECT COUNT(*) FROM temp.sample");
   std::vector<database::Statement> copies;
-  for (std::string_view table : bench::HAND_TABLES)
-    copies.push_back(db.conn.prepare(copy_statement(db.conn, table)));
+  std::vector<bool> named;
+  for (std::string_view table : bench::HAND_TABLES) {
+    bool has_names = false;
+    copies.push_back(db.conn.prepare(copy_statement(db.conn, table, has_names)));
+    named.push_back(has_names);
+  }
   const auto start = bench::Clock::now();
   for (long long copy = (db.hand_count() + size - 1) / size; db.hand_count() < hands; ++copy) {
     const std::string prefix = "c" + std::to_string(copy) + "-";
     const long long room = hands - db.hand_count();
-    for (database::Statement& st : copies) {
-      st.bind(1, prefix)
-          .bind(2, room)
-          .bind(3, hero)
-          .bind(4, regular)
-          .bind(5, copy % REGULAR_EVERY == 0 ? 1LL : 0LL);
+    for (size_t t = 0; t < copies.size(); ++t) {
+      database::Statement& st = copies[t];
+      st.bind(1, prefix).bind(2, room);
+      if (named[t])
+        st.bind(3, hero).bind(4, regular).bind(5, copy % REGULAR_EVERY == 0 ? 1LL : 0LL);
       st.run();
       st.reset();
     }

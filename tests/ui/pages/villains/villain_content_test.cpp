@@ -222,6 +222,14 @@ TEST_F(VillainContent, StatsCardsComeEightARowUnderFoldingCategoryHeaders) {
                                               static_cast<qsizetype>(preflop[8]->label.size()));
   EXPECT_TRUE(labelled);
 
+  // Only the stats with a hand condition open hands.
+  size_t drillable = 0;
+  for (const auto& stat : core::analysis::STAT_REGISTRY)
+    if (database::is_drilldown_stat(stat.id)) ++drillable;
+  ASSERT_GT(drillable, 0u);
+  ASSERT_LT(drillable, core::analysis::STAT_REGISTRY.size());
+  EXPECT_EQ(in_page<kit::ClickableFrame>(2).size(), drillable);
+
   headers[1]->click();
   EXPECT_TRUE(grid_holder->isHidden());
   EXPECT_EQ(headers[1]->text(), QStringLiteral("\u25b8  PREFLOP"));

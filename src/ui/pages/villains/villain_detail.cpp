@@ -167,6 +167,10 @@ VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& 
     connect(bar, &QScrollBar::valueChanged, this,
             kit::guarded([this, bar](int position) { on_tab_scrolled(bar, position); }));
   }
+  // The Stats cards are made when their tab is first shown for a profile.
+  connect(below_tabs, &QTabWidget::currentChanged, this, kit::guarded([this](int index) {
+            if (index == STATS_TAB) build_pending_stats();
+          }));
   similar_layout_ = layouts[1];
   stats_layout_ = layouts[2];
 

@@ -99,6 +99,10 @@ QString spot_label(const core::coaching::villain_reads::PreflopRead& read);
 class VillainDetail : public QWidget, public kit::AsyncRunner {
   Q_OBJECT
  public:
+  /// The tab pages' places in below_tabs.
+  static constexpr int EXPLOITS_TAB = 0;
+  static constexpr int SIMILAR_TAB = 1;
+  static constexpr int STATS_TAB = 2;
   /// Pixels of tab scrolling before the graph folds.
   static constexpr int COLLAPSE_AFTER = 24;
   static constexpr int GRAPH_MIN_HEIGHT = 260;
@@ -245,6 +249,8 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   void keep_request(const QString& name, const PanelScope& scope,
                     const core::analysis::PopulationAverages& pop_averages);
   void add_stat_cards(const database::StatsQueryResult& stats, bool group);
+  /// Fills the Stats tab from the profile drawn last, once.
+  void build_pending_stats();
   QWidget* notes_card(const database::StatsQueryResult& stats, bool group);
   void add_similar_players(const QString& name);
   /// The current villain's scope as the queries take it.
@@ -285,6 +291,9 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   std::array<QScrollArea*, 3> pages_{};
   QWidget* exploits_container_ = nullptr;
   VillainGtoCard* gto_card_ = nullptr;
+  /// The statistics of the profile drawn last while its Stats tab is not made yet, and whether
+  /// they are a group's.
+  std::optional<std::pair<database::StatsQueryResult, bool>> pending_stats_;
   QVBoxLayout* exploits_layout_;
   QVBoxLayout* similar_layout_;
   QVBoxLayout* stats_layout_;

@@ -172,10 +172,11 @@ void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, 
   clear_layout(exploits_layout_);
   clear_layout(similar_layout_);
   clear_layout(stats_layout_);
-  below_tabs->setTabVisible(1, !group);
+  below_tabs->setTabVisible(SIMILAR_TAB, !group);
 
-  // 7. Stats.
-  add_stat_cards(stats, group);
+  // 7. Stats: sixty-odd cards, made when their tab shows (at once when it is showing).
+  pending_stats_.emplace(stats, group);
+  if (below_tabs->currentIndex() == STATS_TAB) build_pending_stats();
 
   // 8-9. Exploit notes, then the solver card for a villain with hands.
   exploits_layout_->addWidget(notes_card(stats, group));
@@ -197,11 +198,18 @@ void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, 
   }
   exploits_layout_->addStretch(1);
 
-  // 10-11. Similar players, and the pages' closing stretches.
+  // 10-11. Similar players, and the page's closing stretch.
   if (!group) add_similar_players(label);
   similar_layout_->addStretch(1);
-  stats_layout_->addStretch(1);
   Q_EMIT profile_drawn();
+}
+
+void VillainDetail::build_pending_stats() {
+  if (!pending_stats_) return;
+  const auto [stats, group] = std::move(*pending_stats_);
+  pending_stats_.reset();
+  add_stat_cards(stats, group);
+  stats_layout_->addStretch(1);
 }
 
 void VillainDetail::add_stat_cards(const database::StatsQueryResult& stats, bool group) {

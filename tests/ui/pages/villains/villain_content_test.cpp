@@ -197,6 +197,9 @@ TEST_F(VillainContent, TheHeaderTakesTheHandCountFromTheStatsAndBothAmountsFromT
 // grid away and back.
 TEST_F(VillainContent, StatsCardsComeEightARowUnderFoldingCategoryHeaders) {
   show();
+  // Made when the tab first shows.
+  EXPECT_TRUE(in_page<QFrame>(VillainDetail::STATS_TAB).empty());
+  panel_->below_tabs->setCurrentIndex(VillainDetail::STATS_TAB);
   std::vector<QPushButton*> headers;
   for (QPushButton* b : in_page<QPushButton>(2))
     if (b->isCheckable()) headers.push_back(b);
@@ -280,6 +283,7 @@ TEST_F(VillainContent, AGroupHidesSimilarPlayersHasNoSolverCardAndNothingClickab
   EXPECT_EQ(panel_->gto_card(), nullptr);
   EXPECT_TRUE(in_page<VillainGtoCard>(0).empty());
   EXPECT_TRUE(in_page<kit::ClickableFrame>(0).empty());
+  panel_->below_tabs->setCurrentIndex(VillainDetail::STATS_TAB);
   EXPECT_TRUE(in_page<kit::ClickableFrame>(2).empty());
   EXPECT_FALSE(in_page<QFrame>(2).empty());
   bool header = false;
@@ -420,9 +424,8 @@ TEST_F(VillainContent, ClickingASimilarPlayerResetsTheFoldAndLoadsThemInTheSameS
   ASSERT_NE(other, villain_);
   // Fold the graph from the Stats page, which is long.
   panel_->below_tabs->setCurrentIndex(2);
-  QCoreApplication::processEvents();
   QScrollBar* bar = panel_->page(2)->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 400; }, LIMIT_MS));
   bar->setValue(bar->maximum());
   ASSERT_TRUE(panel_->folded());
   const PanelScope before = panel_->scope();
@@ -436,6 +439,8 @@ TEST_F(VillainContent, ClickingASimilarPlayerResetsTheFoldAndLoadsThemInTheSameS
   EXPECT_EQ(panel_->all_rows(), pool_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.count() > 0; }, LIMIT_MS));
   EXPECT_EQ(panel_->name_lbl()->text(), other);
+  // Drawn while the Stats tab shows: its cards are made at once.
+  EXPECT_FALSE(in_page<kit::ClickableFrame>(VillainDetail::STATS_TAB).empty());
 }
 
 // ---- drill-downs ------------------------------------------------------------------------------
@@ -532,6 +537,7 @@ TEST_F(VillainContent, ClickingANoteOrAStatCardOpensItsHands) {
   const Launch from_note = launched([&] { QTest::mousePress(note, Qt::LeftButton); });
   EXPECT_EQ(from_note.payload.at("stat_label"), title.toStdString());
 
+  panel_->below_tabs->setCurrentIndex(VillainDetail::STATS_TAB);
   const std::vector<kit::ClickableFrame*> cards = in_page<kit::ClickableFrame>(2);
   ASSERT_FALSE(cards.empty());
   const Launch from_card = launched([&] { QTest::mousePress(cards.front(), Qt::LeftButton); });

@@ -64,7 +64,10 @@ QString link_style(const char* background) {
       .arg(QLatin1String(ResultsStrip::LINK), QLatin1String(background));
 }
 
-// A bold amount in the reporting currency, GREEN from 0 up and RED below.
+}  // namespace
+
+namespace detail {
+
 QString amount_span(const base::ReportingCurrency& money, double usd) {
   const double shown = money.amount(usd);
   const QString text = QString::fromStdString(money.text(usd, {.with_plus = true})).toHtmlEscaped();
@@ -72,7 +75,7 @@ QString amount_span(const base::ReportingCurrency& money, double usd) {
       .arg(QLatin1String(shown >= 0 ? kit::GREEN : kit::RED), text);
 }
 
-}  // namespace
+}  // namespace detail
 
 ResultsStrip::ResultsStrip(QWidget* parent)
     : QWidget(parent),
@@ -107,8 +110,9 @@ void ResultsStrip::set_results(const std::vector<double>& total_curve, double vi
                                double hero_profit, const QString& currency) {
   spark_->set_values(total_curve);
   const base::ReportingCurrency money(currency.toStdString());
-  summary_->setText(QStringLiteral("Villain ") + amount_span(money, villain_profit) +
-                    QStringLiteral(" &middot; vs Villain ") + amount_span(money, hero_profit));
+  summary_->setText(QStringLiteral("Villain ") + detail::amount_span(money, villain_profit) +
+                    QStringLiteral(" &middot; vs Villain ") +
+                    detail::amount_span(money, hero_profit));
 }
 
 void ResultsStrip::enterEvent(QEnterEvent* event) {

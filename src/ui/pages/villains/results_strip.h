@@ -4,11 +4,19 @@
 #include <QWidget>
 #include <vector>
 
+#include "base/money.h"
+
 class QLabel;
 
 // The one-line stand-in for the villain panel's results graph while the graph is folded away:
 // a small trend of the villain's running result and both totals, and a link back to the graph.
 namespace quillrake::ui::villains {
+
+namespace detail {
+/// A stored US-dollar amount as a bold rich-text span in `money`'s currency, signed
+/// ("$+1,234.50"), GREEN from 0 up and RED below.
+QString amount_span(const base::ReportingCurrency& money, double usd);
+}  // namespace detail
 
 /// A small trend line of a running result, scaled to fit with 0 always in range. Long curves
 /// are thinned to about 340 points, keeping the last.

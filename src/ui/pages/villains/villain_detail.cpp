@@ -169,6 +169,10 @@ VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& 
     connect(bar, &QScrollBar::valueChanged, this,
             kit::guarded([this, bar](int position) { on_tab_scrolled(bar, position); }));
   }
+  // The Stats cards are made when their tab is first shown for a profile.
+  connect(below_tabs, &QTabWidget::currentChanged, this, kit::guarded([this](int index) {
+            if (index == STATS_TAB) build_pending_stats();
+          }));
   similar_layout_ = layouts[1];
   stats_layout_ = layouts[2];
 
@@ -179,6 +183,7 @@ VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& 
   exploits_layout_->setContentsMargins(0, 0, 0, 0);
   exploits_layout_->setSpacing(16);
   layouts[0]->addWidget(container);
+  exploits_container_ = container;
   auto* notes = new QFrame;
   notes->setObjectName(QStringLiteral("card"));
   auto* notes_layout = new QVBoxLayout(notes);
@@ -328,6 +333,11 @@ void VillainDetail::show_villain(const QString& name, const std::optional<base::
   all_rows_ = rows;
   current_group_.clear();
   keep_request(name, {d_from, d_to, stake, site, session_type}, pop_averages);
+  database::PokerDatabase* database = db;
+  run_async([database, hero = hero.toStdString(), villain = name.toStdString(),
+             scope = scope_] { return load_villain(*database, hero, villain, scope); },
+            [this, name](const VillainLoad& load) { draw_profile(name, load, false); },
+            [this, name](const QString& message) { show_error(name, message); });
 }
 
 void VillainDetail::show_villain_group(const QStringList& names, const QString& label,
@@ -339,6 +349,14 @@ void VillainDetail::show_villain_group(const QStringList& names, const QString& 
                                        const std::optional<QString>& session_type) {
   current_group_ = names;
   keep_request(label, {d_from, d_to, stake, site, session_type}, pop_averages);
+  std::vector<std::string> members;
+  members.reserve(static_cast<std::size_t>(names.size()));
+  for (const QString& member : names) members.push_back(member.toStdString());
+  database::PokerDatabase* database = db;
+  run_async([database, hero = hero.toStdString(), members = std::move(members),
+             scope = scope_] { return load_villain_group(*database, hero, members, scope); },
+            [this, label](const VillainLoad& load) { draw_profile(label, load, true); },
+            [this, label](const QString& message) { show_error(label, message); });
 }
 
 void VillainDetail::show_content() {

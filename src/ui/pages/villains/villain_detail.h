@@ -18,7 +18,12 @@
 #include "base/iso_datetime.h"
 #include "base/money.h"
 #include "core/analysis/population_rows.h"
+#include "core/analysis/stat_registry.h"
 #include "core/coaching/gto_matchup_leak_finder.h"
+#include "core/coaching/leak_notes.h"
+#include "core/coaching/villain_reads.h"
+#include "database/stats_formula.h"
+#include "database/villain_queries.h"
 #include "ui/kit/async_runner.h"
 #include "ui/kit/graph_widgets.h"
 
@@ -33,11 +38,6 @@ class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
 
-namespace quillrake::database {
-class PokerDatabase;
-struct VillainGraph;
-}  // namespace quillrake::database
-
 namespace quillrake::ui::kit {
 class EmptyState;
 }
@@ -45,6 +45,7 @@ class EmptyState;
 namespace quillrake::ui::villains {
 
 class ResultsStrip;
+class VillainGtoCard;
 
 /// What a profile is shown for: both days included; an absent part selects everything.
 struct PanelScope {
@@ -56,6 +57,36 @@ struct PanelScope {
   bool operator==(const PanelScope&) const = default;
 };
 
+/// What the solver card of one villain is drawn from.
+struct SolverCardData {
+  std::vector<core::coaching::villain_reads::VillainSpotRow> spots;
+  core::coaching::villain_reads::ShownContinues shown;
+  /// Postflop stat id -> the pool's percentage beside the villain.
+  std::map<std::string, std::optional<double>> pool;
+  std::vector<core::coaching::gto_matchup_leak_finder::GtoMatchupRow> gto_rows;
+  bool tournament = false;
+};
+
+/// One load of a profile: the statistics in the scope, the results graph over the cash hands of
+/// the whole period, and the solver card's data (none for a group).
+struct VillainLoad {
+  database::StatsQueryResult stats;
+  database::VillainGraphResult graph;
+  std::optional<SolverCardData> solver;
+};
+
+/// The queries of one villain's profile, in order: statistics, graph, then (with a game type
+/// other than "tournament") preflop spots, shown continues and matchup rows, and always the
+/// pool's postflop values. The caller holds the query lock.
+VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
+                         const std::string& name, const PanelScope& scope);
+/// The same for a pooled group: its statistics and graph, no solver data.
+VillainLoad load_villain_group(database::PokerDatabase& db, const std::string& hero,
+                               const std::vector<std::string>& names, const PanelScope& scope);
+
+/// "BB vs BTN open", or "BTN open, facing a 3-bet from SB".
+QString spot_label(const core::coaching::villain_reads::PreflopRead& read);
+
 /// The right-hand pane of the Population page: the profile of one villain or of a pooled group.
 /// This is its frame, built once and kept for the page's life: the header, the results graph
 /// with its legend and unit switch, the fold of the graph into a one-line strip while the tabs
@@ -64,6 +95,10 @@ struct PanelScope {
 class VillainDetail : public QWidget, public kit::AsyncRunner {
   Q_OBJECT
  public:
+  /// The tab pages' places in below_tabs.
+  static constexpr int EXPLOITS_TAB = 0;
+  static constexpr int SIMILAR_TAB = 1;
+  static constexpr int STATS_TAB = 2;
   /// Pixels of tab scrolling before the graph folds.
   static constexpr int COLLAPSE_AFTER = 24;
   static constexpr int GRAPH_MIN_HEIGHT = 260;
@@ -113,6 +148,20 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
 
   /// Hides the placeholder and shows the profile's frame.
   void show_content();
+  /// Fills the frame with a loaded profile of `label` (a villain's name, or a group's label
+  /// when `group`), then emits profile_drawn.
+  void draw_profile(const QString& label, const VillainLoad& load, bool group);
+  /// "Couldn't load {label}" with `message` in the placeholder, which replaces the profile.
+  void show_error(const QString& label, const QString& message);
+
+  /// The drill-downs of the current villain in the newest request's scope: each query runs
+  /// here under the query lock, then the hand list (or, for the grid, the range grid with no
+  /// query) opens. A failure to start the window is thrown.
+  void open_stat_hands(const core::analysis::StatEntry& stat);
+  void open_leak_hands(const core::coaching::LeakNote& note);
+  void open_preflop_hands(const core::coaching::villain_reads::PreflopRead& read);
+  void open_postflop_hands(const core::coaching::villain_reads::PostflopRead& read);
+  void open_range_grid(const core::coaching::villain_reads::PreflopRead& read);
   /// Keeps the running lines of a profile (stored US dollars shown in the reporting currency,
   /// big blinds as they are), ranges the hands axis over them and puts the hand count at the
   /// last; without any, no lines and the hand count hidden. Then applies the unit.
@@ -161,10 +210,18 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   QVBoxLayout* similar_layout() const { return similar_layout_; }
   QVBoxLayout* stats_layout() const { return stats_layout_; }
   QPlainTextEdit* notes_edit() const { return notes_edit_; }
+  /// The solver card of the profile shown; null for a group, no hands or no profile.
+  VillainGtoCard* gto_card() const { return gto_card_; }
+  /// The Exploits container: the notes card, the solver card and a stretch.
+  QWidget* exploits_container() const { return exploits_container_; }
   /// The fold's running animation; none when none runs.
   QVariantAnimation* fold_animation() const { return fold_anim_; }
   /// The read-out text of a value in the current unit: "+12.50 BB", "£+1,234.50".
   QString value_text(double value) const;
+
+ Q_SIGNALS:
+  /// A loaded profile has been drawn (not after an error).
+  void profile_drawn();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +244,13 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   void move_splitter(const QList<int>& target, bool animate, const std::function<void()>& end);
   void keep_request(const QString& name, const PanelScope& scope,
                     const core::analysis::PopulationAverages& pop_averages);
+  void add_stat_cards(const database::StatsQueryResult& stats, bool group);
+  /// Fills the Stats tab from the profile drawn last, once.
+  void build_pending_stats();
+  QWidget* notes_card(const database::StatsQueryResult& stats, bool group);
+  void add_similar_players(const QString& name);
+  /// The current villain's scope as the queries take it.
+  database::Scope query_scope(bool with_type = true) const;
 
   base::ReportingCurrency money_;
   QString unit_ = QString::fromLatin1(kit::UnitSwitch::MONEY);
@@ -221,6 +285,11 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   kit::HoverCrosshair* crosshair_ = nullptr;
   QLabel* hand_end_lbl_ = nullptr;
   std::array<QScrollArea*, 3> pages_{};
+  QWidget* exploits_container_ = nullptr;
+  VillainGtoCard* gto_card_ = nullptr;
+  /// The statistics of the profile drawn last while its Stats tab is not made yet, and whether
+  /// they are a group's.
+  std::optional<std::pair<database::StatsQueryResult, bool>> pending_stats_;
   QVBoxLayout* exploits_layout_;
   QVBoxLayout* similar_layout_;
   QVBoxLayout* stats_layout_;

@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
 
   page.type_filter()->setCurrentText(QStringLiteral("Fish \U0001F41F"));
   page.on_select(0, 0);
+  // The group's profile loads in the background: drawn before the frame is filled below.
+  ui::kit::wait_for_async_work(&page);
+  QCoreApplication::processEvents();
   ui::villains::VillainDetail& panel = *page.detail;
   std::vector<std::string> names;
   for (const QString& n : panel.current_group()) names.push_back(n.toStdString());
@@ -85,5 +88,6 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   ok = dialog.grab().save(out.filePath("pool_insights.png"), "PNG") && ok;
   if (!ok) std::fprintf(stderr, "Could not write the pictures to %s\n", argv[1]);
+  ui::kit::wait_for_async_work(&page);
   return ok ? 0 : 1;
 }

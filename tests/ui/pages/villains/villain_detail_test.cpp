@@ -14,6 +14,7 @@
 
 #include "database/poker_database.h"
 #include "database/villain_queries.h"
+#include "ui/kit/async_runner.h"
 #include "ui/kit/graph_widgets.h"
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/plot.h"
@@ -35,6 +36,8 @@ class VillainPanel : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
   }
   void TearDown() override {
+    // Requests load in the background; the database must outlive them.
+    kit::wait_for_async_work(panel_.get());
     panel_.reset();
     kit::detail::set_motion_enabled(std::nullopt);
   }

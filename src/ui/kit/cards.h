@@ -86,5 +86,8 @@ QFrame* _metric_box(const QString& value, const QString& caption,
 /// white glyph when `active`; `italic` sets the glyph in italic serif.
 QPushButton* _icon_button(const QString& text, const QString& tooltip, bool active = false,
                           bool italic = false);
+/// Gives a button of _icon_button the look of `active` (and `italic`) in place, keeping the
+/// button, its focus and its connections.
+void _set_icon_button_active(QPushButton* button, bool active, bool italic = false);
 
 }  // namespace quillrake::ui::kit

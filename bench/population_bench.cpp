@@ -20,7 +20,9 @@
 #include "database/hand_loader.h"
 #include "database/population_queries.h"
 #include "query_timing.h"
+#include "ui/kit/app_style.h"
 #include "ui/kit/async_runner.h"
+#include "ui/kit/theme.h"
 #include "ui/pages/population/pool_insights_dialog.h"
 #include "ui/pages/population/population_tab.h"
 
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The program's look: the sheet sets the table's font and cell padding the page fits to.
+  ui::kit::install(app);
+  app.setStyleSheet(ui::kit::STYLE);
 
   bench::BenchDatabase bench_db = bench::open_bench_database(n, db_file, villains);
   database::PokerDatabase& db = *bench_db.db;

@@ -320,10 +320,18 @@ int main(int argc, char** argv) {
     std::lock_guard<std::recursive_mutex> guard(database::query_lock());
     (void)database::load_hands_bulk(db.conn, ids);
   });
+  // From the click to the overlay drawn: the worker's query, bulk read and cells, then the table.
+  double shown_ms = 0;
   const double overlay_ms = best_ms([&] {
+    QEventLoop loop;
+    QObject::connect(page, &DataAnalysisTab::hands_shown, &loop, &QEventLoop::quit);
+    const auto start = bench::Clock::now();
     page->open_hands(static_cast<int>(largest));
+    loop.exec();
+    shown_ms = bench::ms_since(start);
     draw(window);
   });
+  std::fprintf(stderr, "overlay: %.1f ms to the overlay made (last run)\n", shown_ms);
   if (page->hand_list_popup() != nullptr) page->hand_list_popup()->close();
   QApplication::processEvents();
   ui::kit::wait_for_async_work(page);

@@ -217,32 +217,40 @@ QFrame* metric_box(const QString& value, const QString& caption, const QString& 
   return box;
 }
 
+namespace {
+
+QString icon_button_sheet(bool active, bool italic) {
+  const QString glyph =
+      italic ? QStringLiteral(" font-family: Georgia, serif; font-style: italic;") : QString();
+  if (active)
+    return QStringLiteral(
+               "QPushButton { background: %1; border: 1px solid %1; border-radius: 12px;"
+               " color: white; font-size: 13px; font-weight: 700; padding: 0px;%2 }"
+               "QPushButton:hover { background: %1; }"
+               "QPushButton:pressed { background: %1; }")
+        .arg(QLatin1String(ACCENT), glyph);
+  return QStringLiteral(
+             "QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
+             " color: %3; font-size: 13px; font-weight: 700; padding: 0px;%4 }"
+             "QPushButton:hover { background: %1; color: %5; border-color: #3d444d; }"
+             "QPushButton:pressed { background: #1b2028; }")
+      .arg(QLatin1String(BG3), QLatin1String(BORDER), QLatin1String(DIM), glyph,
+           QLatin1String(TEXT));
+}
+
+}  // namespace
+
 QPushButton* icon_button(const QString& text, const QString& tooltip, bool active, bool italic) {
   auto* button = new QPushButton(text);
   button->setFixedSize(24, 24);
   button->setCursor(Qt::PointingHandCursor);
   button->setToolTip(tooltip);
-  const QString glyph =
-      italic ? QStringLiteral(" font-family: Georgia, serif; font-style: italic;") : QString();
-  QString sheet;
-  if (active) {
-    sheet = QStringLiteral(
-                "QPushButton { background: %1; border: 1px solid %1; border-radius: 12px;"
-                " color: white; font-size: 13px; font-weight: 700; padding: 0px;%2 }"
-                "QPushButton:hover { background: %1; }"
-                "QPushButton:pressed { background: %1; }")
-                .arg(QLatin1String(ACCENT), glyph);
-  } else {
-    sheet = QStringLiteral(
-                "QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
-                " color: %3; font-size: 13px; font-weight: 700; padding: 0px;%4 }"
-                "QPushButton:hover { background: %1; color: %5; border-color: #3d444d; }"
-                "QPushButton:pressed { background: #1b2028; }")
-                .arg(QLatin1String(BG3), QLatin1String(BORDER), QLatin1String(DIM), glyph,
-                     QLatin1String(TEXT));
-  }
-  button->setStyleSheet(sheet);
+  button->setStyleSheet(icon_button_sheet(active, italic));
   return button;
+}
+
+void set_icon_button_active(QPushButton* button, bool active, bool italic) {
+  button->setStyleSheet(icon_button_sheet(active, italic));
 }
 
 }  // namespace quillrake::ui::kit

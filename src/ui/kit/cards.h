@@ -85,5 +85,8 @@ QFrame* metric_box(const QString& value, const QString& caption, const QString& 
 /// white glyph when `active`; `italic` sets the glyph in italic serif.
 QPushButton* icon_button(const QString& text, const QString& tooltip, bool active = false,
                          bool italic = false);
+/// Gives a button of icon_button the look of `active` (and `italic`) in place, keeping the
+/// button, its focus and its connections.
+void set_icon_button_active(QPushButton* button, bool active, bool italic = false);
 
 }  // namespace quillrake::ui::kit

@@ -10,6 +10,7 @@
 
 #include "base/number_text.h"
 #include "ui/kit/plot.h"
+#include "ui/kit/wrapped_label.h"
 
 namespace quillrake::ui::kit {
 
@@ -179,8 +180,9 @@ QFormLayout* form_layout(int spacing) {
   return form;
 }
 
-QLabel* lbl(const QString& text, int size, const QString& color, bool bold, bool dim) {
-  auto* label = new QLabel(text);
+namespace {
+
+QLabel* styled(QLabel* label, int size, const QString& color, bool bold, bool dim) {
   // Texts from hand histories reach labels too: markup must never be interpreted.
   label->setTextFormat(Qt::PlainText);
   const QString colour = dim ? QString::fromLatin1(DIM) : color;
@@ -191,6 +193,16 @@ QLabel* lbl(const QString& text, int size, const QString& color, bool bold, bool
           .arg(size)
           .arg(bold ? 700 : 400));
   return label;
+}
+
+}  // namespace
+
+QLabel* lbl(const QString& text, int size, const QString& color, bool bold, bool dim) {
+  return styled(new QLabel(text), size, color, bold, dim);
+}
+
+QLabel* wrapped_lbl(const QString& text, int size, const QString& color, bool bold, bool dim) {
+  return styled(new WrappedLabel(text), size, color, bold, dim);
 }
 
 QPushButton* secondary(QPushButton* button) {

@@ -69,6 +69,10 @@ extern const QString STYLE;
 /// `bold` else 400, transparent background, no border. The caller owns it.
 QLabel* lbl(const QString& text, int size = 13, const QString& color = TEXT, bool bold = false,
             bool dim = false);
+/// lbl() as a word-wrapped WrappedLabel (wrapped_label.h), which remembers its heights: for
+/// wrapped text in pages that lay out many labels at once.
+QLabel* wrapped_lbl(const QString& text, int size = 13, const QString& color = TEXT,
+                    bool bold = false, bool dim = false);
 
 /// A form layout for a dialog's labelled fields: the labels left-aligned in one column, each
 /// field beside its label and growing to the row's end, `spacing` px between rows and 12 px

@@ -36,6 +36,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/plot.h"
+#include "ui/kit/wrapped_label.h"
 
 namespace kit = quillrake::ui::kit;
 
@@ -178,6 +179,50 @@ TEST_F(ThemeTest, LabelSizeAndWeightTakeEffect) {
   EXPECT_EQ(large->font().weight(), QFont::Normal);
   EXPECT_EQ(bold->font().weight(), QFont::Bold);
   EXPECT_GT(bold->sizeHint().width(), large->sizeHint().width());
+}
+
+// The remembered heights are the plain label's at every width, and each change a height
+// depends on is seen: more text, a larger font, a margin, wrapping switched off.
+TEST_F(ThemeTest, WrappedLabelHeightsFollowEveryChange) {
+  const QString words =
+      QStringLiteral("Profitable to call down more here, bluffs make up most of it");
+  std::unique_ptr<QLabel> wrapped(kit::wrapped_lbl(words, 12, kit::TEXT));
+  std::unique_ptr<QLabel> plain(kit::lbl(words, 12, kit::TEXT));
+  plain->setWordWrap(true);
+  EXPECT_NE(dynamic_cast<kit::WrappedLabel*>(wrapped.get()), nullptr);
+  EXPECT_TRUE(wrapped->wordWrap());
+  EXPECT_EQ(wrapped->textFormat(), Qt::PlainText);
+  wrapped->ensurePolished();
+  plain->ensurePolished();
+  const auto same_heights = [&](const char* when) {
+    for (int w : {60, 120, 240, 480, 120, 60, 960, 33, 60})
+      EXPECT_EQ(wrapped->heightForWidth(w), plain->heightForWidth(w)) << when << " at " << w;
+  };
+  same_heights("made");
+  const int before = wrapped->heightForWidth(120);
+
+  wrapped->setText(words + QStringLiteral(" and then some more words to wrap"));
+  plain->setText(wrapped->text());
+  EXPECT_GT(wrapped->heightForWidth(120), before);
+  same_heights("longer text");
+
+  QFont big = wrapped->font();
+  big.setPixelSize(24);
+  wrapped->setFont(big);
+  plain->setFont(big);
+  same_heights("larger font");
+
+  wrapped->setMargin(9);
+  plain->setMargin(9);
+  same_heights("margin");
+
+  wrapped->setContentsMargins(4, 7, 4, 7);
+  plain->setContentsMargins(4, 7, 4, 7);
+  same_heights("contents margins");
+
+  wrapped->setWordWrap(false);
+  plain->setWordWrap(false);
+  same_heights("no wrap");
 }
 
 // ---- the sheet on real widgets ----------------------------------------------------------------

@@ -8,18 +8,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "base/number_text.h"
 #include "config/settings.h"
 #include "database/poker_database.h"
-#include "database/query_lock.h"
 #include "database/villain_queries.h"
+#include "ui/kit/asker.h"
 #include "ui/kit/cards.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/guarded.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/wrapped_label.h"
 #include "ui/pages/data_analysis/data_analysis_settings_dialog.h"
 #include "ui/pages/data_analysis/exploit_hand_list_dialog.h"
 #include "ui/pages/data_analysis/exploit_texts.h"
@@ -31,7 +31,6 @@ namespace exploit = core::coaching::population_exploit_finder;
 namespace {
 
 constexpr int COLUMN_MAX_WIDTH = 920;
-constexpr const char* MONO = "font-family: Consolas, monospace;";
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(std::string_view text) {
@@ -46,70 +45,105 @@ QLabel* label(const QString& text, int size, const QString& color, bool bold = f
   return l;
 }
 
-QLabel* wrapped(QLabel* l) {
-  l->setWordWrap(true);
+// A plain-text label of the kit that wraps its text and remembers its heights.
+QLabel* wrapped(const QString& text, int size, const QString& color, bool bold = false) {
+  return kit::wrapped_lbl(text, size, color, bold);
+}
+
+// The looks of the finding cards' own labels and size chips, one rule per part, shared by every
+// card through the column's sheet: a sheet per widget would be parsed and matched for each of
+// the hundreds of widgets a page of cards holds. Each part is named by its "daPart" property.
+QString card_parts_sheet() {
+  const auto label_rule = [](const char* part, const QString& look) {
+    return QStringLiteral("QLabel[daPart=\"%1\"] { %2 }").arg(QLatin1String(part), look);
+  };
+  const auto text = [](const char* color, int size, bool bold, bool mono) {
+    return QStringLiteral(
+               "color: %1; font-size: %2px; font-weight: %3; background: transparent; "
+               "border: none;%4")
+        .arg(QLatin1String(color))
+        .arg(size)
+        .arg(bold ? 700 : 400)
+        .arg(mono ? QStringLiteral(" font-family: Consolas, monospace;") : QString());
+  };
+  const auto chip = [](const char* background, const char* color, const char* edge) {
+    QString look = QStringLiteral(
+                       "background: %1; color: %2; border-radius: 4px; padding: 3px 8px; "
+                       "font-size: 10px; font-weight: 700;")
+                       .arg(QLatin1String(background), QLatin1String(color));
+    if (edge != nullptr) look += QStringLiteral(" border: 1px solid %1;").arg(QLatin1String(edge));
+    return look;
+  };
+  const auto callout = [](const char* edge) {
+    return QStringLiteral(
+               "color: %1; background: rgba(63,185,80,0.08); border-left: 3px solid %2; "
+               "padding: 9px 13px; font-size: 12px;")
+        .arg(QLatin1String(kit::TEXT), QLatin1String(edge));
+  };
+  QStringList rules{
+      label_rule("rank", text(kit::DIM, 13, true, true)),
+      label_rule("title", text(kit::TEXT, 13, false, false)),
+      label_rule("sizesHeading", text(kit::DIM, 9, true, false)),
+      label_rule("sizeName", text(kit::DIM, 10, false, false)),
+      label_rule("sizeShare", text(kit::TEXT, 11, true, true)),
+      label_rule("sizeCount", text(kit::DIM, 9, false, false)),
+      label_rule("chipIP", chip("rgba(63,185,80,0.16)", kit::GREEN, nullptr)),
+      label_rule("chipOOP", chip("rgba(247,120,186,0.16)", kit::PINK, nullptr)),
+      label_rule("chipRole", chip(kit::BG3, kit::DIM, kit::BORDER)),
+      label_rule("calloutUnder", callout(kit::GREEN)),
+      label_rule("calloutOver", callout(kit::RED)),
+      label_rule("funnel", QStringLiteral("font-size: 10px; color: %1; background: transparent; "
+                                          "border: none;")
+                               .arg(QLatin1String(kit::DIM))),
+      QStringLiteral("QFrame[daPart=\"sizeChip\"] { background: %1; border: 1px solid %2; "
+                     "border-radius: 6px; }")
+          .arg(QLatin1String(kit::BG3), QLatin1String(kit::BORDER)),
+  };
+  return rules.join(u'\n');
+}
+
+// A plain-text label of a card, made in `parent`, looking as its part's rule says.
+QLabel* part_label(const QString& text, const char* part, QWidget* parent, bool wrap = false) {
+  QLabel* l = wrap ? new kit::WrappedLabel(text, parent) : new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setProperty("daPart", QLatin1String(part));
   return l;
 }
 
-// A small plain-text tag: a position or a role.
-QLabel* chip(const QString& text, const QString& background, const QString& color,
-             const QString& edge = QString()) {
-  auto* c = new QLabel(text);
-  c->setTextFormat(Qt::PlainText);
-  QString sheet = QStringLiteral(
-                      "background: %1; color: %2; border-radius: 4px; padding: 3px 8px; "
-                      "font-size: 10px; font-weight: 700;")
-                      .arg(background, color);
-  if (!edge.isEmpty()) sheet += QStringLiteral(" border: 1px solid %1;").arg(edge);
-  c->setStyleSheet(sheet);
-  return c;
+QLabel* position_chip(const std::string& position, QWidget* parent) {
+  if (position == "IP") return part_label(QStringLiteral("IP"), "chipIP", parent);
+  return part_label(QStringLiteral("OOP"), "chipOOP", parent);
 }
 
-QLabel* position_chip(const std::string& position) {
-  if (position == "IP")
-    return chip(QStringLiteral("IP"), QStringLiteral("rgba(63,185,80,0.16)"), kit::GREEN);
-  return chip(QStringLiteral("OOP"), QStringLiteral("rgba(247,120,186,0.16)"), kit::PINK);
-}
-
-QWidget* size_chip(const exploit::SizeBreakdown& size) {
-  auto* frame = new QFrame;
-  frame->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 6px;")
-                           .arg(QLatin1String(kit::BG3), QLatin1String(kit::BORDER)));
+QWidget* size_chip(const exploit::SizeBreakdown& size, QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setProperty("daPart", QStringLiteral("sizeChip"));
   auto* lines = new QVBoxLayout(frame);
   lines->setContentsMargins(11, 7, 11, 7);
   lines->setSpacing(2);
-  lines->addWidget(label(q(size_chip_label(size.size_bucket)), 10, kit::DIM));
-  lines->addWidget(label(q(base::fixed(size.bluff_pct * 100.0, 0)) + QStringLiteral("% bluffs"), 11,
-                         kit::TEXT, true, QLatin1String(MONO)));
-  lines->addWidget(label(QStringLiteral("n=") + q(base::grouped_int(size.n)), 9, kit::DIM));
+  lines->addWidget(part_label(q(size_chip_label(size.size_bucket)), "sizeName", frame));
+  lines->addWidget(part_label(
+      q(base::fixed(size.bluff_pct * 100.0, 0)) + QStringLiteral("% bluffs"), "sizeShare", frame));
+  lines->addWidget(
+      part_label(QStringLiteral("n=") + q(base::grouped_int(size.n)), "sizeCount", frame));
   return frame;
 }
 
-QLabel* takeaway_callout(const PopulationExploitEntry& e) {
-  auto* callout = new QLabel(q(takeaway_text(e)));
-  callout->setTextFormat(Qt::PlainText);
-  callout->setWordWrap(true);
-  callout->setStyleSheet(
-      QStringLiteral("color: %1; background: rgba(63,185,80,0.08); border-left: 3px solid %2; "
-                     "padding: 9px 13px; font-size: 12px;")
-          .arg(QLatin1String(kit::TEXT),
-               QLatin1String(e.deviation() <= 0 ? kit::GREEN : kit::RED)));
-  return callout;
+QLabel* takeaway_callout(const PopulationExploitEntry& e, QWidget* parent) {
+  return part_label(q(takeaway_text(e)), e.deviation() <= 0 ? "calloutUnder" : "calloutOver",
+                    parent, true);
 }
 
-QLabel* funnel_line(const PopulationExploitEntry& e) {
+QLabel* funnel_line(const PopulationExploitEntry& e, QWidget* parent) {
   // Only numbers go into the markup; pre-wrap keeps the two blanks round each arrow.
-  auto* funnel = new QLabel(
+  QLabel* funnel = part_label(
       QStringLiteral("<span style=\"white-space: pre-wrap;\">%1 times this exact line was bet  "
                      "\u2192  %2 called with both hands shown  \u2192  <span style=\"color: %3; "
                      "font-weight: 600;\">clears the significance gate</span></span>")
           .arg(q(base::grouped_int(e.reach_total)), q(base::grouped_int(e.n)),
-               QLatin1String(kit::GREEN)));
+               QLatin1String(kit::GREEN)),
+      "funnel", parent, true);
   funnel->setTextFormat(Qt::RichText);
-  funnel->setWordWrap(true);
-  funnel->setStyleSheet(
-      QStringLiteral("font-size: 10px; color: %1; background: transparent; border: none;")
-          .arg(QLatin1String(kit::DIM)));
   return funnel;
 }
 
@@ -159,6 +193,7 @@ DataAnalysisTab::DataAnalysisTab(const QString& hero, database::PokerDatabase& d
   centring->setContentsMargins(0, 0, 0, 0);
   centring->addStretch(1);
   auto* column = new QWidget;
+  column->setStyleSheet(card_parts_sheet());
   column->setMaximumWidth(COLUMN_MAX_WIDTH);
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   cards_layout_ = new QVBoxLayout(column);
@@ -186,6 +221,7 @@ void DataAnalysisTab::refresh(const base::Date& d_from, const base::Date& d_to,
   if (session_type) scope = scope.of_type(session_type->toStdString());
   scope_ = std::move(scope);
   expanded_.clear();
+  ++hands_ticket_;
   tournament_ = session_type == QStringLiteral("tournament");
   if (!tournament_) {
     start_load();
@@ -225,10 +261,12 @@ void DataAnalysisTab::clear_cards() {
   }
   headline_ = nullptr;
   finding_cards_.clear();
+  card_parts_.clear();
 }
 
 void DataAnalysisTab::render(std::vector<PopulationExploitEntry> entries) {
   entries_ = std::move(entries);
+  ++hands_ticket_;
   clear_cards();
   if (entries_.empty()) {
     hands_lbl_->clear();
@@ -251,9 +289,10 @@ void DataAnalysisTab::render(std::vector<PopulationExploitEntry> entries) {
   headline_ = build_headline(column);
   cards_layout_->addWidget(headline_);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    QWidget* card = build_finding_card(static_cast<int>(i), entries_[i], column);
-    finding_cards_.push_back(card);
-    cards_layout_->addWidget(card);
+    const CardParts parts = build_finding_card(static_cast<int>(i), entries_[i], column);
+    finding_cards_.push_back(parts.card);
+    card_parts_.push_back(parts);
+    cards_layout_->addWidget(parts.card);
   }
   cards_layout_->addStretch();
   column->show();
@@ -270,8 +309,8 @@ QWidget* DataAnalysisTab::build_headline(QWidget* parent) const {
   lines->setSpacing(8);
   lines->addWidget(label(QStringLiteral("POPULATION EXPLOITS \u00b7 EVERY FINDING, THIS RUN"), 11,
                          kit::GREEN, true));
-  lines->addWidget(wrapped(label(q(headline_title(entries_)), 17, kit::TEXT, true)));
-  lines->addWidget(wrapped(label(q(headline_line(entries_.size())), 12, kit::DIM)));
+  lines->addWidget(wrapped(q(headline_title(entries_)), 17, kit::TEXT, true));
+  lines->addWidget(wrapped(q(headline_line(entries_.size())), 12, kit::DIM));
 
   auto* grid = new QGridLayout;
   grid->setSpacing(1);
@@ -300,14 +339,15 @@ QWidget* DataAnalysisTab::build_headline(QWidget* parent) const {
   return frame;
 }
 
-QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitEntry& e,
-                                             QWidget* parent) {
+DataAnalysisTab::CardParts DataAnalysisTab::build_finding_card(int index,
+                                                               const PopulationExploitEntry& e,
+                                                               QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(20, 18, 20, 18);
   row->setSpacing(14);
-  QLabel* rank = label(q(base::grouped_int(index + 1)), 13, kit::DIM, true, QLatin1String(MONO));
+  QLabel* rank = part_label(q(base::grouped_int(index + 1)), "rank", card);
   rank->setFixedWidth(20);
   rank->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(rank, 0, Qt::AlignTop | Qt::AlignLeft);
@@ -318,9 +358,9 @@ QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitE
 
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  head->addWidget(position_chip(e.position));
-  head->addWidget(chip(q(e.role), kit::BG3, kit::DIM, kit::BORDER));
-  head->addWidget(wrapped(label(q(line_title(e)), 13, kit::TEXT)), 1);
+  head->addWidget(position_chip(e.position, card));
+  head->addWidget(part_label(q(e.role), "chipRole", card));
+  head->addWidget(part_label(q(line_title(e)), "title", card, true), 1);
   const bool open = expanded_.count(index) > 0;
   QPushButton* info =
       kit::icon_button(QStringLiteral("i"), QStringLiteral("Explain this spot"), open, true);
@@ -355,23 +395,28 @@ QWidget* DataAnalysisTab::build_finding_card(int index, const PopulationExploitE
   metrics->addStretch();
   body->addLayout(metrics);
 
-  body->addWidget(takeaway_callout(e));
+  body->addWidget(takeaway_callout(e, card));
 
   if (!e.size_breakdown.empty()) {
     auto* sizes = new QVBoxLayout;
     sizes->setSpacing(7);
-    sizes->addWidget(label(QStringLiteral("BY RIVER SIZE"), 9, kit::DIM, true));
+    sizes->addWidget(part_label(QStringLiteral("BY RIVER SIZE"), "sizesHeading", card));
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
-    for (const exploit::SizeBreakdown& size : e.size_breakdown) chips->addWidget(size_chip(size));
+    for (const exploit::SizeBreakdown& size : e.size_breakdown)
+      chips->addWidget(size_chip(size, card));
     chips->addStretch();
     sizes->addLayout(chips);
     body->addLayout(sizes);
   }
 
-  body->addWidget(funnel_line(e));
-  if (open) body->addWidget(build_explanation(e, card));
-  return card;
+  body->addWidget(funnel_line(e, card));
+  CardParts parts{card, body, info, nullptr};
+  if (open) {
+    parts.explanation = build_explanation(e, card);
+    body->addWidget(parts.explanation);
+  }
+  return parts;
 }
 
 QWidget* DataAnalysisTab::build_explanation(const PopulationExploitEntry& e,
@@ -387,12 +432,10 @@ QWidget* DataAnalysisTab::build_explanation(const PopulationExploitEntry& e,
     block->setSpacing(4);
     block->addWidget(label(q(section.heading), 10, kit::GREEN, true));
     for (const std::string& paragraph : section.paragraphs)
-      block->addWidget(wrapped(label(q(paragraph), 12, kit::TEXT)));
+      block->addWidget(wrapped(q(paragraph), 12, kit::TEXT));
     lines->addLayout(block);
   }
-  auto* takeaway = new QLabel(q(takeaway_text(e)));
-  takeaway->setTextFormat(Qt::PlainText);
-  takeaway->setWordWrap(true);
+  auto* takeaway = new kit::WrappedLabel(q(takeaway_text(e)));
   takeaway->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 10px 13px; "
                                          "font-size: 12px; font-weight: 600;")
                               .arg(QLatin1String(kit::BG3)));
@@ -402,7 +445,24 @@ QWidget* DataAnalysisTab::build_explanation(const PopulationExploitEntry& e,
 
 void DataAnalysisTab::toggle_info(int index) {
   if (!expanded_.erase(index)) expanded_.insert(index);
-  render(entries_);
+  if (index < 0 || index >= static_cast<int>(card_parts_.size())) {
+    render(entries_);
+    return;
+  }
+  // Only this card changes: building every card again would show the same page, many times
+  // slower, and would take the focus from the button just pressed.
+  CardParts& parts = card_parts_[static_cast<size_t>(index)];
+  const bool open = expanded_.count(index) > 0;
+  kit::set_icon_button_active(parts.info, open, true);
+  if (open && parts.explanation == nullptr) {
+    parts.explanation = build_explanation(entries_[static_cast<size_t>(index)], parts.card);
+    parts.body->addWidget(parts.explanation);
+    parts.explanation->show();
+  } else if (!open && parts.explanation != nullptr) {
+    delete parts.explanation;  // labels only: nothing of it is running now
+    parts.explanation = nullptr;
+  }
+  Q_EMIT rendered();
 }
 
 void DataAnalysisTab::open_hands(int index) {
@@ -410,15 +470,30 @@ void DataAnalysisTab::open_hands(int index) {
   if (hand_list_popup_) hand_list_popup_->close();
   hand_list_popup_ = nullptr;
   const PopulationExploitEntry& e = entries_[static_cast<size_t>(index)];
+  database::PokerDatabase* db = &db_;
   const database::Scope scope = scope_.value_or(database::Scope::anyone());
-  std::vector<database::ExploitHandRow> rows;
-  {
-    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
-    rows = database::hands_for_population_exploit_query(db_, scope, e.position, e.role, e.line);
-  }
-  auto* popup = new ExploitHandListDialog(std::move(rows), db_, q(hands_title(e)), currency_, this);
-  hand_list_popup_ = popup;
-  popup->show();
+  const QString title = q(hands_title(e));
+  const int ticket = ++hands_ticket_;
+  run_async(
+      [db, scope, position = e.position, role = e.role, line = e.line,
+       currency = currency_.toStdString()] {
+        return load_exploit_hand_list(
+            *db, database::hands_for_population_exploit_query(*db, scope, position, role, line),
+            currency);
+      },
+      [this, title, ticket](ExploitHandList list) {
+        if (ticket != hands_ticket_) return;
+        auto* popup = new ExploitHandListDialog(std::move(list), db_, title, this);
+        hand_list_popup_ = popup;
+        popup->show();
+        Q_EMIT hands_shown();
+      },
+      [this, ticket](const QString& message) {
+        if (ticket != hands_ticket_) return;
+        kit::show_warning(this, QStringLiteral("Data Analysis"),
+                          QStringLiteral("Couldn't load these hands: ") + message);
+      },
+      QStringLiteral("exploit_hands"));
 }
 
 void DataAnalysisTab::customise() {

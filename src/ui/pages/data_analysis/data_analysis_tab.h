@@ -66,9 +66,13 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
   /// Opens the settings dialog; when accepted, stores both settings and loads again with the
   /// same scope (unless it was for tournaments).
   void customise();
-  /// Opens or closes the explanation of card `index` and draws every card again.
+  /// Opens or closes the explanation of card `index`: that card gains or drops its explanation
+  /// and its "i" lights or dims; every other card stays as drawn, which is what drawing them all
+  /// again would show.
   void toggle_info(int index);
-  /// Opens the hands overlay of card `index` over the window, closing an open one first.
+  /// Closes an open hands overlay and starts reading the hands of card `index` in the
+  /// background; they open in an overlay over the window (hands_shown), unless a refresh or a
+  /// new drawing came first. A failed read is reported in a warning box.
   void open_hands(int index);
 
   const std::vector<PopulationExploitEntry>& entries() const { return entries_; }
@@ -91,15 +95,25 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
  Q_SIGNALS:
   /// A load's findings reached the UI thread; they are drawn right after.
   void findings_received();
-  /// The page was drawn afresh from its findings (after a load, a toggle or as the empty state).
+  /// The page shows its findings anew (after a load, a toggle or as the empty state).
   void rendered();
+  /// A hands overlay opened with the hands it was asked for.
+  void hands_shown();
 
  private:
+  /// The parts of a drawn finding card that a toggle changes.
+  struct CardParts {
+    QWidget* card = nullptr;
+    QVBoxLayout* body = nullptr;
+    QPushButton* info = nullptr;
+    QWidget* explanation = nullptr;
+  };
+
   void start_load();
   void clear_cards();
   /// Each is made in `parent`, the widget it goes into.
   QWidget* build_headline(QWidget* parent) const;
-  QWidget* build_finding_card(int index, const PopulationExploitEntry& e, QWidget* parent);
+  CardParts build_finding_card(int index, const PopulationExploitEntry& e, QWidget* parent);
   QWidget* build_explanation(const PopulationExploitEntry& e, QWidget* parent) const;
 
   QString hero_;
@@ -111,6 +125,8 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
   std::set<int> expanded_;
   std::vector<PopulationExploitEntry> entries_;
   QPointer<ExploitHandListDialog> hand_list_popup_;
+  /// Moves on at every refresh and drawing, so hands asked for before arrive to no overlay.
+  int hands_ticket_ = 0;
   long long min_sample_;
   double max_ci_;
 
@@ -121,6 +137,7 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
   QVBoxLayout* cards_layout_ = nullptr;
   QWidget* headline_ = nullptr;
   std::vector<QWidget*> finding_cards_;
+  std::vector<CardParts> card_parts_;
 };
 
 }  // namespace quillrake::ui::data_analysis

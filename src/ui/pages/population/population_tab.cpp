@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "base/number_text.h"
 #include "database/poker_database.h"
@@ -208,6 +210,12 @@ void PopulationTab::on_loaded(std::map<std::string, PopulationRow> rows) {
   entries_.reserve(rows_.size());
   for (const auto& [name, row] : rows_)
     entries_.push_back(entry_of(row, QString::fromStdString(name)));
+  {
+    std::vector<const Entry*> all;
+    all.reserve(entries_.size());
+    for (const Entry& e : entries_) all.push_back(&e);
+    value_widths_ = needed_widths(all, false);
+  }
   update_empty_state();
   const std::vector<const Entry*> shown = visible_sorted();
   const std::optional<Pooled> pooled = pooled_of(shown);
@@ -400,8 +408,81 @@ void PopulationTab::sort_by(int column) {
 
 // ---- table ------------------------------------------------------------------------------------
 
+int PopulationTab::cell_width(int column, const QString& text, const QFont& font) const {
+  QStyleOptionViewItem option;
+  option.initFrom(table);
+  option.widget = table;
+  option.font = font;
+  option.fontMetrics = QFontMetrics(font);
+  option.text = text;
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.displayAlignment = column == PLAYER ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+  const int grid = table->showGrid() ? 1 : 0;
+  return table->style()
+             ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table)
+             .width() +
+         grid;
+}
+
+std::array<int, 9> PopulationTab::needed_widths(const std::vector<const Entry*>& entries,
+                                                bool bold) const {
+  std::array<int, 9> widths{};
+  if (entries.empty()) return widths;
+  table->ensurePolished();  // the sheet's font and item padding
+  QFont font = table->font();
+  font.setBold(bold);
+  // Digits stand for the font's widest digit, so a few shapes of text stand for every number:
+  // "1,533" and "8,204" need the same room.
+  QChar widest = u'0';
+  {
+    const QFontMetrics metrics(font);
+    int most = -1;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+      if (const int w = metrics.horizontalAdvance(QChar(d)); w > most) {
+        most = w;
+        widest = QChar(d);
+      }
+  }
+  // Names are elided with the full name in the tooltip, and types are short pills: the player
+  // column is fitted only to the pooled row's own label, the type column never.
+  for (int c = bold ? PLAYER : HANDS; c <= WWSF; ++c) {
+    if (c == TYPE) continue;
+    const auto column = static_cast<std::size_t>(c);
+    qsizetype longest = 0;
+    for (const Entry* e : entries) longest = std::max(longest, e->texts[column].size());
+    std::set<QString> shapes;
+    for (const Entry* e : entries) {
+      const QString& text = e->texts[column];
+      // A text one character shorter can still be the wider ("£+999.00" beside "£-1,000.0").
+      if (text.size() + 1 < longest) continue;
+      QString shape = text;
+      for (QChar& ch : shape)
+        if (ch.isDigit()) ch = widest;
+      shapes.insert(std::move(shape));
+    }
+    for (const QString& shape : shapes)
+      widths[column] = std::max(widths[column], cell_width(c, shape, font));
+  }
+  return widths;
+}
+
+void PopulationTab::widen_columns(const std::array<int, 9>& needed) {
+  QHeaderView* head = table->horizontalHeader();
+  for (int c = 0; c < static_cast<int>(needed.size()); ++c) {
+    const int want = std::max(needed[static_cast<std::size_t>(c)], head->sectionSizeHint(c));
+    if (table->columnWidth(c) < want) table->setColumnWidth(c, want);
+  }
+}
+
 void PopulationTab::fill(const std::vector<const Entry*>& shown,
                          const std::optional<Pooled>& pooled) {
+  std::array<int, 9> needed = value_widths_;
+  if (pooled) {
+    const std::array<int, 9> pooled_widths = needed_widths({&pooled->entry}, true);
+    for (std::size_t c = 0; c < needed.size(); ++c)
+      needed[c] = std::max(needed[c], pooled_widths[c]);
+  }
+  widen_columns(needed);
   table->setUpdatesEnabled(false);
   table->clearContents();
   const int offset = pooled ? 1 : 0;

@@ -161,6 +161,15 @@ class PopulationTab : public QWidget, public kit::AsyncRunner {
   std::vector<const Entry*> visible_sorted() const;
   std::optional<Pooled> pooled_of(const std::vector<const Entry*>& shown) const;
   void fill(const std::vector<const Entry*>& shown, const std::optional<Pooled>& pooled);
+  /// The width the table's style needs to show `text` in full in a cell of `column` set in
+  /// `font`, as a column sized to its contents would get.
+  int cell_width(int column, const QString& text, const QFont& font) const;
+  /// The widest cell each value column needs for `entries`, in the table's font; with `bold`,
+  /// for the pooled row, whose label in the player column is measured too.
+  std::array<int, 9> needed_widths(const std::vector<const Entry*>& entries, bool bold) const;
+  /// Widens every column narrower than its values or its title need; wider ones stay as they
+  /// are, so the first widths hold wherever the values fit.
+  void widen_columns(const std::array<int, 9>& needed);
   void show_selection_again(const std::optional<Pooled>& pooled);
   void select_row_of(const QString& text);
   void open_insights();
@@ -171,6 +180,8 @@ class PopulationTab : public QWidget, public kit::AsyncRunner {
 
   std::map<std::string, core::analysis::PopulationRow> rows_;
   std::vector<Entry> entries_;
+  /// needed_widths of the loaded entries.
+  std::array<int, 9> value_widths_{};
   core::analysis::PopulationAverages pop_averages_;
   std::optional<QString> selection_;
   bool selection_pooled_ = false;

@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     ok = save(window, prefix + "-info.png") && ok;
     page->toggle_info(0);
-    page->open_hands(0);
+    {
+      QEventLoop loop;
+      QObject::connect(page, &DataAnalysisTab::hands_shown, &loop, &QEventLoop::quit);
+      page->open_hands(0);
+      loop.exec();
+    }
     QApplication::processEvents();
     if (auto* popup = page->hand_list_popup()) {
       std::printf("overlay: %s / %s\n", popup->title_label()->text().toStdString().c_str(),

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -292,13 +293,17 @@ TEST_F(DataAnalysisTabTest, FindingsAreDrawnUnderTheHeadlineLargestDeviationFirs
   EXPECT_EQ(bar_values(second), (std::vector<int>{625, 735}));
 
   // The deviation's colour: red where the pool overbluffs, green where it underbluffs.
+  // The callout's 3 px left edge, as drawn.
   const auto callout_edge = [](const QWidget* card) {
-    for (const QLabel* l : card->findChildren<QLabel*>())
-      if (l->text().startsWith(QStringLiteral("Profitable"))) return l->styleSheet();
-    return QString();
+    for (QLabel* l : card->findChildren<QLabel*>())
+      if (l->text().startsWith(QStringLiteral("Profitable"))) {
+        const QImage image = l->grab().toImage();
+        return image.pixelColor(1, image.height() / 2);
+      }
+    return QColor();
   };
-  EXPECT_TRUE(callout_edge(first).contains(QStringLiteral("border-left: 3px solid #f85149")));
-  EXPECT_TRUE(callout_edge(second).contains(QStringLiteral("border-left: 3px solid #3fb950")));
+  EXPECT_EQ(callout_edge(first), QColor(kit::RED));
+  EXPECT_EQ(callout_edge(second), QColor(kit::GREEN));
   const auto deviation_box = [](const QWidget* card) {
     for (const QFrame* f : card->findChildren<QFrame*>(QStringLiteral("metricBox")))
       if (label_texts(f).contains(QStringLiteral("vs. equilibrium"))) return f->styleSheet();
@@ -353,7 +358,13 @@ TEST_F(DataAnalysisTabTest, OneFindingReadsSingularAndAnEmptyBreakdownHasNoSizeB
   EXPECT_TRUE(texts.contains("n=200"));
 }
 
-TEST_F(DataAnalysisTabTest, InfoOpensOneExplanationAndRedrawsEveryCard) {
+// The column of cards as it shows once its layouts have settled.
+QImage column_image(DataAnalysisTab* page) {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  return page->cards_layout()->parentWidget()->grab().toImage();
+}
+
+TEST_F(DataAnalysisTabTest, InfoOpensOneExplanationAndShowsWhatAFreshDrawingShows) {
   loosen_settings();
   DataAnalysisTab* page = make_page();
   page->render({fixture_entry(0.12, 0.25), fixture_entry(0.2, 0.25), fixture_entry(0.3, 0.25)});
@@ -368,14 +379,20 @@ TEST_F(DataAnalysisTabTest, InfoOpensOneExplanationAndRedrawsEveryCard) {
         ->styleSheet()
         .contains(QLatin1String(kit::ACCENT));
   };
+  const QImage closed = column_image(page);
 
-  button_named(before[2], "infoButton")->click();
-  ASSERT_EQ(page->finding_cards().size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_NE(page->finding_cards()[i], before[i]);
+  QSignalSpy drawn(page, &DataAnalysisTab::rendered);
+  QPushButton* info = button_named(before[2], "infoButton");
+  info->setFocus();
+  info->click();
+  EXPECT_EQ(drawn.count(), 1);
   EXPECT_EQ(page->expanded(), std::set<int>{2});
+  EXPECT_EQ(page->finding_cards(), before);  // the cards stay; the pressed button keeps focus
+  EXPECT_TRUE(info->hasFocus());
   EXPECT_EQ(explanation_of(0), nullptr);
   EXPECT_EQ(explanation_of(1), nullptr);
   ASSERT_NE(explanation_of(2), nullptr);
+  EXPECT_TRUE(explanation_of(2)->isVisible());
   EXPECT_FALSE(info_active(0));
   EXPECT_TRUE(info_active(2));
   const QStringList panel = label_texts(explanation_of(2));
@@ -389,12 +406,19 @@ TEST_F(DataAnalysisTabTest, InfoOpensOneExplanationAndRedrawsEveryCard) {
             "Profitable to call down more here \u2014 bluffs make up 30% of this range, above the "
             "25% balance needs.");
 
-  // The old cards go: hidden at once, deleted on the next turn of the event loop.
-  for (QWidget* old : before) EXPECT_FALSE(old->isVisible());
+  // The page looks as it does when every card is drawn afresh with that card open.
+  const QImage opened = column_image(page);
+  EXPECT_NE(opened, closed);
+  page->render(page->entries());
+  EXPECT_EQ(page->expanded(), std::set<int>{2});
+  EXPECT_EQ(column_image(page), opened);
 
+  // Closing it again gives back the first drawing.
   button_named(page->finding_cards()[2], "infoButton")->click();
   EXPECT_TRUE(page->expanded().empty());
   EXPECT_EQ(explanation_of(2), nullptr);
+  EXPECT_FALSE(info_active(2));
+  EXPECT_EQ(column_image(page), closed);
 
   // A new refresh closes every explanation.
   button_named(page->finding_cards()[0], "infoButton")->click();
@@ -411,7 +435,10 @@ TEST_F(DataAnalysisTabTest, HandsButtonOpensTheFindingsHandsOfTheScopeOverTheWin
   // Ten days: ten of the caller's twelve bets.
   refresh_and_wait({2026, 1, 1}, {2026, 1, 10});
   ASSERT_EQ(page->finding_cards().size(), 2u);
+  QSignalSpy shown(page, &DataAnalysisTab::hands_shown);
   button_named(page->finding_cards()[1], "handsButton")->click();
+  EXPECT_EQ(page->hand_list_popup(), nullptr);  // read in the background
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, LIMIT_MS));
   const QPointer<ExploitHandListDialog> first = page->hand_list_popup();
   ASSERT_FALSE(first.isNull());
   EXPECT_TRUE(first->isVisible());
@@ -427,9 +454,30 @@ TEST_F(DataAnalysisTabTest, HandsButtonOpensTheFindingsHandsOfTheScopeOverTheWin
   // Opening another closes the first.
   button_named(page->finding_cards()[0], "handsButton")->click();
   EXPECT_TRUE(first.isNull() || !first->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 2; }, LIMIT_MS));
   ASSERT_NE(page->hand_list_popup(), nullptr);
   EXPECT_EQ(page->hand_list_popup()->title_label()->text(), "IP PFA \u2014 CC|XBC|XB");
   EXPECT_EQ(page->hand_list_popup()->rows().size(), 10u);
+}
+
+TEST_F(DataAnalysisTabTest, HandsAskedForBeforeARefreshOpenNoOverlay) {
+  loosen_settings();
+  DataAnalysisTab* page = make_page();
+  refresh_and_wait();
+  ASSERT_FALSE(page->finding_cards().empty());
+  QSignalSpy shown(page, &DataAnalysisTab::hands_shown);
+  {
+    // Held, so the read cannot end before the refresh below.
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    button_named(page->finding_cards()[0], "handsButton")->click();
+    page->refresh({2026, 1, 1}, {2026, 12, 31}, std::nullopt, std::nullopt, QStringLiteral("cash"));
+  }
+  QSignalSpy drawn(page, &DataAnalysisTab::rendered);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.count() > 0; }, LIMIT_MS));
+  kit::wait_for_async_work(page);
+  QApplication::processEvents();
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_EQ(page->hand_list_popup(), nullptr);
 }
 
 TEST_F(DataAnalysisTabTest, SettingsDialogClampsResetsAndGivesAFraction) {

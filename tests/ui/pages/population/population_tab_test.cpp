@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -141,6 +142,62 @@ TEST_F(PopulationPage, ATypePinsAPooledRowOfPooledCounts) {
   page->search()->clear();
   page->type_filter()->setCurrentIndex(0);
   EXPECT_FALSE(names(*page).front().startsWith("\u25c6"));
+}
+
+// The application's sheet in force while it lives, as in the program (its cell padding is what
+// cut values in the first widths).
+class AppSheet {
+ public:
+  AppSheet() : before_(qApp->styleSheet()) { qApp->setStyleSheet(kit::STYLE); }
+  ~AppSheet() { qApp->setStyleSheet(before_); }
+  AppSheet(const AppSheet&) = delete;
+  AppSheet& operator=(const AppSheet&) = delete;
+
+ private:
+  QString before_;
+};
+
+TEST_F(PopulationPage, TheWidestValuesAndTitlesFitTheirColumns) {
+  const AppSheet sheet;
+  // Four-digit hand counts, a five-digit loss, a third and a whole hundred per cent.
+  add_player(*db_, "Grinder", 1533, 511, 511, -16696.30);
+  add_player(*db_, "Maniac", 60, 60, 60, 9999.99);
+  add_player(*db_, "Hero", 10, 1, 1);
+  db_->conn.commit();
+  auto page = open();
+  ASSERT_EQ(page->table->rowCount(), 2);
+  EXPECT_EQ(cell(*page, 0, 2), "1,533");
+  EXPECT_EQ(cell(*page, 0, 3), "\u00a3-12,345.68");
+  EXPECT_EQ(cell(*page, 0, 4), "33.33%");
+  EXPECT_EQ(cell(*page, 1, 4), "100.0%");
+  const auto check_fit = [&](const char* when) {
+    QHeaderView* head = page->table->horizontalHeader();
+    for (int c = 0; c < page->table->columnCount(); ++c) {
+      // What sizing the column to its contents would give: the delegate's own measure of each
+      // cell, and the grid line.
+      int content = 0;
+      for (int r = 0; r < page->table->rowCount(); ++r)
+        content = std::max(
+            content, page->table->sizeHintForIndex(page->table->model()->index(r, c)).width());
+      if (page->table->showGrid()) ++content;
+      EXPECT_GE(page->table->columnWidth(c), content) << when << ": column " << c;
+      EXPECT_GE(page->table->columnWidth(c), head->sectionSizeHint(c)) << when << ": title " << c;
+    }
+  };
+  check_fit("loaded");
+  // Columns whose values fit keep their first widths.
+  EXPECT_EQ(page->table->columnWidth(0), 130);
+  EXPECT_EQ(page->table->columnWidth(1), 118);
+
+  // The pooled row is bold and sums the group's hands.
+  const auto pools_grinder = [&] {
+    return page->table->rowCount() >= 2 && page->table->item(1, 0)->text() == "Grinder";
+  };
+  for (int i = 1; i < page->type_filter()->count() && !pools_grinder(); ++i)
+    page->type_filter()->setCurrentIndex(i);
+  ASSERT_TRUE(pools_grinder());
+  ASSERT_TRUE(page->table->item(0, 0)->font().bold());
+  check_fit("pooled");
 }
 
 TEST_F(PopulationPage, HeaderClicksSortStablyWithAbsentValuesLast) {

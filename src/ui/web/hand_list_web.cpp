@@ -403,17 +403,12 @@ void ListLoader::run() {
     database::LoadProblems problems;
     database::BatchLoadOptions options;
     options.workers = load_workers();
-    options.without_raw_text = true;  // the cells never show it; a replay loads the hand again
+    options.list_columns_only = true;  // a replay loads its hand again, whole
     options.stop = &stop_;
     options.before_batch = current_batch_hook();
     options.problems = &problems;
-    const std::string path = db_path_;
     database::load_hands_in_batches(
-        [path](const std::function<void(database::Connection&)>& work) {
-          ReadOnlyDb db(path);
-          work(db.conn);
-        },
-        table_->hand_ids(),
+        database::loading_connections(db_path_, READ_ONLY_BUSY_MS), table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
           table_->build(first, count, hands, subject_, currency_);
           // Written here, beside the cells, so that the page's parts cost a copy each.

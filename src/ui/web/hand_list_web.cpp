@@ -451,18 +451,22 @@ OpenList open_list(const base::Json& data) {
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (const HandListRow& row : rows) ids.push_back(row.hand_id);
-  out.session = std::async(std::launch::async, [db_path, ids = std::move(ids), subject] {
-                  try {
-                    return std::make_shared<filters::FilterSession>(db_path, ids, subject);
-                  } catch (...) {
-                    // The window is open by then: the panel stays empty and the log says why.
-                    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
-                    throw;
-                  }
-                }).share();
 
   out.table = std::make_shared<display::HandListTable>(std::move(rows));
   out.loader = std::make_shared<ListLoader>(out.table, db_path, subject, currency);
+  out.session =
+      std::async(std::launch::async, [db_path, ids = std::move(ids), subject, table = out.table] {
+        // Reading the list's filter facts takes several cores for a while: the
+        // newest rows come first.
+        table->wait_beyond(0, SESSION_START_WAIT_MS);
+        try {
+          return std::make_shared<filters::FilterSession>(db_path, ids, subject);
+        } catch (...) {
+          // The window is open by then: the panel stays empty and the log says why.
+          config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
+          throw;
+        }
+      }).share();
   out.head = page_head(out.table->size(), label);
   base::Json filters = base::Json::object();
   const auto initial = data.find("filters");

@@ -14,6 +14,8 @@
 // - the page's sorts by Won and by Date (the slower one) against a bare reorder of the bare
 //   page's rows, each until the next frame is shown;
 // - the Qt panel's fill of M rows (N unless given).
+// Before it, stderr shows where the launch's time went: the document's start, each fetch of rows
+// (sent-answered), the first and last rows in the page and the loader's last row, in ms.
 // The last line is JSON: {"rows", "bare_query_ms", "payload_ms", "payload_ratio", "page_bytes",
 // "bare_draw_ms", "first_draw_ms", "draw_ratio", "bare_reorder_ms", "sort_ms", "sort_ratio",
 // "panel_fill_ms", "first_rows_ms", "all_rows_ms", "peak_rss_mb"}.
@@ -130,6 +132,16 @@ QVariant run_js(ui::web::WebWindow* window, const QString& script) {
 // milliseconds, to hold against the launch).
 const char* FRAME_PROBE = R"(
   window.__start = performance.now();
+  window.__fetches = [];
+  window.__domReady = null;
+  document.addEventListener('DOMContentLoaded', () => { window.__domReady = Date.now(); });
+  const send = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function (...args) {
+    const entry = [Date.now(), null];
+    window.__fetches.push(entry);
+    this.addEventListener('load', () => { entry[1] = Date.now(); });
+    return send.apply(this, args);
+  };
   document.addEventListener('DOMContentLoaded', () => {
     requestAnimationFrame(() => setTimeout(() => { window.__drawn = performance.now(); }, 0));
     if (!window.HandListPage) return;
@@ -259,8 +271,14 @@ Launch launch_list(const std::filesystem::path& payload_file) {
   spec.bridge = child.bridge;
   spec.test_scripts = {QString::fromLatin1(FRAME_PROBE)};
   auto* window = ui::web::open_web_window(spec);
-  if (!wait_for([&] { return run_js(window, "typeof window.__allRows === 'number'").toBool(); },
-                600000)) {
+  const auto& table = static_cast<hlw::HandListApi*>(child.bridge)->table();
+  qint64 loaded_at = 0;
+  if (!wait_for(
+          [&] {
+            if (loaded_at == 0 && table.complete()) loaded_at = QDateTime::currentMSecsSinceEpoch();
+            return run_js(window, "typeof window.__allRows === 'number'").toBool();
+          },
+          600000)) {
     throw std::runtime_error(
         "the list did not load: " +
         run_js(window, "document.getElementById('loading').textContent").toString().toStdString());
@@ -272,6 +290,18 @@ Launch launch_list(const std::filesystem::path& payload_file) {
   out.draw_ms = run_js(window, "window.__allDrawn - window.__start").toDouble();
   out.peak_rss_mb = peak_rss_mb();
   out.window = window;
+  // Where the launch's time went, on stderr: the document's start, then each fetch of rows
+  // (sent, answered) and the page's first and last rows, in ms from the launch.
+  const QString timeline =
+      run_js(window, "(() => { const s = " + QString::number(start) +
+                         "; return 'document ' + Math.round(performance.timeOrigin - s) + "
+                         "', dom ready ' + (window.__domReady - s) + ', fetches ' + "
+                         "window.__fetches.map((f) => (f[0] - s) + '-' + (f[1] - s)).join(' ') "
+                         "+ ', first rows ' + (window.__firstRows - s) + ', all rows ' + "
+                         "(window.__allRows - s); })()")
+          .toString() +
+      QStringLiteral(", every row loaded ") + QString::number(loaded_at - start);
+  std::cerr << "launch timeline: " << timeline.toStdString() << "\n";
   std::filesystem::remove(page_file);
   return out;
 }

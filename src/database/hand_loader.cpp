@@ -1,6 +1,9 @@
 #include "database/hand_loader.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -25,11 +28,12 @@ constexpr const char* HAND_COLUMNS =
     "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
     "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
     "total_pot, rake, board, raw_text, session_type, tournament_id, buy_in, fee";
-// The same columns with a null in raw_text's place, so the row reads alike.
-constexpr const char* HAND_COLUMNS_WITHOUT_RAW_TEXT =
-    "hand_id, source, game_type, currency, small_blind, big_blind, native_currency, "
-    "native_small_blind, native_big_blind, played_at, table_name, table_size, button_seat, "
-    "total_pot, rake, board, NULL, session_type, tournament_id, buy_in, fee";
+// What a hand list's cells read, with a null in every other column's place so the row reads
+// alike. The played-at time and the board are still read: a hand whose stored cell does not
+// decode shows as unavailable in a list as everywhere else.
+constexpr const char* LIST_HAND_COLUMNS =
+    "hand_id, source, NULL, NULL, NULL, big_blind, native_currency, NULL, native_big_blind, "
+    "played_at, NULL, NULL, button_seat, total_pot, rake, board, NULL, NULL, NULL, NULL, NULL";
 
 // Reads a card list and names the cell in the error of one that does not decode.
 std::vector<models::DisplayCard> decode_cells(std::string_view what,
@@ -49,9 +53,6 @@ std::optional<base::DateTime> decode_time(const std::optional<std::string>& text
   return time;
 }
 
-// Stored hands that do not decode, by id, with their first damage.
-using Damage = std::unordered_map<std::string, std::string>;
-
 std::string placeholders(size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
@@ -61,6 +62,17 @@ std::string placeholders(size_t n) {
 std::optional<int> opt_int(const Statement& st, int col) {
   if (auto v = st.column_opt_int64(col)) return static_cast<int>(*v);
   return std::nullopt;
+}
+
+// decode_cards() of a cell's text (empty for null).
+std::vector<models::DisplayCard> decode_card_text(std::string_view json);
+
+// A text cell as the engine holds it, valid until the statement moves on; empty for null.
+std::string_view text_view(const Statement& st, int col) {
+  const auto* text = sqlite3_column_text(st.raw(), col);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text),
+          static_cast<size_t>(sqlite3_column_bytes(st.raw(), col))};
 }
 
 models::Hand hand_from_row(const Statement& st) {
@@ -89,53 +101,148 @@ models::Hand hand_from_row(const Statement& st) {
   return h;
 }
 
+// The ids of one batch with their positions, so that a row read finds its hand without a text
+// made for it.
+class BatchIds {
+ public:
+  explicit BatchIds(const std::vector<std::string>& ids) : ids_(ids) {
+    at_.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) at_.emplace(ids[i], i);
+  }
+  size_t size() const { return ids_.size(); }
+  /// The position of `id`; size() when the batch has none. Rows come grouped by hand, so the
+  /// last answer is tried first.
+  size_t find(std::string_view id) {
+    if (last_ < ids_.size() && ids_[last_] == id) return last_;
+    const auto it = at_.find(id);
+    last_ = it == at_.end() ? ids_.size() : it->second;
+    return last_;
+  }
+  void bind(Statement& st) const {
+    for (size_t i = 0; i < ids_.size(); ++i) st.bind(static_cast<int>(i + 1), ids_[i]);
+  }
+
+ private:
+  const std::vector<std::string>& ids_;
+  std::unordered_map<std::string_view, size_t> at_;
+  size_t last_ = 0;
+};
+
+// A batch's statements on one connection, kept for the next batch of as many ids: parsing a
+// statement of 500 parameters costs about as much as reading a dozen hands.
+class BatchQueries {
+ public:
+  enum Kind { HANDS, SEATS, ACTIONS };
+
+  BatchQueries(Connection& conn, bool list_columns_only)
+      : conn_(conn), list_columns_only_(list_columns_only) {}
+  bool list_columns_only() const { return list_columns_only_; }
+
+  /// The statement of `kind` for `n` ids, reset and ready for its parameters.
+  Statement& get(Kind kind, size_t n) {
+    Kept& kept = kept_[kind];
+    if (kept.n == n && kept.st.raw() != nullptr) {
+      kept.st.reset();
+      return kept.st;
+    }
+    const std::string in = "hand_id IN (" + placeholders(n) + ")";
+    switch (kind) {
+      case HANDS:
+        kept.st = conn_.prepare(std::string("SELECT ") +
+                                (list_columns_only_ ? LIST_HAND_COLUMNS : HAND_COLUMNS) +
+                                " FROM hands WHERE " + in);
+        break;
+      case SEATS:
+        kept.st = conn_.prepare(
+            "SELECT hand_id, player_name, seat, stack, hole_cards, winnings, rowid FROM "
+            "hand_players WHERE " +
+            in);
+        break;
+      case ACTIONS:
+        kept.st = conn_.prepare(
+            "SELECT hand_id, street, player_name, action, amount FROM actions WHERE " + in +
+            " ORDER BY hand_id, sequence_no");
+        break;
+    }
+    kept.n = n;
+    return kept.st;
+  }
+
+ private:
+  struct Kept {
+    size_t n = 0;
+    Statement st;
+  };
+  Connection& conn_;
+  const bool list_columns_only_;
+  std::array<Kept, 3> kept_;
+};
+
 struct Seats {
   std::vector<models::Player> players;
   models::NameAmounts winnings;
 };
 
-// Reads hand_players rows of the given ids, grouped by hand, in stored order. With players,
-// a seat whose hole cards do not decode marks its hand in `damage`.
-void read_seats(Connection& conn, const std::vector<std::string>& ids,
-                std::unordered_map<std::string, Seats>& out, bool with_players,
-                Damage* damage = nullptr) {
-  Statement st = conn.prepare(
-      "SELECT hand_id, player_name, seat, stack, hole_cards, winnings FROM hand_players "
-      "WHERE hand_id IN (" +
-      placeholders(ids.size()) + ") ORDER BY rowid");
-  for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+// Reads the hand_players rows of the batch into `out` (by position), each hand's in stored
+// order. With players, a seat whose hole cards do not decode marks its hand in `damage` (the
+// first damage of a hand counts) and is left out.
+void read_seats(Statement& st, BatchIds& ids, std::vector<Seats>& out, bool with_players,
+                bool with_stacks, std::vector<std::optional<std::string>>* damage) {
+  // The engine finds the rows through the (hand, name) index; putting them back in stored
+  // order here spares it a sort of every row read.
+  struct Seat {
+    std::int64_t rowid = 0;
+    size_t pos = 0;
+    models::Player player;
+    double winnings = 0.0;
+    std::optional<std::string> error;
+  };
+  std::vector<Seat> seats;
+  seats.reserve(ids.size() * 6);
+  ids.bind(st);
   while (st.step()) {
-    std::string hand_id = st.column_text(0);
-    std::string name = st.column_text(1);
+    const size_t pos = ids.find(text_view(st, 0));
+    if (pos == ids.size()) continue;
+    Seat& seat = seats.emplace_back();
+    seat.rowid = st.column_int64(6);
+    seat.pos = pos;
+    seat.winnings = st.column_opt_double(5).value_or(0.0);
+    seat.player.name = std::string(text_view(st, 1));
     if (with_players) {
-      models::Player p;
-      p.name = name;
-      p.seat = opt_int(st, 2);
-      p.stack = st.column_opt_double(3);
+      seat.player.seat = opt_int(st, 2);
+      if (with_stacks) seat.player.stack = st.column_opt_double(3);
       try {
-        p.hole_cards = decode_cards(st.column_opt_text(4));
+        seat.player.hole_cards = decode_card_text(text_view(st, 4));
       } catch (const base::ValueError& e) {
         // Named as decode_cells names a cell, the name put together only when it is needed.
-        if (damage) {
-          damage->emplace(hand_id, "stored hole cards of " + name + " cannot be read: " + e.what());
-        }
-        continue;
+        seat.error = "stored hole cards of " + seat.player.name + " cannot be read: " + e.what();
       }
-      out[hand_id].players.push_back(std::move(p));
     }
-    out[hand_id].winnings.set(name, st.column_opt_double(5).value_or(0.0));
+  }
+  std::vector<size_t> order(seats.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return seats[a].rowid < seats[b].rowid; });
+  for (size_t i : order) {
+    Seat& seat = seats[i];
+    Seats& hand = out[seat.pos];
+    if (seat.error) {
+      if (damage && !(*damage)[seat.pos]) (*damage)[seat.pos] = std::move(seat.error);
+      continue;
+    }
+    hand.winnings.set(seat.player.name, seat.winnings);
+    if (with_players) hand.players.push_back(std::move(seat.player));
   }
 }
 
-void read_actions(Connection& conn, const std::vector<std::string>& ids,
-                  std::unordered_map<std::string, std::vector<models::Action>>& out) {
-  Statement st = conn.prepare(
-      "SELECT hand_id, street, player_name, action, amount FROM actions WHERE hand_id IN (" +
-      placeholders(ids.size()) + ") ORDER BY hand_id, sequence_no");
-  for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+// Reads the actions of the batch into `out` (by position), in order.
+void read_actions(Statement& st, BatchIds& ids, std::vector<std::vector<models::Action>>& out) {
+  ids.bind(st);
   while (st.step()) {
-    out[st.column_text(0)].push_back(
-        {st.column_text(1), st.column_text(2), st.column_text(3), st.column_opt_double(4)});
+    const size_t pos = ids.find(text_view(st, 0));
+    if (pos == ids.size()) continue;
+    out[pos].push_back({std::string(text_view(st, 1)), std::string(text_view(st, 2)),
+                        std::string(text_view(st, 3)), st.column_opt_double(4)});
   }
 }
 
@@ -151,46 +258,44 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& id
   return out;
 }
 
-// Loads the stored hands among `ids`, in `ids` order. A hand with a cell that does not decode
-// is left out, logged and reported in `problems`.
-void load_batch(Connection& conn, const std::vector<std::string>& ids,
-                std::vector<models::Hand>& hands, LoadProblems* problems,
-                bool without_raw_text = false) {
-  std::unordered_map<std::string, models::Hand> by_id;
-  Damage damage;
+// Loads the stored hands among `ids` (each once), in `ids` order. A hand with a cell that does
+// not decode is left out, logged and reported in `problems`. For a list, only what its cells
+// read (LIST_HAND_COLUMNS, the players without stacks).
+void load_batch(BatchQueries& queries, const std::vector<std::string>& ids,
+                std::vector<models::Hand>& hands, LoadProblems* problems) {
+  BatchIds batch(ids);
+  std::vector<std::optional<models::Hand>> found(ids.size());
+  std::vector<std::optional<std::string>> damage(ids.size());
   {
-    Statement st = conn.prepare(std::string("SELECT ") +
-                                (without_raw_text ? HAND_COLUMNS_WITHOUT_RAW_TEXT : HAND_COLUMNS) +
-                                " FROM hands WHERE hand_id IN (" + placeholders(ids.size()) + ")");
-    for (size_t i = 0; i < ids.size(); ++i) st.bind(static_cast<int>(i + 1), ids[i]);
+    Statement& st = queries.get(BatchQueries::HANDS, ids.size());
+    batch.bind(st);
     while (st.step()) {
-      std::string id = st.column_text(0);
+      const size_t pos = batch.find(text_view(st, 0));
+      if (pos == ids.size()) continue;
       try {
-        by_id.emplace(id, hand_from_row(st));
+        found[pos] = hand_from_row(st);
       } catch (const base::ValueError& e) {
-        damage.emplace(std::move(id), e.what());
+        damage[pos] = e.what();
       }
     }
   }
-  std::unordered_map<std::string, Seats> seats;
-  read_seats(conn, ids, seats, true, &damage);
-  std::unordered_map<std::string, std::vector<models::Action>> actions;
-  read_actions(conn, ids, actions);
-  for (const auto& id : ids) {
-    if (auto d = damage.find(id); d != damage.end()) {
+  std::vector<Seats> seats(ids.size());
+  read_seats(queries.get(BatchQueries::SEATS, ids.size()), batch, seats, true,
+             !queries.list_columns_only(), &damage);
+  std::vector<std::vector<models::Action>> actions(ids.size());
+  read_actions(queries.get(BatchQueries::ACTIONS, ids.size()), batch, actions);
+  for (size_t pos = 0; pos < ids.size(); ++pos) {
+    if (damage[pos]) {
       config::get_logger("database.hand_loader")
-          .warning("Skipped stored hand " + id + ": " + d->second);
-      if (problems) problems->emplace_back(id, d->second);
+          .warning("Skipped stored hand " + ids[pos] + ": " + *damage[pos]);
+      if (problems) problems->emplace_back(ids[pos], *damage[pos]);
       continue;
     }
-    auto it = by_id.find(id);
-    if (it == by_id.end()) continue;
-    models::Hand& h = it->second;
-    if (auto s = seats.find(id); s != seats.end()) {
-      h.players = std::move(s->second.players);
-      h.winnings = std::move(s->second.winnings);
-    }
-    if (auto a = actions.find(id); a != actions.end()) h.actions = std::move(a->second);
+    if (!found[pos]) continue;
+    models::Hand& h = *found[pos];
+    h.players = std::move(seats[pos].players);
+    h.winnings = std::move(seats[pos].winnings);
+    h.actions = std::move(actions[pos]);
     hands.push_back(std::move(h));
   }
 }
@@ -252,16 +357,14 @@ bool read_written_cards(std::string_view text, std::vector<models::DisplayCard>&
   }
 }
 
-}  // namespace
-
-std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json) {
+std::vector<models::DisplayCard> decode_card_text(std::string_view json) {
   std::vector<models::DisplayCard> cards;
-  if (!json || json->empty()) return cards;
-  if (read_written_cards(*json, cards)) return cards;
+  if (json.empty()) return cards;
+  if (read_written_cards(json, cards)) return cards;
   cards.clear();
   base::Json value;
   try {
-    value = base::read_json(*json);
+    value = base::read_json(json);
   } catch (const std::exception&) {
     value = nullptr;
   }
@@ -273,10 +376,17 @@ std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& 
   return cards;
 }
 
+}  // namespace
+
+std::vector<models::DisplayCard> decode_cards(const std::optional<std::string>& json) {
+  return json ? decode_card_text(*json) : std::vector<models::DisplayCard>();
+}
+
 std::optional<models::Hand> load_hand(Connection& conn, const std::string& hand_id,
                                       LoadProblems* problems) {
   std::vector<models::Hand> hands;
-  load_batch(conn, {hand_id}, hands, problems);
+  BatchQueries queries(conn, false);
+  load_batch(queries, {hand_id}, hands, problems);
   if (hands.empty()) return std::nullopt;
   return std::move(hands.front());
 }
@@ -285,15 +395,26 @@ std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
                                                     const std::vector<std::string>& hand_ids,
                                                     LoadProblems* problems) {
   std::map<std::string, models::Hand> out;
+  BatchQueries queries(conn, false);
   for (const auto& batch : batches(hand_ids)) {
     std::vector<models::Hand> hands;
-    load_batch(conn, batch, hands, problems);
+    load_batch(queries, batch, hands, problems);
     for (auto& h : hands) {
       std::string id = h.hand_id;
       out.emplace(std::move(id), std::move(h));
     }
   }
   return out;
+}
+
+ConnectionScope loading_connections(std::string db_path, int busy_ms) {
+  return [db_path = std::move(db_path), busy_ms](const std::function<void(Connection&)>& work) {
+    Connection conn = Connection::open_read_only(db_path, busy_ms, false);
+    // Deferred: the first read takes the snapshot that the thread's later batches share.
+    conn.exec_script("BEGIN");
+    work(conn);
+    conn.rollback();
+  };
 }
 
 void load_hands_in_batches(const ConnectionScope& with_connection,
@@ -311,6 +432,7 @@ void load_hands_in_batches(const ConnectionScope& with_connection,
     return failed.load() || (options.stop != nullptr && options.stop->load());
   };
   const auto batches_on = [&](Connection& conn) {
+    BatchQueries queries(conn, options.list_columns_only);
     for (;;) {
       if (stopped()) return;
       const size_t batch = next.fetch_add(1);
@@ -328,8 +450,7 @@ void load_hands_in_batches(const ConnectionScope& with_connection,
       std::vector<models::Hand> hands;
       hands.reserve(ids.size());
       LoadProblems problems;
-      load_batch(conn, ids, hands, options.problems ? &problems : nullptr,
-                 options.without_raw_text);
+      load_batch(queries, ids, hands, options.problems ? &problems : nullptr);
       if (!problems.empty()) {
         std::lock_guard lock(mutex);
         for (auto& p : problems) options.problems->push_back(std::move(p));
@@ -357,15 +478,17 @@ void load_hands_in_batches(const ConnectionScope& with_connection,
 std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>>
 load_actions_and_winnings(Connection& conn, const std::vector<std::string>& hand_ids) {
   std::map<std::string, std::pair<std::vector<models::Action>, models::NameAmounts>> out;
-  for (const auto& batch : batches(hand_ids)) {
-    std::unordered_map<std::string, Seats> seats;
-    read_seats(conn, batch, seats, false);
-    std::unordered_map<std::string, std::vector<models::Action>> actions;
-    read_actions(conn, batch, actions);
-    for (const auto& id : batch) {
-      auto& entry = out[id];
-      if (auto a = actions.find(id); a != actions.end()) entry.first = std::move(a->second);
-      if (auto s = seats.find(id); s != seats.end()) entry.second = std::move(s->second.winnings);
+  BatchQueries queries(conn, false);
+  for (const auto& ids : batches(hand_ids)) {
+    BatchIds batch(ids);
+    std::vector<Seats> seats(ids.size());
+    read_seats(queries.get(BatchQueries::SEATS, ids.size()), batch, seats, false, false, nullptr);
+    std::vector<std::vector<models::Action>> actions(ids.size());
+    read_actions(queries.get(BatchQueries::ACTIONS, ids.size()), batch, actions);
+    for (size_t pos = 0; pos < ids.size(); ++pos) {
+      auto& entry = out[ids[pos]];
+      entry.first = std::move(actions[pos]);
+      entry.second = std::move(seats[pos].winnings);
     }
   }
   return out;
@@ -388,10 +511,11 @@ std::pair<std::vector<models::Hand>, long long> load_stored_window(Connection& c
   }
   std::vector<models::Hand> hands;
   hands.reserve(ids.size());
+  BatchQueries queries(conn, false);
   for (size_t i = 0; i < ids.size(); i += BATCH) {
     std::vector<std::string> part(ids.begin() + static_cast<long>(i),
                                   ids.begin() + static_cast<long>(std::min(ids.size(), i + BATCH)));
-    load_batch(conn, part, hands, problems);
+    load_batch(queries, part, hands, problems);
   }
   return {std::move(hands), last};
 }

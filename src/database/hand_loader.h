@@ -33,8 +33,11 @@ std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
 struct BatchLoadOptions {
   /// Batches loaded at the same time, each on a connection of its own; at least 1.
   int workers = 1;
-  /// Leaves the hands' raw text out (none), for readers that never show it.
-  bool without_raw_text = false;
+  /// Reads only what a hand list's cells show: the hand's id, source, big blinds, native
+  /// currency, played-at time, button seat, pot, rake and board, the players' names, seats and
+  /// hole cards, the winnings and the actions. Every other field keeps its default (none). A
+  /// hand whose stored time, board or hole cards do not decode is left out as in a whole load.
+  bool list_columns_only = false;
   /// When set, no batch starts once it holds true.
   const std::atomic<bool>* stop = nullptr;
   /// Called on the loading thread before each batch is read, with its first position; a test's
@@ -52,6 +55,12 @@ using BatchSink =
 /// Opens a connection of its own, runs `work` on it and closes it; called once per loading thread,
 /// on that thread.
 using ConnectionScope = std::function<void(const std::function<void(Connection&)>& work)>;
+
+/// A ConnectionScope for load_hands_in_batches: each loading thread opens `db_path` read-only
+/// (waiting up to `busy_ms` for a writer) without the engine's per-call lock, which only its own
+/// thread takes, and reads every batch in one read transaction. Throws SqliteError when the
+/// file cannot be opened.
+ConnectionScope loading_connections(std::string db_path, int busy_ms);
 
 /// Loads the hands of `hand_ids` in consecutive batches of 500 positions, `options.workers`
 /// batches at a time, each worker on a connection of its own from `with_connection`; batches are

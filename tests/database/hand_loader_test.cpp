@@ -120,6 +120,48 @@ TEST_F(HandLoaderTest, StoredWindowsFollowRowIdsAndEndEmpty) {
   EXPECT_EQ(after_none, after_second);
 }
 
+TEST_F(HandLoaderTest, EveryLoaderGivesSeatsAndWinningsInStoredOrderNotByName) {
+  for (const char* id : {"s1", "s2"}) {
+    conn_.execute("INSERT INTO hands (hand_id, played_at, board) VALUES (?, ?, '[]')",
+                  std::string(id), std::string("2024-05-06T07:08:09"));
+    conn_.execute(
+        "INSERT INTO hand_players (hand_id, player_name, seat, winnings) VALUES "
+        "(?, 'zoe', 4, 1.5), (?, 'adam', 6, 0.0), (?, 'mia', 1, 0.25)",
+        std::string(id), std::string(id), std::string(id));
+  }
+  conn_.commit();
+  const std::vector<std::string> stored = {"zoe", "adam", "mia"};
+  const std::vector<models::NameAmounts::Entry> winnings = {
+      {"zoe", 1.5}, {"adam", 0.0}, {"mia", 0.25}};
+  const auto names = [](const models::Hand& hand) {
+    std::vector<std::string> out;
+    for (const auto& p : hand.players) out.push_back(p.name);
+    return out;
+  };
+  std::vector<std::pair<std::string, models::Hand>> loaded;
+  loaded.emplace_back("load_hand", *load_hand(conn_, "s1"));
+  loaded.emplace_back("load_hands_bulk", load_hands_bulk(conn_, {"s2", "s1"}).at("s1"));
+  loaded.emplace_back("load_stored_window", load_stored_window(conn_, 0, 5).first.at(0));
+  for (bool list : {false, true}) {
+    std::vector<models::Hand> got;
+    BatchLoadOptions options;
+    options.list_columns_only = list;
+    load_hands_in_batches(
+        [this](const std::function<void(Connection&)>& work) { work(conn_); }, {"s2", "s1"},
+        [&](size_t, size_t, std::vector<models::Hand>&& hands) { got = std::move(hands); },
+        options);
+    ASSERT_EQ(got.size(), 2u);
+    loaded.emplace_back(list ? "batches, list columns" : "batches", got.at(1));
+  }
+  for (const auto& [how, hand] : loaded) {
+    EXPECT_EQ(hand.hand_id, "s1") << how;
+    EXPECT_EQ(names(hand), stored) << how;
+    EXPECT_EQ(hand.winnings.entries(), winnings) << how;
+    EXPECT_EQ(hand.players.at(0).seat, 4) << how;
+  }
+  EXPECT_EQ(load_actions_and_winnings(conn_, {"s2"}).at("s2").second.entries(), winnings);
+}
+
 // Counts the SELECT statements run on a connection while it lives.
 class SelectCounter {
  public:
@@ -249,16 +291,45 @@ TEST_F(BatchLoadTest, BatchesOfFiveHundredPositionsAsTheBulkLoadReadsThem) {
       EXPECT_EQ(loaded, expected) << first;
     }
   }
-  // Without the raw text, the hand is the same but for it.
+  // With only a list's columns, the hand is the same but for the fields no list cell reads,
+  // which keep their defaults.
+  conn_.exec_script(
+      "UPDATE hands SET native_currency = '\u00a3', native_big_blind = 0.015, button_seat = 2, "
+      "total_pot = 0.3, rake = 0.01, table_name = 'Ares', table_size = 6, small_blind = 0.01, "
+      "native_small_blind = 0.008, session_type = 'tournament', tournament_id = 't1', "
+      "buy_in = 5, fee = 0.5 WHERE hand_id = 'h5'");
+  conn_.commit();
+  const models::Hand h5_whole = load_hands_bulk(conn_, {"h5"}).at("h5");
   Batches lean;
   BatchLoadOptions options;
-  options.without_raw_text = true;
+  options.list_columns_only = true;
   load_hands_in_batches(own_connections(), {"h5", "h6"}, lean.sink(), options);
   ASSERT_EQ(lean.by_first.at(0).second.size(), 2u);
   models::Hand h5 = lean.by_first.at(0).second.front();
-  EXPECT_FALSE(h5.raw_text.has_value());
-  h5.raw_text = "PokerStars Hand #1";
-  EXPECT_EQ(h5, whole.at("h5"));
+  const models::Hand defaults;
+  EXPECT_EQ(h5.raw_text, defaults.raw_text);
+  EXPECT_EQ(h5.table_name, defaults.table_name);
+  EXPECT_EQ(h5.table_size, defaults.table_size);
+  EXPECT_EQ(h5.game_type, defaults.game_type);
+  EXPECT_EQ(h5.currency, defaults.currency);
+  EXPECT_EQ(h5.session_type, defaults.session_type);
+  EXPECT_FALSE(h5.players.front().stack);
+  // What the cells read is as the whole load has it.
+  EXPECT_EQ(h5.native_currency, "\u00a3");
+  EXPECT_EQ(h5.button_seat, 2);
+  h5.raw_text = h5_whole.raw_text;
+  h5.table_name = h5_whole.table_name;
+  h5.table_size = h5_whole.table_size;
+  h5.game_type = h5_whole.game_type;
+  h5.currency = h5_whole.currency;
+  h5.small_blind = h5_whole.small_blind;
+  h5.native_small_blind = h5_whole.native_small_blind;
+  h5.session_type = h5_whole.session_type;
+  h5.tournament_id = h5_whole.tournament_id;
+  h5.buy_in = h5_whole.buy_in;
+  h5.fee = h5_whole.fee;
+  for (size_t i = 0; i < h5.players.size(); ++i) h5.players[i].stack = h5_whole.players[i].stack;
+  EXPECT_EQ(h5, h5_whole);
   // An empty list loads nothing and opens nothing.
   opened_ = 0;
   Batches none;

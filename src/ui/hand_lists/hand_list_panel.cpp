@@ -162,14 +162,10 @@ void HandListPanel::fill() {
   database::LoadProblems problems;
   database::BatchLoadOptions options;
   options.workers = load_workers();
-  options.without_raw_text = true;  // the cells never show it; a replay loads the hand again
+  options.list_columns_only = true;  // a replay loads its hand again, whole
   options.problems = &problems;
-  const std::string path = db_.db_path();
   database::load_hands_in_batches(
-      [path](const std::function<void(database::Connection&)>& work) {
-        database::ReadOnlyConnection connection(path);
-        work(connection.conn);
-      },
+      database::loading_connections(db_.db_path(), database::ReadOnlyConnection::BUSY_TIMEOUT_MS),
       list_->hand_ids(),
       [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
         list_->build(first, count, hands, subject_, currency_);

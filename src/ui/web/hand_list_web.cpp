@@ -407,17 +407,12 @@ void ListLoader::run() {
     database::LoadProblems problems;
     database::BatchLoadOptions options;
     options.workers = load_workers();
-    options.without_raw_text = true;  // the cells never show it; a replay loads the hand again
+    options.list_columns_only = true;  // a replay loads its hand again, whole
     options.stop = &stop_;
     options.before_batch = current_batch_hook();
     options.problems = &problems;
-    const std::string path = db_path_;
     database::load_hands_in_batches(
-        [path](const std::function<void(database::Connection&)>& work) {
-          ReadOnlyDb db(path);
-          work(db.conn);
-        },
-        table_->hand_ids(),
+        database::loading_connections(db_path_, READ_ONLY_BUSY_MS), table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
           table_->build(first, count, hands, subject_, currency_);
           // Written here, beside the cells, so that the page's parts cost a copy each.
@@ -460,18 +455,22 @@ OpenList open_list(const base::Json& data) {
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (const HandListRow& row : rows) ids.push_back(row.hand_id);
-  out.session = std::async(std::launch::async, [db_path, ids = std::move(ids), subject] {
-                  try {
-                    return std::make_shared<filters::FilterSession>(db_path, ids, subject);
-                  } catch (...) {
-                    // The window is open by then: the panel stays empty and the log says why.
-                    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
-                    throw;
-                  }
-                }).share();
 
   out.table = std::make_shared<display::HandListTable>(std::move(rows));
   out.loader = std::make_shared<ListLoader>(out.table, db_path, subject, currency);
+  out.session =
+      std::async(std::launch::async, [db_path, ids = std::move(ids), subject, table = out.table] {
+        // Reading the list's filter facts takes several cores for a while: the
+        // newest rows come first.
+        table->wait_beyond(0, SESSION_START_WAIT_MS);
+        try {
+          return std::make_shared<filters::FilterSession>(db_path, ids, subject);
+        } catch (...) {
+          // The window is open by then: the panel stays empty and the log says why.
+          config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
+          throw;
+        }
+      }).share();
   out.head = page_head(out.table->size(), label);
   base::Json filters = base::Json::object();
   const auto initial = data.find("filters");

@@ -101,6 +101,8 @@ inline constexpr int PART_WAIT_MS = 250;
 /// Threads that load a list's hands at most: more only compete with the window's own processes
 /// for the cores while its first rows are drawn.
 inline constexpr int MAX_LOAD_WORKERS = 4;
+/// How long the filter session waits for the list's first rows before it starts anyway.
+inline constexpr int SESSION_START_WAIT_MS = 2000;
 
 /// The page payload without its rows, which the page asks for in parts once it shows: "title",
 /// "heading", "heading_label", "count" (rows of the list), the column facts ("columns",
@@ -163,8 +165,9 @@ class ListLoader {
   std::thread thread_;
 };
 
-/// The list's filter session, opened on a thread of its own; get() waits for it and rethrows
-/// its failure.
+/// The list's filter session, opened on a thread of its own once the list's first rows are in
+/// (or SESSION_START_WAIT_MS have passed without them); get() waits for it and rethrows its
+/// failure.
 using SessionFuture = std::shared_future<std::shared_ptr<filters::FilterSession>>;
 
 /// A list being opened from a parsed launch payload: the page payload without its rows (with the

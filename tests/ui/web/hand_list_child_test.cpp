@@ -31,6 +31,7 @@ namespace quillrake::ui::web::hand_list_web {
 namespace {
 
 namespace fs = std::filesystem;
+using test::HeldBatches;
 using test::HERO;
 using test::ReplayRecorder;
 using test::showdown_hand;
@@ -112,42 +113,6 @@ TEST_F(WebViewHandListChild, ServesReplaysAndExportsAndEndsWithItsWindow) {
   EXPECT_TRUE(test::shown_web_windows().empty());
   EXPECT_TRUE(tmp_.files(std::string(PAGE_PREFIX)).empty());
 }
-
-// Holds every batch of a list from `first_held` on until released, while it lives; released at
-// the end in any case, so the loading can finish and the child end.
-class HeldBatches {
- public:
-  explicit HeldBatches(size_t first_held) {
-    previous_ = set_batch_hook([this, first_held](size_t first) {
-      if (first < first_held) return;
-      std::unique_lock lock(mutex_);
-      ++waiting_;
-      released_cv_.wait(lock, [this] { return released_; });
-    });
-  }
-  ~HeldBatches() {
-    release();
-    set_batch_hook(std::move(previous_));
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    released_cv_.notify_all();
-  }
-  int waiting() {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable released_cv_;
-  bool released_ = false;
-  int waiting_ = 0;
-  BatchHook previous_;
-};
 
 TEST_F(WebViewHandListChild, AListHeldInTheMiddleAnswersMeanwhileAndSortsOnceAllAreIn) {
   const std::string hero(core::parsers::DEMO_HERO);

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::Json;
+using test::HeldBatches;
 using test::HERO;
 using test::showdown_hand;
 using test::StoredHands;
@@ -87,6 +90,34 @@ TEST_F(HandListFilters, ThePanelsOptionsComeOnceTheSessionIsOpen) {
   EXPECT_EQ(f.at("initial"), (Json{{"pos", {"BTN"}}}));
   EXPECT_EQ(f.at("subject_is_hero"), true);
   EXPECT_EQ(f.at("panel_open"), false);
+}
+
+TEST_F(HandListFilters, TheSessionOpensOnceTheNewestRowsAreInOrAfterItsWait) {
+  using namespace std::chrono_literals;
+  // The loading is held before the list opens and released before it closes (its loader waits
+  // for the held batch when it stops).
+  {
+    // While the first batch is held the session does not read beside it; it opens once the
+    // batch is in.
+    HeldBatches held(0);
+    OpenList list = open_list(launch());
+    EXPECT_EQ(list.session.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(list.table->ready(), 0u);
+    held.release();
+    EXPECT_EQ(list.session.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(list.table->ready(), 3u);
+    EXPECT_EQ(list.session.get()->count(Json::object()), 3);
+  }
+  {
+    // A load that never brings its first rows leaves the panel without them, not without its
+    // session.
+    HeldBatches held(0);
+    OpenList list = open_list(launch());
+    EXPECT_EQ(list.session.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(list.table->ready(), 0u);
+    EXPECT_EQ(list.session.get()->count(Json::object()), 3);
+    held.release();
+  }
 }
 
 TEST_F(HandListFilters, LaunchDataWithoutTheHeroFlagCountsAsTheHeros) {

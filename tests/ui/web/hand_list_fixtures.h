@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -255,6 +256,42 @@ class ReplayRecorder {
   mutable std::mutex mutex_;
   std::vector<Replay> replays_;
   ui::web::hand_list_web::ReplayOpener previous_;
+};
+
+// Holds every batch of a list from `first_held` on until released, while it lives; released at
+// the end in any case, so the loading can finish and the child end.
+class HeldBatches {
+ public:
+  explicit HeldBatches(size_t first_held) {
+    previous_ = ui::web::hand_list_web::set_batch_hook([this, first_held](size_t first) {
+      if (first < first_held) return;
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      released_cv_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~HeldBatches() {
+    release();
+    ui::web::hand_list_web::set_batch_hook(std::move(previous_));
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+  }
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  int waiting_ = 0;
+  ui::web::hand_list_web::BatchHook previous_;
 };
 
 }  // namespace quillrake::test

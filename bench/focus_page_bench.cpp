@@ -1,7 +1,8 @@
 // The Focus page over a large profile: the bare stored-state load against the page's own load
 // (its "focus" worker and the apply that draws the list), the first paint of the column at its
 // full width, a redraw after a title toggle against bare QTextLayout of the same texts, and one
-// practice answer (graded, stored and drawn).
+// practice answer (graded, stored and drawn). FOCUS_BENCH_LOOP=1 only redraws, over and over,
+// for a profiler.
 //
 // `--hands N` builds the database as `engine_bench --db-hands N` does (in a temporary folder, or
 // at `--db-file PATH`, kept and reused), runs the leak engine once and stores a Focus state: three
@@ -13,6 +14,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -231,6 +233,13 @@ int main(int argc, char** argv) {
     if (!cards.isEmpty()) click_first_link(cards.front(), QString());
     QApplication::processEvents();
   };
+  if (std::getenv("FOCUS_BENCH_LOOP")) {  // for a profiler: the redraw, over and over
+    for (int i = 0; i < 60; ++i) {
+      shut();
+      toggle();
+    }
+    return 0;
+  }
   double redraw = 0;
   for (int i = 0; i < quillrake::bench::RUNS; ++i) {
     shut();

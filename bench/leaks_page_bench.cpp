@@ -11,12 +11,15 @@
 //   stop_latency_ms    a filter change during a run until the old run's finish (the slowest of
 //                      changes a quarter, half and three quarters into a run).
 // open_ratio = open ÷ (bare look-up + bare card). The last line is the JSON summary.
-// LEAKS_BENCH_SPLIT=1 prints each switch's build and paint apart; LEAKS_BENCH_LOOP=<view> only
+// LEAKS_BENCH_SPLIT=1 prints each switch's build and paint apart and a stop's parts (the stop
+// asked, the page drawn, the old run's end); LEAKS_BENCH_LOOP=<view> only
 // switches to that view and back, over and over, for a profiler.
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +235,17 @@ int main(int argc, char** argv) {
   // refresh starts a run; from the change to the old run's finish (its flight moves on).
   double stop_latency_ms = 0.0;
   int day = 0;
+  // When the last run of the engine returned or threw, for the split of a stop's latency.
+  std::atomic<Clock::rep> run_ended{0};
+  p.page()->compute_engine = [real = p.page()->compute_engine, &run_ended](
+                                 const std::string& run_path, const database::Scope& run_scope,
+                                 const database::StopCheck& run_stop) {
+    struct Mark {
+      std::atomic<Clock::rep>& at;
+      ~Mark() { at = Clock::now().time_since_epoch().count(); }
+    } mark{run_ended};
+    return real(run_path, run_scope, run_stop);
+  };
   {
     // A reused file keeps the results of earlier runs of these scopes.
     const Lock hold(database::query_lock());
@@ -261,14 +275,28 @@ int main(int argc, char** argv) {
     }
     const std::string old_sig = p.page()->filtered_flight().active()->signature;
     start = Clock::now();
-    refresh(p, db, hero, load, next);
+    run_ended = 0;
+    p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), next);
+    p.page()->_refresh_engine();  // stops the old run
+    const double asked = ms_since(start);
+    p.host.render(load);
+    const double drawn = ms_since(start);
     const bool moved = spin_until([&] {
       const auto& active = p.page()->filtered_flight().active();
       return !active || active->signature != old_sig;
     });
     const double ms = ms_since(start);
+    const Clock::rep ended = run_ended;
+    const double run_end_ms = ended == 0 ? -1.0
+                                         : std::chrono::duration<double, std::milli>(
+                                               Clock::time_point(Clock::duration(ended)) - start)
+                                               .count();
     std::fprintf(stderr, "stop at %.2f of a run: %.1f ms%s\n", share, ms,
                  moved ? "" : " (never finished)");
+    if (std::getenv("LEAKS_BENCH_SPLIT"))
+      std::fprintf(stderr,
+                   "  stop asked %.1f, page drawn %.1f, run ended %.1f ms after the change\n",
+                   asked, drawn, run_end_ms);
     stop_latency_ms = std::max(stop_latency_ms, ms);
     p.page()->pause_analysis();  // stops the next scope's run too
     spin_until([&] { return !p.page()->has_running_workers(); });

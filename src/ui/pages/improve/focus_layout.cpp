@@ -28,19 +28,29 @@ using card_kit::LeakCardOptions;
 using card_kit::Run;
 using database::TrackRow;
 
+// Detached at once so nothing can still see the old drawing; deleted once the event that led
+// here (a click on one of its links) has finished with it.
+void discard(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 void clear(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
-      // Detached at once so nothing can still see the old drawing; deleted once the event that
-      // led here (a click on one of its links) has finished with it.
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
+      discard(widget);
     } else if (QLayout* nested = item->layout()) {
       clear(nested);
     }
     delete item;
   }
+}
+
+// Puts `fresh` where `old` is in `layout` and discards `old`.
+void swap_in(QLayout* layout, QWidget* old, QWidget* fresh) {
+  delete layout->replaceWidget(old, fresh);
+  discard(old);
 }
 
 QString title_of(const TrackRow& row) {
@@ -56,7 +66,38 @@ struct Related {
 
 }  // namespace
 
-void FocusPage::_clear_layout() { clear(column_layout_); }
+void FocusPage::_clear_layout() {
+  card_slots_.clear();
+  updating_caption_ = nullptr;
+  notice_widget_ = nullptr;
+  clear(column_layout_);
+}
+
+void FocusPage::_place_card(const std::string& key, std::function<QWidget*()> build) {
+  QWidget* card = build();
+  column_layout_->addWidget(card);
+  const auto [slot, fresh] = card_slots_.try_emplace(key, CardSlot{card, std::move(build)});
+  // A key drawn twice cannot be drawn again alone.
+  if (!fresh) slot->second.widget = nullptr;
+}
+
+bool FocusPage::_redraw_card(const std::string& key) {
+  const auto slot = card_slots_.find(key);
+  if (slot == card_slots_.end() || slot->second.widget == nullptr) return false;
+  if (updating_caption_) {
+    QWidget* plain = focus_caption(QStringLiteral("Focus · all your cash hands"));
+    swap_in(column_layout_, std::exchange(updating_caption_, nullptr), plain);
+  }
+  if (notice_widget_) {
+    QWidget* notice = std::exchange(notice_widget_, nullptr);
+    column_layout_->removeWidget(notice);
+    discard(notice);
+  }
+  QWidget* fresh = slot->second.build();
+  swap_in(column_layout_, slot->second.widget, fresh);
+  slot->second.widget = fresh;
+  return true;
+}
 
 void FocusPage::_message(const QString& line) {
   _clear_layout();
@@ -116,9 +157,14 @@ void FocusPage::_render(bool updating) {
 
   QString caption = QStringLiteral("Focus · all your cash hands");
   if (updating) caption += QStringLiteral(" · updating with your latest hands");
-  col->addWidget(focus_caption(caption));
+  QWidget* caption_line = focus_caption(caption);
+  col->addWidget(caption_line);
+  if (updating) updating_caption_ = caption_line;
 
-  if (notice_) col->addWidget(notice_line(*std::exchange(notice_, std::nullopt)));
+  if (notice_) {
+    notice_widget_ = notice_line(*std::exchange(notice_, std::nullopt));
+    col->addWidget(notice_widget_);
+  }
 
   for (const database::HistoryEntry& entry : model.just_resolved) {
     const std::string key = entry.track.key();
@@ -139,19 +185,20 @@ void FocusPage::_render(bool updating) {
       if (!track.leak) continue;
       ++number;
       const std::optional<card_kit::Training> training = training_info(track.leak, &track);
-      if (expanded_.contains(track.key())) {
-        LeakCardOptions options;
-        options.progress = track.progress;
-        options.hands_per_week = per_week;
-        options.slots_free = slots;
-        options.on_title = title_toggle(track.key());
-        options.training = training;
-        col->addWidget(
-            new LeakCard(LeakCardKind::active, *track.leak, track, _callbacks(), options));
-      } else {
-        col->addWidget(
-            _compact(number, track, {line_run(active_line(track, per_week))}, {}, training));
-      }
+      _place_card(
+          track.key(),
+          [this, track, training, number, per_week, slots, title_toggle]() -> QWidget* {
+            if (expanded_.contains(track.key())) {
+              LeakCardOptions options;
+              options.progress = track.progress;
+              options.hands_per_week = per_week;
+              options.slots_free = slots;
+              options.on_title = title_toggle(track.key());
+              options.training = training;
+              return new LeakCard(LeakCardKind::active, *track.leak, track, _callbacks(), options);
+            }
+            return _compact(number, track, {line_run(active_line(track, per_week))}, {}, training);
+          });
     }
   }
 
@@ -159,18 +206,20 @@ void FocusPage::_render(bool updating) {
   for (const TrackRow& track : model.returned) {
     if (!track.leak) continue;
     ++number;
-    if (expanded_.contains(track.key())) {
-      LeakCardOptions options;
-      options.hands_per_week = per_week;
-      options.slots_free = slots;
-      options.on_title = title_toggle(track.key());
-      col->addWidget(
-          new LeakCard(LeakCardKind::returned, *track.leak, track, _callbacks(), options));
-    } else {
-      std::vector<Run> runs{line_run(QStringLiteral("It looks to be back after being resolved. "))};
-      if (slots > 0) runs.push_back(work(track.key(), QStringLiteral("Work on this again")));
-      col->addWidget(_compact(number, track, std::move(runs), {}, std::nullopt));
-    }
+    _place_card(
+        track.key(), [this, track, number, per_week, slots, title_toggle, work]() -> QWidget* {
+          if (expanded_.contains(track.key())) {
+            LeakCardOptions options;
+            options.hands_per_week = per_week;
+            options.slots_free = slots;
+            options.on_title = title_toggle(track.key());
+            return new LeakCard(LeakCardKind::returned, *track.leak, track, _callbacks(), options);
+          }
+          std::vector<Run> runs{
+              line_run(QStringLiteral("It looks to be back after being resolved. "))};
+          if (slots > 0) runs.push_back(work(track.key(), QStringLiteral("Work on this again")));
+          return _compact(number, track, std::move(runs), {}, std::nullopt);
+        });
   }
 
   // 3. Suggestions for the free slots, best first.
@@ -187,21 +236,25 @@ void FocusPage::_render(bool updating) {
       track.stored.key = suggestion.key;
       track.stored.status = "found";
     }
-    if (expanded_.contains(suggestion.key)) {
-      LeakCardOptions options;
-      options.suggestion = suggestion;
-      options.hands_per_week = per_week;
-      options.slots_free = slots;
-      options.on_title = title_toggle(suggestion.key);
-      options.training = training;
-      col->addWidget(
-          new LeakCard(LeakCardKind::suggestion, suggestion.leak, track, _callbacks(), options));
-    } else {
-      track.leak = suggestion.leak;
-      std::vector<Run> runs{line_run(suggestion_line(suggestion, per_week))};
-      if (slots > 0) runs.push_back(work(suggestion.key));
-      col->addWidget(_compact(number, track, std::move(runs), {}, training));
-    }
+    _place_card(suggestion.key,
+                [this, suggestion, track, training, number, per_week, slots, title_toggle,
+                 work]() -> QWidget* {
+                  if (expanded_.contains(suggestion.key)) {
+                    LeakCardOptions options;
+                    options.suggestion = suggestion;
+                    options.hands_per_week = per_week;
+                    options.slots_free = slots;
+                    options.on_title = title_toggle(suggestion.key);
+                    options.training = training;
+                    return new LeakCard(LeakCardKind::suggestion, suggestion.leak, track,
+                                        _callbacks(), options);
+                  }
+                  TrackRow shown = track;
+                  shown.leak = suggestion.leak;
+                  std::vector<Run> runs{line_run(suggestion_line(suggestion, per_week))};
+                  if (slots > 0) runs.push_back(work(suggestion.key));
+                  return _compact(number, shown, std::move(runs), {}, training);
+                });
     for (const coaching::Leak& leak : suggestion.related)
       related.push_back({leak, suggestion.leak, number});
   }

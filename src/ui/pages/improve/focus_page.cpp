@@ -405,7 +405,8 @@ std::vector<database::StoredEvent> FocusPage::_checkpoints(const std::string& ke
 
 void FocusPage::_toggle(const std::string& key) {
   if (!expanded_.erase(key)) expanded_.insert(key);
-  _render(false);
+  // Only the key's own card changes; the others stay as they are.
+  if (!_redraw_card(key)) _render(false);
 }
 
 card_kit::LeakCardCallbacks FocusPage::_callbacks() {

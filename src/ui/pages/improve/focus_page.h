@@ -186,6 +186,12 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
   QWidget* _compact(std::optional<int> number, const database::TrackRow& row,
                     std::vector<card_kit::Run> runs, const QString& status,
                     const std::optional<card_kit::Training>& training);
+  /// Adds the card that `build` makes for the key's current open or shut state, and keeps
+  /// `build` so that opening or shutting it rebuilds that card alone.
+  void _place_card(const std::string& key, std::function<QWidget*()> build);
+  /// Draws the key's card again in its place, as a whole drawing would: the caption without the
+  /// updating note and no notice. False when the key has no card of its own in the column.
+  bool _redraw_card(const std::string& key);
 
   // Practice sessions (focus_practice.cpp).
   void _open_panel(const std::string& key, const database::TrackRow& track,
@@ -221,6 +227,16 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
 
   QWidget* column_;
   QVBoxLayout* column_layout_;
+  /// What the last drawing put in the column and can be drawn again alone: the cards of the
+  /// Focus list by key (null for a key drawn twice), the caption when it carries the updating
+  /// note, the notice line.
+  struct CardSlot {
+    QWidget* widget = nullptr;
+    std::function<QWidget*()> build;
+  };
+  std::map<std::string, CardSlot> card_slots_;
+  QWidget* updating_caption_ = nullptr;
+  QWidget* notice_widget_ = nullptr;
 };
 
 }  // namespace quillrake::ui::improve

@@ -151,6 +151,8 @@ void LeaksPage::_rerender() {
   clear(layout_);
   explain_panels_.clear();
   content_ = nullptr;
+  matchup_section_ = nullptr;
+  matchup_cards_.clear();
   const LeaksPageArgs& args = *leaks_page_args_;
 
   if (args.hand_count == 0 && _locked_hand_count() > 0) {
@@ -159,14 +161,16 @@ void LeaksPage::_rerender() {
     return;
   }
 
-  QWidget* content = build_view(args);
   auto* pills = new kit::PillTabs(LEAKS_VIEWS(), leaks_view_, leaks_prev_view_.value_or(QString()),
                                   LEAKS_TAB_HEIGHT,
                                   [this](const QString& view) { on_leaks_view_changed(view); });
-  // The row is in the page before the card goes into it: each move of a styled tree into
-  // another parent polishes all of it again, so the card moves once.
+  // The row and the container are in the page before the card is made: each move of a styled
+  // tree into another parent polishes all of it again, so the card moves once at most (the
+  // matchup view is made in the container).
   auto* row = new QWidget(this);
-  auto* stack = new OverlapContainer(pills, content, LEAKS_TAB_HEIGHT / 2, row);
+  auto* stack = new OverlapContainer(pills, LEAKS_TAB_HEIGHT / 2, row);
+  QWidget* content = build_view(args, stack);
+  stack->set_bottom(content);
   center_in(row, stack, 920);
   layout_->addWidget(row);
   layout_->addStretch(1);

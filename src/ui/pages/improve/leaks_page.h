@@ -226,15 +226,18 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   bool is_tournament() const;
 
   // The views' content.
-  QWidget* build_view(const LeaksPageArgs& args);
+  /// The current view's content; the matchup view is made in `parent`, the others alone.
+  QWidget* build_view(const LeaksPageArgs& args, QWidget* parent);
   QWidget* _build_matchup_section(
       const std::vector<coaching::matchup_leak_finder::MatchupLeakEntry>& matchup_leaks,
-      long long hand_count);
+      long long hand_count, QWidget* parent);
   /// Cards are made in `parent` (the section): moving a built card into it would polish it
   /// again.
   QFrame* _build_matchup_leak_card(int index,
                                    const coaching::matchup_leak_finder::MatchupLeakEntry& leak,
                                    QWidget* parent = nullptr);
+  /// Draws the matchup card again in its place, when the matchup view shows.
+  void _redraw_matchup_card(int index);
   QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks);
   QFrame* build_your_leaks(const LeaksPageArgs& args);
   QFrame* build_gto_view(const LeaksPageArgs& args);
@@ -264,6 +267,9 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   std::map<int, QFrame*> explain_panels_;
   std::optional<int> explain_opening_;
   QWidget* content_ = nullptr;
+  // The matchup view's section and its leak cards while it shows; null and empty otherwise.
+  QWidget* matchup_section_ = nullptr;
+  std::vector<QFrame*> matchup_cards_;
   int renders_ = 0;
 };
 

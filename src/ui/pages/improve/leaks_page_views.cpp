@@ -181,14 +181,14 @@ QFrame* matchup_headline_card(const std::vector<MatchupLeakEntry>& leaks,
   layout->setSpacing(8);
   layout->addWidget(kit::lbl(QStringLiteral("LEAKS BY MATCHUP \u00b7 RANKED BY REAL COST"), 11,
                              GREEN_BRIGHT, true));
-  QLabel* headline = kit::lbl(qs(texts::matchup_headline(leaks)), 17, kit::TEXT, true);
+  QLabel* headline = wrapping(kit::lbl(qs(texts::matchup_headline(leaks)), 17, kit::TEXT, true));
   headline->setWordWrap(true);
   layout->addWidget(headline);
-  QLabel* lead = kit::lbl(
+  QLabel* lead = wrapping(kit::lbl(
       QStringLiteral("Each leak is priced using your own actual results when you continue vs. "
                      "when you fold in that exact matchup \u2014 not just how far your frequency "
                      "is off the pool."),
-      12, kit::TEXT, false, true);
+      12, kit::TEXT, false, true));
   lead->setWordWrap(true);
   layout->addWidget(lead);
 
@@ -206,7 +206,7 @@ QFrame* matchup_headline_card(const std::vector<MatchupLeakEntry>& leaks,
     QLabel* value = text_label(qs(boxes[i].value), QStringLiteral("18"), colors[i], 700, MONOSPACE);
     mark_count_up(value);
     lines->addWidget(value);
-    QLabel* caption = kit::lbl(qs(boxes[i].caption), 10, kit::TEXT, false, true);
+    QLabel* caption = wrapping(kit::lbl(qs(boxes[i].caption), 10, kit::TEXT, false, true));
     caption->setWordWrap(true);
     lines->addWidget(caption);
     grid->addWidget(box, 0, static_cast<int>(i));
@@ -226,7 +226,7 @@ QFrame* matchup_why_card(const MatchupLeakEntry& widest, const MatchupLeakEntry&
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(22, 20, 22, 20);
   layout->setSpacing(14);
-  QLabel* title = kit::lbl(qs(texts::why_title(widest, top)), 15, kit::TEXT, true);
+  QLabel* title = wrapping(kit::lbl(qs(texts::why_title(widest, top)), 15, kit::TEXT, true));
   title->setWordWrap(true);
   layout->addWidget(title);
   layout->addWidget(wrapped_label(qs(texts::why_ratio_text(widest, top)), QStringLiteral("12.5"),
@@ -245,7 +245,7 @@ QFrame* matchup_why_card(const MatchupLeakEntry& widest, const MatchupLeakEntry&
   bars->addWidget(bar_for(top, true));
   bars->addWidget(bar_for(widest, false));
   layout->addLayout(bars);
-  QLabel* foot = kit::lbl(qs(texts::why_foot(widest, top)), 12, kit::TEXT, false, true);
+  QLabel* foot = wrapping(kit::lbl(qs(texts::why_foot(widest, top)), 12, kit::TEXT, false, true));
   foot->setWordWrap(true);
   layout->addWidget(foot);
   return card;
@@ -276,7 +276,7 @@ QFrame* matchup_methodology_card(QWidget* parent) {
        ": facing a 3-bet after opening, and 3-betting or folding vs. an open. Facing a 4-bet and "
        "facing a steal are planned additions to the same engine."}};
   for (const auto& [lead, rest] : points) {
-    auto* point = new QLabel(
+    auto* point = new WrapLabel(
         QStringLiteral("\u2022&nbsp;&nbsp;<b>%1</b>%2")
             .arg(QString::fromUtf8(lead).toHtmlEscaped(), QString::fromUtf8(rest).toHtmlEscaped()));
     point->setTextFormat(Qt::RichText);
@@ -329,11 +329,11 @@ bool in_category(const std::string& stat_id, const QString& category) {
 
 // ---- The current view ---------------------------------------------------------------------
 
-QWidget* LeaksPage::build_view(const LeaksPageArgs& args) {
+QWidget* LeaksPage::build_view(const LeaksPageArgs& args, QWidget* parent) {
   const QString& view = leaks_view_;
   if (view == QStringLiteral("Leaks by Matchup")) {
     if (args.matchup_leaks.empty()) return _empty_leaks_card(NO_MATCHUP_LEAK);
-    return _build_matchup_section(args.matchup_leaks, args.hand_count);
+    return _build_matchup_section(args.matchup_leaks, args.hand_count, parent);
   }
   if (view == QStringLiteral("Leaks vs GTO")) return build_gto_view(args);
   if (view == QStringLiteral("Leaks by Position")) {
@@ -350,8 +350,8 @@ QWidget* LeaksPage::build_view(const LeaksPageArgs& args) {
 // ---- Leaks by Matchup ---------------------------------------------------------------------
 
 QWidget* LeaksPage::_build_matchup_section(const std::vector<MatchupLeakEntry>& matchup_leaks,
-                                           long long hand_count) {
-  auto* section = new QWidget;
+                                           long long hand_count, QWidget* parent) {
+  auto* section = new QWidget(parent);
   section->setMaximumWidth(920);
   section->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(section);
@@ -367,16 +367,20 @@ QWidget* LeaksPage::_build_matchup_section(const std::vector<MatchupLeakEntry>& 
   priced->addWidget(kit::lbl(QStringLiteral("using your real continue-vs-fold results"), 12,
                              kit::TEXT, false, true));
   layout->addLayout(priced);
-  QLabel* note = kit::lbl(
+  QLabel* note = wrapping(kit::lbl(
       QStringLiteral("These are leaks where \"fold\" and \"continue\" are a clean either/or, so we "
                      "can compare your actual bb/100 on each branch directly."),
-      12, kit::TEXT, false, true);
+      12, kit::TEXT, false, true));
   note->setWordWrap(true);
   layout->addWidget(note);
+  matchup_cards_.clear();
   for (size_t i = 0; i < matchup_leaks.size(); ++i) {
-    layout->addWidget(_build_matchup_leak_card(static_cast<int>(i), matchup_leaks[i], section));
+    matchup_cards_.push_back(
+        _build_matchup_leak_card(static_cast<int>(i), matchup_leaks[i], section));
+    layout->addWidget(matchup_cards_.back());
   }
   layout->addWidget(matchup_methodology_card(section));
+  matchup_section_ = section;
   return section;
 }
 
@@ -398,7 +402,7 @@ QFrame* LeaksPage::_build_matchup_leak_card(int index, const MatchupLeakEntry& l
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(kit::position_chip(qs(leak.hero_position)), 0, Qt::AlignTop);
-  auto* title = new QLabel(qs(texts::card_title_html(leak)));
+  auto* title = new WrapLabel(qs(texts::card_title_html(leak)));
   title->setTextFormat(Qt::RichText);
   title->setWordWrap(true);
   title->setStyleSheet(QStringLiteral("color:%1;font-size:14.5px;font-weight:600;"
@@ -468,7 +472,8 @@ void LeaksPage::on_matchup_info_toggled(int index) {
   if (matchup_expanded_.contains(index)) {
     const auto close = [this, index] {
       matchup_expanded_.erase(index);
-      if (leaks_page_args_) _rerender();
+      explain_panels_.erase(index);
+      _redraw_matchup_card(index);
     };
     if (auto it = explain_panels_.find(index); it != explain_panels_.end()) {
       kit::slide_closed(it->second, close, 180);
@@ -478,11 +483,27 @@ void LeaksPage::on_matchup_info_toggled(int index) {
     return;
   }
   matchup_expanded_.insert(index);
-  if (leaks_page_args_) {
-    explain_opening_ = index;
-    _rerender();
-    explain_opening_.reset();
+  explain_opening_ = index;
+  _redraw_matchup_card(index);
+  explain_opening_.reset();
+}
+
+void LeaksPage::_redraw_matchup_card(int index) {
+  // Only the toggled card changes: the rest of the view stays as it is drawn.
+  if (!leaks_page_args_ || content_ == nullptr || content_ != matchup_section_ || index < 0 ||
+      static_cast<size_t>(index) >= matchup_cards_.size() ||
+      static_cast<size_t>(index) >= leaks_page_args_->matchup_leaks.size()) {
+    return;
   }
+  QFrame* old = matchup_cards_[static_cast<size_t>(index)];
+  QFrame* fresh = _build_matchup_leak_card(
+      index, leaks_page_args_->matchup_leaks[static_cast<size_t>(index)], matchup_section_);
+  delete matchup_section_->layout()->replaceWidget(old, fresh);
+  // The click that led here may come from the old card: it goes at the next turn.
+  old->hide();
+  old->deleteLater();
+  fresh->show();
+  matchup_cards_[static_cast<size_t>(index)] = fresh;
 }
 
 void LeaksPage::on_matchup_leak_clicked(const MatchupLeakEntry& leak) {
@@ -556,7 +577,8 @@ QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_l
     chip->setAlignment(Qt::AlignCenter);
     line->addWidget(chip, 0, Qt::AlignVCenter);
     auto* words = column(4);
-    QLabel* head = kit::lbl(qs(texts::cross_leak_title(leak)), callout ? 13 : 12, kit::TEXT, true);
+    QLabel* head =
+        wrapping(kit::lbl(qs(texts::cross_leak_title(leak)), callout ? 13 : 12, kit::TEXT, true));
     head->setWordWrap(true);
     words->addWidget(head);
     words->addWidget(kit::lbl(qs(texts::cross_leak_detail(leak)), 11, kit::TEXT, false, true));

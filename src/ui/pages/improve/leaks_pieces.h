@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/coaching/leak_notes.h"
 
-class QLabel;
+class QEvent;
 class QWidget;
 
 // Small builders the Leaks page's views share beside the kit's: plain-text labels at the sizes
@@ -24,7 +27,39 @@ inline QString qsv(std::string_view text) {
 QLabel* text_label(const QString& text, const QString& size, const QString& color, int weight = 400,
                    const QString& extra = QString());
 
-/// The same label with word wrap on.
+/// A label that keeps its heights at the last few widths it was asked: a layout pass asks a
+/// word-wrapped label the same widths over and over, and each answer lays its whole text out
+/// again. What the heights depend on (text, format, wrap, margins, font, style) is checked or
+/// forgets them.
+class WrapLabel : public QLabel {
+ public:
+  explicit WrapLabel(const QString& text = QString(), QWidget* parent = nullptr);
+  int heightForWidth(int width) const override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct Shape {
+    QString text;
+    Qt::TextFormat format;
+    bool wrap;
+    int indent;
+    int margin;
+    QMargins contents;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape shape() const;
+
+  mutable Shape measured_;
+  mutable std::vector<std::pair<int, int>> heights_;  // (width, height), newest last
+};
+
+/// `label` (a kit label, say) as a WrapLabel with its text, format, wrap, alignment, style sheet,
+/// name and properties; `label` is deleted.
+WrapLabel* wrapping(QLabel* label);
+
+/// The same label as text_label with word wrap on.
 QLabel* wrapped_label(const QString& text, const QString& size, const QString& color,
                       int weight = 400);
 

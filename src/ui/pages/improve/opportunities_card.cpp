@@ -39,7 +39,7 @@ const QString NOTHING_STANDS_OUT = QStringLiteral(
 // A wrapped plain-text label: 12 px TEXT unless told, DIM whenever `dim`.
 QLabel* wrap(const QString& text, int size = 12, const QString& color = kit::TEXT,
              bool dim = false) {
-  QLabel* label = kit::lbl(text, size, color, false, dim);
+  QLabel* label = wrapping(kit::lbl(text, size, color, false, dim));
   label->setWordWrap(true);
   return label;
 }
@@ -83,7 +83,7 @@ QFrame* leak_panel(int rank, const coaching::Leak& leak, const FindingAction& on
   QLabel* number = kit::lbl(qs(base::grouped_int(rank)), 20, color, true);
   number->setFixedWidth(22);
   head->addWidget(number, 0, Qt::AlignTop);
-  QLabel* title = kit::lbl(qs(leak.title), 14, kit::TEXT, true);
+  QLabel* title = wrapping(kit::lbl(qs(leak.title), 14, kit::TEXT, true));
   title->setWordWrap(true);
   head->addWidget(title, 1);
   QPushButton* study = kit::study_icon_button(qs(texts::study_tooltip(n)));

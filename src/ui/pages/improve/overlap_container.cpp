@@ -6,26 +6,42 @@
 namespace quillrake::ui::improve {
 
 OverlapContainer::OverlapContainer(QWidget* top, QWidget* bottom, int overlap, QWidget* parent)
-    : QWidget(parent), top_(top), bottom_(bottom), overlap_(overlap) {
+    : OverlapContainer(top, overlap, parent) {
+  set_bottom(bottom);
+}
+
+OverlapContainer::OverlapContainer(QWidget* top, int overlap, QWidget* parent)
+    : QWidget(parent), top_(top), overlap_(overlap) {
   top_->setParent(this);
-  bottom_->setParent(this);
-  // Both show with the container. Only a child hidden on purpose is shown here: showing the
-  // others now would polish the whole card before it is placed, and placing it polishes it again.
-  for (QWidget* child : {top_, bottom_}) {
-    if (child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden()) child->show();
-  }
+  show_with_container(top_);
+}
+
+void OverlapContainer::set_bottom(QWidget* bottom) {
+  bottom_ = bottom;
+  if (bottom_->parentWidget() != this) bottom_->setParent(this);
+  show_with_container(bottom_);
   top_->raise();
+}
+
+void OverlapContainer::show_with_container(QWidget* child) {
+  // Only a child hidden on purpose is shown here: showing the others now would polish the whole
+  // card before it is placed, and placing it polishes it again.
+  if (child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden()) child->show();
 }
 
 QSize OverlapContainer::sizeHint() const {
   const QSize t = top_->sizeHint();
+  if (bottom_ == nullptr) return t;
   const QSize b = bottom_->sizeHint();
   return {std::max(t.width(), b.width()), t.height() - overlap_ + b.height()};
 }
 
-bool OverlapContainer::hasHeightForWidth() const { return bottom_->hasHeightForWidth(); }
+bool OverlapContainer::hasHeightForWidth() const {
+  return bottom_ != nullptr && bottom_->hasHeightForWidth();
+}
 
 int OverlapContainer::heightForWidth(int width) const {
+  if (bottom_ == nullptr) return -1;
   int below = bottom_->heightForWidth(width);
   if (below < 0) below = bottom_->sizeHint().height();
   return top_->sizeHint().height() - overlap_ + below;
@@ -35,7 +51,7 @@ void OverlapContainer::place() {
   const int th = top_->sizeHint().height();
   top_->setGeometry(0, 0, width(), th);
   const int y = th - overlap_;
-  bottom_->setGeometry(0, y, width(), std::max(0, height() - y));
+  if (bottom_ != nullptr) bottom_->setGeometry(0, y, width(), std::max(0, height() - y));
 }
 
 void OverlapContainer::resizeEvent(QResizeEvent* event) {

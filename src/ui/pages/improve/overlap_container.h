@@ -12,11 +12,19 @@ class OverlapContainer : public QWidget {
   Q_OBJECT
  public:
   OverlapContainer(QWidget* top, QWidget* bottom, int overlap, QWidget* parent = nullptr);
+  /// Without `bottom` yet: it is made with the container as its parent and handed over with
+  /// set_bottom, so a large styled tree never moves into the container (a move polishes all of
+  /// it again).
+  OverlapContainer(QWidget* top, int overlap, QWidget* parent = nullptr);
+
+  /// Takes `bottom` (made here or elsewhere) below `top`; once only.
+  void set_bottom(QWidget* bottom);
 
   QWidget* top() const { return top_; }
   QWidget* bottom() const { return bottom_; }
 
-  /// Width: the wider child's hint; height: top's hint − overlap + bottom's hint.
+  /// Width: the wider child's hint; height: top's hint − overlap + bottom's hint (top's alone
+  /// before set_bottom).
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
   /// Offered when `bottom` offers it.
@@ -29,9 +37,10 @@ class OverlapContainer : public QWidget {
 
  private:
   void place();
+  static void show_with_container(QWidget* child);
 
   QWidget* top_;
-  QWidget* bottom_;
+  QWidget* bottom_ = nullptr;
   int overlap_;
 };
 

@@ -47,7 +47,7 @@ QFrame* build_simple_leaks_card(const QString& header_text,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(kit::lbl(row.title, 12, kit::TEXT, true));
-    QLabel* advice = kit::lbl(row.advice, 11, kit::TEXT, false, true);
+    QLabel* advice = wrapping(kit::lbl(row.advice, 11, kit::TEXT, false, true));
     advice->setWordWrap(true);
     texts->addWidget(advice);
     line->addLayout(texts, 1);

@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/coaching/leak_families.h"
 #include "database/engine_store.h"
 #include "focus_fixture.h"
 #include "ui/kit/empty_state.h"
 #include "ui/pages/improve/card_kit/compact_card.h"
+#include "ui/pages/improve/card_kit/css_button.h"
 #include "ui/pages/improve/card_kit/leak_card.h"
 #include "ui/pages/improve/focus_texts.h"
 
@@ -118,6 +120,86 @@ TEST_F(FocusLayout, AResultWithoutFindingsShowsTheEmptyStateAndAnEmptyHistory) {
       QStringLiteral("FOCUS · ALL YOUR CASH HANDS · UPDATING WITH YOUR LATEST HANDS\nAnalysing "
                      "your decisions… The first run on a large database can take a minute.")));
   EXPECT_TRUE(page.findChildren<kit::EmptyState*>().empty());
+}
+
+// The column's widgets in layout order, and each one's texts.
+std::vector<QWidget*> column_widgets(const FocusPage& page) {
+  std::vector<QWidget*> out;
+  QLayout* layout = page.column()->layout();
+  for (int i = 0; i < layout->count(); ++i)
+    if (QWidget* w = layout->itemAt(i)->widget()) out.push_back(w);
+  return out;
+}
+
+QString column_texts(const FocusPage& page) {
+  QStringList out;
+  for (QWidget* w : column_widgets(page)) {
+    if (auto* t = qobject_cast<card_kit::CssText*>(w)) out << t->text();
+    out << texts(w);
+  }
+  return out.join(QLatin1Char('\n'));
+}
+
+TEST_F(FocusLayout, OpeningOrShuttingACardRedrawsItAloneAsAWholeDrawingWould) {
+  FocusModel model;
+  model.active.push_back(row(fold_leak(), "working"));
+  model.active.push_back(row(rfi("CO"), "working"));
+  coaching::Suggestion s;
+  s.leak = rfi("BTN");
+  s.key = key_of(s.leak);
+  model.suggestions.push_back(s);
+  database::HistoryEntry resolved;
+  resolved.track = row(rfi("MP"), "resolved");
+  model.just_resolved.push_back(resolved);
+  FocusPage& page = make_page();
+  FocusPageLoad stale = ready(model, {s.leak});
+  stale.state = "stale";
+  page._on_loaded(stale);
+  ASSERT_TRUE(column_texts(page).startsWith(
+      QStringLiteral("FOCUS · ALL YOUR CASH HANDS · UPDATING WITH YOUR LATEST HANDS\n")));
+
+  const auto opened_alone = [&](const QString& title) {
+    const std::vector<QWidget*> before = column_widgets(page);
+    EXPECT_TRUE(click_link(&page, title)) << title.toStdString();
+    const std::vector<QWidget*> after = column_widgets(page);
+    EXPECT_EQ(after.size(), before.size());
+    int rebuilt = 0;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+      if (after[i] != before[i]) ++rebuilt;
+    return rebuilt;
+  };
+  // The second card opens in full in its place; the caption drops its updating note.
+  const std::vector<QWidget*> shut_cards = column_widgets(page);
+  const auto second = std::find_if(shut_cards.begin(), shut_cards.end(), [](QWidget* w) {
+    return texts(w).startsWith(QStringLiteral("2 · "));
+  });
+  ASSERT_NE(second, shut_cards.end());
+  EXPECT_EQ(opened_alone(QStringLiteral("2 · ")), 2);
+  const auto place = static_cast<size_t>(second - shut_cards.begin());
+  ASSERT_LT(place, column_widgets(page).size());
+  EXPECT_NE(qobject_cast<card_kit::LeakCard*>(column_widgets(page)[place]), nullptr);
+  const QString partial = column_texts(page);
+  EXPECT_TRUE(partial.startsWith(QStringLiteral("FOCUS · ALL YOUR CASH HANDS\n")));
+
+  // A whole drawing of the same state draws the same column.
+  page._on_loaded(ready(model, {s.leak}));
+  EXPECT_EQ(column_texts(page), partial);
+  ASSERT_TRUE(page.expanded().contains(key_of(rfi("CO"))));
+
+  // A notice shows once: shutting the card drops it too, and touches only that card.
+  for (auto* button : page.findChildren<card_kit::CssButton*>())
+    if (button->text() == QStringLiteral("Share this")) button->click();
+  ASSERT_TRUE(column_texts(page).contains(QStringLiteral("clipboard")));
+  const QString shared = column_texts(page);
+  card_kit::LeakCard* card = page.findChild<card_kit::LeakCard*>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(click_link(card, QString()));  // its title shuts it
+  EXPECT_FALSE(page.expanded().contains(key_of(rfi("CO"))));
+  const QString shut = column_texts(page);
+  EXPECT_FALSE(shut.contains(QStringLiteral("clipboard")));
+  EXPECT_NE(shut, shared);
+  page._on_loaded(ready(model, {s.leak}));
+  EXPECT_EQ(column_texts(page), shut);
 }
 
 struct IncompleteCase {

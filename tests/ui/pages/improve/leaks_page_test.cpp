@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -31,6 +32,7 @@
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/pill_tabs.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/improve/leaks_pieces.h"
 #include "ui/pages/improve/opportunities_card.h"
 #include "ui/pages/improve/overlap_container.h"
 #include "ui/web/hand_list_web.h"
@@ -384,13 +386,33 @@ TEST_F(LeaksEngineTest, ALookUpAnsweringAfterAPauseIsShownButStartsNoRun) {
 // ---------------------------------------------------------------------------------------------
 // The pills' overlap.
 
-TEST(OverlapContainer, LaysTheTopOverTheBottomsEdge) {
+// The bottom handed over at once, or made in the container and handed over after.
+class OverlapContainerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OverlapContainerTest, LaysTheTopOverTheBottomsEdge) {
+  const bool made_inside = GetParam();
   auto* top = new QLabel(QStringLiteral("pills"));
   top->setFixedHeight(32);
-  auto* bottom = new QLabel(QStringLiteral("a card whose words wrap when it is narrow enough"));
+  const QString words = QStringLiteral("a card whose words wrap when it is narrow enough");
+  std::unique_ptr<OverlapContainer> made;
+  QLabel* bottom = nullptr;
+  if (made_inside) {
+    made = std::make_unique<OverlapContainer>(top, 16);
+    EXPECT_EQ(made->sizeHint(), top->sizeHint());
+    EXPECT_FALSE(made->hasHeightForWidth());
+    bottom = new QLabel(words, made.get());
+  } else {
+    bottom = new QLabel(words);
+  }
   bottom->setWordWrap(true);
   bottom->hide();  // hidden on purpose before: shown with the container all the same
-  OverlapContainer box(top, bottom, 16);
+  if (made_inside) {
+    made->set_bottom(bottom);
+  } else {
+    made = std::make_unique<OverlapContainer>(top, bottom, 16);
+  }
+  OverlapContainer& box = *made;
+  EXPECT_EQ(bottom->parentWidget(), &box);
   EXPECT_EQ(box.sizeHint().height(), 32 - 16 + bottom->sizeHint().height());
   EXPECT_EQ(box.minimumSizeHint(), box.sizeHint());
   EXPECT_TRUE(box.hasHeightForWidth());
@@ -405,6 +427,56 @@ TEST(OverlapContainer, LaysTheTopOverTheBottomsEdge) {
   EXPECT_EQ(box.children().indexOf(top), box.children().size() - 1);
   box.resize(300, 10);
   EXPECT_EQ(bottom->geometry().height(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BottomHandedOver, OverlapContainerTest, ::testing::Bool(),
+                         [](const auto& test_info) {
+                           return std::string(test_info.param ? "made_inside" : "moved_in");
+                         });
+
+// Heights kept by a wrapping label match a plain label's at every width, and a change of its
+// text or style is measured afresh.
+TEST(WrapLabel, KeepsHeightsOnlyWhileNothingTheyDependOnChanges) {
+  const QString sheet = QStringLiteral("color:#e6edf3;font-size:12px;font-weight:400;");
+  const QString words = QStringLiteral(
+      "Each leak is priced using your own actual results when "
+      "you continue vs. when you fold in that exact matchup");
+  QLabel plain(words);
+  plain.setStyleSheet(sheet);
+  plain.setWordWrap(true);
+  std::unique_ptr<WrapLabel> kept(wrapping([&] {
+    auto* l = new QLabel(words);
+    l->setStyleSheet(sheet);
+    l->setObjectName(QStringLiteral("lead"));
+    l->setProperty("countup", true);
+    l->setWordWrap(true);
+    return l;
+  }()));
+  EXPECT_EQ(kept->objectName(), QStringLiteral("lead"));
+  EXPECT_TRUE(kept->property("countup").toBool());
+  EXPECT_EQ(kept->styleSheet(), sheet);
+  ASSERT_TRUE(kept->wordWrap());
+  int most = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int w = 40; w <= 900; w += 23) {
+      EXPECT_EQ(kept->heightForWidth(w), plain.heightForWidth(w)) << "width " << w;
+      most = std::max(most, kept->heightForWidth(w));
+    }
+  }
+  EXPECT_GT(most, kept->heightForWidth(900));  // narrow widths wrapped
+
+  const int at_200 = kept->heightForWidth(200);
+  kept->setText(words + QLatin1Char(' ') + words);
+  plain.setText(words + QLatin1Char(' ') + words);
+  EXPECT_GT(kept->heightForWidth(200), at_200);
+  EXPECT_EQ(kept->heightForWidth(200), plain.heightForWidth(200));
+  const QString bigger = QStringLiteral("color:#e6edf3;font-size:20px;font-weight:400;");
+  kept->setStyleSheet(bigger);
+  plain.setStyleSheet(bigger);
+  EXPECT_EQ(kept->heightForWidth(200), plain.heightForWidth(200));
+  kept->setContentsMargins(0, 10, 0, 10);
+  plain.setContentsMargins(0, 10, 0, 10);
+  EXPECT_EQ(kept->heightForWidth(200), plain.heightForWidth(200));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -630,12 +702,18 @@ TEST_F(LeaksViewTest, EntryAnimationsPlayOnTheFirstDrawingAndAfterASwitchOnly) {
   kit::detail::set_motion_enabled(false);
 }
 
-TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseBranch) {
+// Three priced matchup leaks: the second is wider but cheaper; the third's worse branch costs
+// -4.9, the first's -5.0.
+LeaksPageArgs three_matchups() {
   LeaksPageArgs args;
   args.hand_count = 60;
-  // The second is wider but cheaper; the third's worse branch costs -4.9, the first's -5.0.
   args.matchup_leaks = {matchup("BB", 55.0, 50.0, 0.8, -5.0, 15.0), matchup("SB", 70.0, 50.0, 0.4),
                         matchup("CO", 60.0, 50.0, 0.2, -4.9, 10.0)};
+  return args;
+}
+
+TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseBranch) {
+  const LeaksPageArgs args = three_matchups();
   render(args);
   page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
   QWidget* content = page()->content();
@@ -667,6 +745,52 @@ TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseB
   render(args);
   EXPECT_TRUE(page()->matchup_expanded().empty());
   EXPECT_TRUE(page()->explain_panels().empty());
+}
+
+TEST_F(LeaksViewTest, AnExplainToggleRedrawsItsCardAloneInItsPlace) {
+  render(three_matchups());
+  page()->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  QWidget* section = page()->content();
+  const int drawn = page()->render_count();
+  const auto items = [&] {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < section->layout()->count(); ++i)
+      if (QWidget* w = section->layout()->itemAt(i)->widget()) out.push_back(w);
+    return out;
+  };
+  const std::vector<QWidget*> before = items();
+  const auto card_at = [&](const std::vector<QWidget*>& widgets, const QString& seat) {
+    for (size_t i = 0; i < widgets.size(); ++i)
+      if (widgets[i]->objectName() == QStringLiteral("matchupCard") && has_text(widgets[i], seat))
+        return i;
+    return widgets.size();
+  };
+  const size_t sb = card_at(before, QStringLiteral("SB"));
+  ASSERT_LT(sb, before.size());
+
+  for (bool open : {true, false}) {
+    const std::vector<QWidget*> was = items();
+    page()->_on_matchup_info_toggled(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<QWidget*> now = items();
+    ASSERT_EQ(now.size(), was.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (i == sb) {
+        EXPECT_NE(now[i], was[i]);
+      } else {
+        EXPECT_EQ(now[i], was[i]) << "item " << i << (open ? " on opening" : " on shutting");
+      }
+    }
+    EXPECT_TRUE(has_text(now[sb], QStringLiteral("SB")));
+    EXPECT_EQ(count_starting(now[sb], QStringLiteral("WHAT'S ACTUALLY HAPPENING")), open ? 1 : 0);
+    EXPECT_EQ(page()->explain_panels().size(), open ? 1u : 0u);
+    const auto panel = page()->explain_panels().find(1);
+    EXPECT_EQ(panel != page()->explain_panels().end() && now[sb]->isAncestorOf(panel->second),
+              open);
+    EXPECT_TRUE(now[sb]->isVisibleTo(page()));
+  }
+  EXPECT_EQ(page()->content(), section);
+  EXPECT_EQ(page()->render_count(), drawn);
 }
 
 TEST_F(LeaksViewTest, GtoRowsEdgesHintsAndTheirWindows) {

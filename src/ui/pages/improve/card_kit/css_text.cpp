@@ -13,6 +13,14 @@
 
 namespace quillrake::ui::card_kit {
 
+namespace {
+
+// How much wider than the runs' summed advances a width must be to be taken as one line without
+// laying the text out: joined runs may kern a little closer or wider than each measured alone.
+constexpr double FIT_SLACK = 1.0;
+
+}  // namespace
+
 QFont supersampled(const QFont& font) {
   QFont big(font);
   big.setPixelSize(static_cast<int>(base::round_to_int(px_of(font) * S)));
@@ -60,7 +68,12 @@ void draw_baseline(QPainter& p, const QFont& font, double x, double baseline, co
 CssText::CssText(std::vector<Run> runs, double line_height, QWidget* parent, bool nowrap)
     : QWidget(parent), line_height_(line_height), nowrap_(nowrap) {
   for (Run& run : runs) {
-    if (!run.text.isEmpty()) runs_.push_back(std::move(run));
+    if (run.text.isEmpty()) continue;
+    has_break_ = has_break_ || std::any_of(run.text.begin(), run.text.end(), [](QChar c) {
+                   return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+                          c == QChar::ParagraphSeparator;
+                 });
+    runs_.push_back(std::move(run));
   }
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -120,7 +133,22 @@ const QTextLayout& CssText::layout_for(int w) const {
   return *cached_;
 }
 
-int CssText::line_count(int w) const { return layout_for(w).lineCount(); }
+int CssText::line_count(int w) const {
+  // Below 1 every width lays out alike.
+  const int width = std::max(1, w);
+  const auto known = std::find_if(line_counts_.begin(), line_counts_.end(),
+                                  [width](const auto& entry) { return entry.first == width; });
+  if (known != line_counts_.end()) return known->second;
+  // Layouts probe widths the text fits in with room to spare (a row's natural width, say): one
+  // line there, without shaping the text again.
+  const int lines =
+      !has_break_ && width >= natural_width() + FIT_SLACK ? 1 : layout_for(width).lineCount();
+  // A window being resized asks a new width at every step: only the latest few are kept.
+  constexpr size_t KEPT_WIDTHS = 8;
+  if (line_counts_.size() == KEPT_WIDTHS) line_counts_.erase(line_counts_.begin());
+  line_counts_.emplace_back(width, lines);
+  return lines;
+}
 
 std::vector<double> CssText::baselines(int w) const {
   const QTextLayout& layout = layout_for(w);
@@ -137,9 +165,12 @@ int CssText::heightForWidth(int w) const {
 }
 
 double CssText::natural_width() const {
-  double total = 0.0;
-  for (const Run& run : runs_) total += advance(run.font, run.text);
-  return total;
+  if (!natural_width_) {
+    double total = 0.0;
+    for (const Run& run : runs_) total += advance(run.font, run.text);
+    natural_width_ = total;
+  }
+  return *natural_width_;
 }
 
 QSize CssText::sizeHint() const {

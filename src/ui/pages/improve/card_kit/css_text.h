@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,8 +93,14 @@ class CssText : public QWidget {
   std::vector<Run> runs_;
   double line_height_;
   bool nowrap_;
+  bool has_break_ = false;  // a run holds a line or paragraph break
+  // Each layout pass asks the heights of a few widths, over and over, and a new layout shapes
+  // the whole text again: the line counts of the widths asked last are kept beside the layout
+  // of one width.
   mutable int cached_width_ = -1;
   mutable std::unique_ptr<QTextLayout> cached_;
+  mutable std::vector<std::pair<int, int>> line_counts_;  // (width, lines), newest last
+  mutable std::optional<double> natural_width_;
 };
 
 /// A CssText of the one run (s, font, color) without a link.

@@ -80,6 +80,63 @@ TEST_F(CssTextTest, SizeHintsAndAccessibleName) {
   EXPECT_EQ(t.focusPolicy(), Qt::NoFocus);
 }
 
+// Heights are asked many times at a few widths while a page is laid out; the counts kept for
+// them, and the one-line answer for widths the text fits in, must match a layout at that width.
+struct LineCountCase {
+  const char* name;
+  std::vector<card_kit::Run> runs;
+  bool nowrap;
+  int wide_lines;  // at a width far wider than the text
+};
+
+void PrintTo(const LineCountCase& c, std::ostream* os) { *os << c.name; }
+
+class CssTextLineCounts : public CardKitTest,
+                          public ::testing::WithParamInterface<LineCountCase> {};
+
+TEST_P(CssTextLineCounts, KeptCountsMatchALayoutAtEveryWidth) {
+  CssText t(GetParam().runs, 21.87, nullptr, GetParam().nowrap);
+  const int natural = static_cast<int>(std::ceil(t.natural_width()));
+  std::vector<int> widths;
+  for (int w = natural + 12; w >= 0; --w) widths.push_back(w);     // every width up to one line
+  for (int w = 0; w <= natural + 12; w += 3) widths.push_back(w);  // and back, from the memo
+  widths.push_back(100000);
+  int most = 0;
+  for (const int w : widths) {
+    const int kept = t.line_count(w);
+    // baselines() lays the text out at `w` every time.
+    ASSERT_EQ(kept, static_cast<int>(t.baselines(w).size())) << "width " << w;
+    EXPECT_EQ(t.heightForWidth(w), static_cast<int>(std::ceil(std::max(1, kept) * 21.87)));
+    most = std::max(most, kept);
+  }
+  EXPECT_EQ(t.line_count(100000), GetParam().wide_lines);
+  // Narrow widths wrapped (so the widths below one line were tested), unless it never wraps.
+  EXPECT_EQ(most > 2, !GetParam().nowrap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CssTextLineCounts,
+    ::testing::Values(
+        LineCountCase{
+            "one_run", {plain("Calling too much on the river against small bets")}, false, 1},
+        LineCountCase{"mixed_fonts",
+                      {plain("1 · ", sans(16, 600)), plain("Folding more than the pool "),
+                       plain("38%", sans(17, 600)), plain(" of the time", sans(12))},
+                      false,
+                      1},
+        LineCountCase{"letter_spaced",
+                      {plain("FOCUS · ALL YOUR CASH HANDS · UPDATING", mono(11, 500, 0.08))},
+                      false,
+                      1},
+        // A forced break: two lines however wide, though the advances fit in one.
+        LineCountCase{"line_break",
+                      {plain(QStringLiteral("Marked deliberate") + QChar(QChar::LineSeparator) +
+                             QStringLiteral("Still tracked, not suggested"))},
+                      false,
+                      2},
+        LineCountCase{"nowrap", {plain("a long line that would wrap anywhere narrow")}, true, 1}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
 // The lowest row holding ink between columns x0 and x1.
 int lowest_ink(const QImage& image, int x0, int x1) {
   for (int y = image.height() - 1; y >= 0; --y) {

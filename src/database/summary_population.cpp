@@ -10,6 +10,7 @@
 #include "base/iso_datetime.h"
 #include "database/query_conditions.h"
 #include "database/summary_key.h"
+#include "database/summary_packed.h"
 #include "database/summary_tables.h"
 
 namespace quillrake::database::detail {
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t SUMS = POPULATION_SUMS.size();
 using Sums = std::array<ColumnSum, SUMS>;
+using Count = PackedCount;
 
 constexpr std::array<std::string_view, 4> SERIES_KEY = {"player_name", "stakes_label", "source",
                                                         "session_type"};
@@ -26,131 +28,6 @@ constexpr ScopeColumns SERIES_COLUMNS{.prefix = "p.", .played_at = "", .position
 
 constexpr std::string_view SUMS_FUNCTION = "quillrake_population_sums";
 constexpr std::string_view ADD_FUNCTION = "quillrake_population_add";
-
-// ---- the packed sums ------------------------------------------------------------------------
-//
-// A format byte, then per sum its kind and value: nothing for an exact zero, a whole number
-// (zigzag varint), a count of 2^-128 units or a real beyond the count (a double). A count is a
-// byte saying which of its four words are kept (bit i: word i, bit 4: a top word of all ones),
-// then those words: an amount's bits fill two of them. Little-endian, as the stats summary's
-// buckets.
-
-constexpr std::uint8_t FORMAT = 1;
-enum Kind : std::uint8_t { ZERO = 0, WHOLE = 1, COUNT = 2, BEYOND = 3 };
-
-void put_varint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
-std::uint64_t take_varint(std::string_view& rest) {
-  std::uint64_t v = 0;
-  for (int shift = 0; shift < 64; shift += 7) {
-    if (rest.empty()) throw Unsummarisable("kept population sums cut short");
-    const auto byte = static_cast<std::uint8_t>(rest.front());
-    rest.remove_prefix(1);
-    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return v;
-  }
-  throw Unsummarisable("kept population sums of another layout");
-}
-
-template <typename T>
-void put(std::string& out, T v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-template <typename T>
-T take(std::string_view& rest) {
-  if (rest.size() < sizeof(T)) throw Unsummarisable("kept population sums cut short");
-  T v;
-  std::memcpy(&v, rest.data(), sizeof v);
-  rest.remove_prefix(sizeof v);
-  return v;
-}
-
-std::string pack(const Sums& sums) {
-  std::string out;
-  out.reserve(1 + SUMS * 3);
-  out.push_back(static_cast<char>(FORMAT));
-  for (const ColumnSum& s : sums) {
-    if (s.overflow) throw Unsummarisable("integer overflow");
-    if (!s.inexact) {
-      if (s.exact == 0) {
-        out.push_back(static_cast<char>(ZERO));
-        continue;
-      }
-      out.push_back(static_cast<char>(WHOLE));
-      const auto u = static_cast<std::uint64_t>(s.exact);
-      put_varint(out, (u << 1) ^ (s.exact < 0 ? ~std::uint64_t{0} : 0));
-    } else if (s.beyond) {
-      out.push_back(static_cast<char>(BEYOND));
-      put(out, s.running);
-    } else {
-      out.push_back(static_cast<char>(COUNT));
-      std::uint8_t kept = 0;
-      for (int w = 0; w < 3; ++w)
-        if (s.count[w] != 0) kept |= static_cast<std::uint8_t>(1U << w);
-      if (s.count[3] == ~std::uint64_t{0})
-        kept |= 0x10;
-      else if (s.count[3] != 0)
-        kept |= 0x08;
-      out.push_back(static_cast<char>(kept));
-      for (int w = 0; w < 4; ++w)
-        if (kept & (1U << w)) put(out, s.count[w]);
-    }
-  }
-  return out;
-}
-
-using Count = std::array<std::uint64_t, 4>;
-
-// Reads the packed sums of `blob` one by one: `whole(i, v)`, `count(i, c)` or `beyond(i, r)`
-// for each sum that is not an exact zero. Throws Unsummarisable when they do not read.
-template <typename Whole, typename CountOf, typename Beyond>
-void each_packed(std::string_view blob, Whole&& whole, CountOf&& count, Beyond&& beyond) {
-  if (blob.empty() || static_cast<std::uint8_t>(blob.front()) != FORMAT)
-    throw Unsummarisable("kept population sums of another layout");
-  std::string_view rest = blob.substr(1);
-  for (std::size_t i = 0; i < SUMS; ++i) {
-    switch (take<std::uint8_t>(rest)) {
-      case ZERO:
-        break;
-      case WHOLE: {
-        const std::uint64_t z = take_varint(rest);
-        whole(i, static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1)));
-        break;
-      }
-      case COUNT: {
-        const auto kept = take<std::uint8_t>(rest);
-        Count c{};
-        for (int w = 0; w < 4; ++w)
-          if (kept & (1U << w)) c[static_cast<std::size_t>(w)] = take<std::uint64_t>(rest);
-        if (kept & 0x10) c[3] = ~std::uint64_t{0};
-        count(i, c);
-        break;
-      }
-      case BEYOND:
-        beyond(i, take<double>(rest));
-        break;
-      default:
-        throw Unsummarisable("kept population sums of another layout");
-    }
-  }
-  if (!rest.empty()) throw Unsummarisable("kept population sums of another layout");
-}
-
-// Adds packed sums to `into`, taken out when `negate`; a null (no row) adds nothing.
-void merge_packed(std::string_view blob, Sums& into, bool negate) {
-  if (blob.empty()) return;
-  each_packed(
-      blob, [&](std::size_t i, std::int64_t v) { into[i].merge_whole(v, negate); },
-      [&](std::size_t i, const Count& c) { into[i].merge_count(c, negate); },
-      [&](std::size_t i, double r) { into[i].merge_beyond(r, negate); });
-}
 
 // A sum read back from packed sums, as plain integer arithmetic: the whole number while every
 // part is one, else the count of 2^-128 units, added with wrap-around (the parts' totals fit, so
@@ -213,7 +90,7 @@ using ReadSums = std::array<ReadSum, SUMS>;
 bool read_packed(std::string_view blob, ReadSums& into, bool negate) {
   bool ok = true;
   each_packed(
-      blob,
+      blob, SUMS,
       [&](std::size_t i, std::int64_t v) {
         if (negate && v == std::numeric_limits<std::int64_t>::min())
           ok = false;
@@ -258,7 +135,7 @@ void sums_final(sqlite3_context* ctx) {
   if (!slot || !*slot) return;  // no row: null
   const std::unique_ptr<Sums> sums(std::exchange(*slot, nullptr));
   try {
-    const std::string out = pack(*sums);
+    const std::string out = pack_sums(*sums);
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   } catch (const Unsummarisable& e) {
     sqlite3_result_error(ctx, e.what(), -1);
@@ -275,7 +152,7 @@ void add_call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Sums sums{};
     merge_packed(blob_of(argv[0]), sums, false);
     merge_packed(blob_of(argv[1]), sums, sqlite3_value_int(argv[2]) < 0);
-    const std::string out = pack(sums);
+    const std::string out = pack_sums(sums);
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   } catch (const Unsummarisable& e) {
     sqlite3_result_error(ctx, e.what(), -1);
@@ -302,7 +179,8 @@ auto kept(Step step) {
   } catch (const SqliteError& error) {
     const std::string_view what = error.what();
     if (what.find("integer overflow") == std::string_view::npos &&
-        what.find("population sums") == std::string_view::npos)
+        what.find("population sums") == std::string_view::npos &&
+        what.find("summary sums") == std::string_view::npos)
       throw;
     throw Unsummarisable(error.what());
   }
@@ -536,7 +414,7 @@ void fill_population_summary(Connection& conn) {
     merge_packed(blob_of(grouped, 5), running, false);
     add_day.bind(1, series);
     bind_day(add_day, 2, grouped);
-    bind_blob(conn, add_day, 3, pack(running));
+    bind_blob(conn, add_day, 3, pack_sums(running));
     add_day.run();
     add_day.reset();
   }

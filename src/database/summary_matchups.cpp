@@ -22,9 +22,12 @@ constexpr std::string_view SUM_FUNCTION = "quillrake_matchup_sum";
 constexpr std::string_view ADD_FUNCTION = "quillrake_matchup_add";
 constexpr std::string_view MERGE_FUNCTION = "quillrake_matchup_merge";
 
-/// The stored key after the player, span and day; `month` follows the day but is not part of it.
+/// The stored key after the player, span and day.
 constexpr std::array<std::string_view, 6> LINE_KEY = {
     "stakes_label", "source", "decision_type", "hero_position", "opponent_position", "action"};
+/// The spans of the rows: a real date's, a month's, and any other start time's (a day that is
+/// not one, a short date, or none: the integer 0), which no month holds.
+enum LineSpan : int { DAY_ROWS = 0, MONTH_ROWS = 1, OTHER_DAY_ROWS = 2 };
 constexpr std::array<std::string_view, 4> COUNTS = {"lines", "ungraded", "bb_lines", "bb_sum"};
 
 /// The summary names the scope's stake and site like the lines; the rest it reads itself.
@@ -155,8 +158,7 @@ std::string key_list() {
 std::vector<std::string> create_sql() {
   // No column types: a key value keeps its kind (text, blob, or the integer 0 for null).
   std::string table =
-      "CREATE TABLE matchup_summary (player_name NOT NULL, span NOT NULL, day NOT "
-      "NULL, month NOT NULL";
+      "CREATE TABLE matchup_summary (player_name NOT NULL, span NOT NULL, day NOT NULL";
   for (std::string_view c : LINE_KEY) table += ", " + std::string(c) + " NOT NULL";
   table +=
       ", lines INTEGER NOT NULL, ungraded INTEGER NOT NULL, bb_lines INTEGER NOT NULL, bb_sum "
@@ -174,7 +176,7 @@ std::vector<std::string> columns_of(Connection& conn, std::string_view table) {
 }
 
 bool tables_fit(Connection& conn) {
-  std::vector<std::string> want{"player_name", "span", "day", "month"};
+  std::vector<std::string> want{"player_name", "span", "day"};
   want.insert(want.end(), LINE_KEY.begin(), LINE_KEY.end());
   want.insert(want.end(), COUNTS.begin(), COUNTS.end());
   return columns_of(conn, "matchup_summary") == want &&
@@ -197,18 +199,18 @@ std::string day_sql() {
   return "CASE WHEN typeof(m.played_at) = 'text' THEN substr(m.played_at, 1, 10) ELSE 0 END";
 }
 
-// The month a day's lines also count in: its "YYYY-MM" when the day is a real date, else 0.
-std::string month_sql() {
+// Whether a line's start time begins with a real date, whose lines also count in its month.
+std::string real_day_sql() {
   const std::string day = "substr(m.played_at, 1, 10)";
-  return "CASE WHEN typeof(m.played_at) = 'text' AND date(" + day + ") = " + day + " THEN substr(" +
-         day + ", 1, 7) ELSE 0 END";
+  return "(typeof(m.played_at) = 'text' AND date(" + day + ") = " + day + ")";
 }
 
 enum class Whose { totals, players };
 
-// Adds (sign 1) or takes out (-1) the lines of `where` in the rows of `span` (a day's or a
-// month's) of the totals or of each summarised player.
-void change_lines(Connection& conn, int span, Whose whose, const std::string& where,
+// Adds (sign 1) or takes out (-1) the lines of `where` in the day rows (`months` false: span
+// DAY_ROWS for a real date, OTHER_DAY_ROWS for any other start time) or the month rows of the
+// totals or of each summarised player.
+void change_lines(Connection& conn, bool months, Whose whose, const std::string& where,
                   const std::vector<SqlValue>& params, int sign) {
   const std::string key = [] {
     std::string out;
@@ -218,30 +220,27 @@ void change_lines(Connection& conn, int span, Whose whose, const std::string& wh
   }();
   const std::string player =
       whose == Whose::totals ? "0" : std::string(KEY_FUNCTION) + "(m.player_name)";
-  const std::string day = span == 0 ? day_sql() : month_sql();
-  const std::string month = span == 0 ? month_sql() : "0";
+  const std::string span = months ? std::to_string(MONTH_ROWS)
+                                  : "CASE WHEN " + real_day_sql() + " THEN " +
+                                        std::to_string(DAY_ROWS) + " ELSE " +
+                                        std::to_string(OTHER_DAY_ROWS) + " END";
+  const std::string day = months ? "substr(m.played_at, 1, 7)" : day_sql();
   std::string cond = where;
   if (whose == Whose::players)
     cond += " AND m.player_name IN (SELECT player_name FROM matchup_summary_players)";
-  if (span == 1) cond += " AND " + month_sql() + " <> 0";
+  if (months) cond += " AND " + real_day_sql();
   std::string update;
   for (std::string_view c : {"lines", "ungraded", "bb_lines"})
     update += std::string(update.empty() ? "" : ", ") + std::string(c) + " = " + std::string(c) +
               " + excluded." + std::string(c);
   update += ", bb_sum = " + std::string(ADD_FUNCTION) + "(matchup_summary.bb_sum, excluded.bb_sum)";
   Statement st = prepare(
-      conn, "INSERT INTO matchup_summary (player_name, span, day, month, " +
-                [] {
-                  std::string out;
-                  for (std::string_view c : LINE_KEY) out += std::string(c) + ", ";
-                  return out;
-                }() +
-                "lines, ungraded, bb_lines, bb_sum) SELECT " + player + ", " +
-                std::to_string(span) + ", " + day + ", " + month + key +
-                ", ?1 * COUNT(*), ?1 * SUM(m.hole_card1 IS NULL), ?1 * COUNT(" +
+      conn, "INSERT INTO matchup_summary (" + key_list() +
+                ", lines, ungraded, bb_lines, bb_sum) SELECT " + player + ", " + span + ", " + day +
+                key + ", ?1 * COUNT(*), ?1 * SUM(m.hole_card1 IS NULL), ?1 * COUNT(" +
                 std::string(BB_RESULT) + "), " + std::string(SUM_FUNCTION) + "(" +
                 std::string(BB_RESULT) + ", ?1) FROM preflop_matchup_lines m WHERE " + cond +
-                " GROUP BY 1, 3, 4, 5, 6, 7, 8, 9, 10 ON CONFLICT (" + key_list() +
+                " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9 ON CONFLICT (" + key_list() +
                 ") DO UPDATE SET " + update);
   st.bind(1, static_cast<long long>(sign));
   bind_values(st, params, 2);
@@ -250,7 +249,7 @@ void change_lines(Connection& conn, int span, Whose whose, const std::string& wh
 
 void change_all(Connection& conn, Whose whose, const std::string& where,
                 const std::vector<SqlValue>& params, int sign) {
-  for (int span : {0, 1}) change_lines(conn, span, whose, where, params, sign);
+  for (bool months : {false, true}) change_lines(conn, months, whose, where, params, sign);
 }
 
 // The stored lines of the hands, as one bound JSON list after the sign.
@@ -261,25 +260,16 @@ void fill(Connection& conn) {
   conn.execute(
       "INSERT OR IGNORE INTO matchup_summary_players (player_name) SELECT player_name FROM "
       "stats_summary_players");
-  change_lines(conn, 0, Whose::totals, "1", {}, 1);
-  change_lines(conn, 0, Whose::players, "1", {}, 1);
+  change_lines(conn, false, Whose::totals, "1", {}, 1);
+  change_lines(conn, false, Whose::players, "1", {}, 1);
   // A month's rows are the sums of its days' rows.
+  std::string key;
+  for (std::string_view c : LINE_KEY) key += ", " + std::string(c);
   Statement months = prepare(
-      conn, "INSERT INTO matchup_summary SELECT player_name, 1, month, 0, " +
-                [] {
-                  std::string out;
-                  for (std::string_view c : LINE_KEY) out += std::string(c) + ", ";
-                  return out;
-                }() +
-                "SUM(lines), SUM(ungraded), SUM(bb_lines), " + std::string(MERGE_FUNCTION) +
-                "(bb_sum) FROM matchup_summary WHERE span = 0 AND month <> 0 GROUP BY "
-                "player_name, month, " +
-                [] {
-                  std::string out;
-                  for (std::string_view c : LINE_KEY)
-                    out += std::string(out.empty() ? "" : ", ") + std::string(c);
-                  return out;
-                }());
+      conn, "INSERT INTO matchup_summary SELECT player_name, " + std::to_string(MONTH_ROWS) +
+                ", substr(day, 1, 7)" + key + ", SUM(lines), SUM(ungraded), SUM(bb_lines), " +
+                std::string(MERGE_FUNCTION) + "(bb_sum) FROM matchup_summary WHERE span = " +
+                std::to_string(DAY_ROWS) + " GROUP BY player_name, 3" + key);
   run_kept(months);
   stamp_matchup_summary(conn);
 }
@@ -447,7 +437,6 @@ std::string month_text(int year, int month) {
 std::optional<MatchupSummaryRead> summary_matchups(Connection& conn, const Scope& scope) {
   if (plain_stats_only() || scope.who == Scope::Who::group) return std::nullopt;
   std::string first, after;
-  std::string month_from = "1", month_to = "0";  // no whole month
   if (scope.has_period()) {
     first = base::format_date(*scope.d_from);
     after = base::format_date(base::add_days(*scope.d_to, 1));
@@ -461,7 +450,13 @@ std::optional<MatchupSummaryRead> summary_matchups(Connection& conn, const Scope
     count_summary_answer();
     return out;
   }
-  std::vector<SqlValue> bounds;
+  // The parts a period reads, each a range of the key: its whole months' rows, the real days
+  // before and after them, the other days'. No period reads every month and every other day.
+  struct Part {
+    LineSpan span;
+    SqlValue from, to;  ///< `day` from (included) up to (not included); null: no bound
+  };
+  std::vector<Part> parts;
   if (scope.has_period()) {
     const base::Date from = *scope.d_from, to = *scope.d_to;
     auto [fy, fm] =
@@ -470,24 +465,27 @@ std::optional<MatchupSummaryRead> summary_matchups(Connection& conn, const Scope
                         ? std::pair{to.year, to.month}
                         : base::previous_month(to.year, to.month);
     if (std::pair{fy, fm} <= std::pair{ty, tm}) {
-      month_from = month_text(fy, fm);
-      month_to = month_text(ty, tm);
+      const std::string months_from = month_text(fy, fm);
+      const auto [ny, nm] = base::next_month(ty, tm);
+      const std::string months_after = month_text(ny, nm);
+      parts.push_back({MONTH_ROWS, months_from, months_after});
+      parts.push_back({DAY_ROWS, first, months_from});
+      parts.push_back({DAY_ROWS, months_after, after});
+    } else {
+      parts.push_back({DAY_ROWS, first, after});
     }
-    bounds = {month_from, month_to, first, after, month_from, month_to};
+    parts.push_back({OTHER_DAY_ROWS, first, after});
+  } else {
+    parts.push_back({MONTH_ROWS, {}, {}});
+    parts.push_back({OTHER_DAY_ROWS, {}, {}});
   }
   using Key = std::array<MatchupKeyValue, 4>;
   std::map<Key, MatchupGroup> groups;
-  const auto read = [&](const SqlValue& player, bool negate) {
+  const auto read = [&](const SqlValue& player, const Part& part, bool negate) {
     Conditions where;
-    where.add("u.player_name = ?", player);
-    if (scope.has_period())
-      // Whole months from their month rows, the other days from their day rows.
-      where.add_fragment(
-          " AND ((u.span = 1 AND u.day >= ? AND u.day <= ?) OR (u.span = 0 AND u.day >= ? AND "
-          "u.day < ? AND NOT (u.month >= ? AND u.month <= ?)))",
-          bounds);
-    else
-      where.add("(u.span = 1 OR (u.span = 0 AND u.month = 0))");
+    where.add("u.player_name = ?", player).add("u.span = ?", sql_int(part.span));
+    if (!std::holds_alternative<std::monostate>(part.from))
+      where.add("u.day >= ?", part.from).add("u.day < ?", part.to);
     where.add_all(scope_conditions(scope, MATCHUP_SUMMARY_COLUMNS));
     Statement st = conn.prepare(
         "SELECT u.decision_type, u.hero_position, u.opponent_position, u.action, u.lines, "
@@ -508,12 +506,15 @@ std::optional<MatchupSummaryRead> summary_matchups(Connection& conn, const Scope
                    std::span<ColumnSum>(&g.bb_sum, 1), negate);
     }
   };
+  const auto read_all = [&](const SqlValue& player, bool negate) {
+    for (const Part& part : parts) read(player, part, negate);
+  };
   try {
     if (scope.who == Scope::Who::player) {
-      read(SqlValue(scope.player), false);
+      read_all(SqlValue(scope.player), false);
     } else {
-      read(SqlValue(std::int64_t{0}), false);
-      if (scope.who == Scope::Who::pool) read(SqlValue(scope.player), true);
+      read_all(SqlValue(std::int64_t{0}), false);
+      if (scope.who == Scope::Who::pool) read_all(SqlValue(scope.player), true);
     }
   } catch (const Unsummarisable& e) {
     log().warning(std::string("Matchup summary not read: ") + e.what());

@@ -1,5 +1,7 @@
 #include "database/summary_packed.h"
 
+#include <stdexcept>
+
 namespace quillrake::database::detail {
 
 namespace packed {
@@ -32,26 +34,38 @@ std::uint64_t take_varint(std::string_view& rest) {
   throw Unsummarisable("kept summary sums of another layout");
 }
 
+PackedCount count_of(double real) {
+  ColumnSum s{};
+  s.add_real(real);
+  return {s.count[0], s.count[1], s.count[2], s.count[3]};
+}
+
 }  // namespace packed
 
 std::string pack_sums(std::span<const ColumnSum> sums) {
   using namespace packed;
+  if (sums.size() > 64) throw std::logic_error("more sums than one blob packs");
   std::string out;
-  out.reserve(1 + sums.size() * 3);
+  out.reserve(2 + sums.size() * 3);
   out.push_back(static_cast<char>(FORMAT));
+  std::uint64_t present = 0;
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    if (sums[i].inexact || sums[i].exact != 0) present |= std::uint64_t{1} << i;
+  put_varint(out, present);
   for (const ColumnSum& s : sums) {
     if (s.overflow) throw Unsummarisable("integer overflow");
     if (!s.inexact) {
-      if (s.exact == 0) {
-        out.push_back(static_cast<char>(ZERO));
-        continue;
-      }
+      if (s.exact == 0) continue;
       out.push_back(static_cast<char>(WHOLE));
       const auto u = static_cast<std::uint64_t>(s.exact);
       put_varint(out, (u << 1) ^ (s.exact < 0 ? ~std::uint64_t{0} : 0));
     } else if (s.beyond) {
       out.push_back(static_cast<char>(BEYOND));
       put(out, s.running);
+    } else if (const double r = s.result();
+               count_of(r) == PackedCount{s.count[0], s.count[1], s.count[2], s.count[3]}) {
+      out.push_back(static_cast<char>(REAL));
+      put(out, r);
     } else {
       out.push_back(static_cast<char>(COUNT));
       std::uint8_t kept = 0;

@@ -13,11 +13,13 @@
 
 // Exact sums packed into a blob, as the population and matchup summaries keep them.
 //
-// A format byte, then per sum its kind and value: nothing for an exact zero, a whole number
-// (zigzag varint), a count of 2^-128 units or a real beyond the count (a double). A count is a
-// byte saying which of its four words are kept (bit i: word i, bit 4: a top word of all ones),
-// then those words: an amount's bits fill two of them. Little-endian, as the stats summary's
-// buckets.
+// A format byte, a varint whose bit i says sum i is not an exact zero, then for each such sum
+// its kind and value: a whole number (zigzag varint), a count of 2^-128 units that is exactly a
+// double (the double), another count, or a real beyond the count (a double). A count is a byte
+// saying which of its four words are kept (bit i: word i, bit 4: a top word of all ones), then
+// those words: an amount's bits fill two of them. Little-endian, as the stats summary's buckets.
+// Most sums of a few rows are zeros, small whole numbers and one amount, which this keeps in a
+// byte or two each and nine bytes.
 namespace quillrake::database::detail {
 
 /// A count of 2^-128 units, two's complement, low word first.
@@ -28,8 +30,11 @@ std::string pack_sums(std::span<const ColumnSum> sums);
 
 namespace packed {
 
-inline constexpr std::uint8_t FORMAT = 1;
-enum Kind : std::uint8_t { ZERO = 0, WHOLE = 1, COUNT = 2, BEYOND = 3 };
+inline constexpr std::uint8_t FORMAT = 2;
+enum Kind : std::uint8_t { WHOLE = 1, COUNT = 2, BEYOND = 3, REAL = 4 };
+
+/// The count a double is, exactly.
+PackedCount count_of(double real);
 
 std::uint64_t take_varint(std::string_view& rest);
 
@@ -44,8 +49,9 @@ T take(std::string_view& rest) {
 
 }  // namespace packed
 
-/// Reads the `n` packed sums of `blob` one by one: `whole(i, v)`, `count(i, c)` or `beyond(i, r)`
-/// for each sum that is not an exact zero. Throws Unsummarisable when they do not read.
+/// Reads the `n` packed sums (at most 64) of `blob` one by one: `whole(i, v)`, `count(i, c)` or
+/// `beyond(i, r)` for each sum that is not an exact zero. Throws Unsummarisable when they do not
+/// read.
 template <typename Whole, typename CountOf, typename Beyond>
 void each_packed(std::string_view blob, std::size_t n, Whole&& whole, CountOf&& count,
                  Beyond&& beyond) {
@@ -53,15 +59,19 @@ void each_packed(std::string_view blob, std::size_t n, Whole&& whole, CountOf&& 
   if (blob.empty() || static_cast<std::uint8_t>(blob.front()) != FORMAT)
     throw Unsummarisable("kept summary sums of another layout");
   std::string_view rest = blob.substr(1);
-  for (std::size_t i = 0; i < n; ++i) {
+  const std::uint64_t present = take_varint(rest);
+  if (n < 64 && (present >> n) != 0) throw Unsummarisable("kept summary sums of another layout");
+  for (std::size_t i = 0; i < n && i < 64; ++i) {
+    if ((present >> i & 1) == 0) continue;
     switch (take<std::uint8_t>(rest)) {
-      case ZERO:
-        break;
       case WHOLE: {
         const std::uint64_t z = take_varint(rest);
         whole(i, static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1)));
         break;
       }
+      case REAL:
+        count(i, count_of(take<double>(rest)));
+        break;
       case COUNT: {
         const auto kept = take<std::uint8_t>(rest);
         PackedCount c{};

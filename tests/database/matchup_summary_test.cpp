@@ -9,6 +9,7 @@
 #include "database/hand_import.h"
 #include "database/population_queries.h"
 #include "database/stats_summary.h"
+#include "database/summary_check.h"
 #include "database/summary_matchups.h"
 
 namespace quillrake::database {
@@ -235,6 +236,35 @@ TEST(MatchupSummaryKeptUp, AnOlderFileGetsTheSummaryAtItsOpen) {
                       HERO + "'"),
             0);
   expect_whole_breakdowns_agree(reopened);
+}
+
+// Hands of earlier months written after later ones reach every kept month of their series:
+// their month's row gains the day, and every later row's totals before its month grow. Both
+// summaries then hold what a fill from the stored rows holds.
+TEST(MatchupSummaryKeptUp, EarlierHandsWrittenLaterReachEveryLaterMonth) {
+  QTemporaryDir dir;
+  PokerDatabase db(dir.filePath("q.db").toStdString());
+  auto hands = core::parsers::generate_demo_hands(240, 9);
+  // Three months apart by thirds, the latest third written first and the earliest last.
+  for (size_t i = 0; i < hands.size(); ++i)
+    if (hands[i].played_at)
+      hands[i].played_at =
+          base::add_seconds(*hands[i].played_at, -static_cast<long long>(i % 3) * 40 * 86400);
+  for (size_t third = 0; third < 3; ++third) {
+    std::vector<models::Hand> part;
+    for (size_t i = third; i < hands.size(); i += 3) part.push_back(hands[i]);
+    import_hands_with_outcome(db, part, test::demo_import_options());
+  }
+  ASSERT_TRUE(detail::population_summary_current(db.conn));
+  ASSERT_TRUE(detail::matchup_summary_current(db.conn));
+  expect_whole_breakdowns_agree(db);
+  const auto pool = population_summary_query(db, Scope::pool_of(HERO));
+  EXPECT_FALSE(pool.empty());
+  {
+    PlainStatsOnly only;
+    EXPECT_EQ(pool, population_summary_query(db, Scope::pool_of(HERO)));
+  }
+  test::expect_population_matches_a_refill(db.conn);
 }
 
 }  // namespace

@@ -287,21 +287,9 @@ void add_player(Connection& conn, const std::string& player) {
 }
 
 template <typename Work>
-void in_own_transaction(Connection& conn, const char* what, Work&& work) {
-  try {
-    Transaction tx(conn, Transaction::Mode::immediate);
-    work();
-    tx.commit();
-  } catch (const std::exception& e) {
-    log().warning(std::string("Matchup summary not kept (") + what + "): " + e.what());
-    try {
-      Transaction tx(conn, Transaction::Mode::immediate);
-      unstamp_matchups(conn);
-      tx.commit();
-    } catch (const std::exception&) {
-      // The stamp that was there describes other lines: it cannot match them either.
-    }
-  }
+void summary_transaction(Connection& conn, const char* what, Work&& work) {
+  detail::in_own_transaction(conn, "Matchup summary", what, std::forward<Work>(work),
+                             [&] { unstamp_matchups(conn); });
 }
 
 }  // namespace
@@ -330,22 +318,15 @@ void clear_matchup_summary(Connection& conn) {
   stamp_matchup_summary(conn);
 }
 
-void prepare_matchup_summary(Connection& conn) {
-  try {
-    if (!tables_fit(conn)) {
-      for (std::string_view t : MATCHUP_SUMMARY_TABLES)
-        conn.exec_script("DROP TABLE IF EXISTS " + std::string(t));
-      for (const std::string& sql : create_sql()) conn.exec_script(sql);
-      unstamp_matchups(conn);
-      conn.commit();
-    }
-  } catch (const std::exception& e) {
-    conn.rollback();
-    log().warning(std::string("Matchup summary not kept (tables): ") + e.what());
+void prepare_matchup_summary(Connection& conn,
+                             const std::function<void(long long, long long)>& progress) {
+  if (!tables_made(conn, "Matchup summary", tables_fit(conn), MATCHUP_SUMMARY_TABLES, create_sql(),
+                   [&] { unstamp_matchups(conn); }))
     return;
-  }
   if (!matchup_summary_current(conn)) {
-    in_own_transaction(conn, "fill", [&] { fill(conn); });
+    if (progress) progress(0, 1);
+    summary_transaction(conn, "fill", [&] { fill(conn); });
+    if (progress) progress(1, 1);
     return;
   }
   std::vector<std::string> missing;
@@ -356,7 +337,7 @@ void prepare_matchup_summary(Connection& conn) {
     while (st.step()) missing.push_back(st.column_text(0));
   }
   if (!missing.empty())
-    in_own_transaction(conn, "player", [&] {
+    summary_transaction(conn, "player", [&] {
       for (const std::string& player : missing) add_player(conn, player);
       stamp_matchup_summary(conn);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,10 @@ inline constexpr std::string_view MATCHUP_STAMP_KEY = "matchup_summary";
 /// Creates the tables when missing (or anew when their columns are not these), fills them when
 /// they do not describe the stored lines, and adds the lines of stats-summarised players not yet
 /// summarised here; commits. A summary that cannot be made is logged and left out. Run by the
-/// open, outside any transaction, after the stats summary's preparation.
-void prepare_matchup_summary(Connection& conn);
+/// open, outside any transaction, after the stats summary's preparation; `progress` hears (0, 1)
+/// and (1, 1) around a fill.
+void prepare_matchup_summary(Connection& conn,
+                             const std::function<void(long long, long long)>& progress = {});
 
 /// True when the tables describe every stored matchup line.
 bool matchup_summary_current(Connection& conn);

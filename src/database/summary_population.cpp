@@ -500,7 +500,46 @@ bool population_summary_current(Connection& conn) {
   }
 }
 
+namespace {
+
+// Gives the fill's one grouping of every stats row room to sort in memory, on a few threads,
+// while it lives: with the page cache's default room the sort spills to many small runs on disk
+// and merges them pass after pass.
+class SortRoom {
+ public:
+  explicit SortRoom(Connection& conn)
+      : conn_(conn), cache_(value("cache_size")), threads_(value("threads")) {
+    conn_.exec_script("PRAGMA cache_size = " + std::to_string(-SORT_CACHE_KIB) +
+                      "; PRAGMA threads = " + std::to_string(SORT_THREADS));
+  }
+  SortRoom(const SortRoom&) = delete;
+  SortRoom& operator=(const SortRoom&) = delete;
+  ~SortRoom() {
+    try {
+      conn_.exec_script("PRAGMA cache_size = " + std::to_string(cache_) +
+                        "; PRAGMA threads = " + std::to_string(threads_));
+    } catch (...) {
+      // A closed or failed connection keeps the larger settings; nothing stored depends on them.
+    }
+  }
+
+ private:
+  static constexpr long long SORT_CACHE_KIB = 128 * 1024;
+  static constexpr long long SORT_THREADS = 2;
+
+  long long value(const char* pragma) {
+    Statement st = conn_.prepare(std::string("PRAGMA ") + pragma);
+    return st.step() ? st.column_int64(0) : 0;
+  }
+
+  Connection& conn_;
+  long long cache_, threads_;
+};
+
+}  // namespace
+
 void fill_population_summary(Connection& conn) {
+  const SortRoom room(conn);
   conn.execute("DELETE FROM population_summary");
   conn.execute("DELETE FROM population_series");
   // Series and days come in order: each month's row is the totals so far, then its days' sums
@@ -569,35 +608,14 @@ void restamp_population_summary(Connection& conn, const std::string& stats_stamp
 
 void prepare_population_summary(Connection& conn,
                                 const std::function<void(long long, long long)>& progress) {
-  try {
-    if (!tables_fit(conn)) {
-      for (std::string_view t : POPULATION_TABLES)
-        conn.exec_script("DROP TABLE IF EXISTS " + std::string(t));
-      for (const std::string& sql : create_sql()) conn.exec_script(sql);
-      unstamp_population(conn);
-      conn.commit();
-    }
-  } catch (const std::exception& e) {
-    conn.rollback();
-    log().warning(std::string("Population summary not kept (tables): ") + e.what());
+  if (!tables_made(conn, "Population summary", tables_fit(conn), POPULATION_TABLES, create_sql(),
+                   [&] { unstamp_population(conn); }))
     return;
-  }
   if (population_summary_current(conn)) return;
   if (progress) progress(0, 1);
-  try {
-    Transaction tx(conn, Transaction::Mode::immediate);
-    fill_population_summary(conn);
-    tx.commit();
-  } catch (const std::exception& e) {
-    log().warning(std::string("Population summary not kept (fill): ") + e.what());
-    try {
-      Transaction tx(conn, Transaction::Mode::immediate);
-      unstamp_population(conn);
-      tx.commit();
-    } catch (const std::exception&) {
-      // The stamp that was there describes other rows: it cannot match them either.
-    }
-  }
+  in_own_transaction(
+      conn, "Population summary", "fill", [&] { fill_population_summary(conn); },
+      [&] { unstamp_population(conn); });
   if (progress) progress(1, 1);
 }
 

@@ -223,16 +223,20 @@ std::string day_sql() {
   return "CASE WHEN typeof(s.played_at) = 'text' THEN substr(s.played_at, 1, 10) ELSE 0 END";
 }
 
-// The grouped sums of the stats rows of `where`, one row per series and day in that order:
-// the four key values, the day, the packed sums.
-std::string grouped_sql(const std::string& where) {
+// The grouped sums of the stats rows of `where` (every row when none), one row per series and
+// day in that order: the four key values, the day, the packed sums.
+std::string grouped_sql(const std::optional<std::string>& where) {
   std::string key;
   for (std::string_view c : SERIES_KEY) key += "s." + std::string(c) + ", ";
   std::string sums = std::string(SUMS_FUNCTION) + "(";
   for (std::size_t i = 0; i < SUMS; ++i) sums += (i ? ", " : "") + std::string(POPULATION_SUMS[i]);
   sums += ")";
-  return "SELECT " + key + day_sql() + " AS day, " + sums + " FROM hand_player_stats s WHERE " +
-         where + " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";
+  // Every row is read in the table's order and sorted once: walking the player index instead
+  // (which the engine picks for the grouping's first column) reads the table's pages at random,
+  // each of them many times over.
+  return "SELECT " + key + day_sql() + " AS day, " + sums + " FROM hand_player_stats s" +
+         (where ? " WHERE " + *where : std::string(" NOT INDEXED")) +
+         " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";
 }
 
 // A series' key as kept (a null as the integer 0), and its bytes to tell it from the last one.
@@ -544,7 +548,7 @@ void fill_population_summary(Connection& conn) {
   conn.execute("DELETE FROM population_series");
   // Series and days come in order: each month's row is the totals so far, then its days' sums
   // as the grouping gives them, and the rows go in in key order.
-  Statement grouped = prepare(conn, grouped_sql("1"));
+  Statement grouped = prepare(conn, grouped_sql(std::nullopt));
   Statement add_series = conn.prepare(
       "INSERT INTO population_series (player_name, stakes_label, source, session_type) "
       "VALUES (?, ?, ?, ?)");

@@ -217,7 +217,7 @@ void unstamp_population(Connection& conn) {
 
 const config::Logger& log() { return summary_log(); }
 
-// ---- sums of stored rows into the running totals --------------------------------------------
+// ---- sums of stored rows into the month rows ---------------------------------------------------
 
 std::string day_sql() {
   return "CASE WHEN typeof(s.played_at) = 'text' THEN substr(s.played_at, 1, 10) ELSE 0 END";

@@ -2,7 +2,9 @@
 // opponents in a database of N hands, against the bare work below it. Times the bare last-year
 // population query and a bare fill of its rows into a plain table; the page's load (refresh to
 // a filled table), first paint, a search key, a sort click and a type filter; and Pool Insights
-// against the bare showdown ids and hand loading. The last line is JSON.
+// against the bare showdown ids and hand loading. First it fills the population summary afresh,
+// as an open of a file without it does, and reports the time, its rows and its bytes on stderr.
+// The last line is JSON.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "bench_database.h"
 #include "database/hand_loader.h"
 #include "database/population_queries.h"
+#include "database/summary_population.h"
 #include "query_timing.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/async_runner.h"
@@ -83,6 +86,25 @@ int main(int argc, char** argv) {
 
   bench::BenchDatabase bench_db = bench::open_bench_database(n, db_file, villains);
   database::PokerDatabase& db = *bench_db.db;
+  {
+    // The population summary's first fill (as an open of a file without it fills it) and what
+    // it keeps: rows and bytes.
+    const auto fill_start = bench::Clock::now();
+    {
+      database::Transaction tx(db.conn, database::Transaction::Mode::immediate);
+      database::detail::fill_population_summary(db.conn);
+      tx.commit();
+    }
+    const double fill_s = bench::ms_since(fill_start) / 1000.0;
+    std::fprintf(stderr, "population summary filled in %.1f s: %lld rows, %lld series, %.1f MB\n",
+                 fill_s, bench::scalar(db.conn, "SELECT COUNT(*) FROM population_summary"),
+                 bench::scalar(db.conn, "SELECT COUNT(*) FROM population_series"),
+                 static_cast<double>(bench::scalar(
+                     db.conn,
+                     "SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name IN "
+                     "('population_summary', 'population_series', 'population_series_key')")) /
+                     1e6);
+  }
   const base::Date from = bench_db.year_start();
   const base::Date to = bench_db.last_day;
   const database::Scope year =

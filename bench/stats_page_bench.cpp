@@ -37,6 +37,7 @@
 #include "database/population_queries.h"
 #include "database/query_lock.h"
 #include "database/stats_queries.h"
+#include "database/summary_matchups.h"
 #include "query_timing.h"
 #include "ui/filters/filter_panel.h"
 #include "ui/kit/app_style.h"
@@ -80,6 +81,12 @@ void copy_matchup_lines(database::PokerDatabase& db, const std::string& hero) {
   std::cerr << "matchup lines copied in " << base::round_to(ms_since(start) / 1000.0, 1)
             << " s: " << bench::scalar(db.conn, "SELECT COUNT(*) FROM preflop_matchup_lines")
             << " lines\n";
+  // The copies went round the matchup summary: it is filled again, as an open would.
+  const auto fill_start = Clock::now();
+  database::refill_matchup_summary(db.conn);
+  std::cerr << "matchup summary filled in " << base::round_to(ms_since(fill_start) / 1000.0, 1)
+            << " s: " << bench::scalar(db.conn, "SELECT COUNT(*) FROM matchup_summary")
+            << " rows\n";
 }
 
 // Events until `done`, without sleeping; false after two minutes.

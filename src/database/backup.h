@@ -18,7 +18,7 @@ namespace quillrake::database {
 using BackupManifest = base::Json;
 
 /// Tables a lean backup stores empty: everything in them can be worked out again.
-inline constexpr std::array<std::string_view, 12> DERIVED_TABLES = {"derived_state",
+inline constexpr std::array<std::string_view, 14> DERIVED_TABLES = {"derived_state",
                                                                     "decision_nodes",
                                                                     "preflop_actors",
                                                                     "hand_player_stats",
@@ -29,7 +29,9 @@ inline constexpr std::array<std::string_view, 12> DERIVED_TABLES = {"derived_sta
                                                                     "stats_summary_hands",
                                                                     "stats_summary_players",
                                                                     "population_series",
-                                                                    "population_summary"};
+                                                                    "population_summary",
+                                                                    "matchup_summary",
+                                                                    "matchup_summary_players"};
 
 /// Archive member names; only these are ever extracted.
 inline constexpr const char* BACKUP_DB_MEMBER = "qv_poker.db";

@@ -28,6 +28,7 @@
 #include "database/poker_database.h"
 #include "database/stats_rows.h"
 #include "database/stats_summary.h"
+#include "database/summary_matchups.h"
 #include "database/table_columns.h"
 #include "database/work_pool.h"
 #include "models/positions.h"
@@ -252,7 +253,9 @@ struct HandRowWriter::Tables {
   std::vector<const SqlRow*> stat_rows;
   std::vector<std::string> hand_ids;
   std::optional<detail::SummaryWriter> summary;
+  std::optional<detail::MatchupWriter> matchup_summary;
   std::vector<const SqlRow*> rows;
+  std::vector<std::string> matchup_hands;
 
   // Writes one table's rows of every set, in set order.
   template <typename Pick>
@@ -275,6 +278,7 @@ HandRowWriter::HandRowWriter(Connection& conn, const std::optional<std::string>&
   }
   // The hero's rows are summarised apart; this may first add the hero's stored rows.
   tables_->summary.emplace(conn_, trim_for_hero);
+  tables_->matchup_summary.emplace(conn_, trim_for_hero);
   saved_cache_size_ = pragma_value(conn_, "cache_size");
   saved_autocheckpoint_ = pragma_value(conn_, "wal_autocheckpoint");
   conn_.exec_script("PRAGMA cache_size = " + std::to_string(-WRITE_CACHE_KIB));
@@ -318,9 +322,18 @@ void HandRowWriter::write_batch(const std::vector<HandRowSet>& sets, bool primar
     t.write(conn_, t.exploits, sets, [](const HandRowSet& s, Rows& out) {
       if (s.exploit) out.push_back(&*s.exploit);
     });
+    // The matchup summary takes out what the hands' stored lines held and adds them back as
+    // written.
+    t.matchup_hands.clear();
+    for (const auto& set : sets)
+      if (!set.matchups.empty())
+        if (const auto* id = std::get_if<std::string>(&set.matchups.front().front()))
+          t.matchup_hands.push_back(*id);
+    t.matchup_summary->before_lines(t.matchup_hands);
     t.write(conn_, t.matchups, sets, [](const HandRowSet& s, Rows& out) {
       for (const auto& r : s.matchups) out.push_back(&r);
     });
+    t.matchup_summary->after_lines(t.matchup_hands);
     t.write(conn_, t.actors, sets, [](const HandRowSet& s, Rows& out) {
       for (const auto& r : s.actors) out.push_back(&r);
     });
@@ -725,6 +738,7 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
       for (const char* table : REBUILT_TABLES) conn.execute(std::string("DELETE FROM ") + table);
       // With no stats rows left the empty summary describes them again; the writer refills it.
       detail::clear_stats_summary(conn);
+      detail::clear_matchup_summary(conn);
       conn.commit();
     } catch (...) {
       conn.rollback();
@@ -763,8 +777,10 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
     }
     // The summary's record of what it describes names the generation too.
     const bool summary_current = detail::stats_summary_current(conn);
+    const bool matchups_current = detail::matchup_summary_current(conn);
     db.set_derived_state("stats_rebuild_generation", std::to_string(generation + 1));
     if (summary_current) detail::restamp_stats_summary(conn);
+    if (matchups_current) detail::stamp_matchup_summary(conn);
     conn.execute("DELETE FROM derived_state WHERE key = 'stats_rebuild_in_progress'");
     conn.commit();
     dropped.committed();

@@ -8,6 +8,7 @@
 #include "database/engine_cache.h"
 #include "database/query_lock.h"
 #include "database/stats_summary.h"
+#include "database/summary_matchups.h"
 
 namespace quillrake::database {
 
@@ -82,6 +83,7 @@ void PokerDatabase::set_up_schema() {
   detail::prepare_cash_hand_count(conn);
   // After the migrations, so the summary is filled from rows with every column.
   detail::prepare_stats_summary(conn, options_.hero, options_.on_summary_progress);
+  detail::prepare_matchup_summary(conn, options_.on_summary_progress);
 }
 
 // Each step brings databases written by older versions up to the current tables; old rows keep

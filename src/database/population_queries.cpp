@@ -12,6 +12,7 @@
 #include "database/formula_sums.h"
 #include "database/query_conditions.h"
 #include "database/stats_queries.h"
+#include "database/summary_matchups.h"
 #include "database/summary_population.h"
 #include "database/summary_tables.h"
 
@@ -39,28 +40,65 @@ constexpr std::string_view HERO_SEAT_AS_SB =
 constexpr std::string_view OPPONENT_SEAT_AS_SB =
     "CASE WHEN m.opponent_position = 'BTN/SB' THEN 'SB' ELSE m.opponent_position END";
 
-matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Conditions& where) {
-  Statement st = db.conn.prepare(
-      "SELECT m.decision_type, " + std::string(HERO_SEAT_AS_SB) + " AS hp, " +
-      std::string(OPPONENT_SEAT_AS_SB) +
-      " AS op, m.action, COUNT(*), "
-      "AVG(CASE WHEN m.big_blind > 0 THEN m.profit / m.big_blind END) "
-      "FROM preflop_matchup_lines m" +
-      where.where() +
-      " GROUP BY m.decision_type, hp, op, m.action ORDER BY m.decision_type, hp, op, m.action");
-  where.bind(st);
+// One group of the breakdown, as either path gives it.
+struct MatchupLineGroup {
+  matchup::MatchupKey key;
+  std::string action;
+  long long lines = 0;
+  long long bb_lines = 0;  ///< lines with a big blind result
+  double bb_sum = 0;       ///< their big blinds, summed exactly
+};
+
+// Groups in key order make the breakdown: the mean result of each, groups of one key together.
+matchup::MatchupBreakdown breakdown_of(std::vector<MatchupLineGroup>& groups) {
   matchup::MatchupBreakdown out;
-  while (st.step()) {
-    matchup::MatchupKey key{st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
-                            st.column_opt_text(2).value_or("")};
+  for (MatchupLineGroup& g : groups) {
     matchup::ActionResult result;
-    result.count = st.column_int64(4);
-    if (auto mean = st.column_opt_double(5)) result.bb100 = base::round_to(100.0 * *mean, 2);
-    if (out.empty() || !(out.back().first == key))
-      out.emplace_back(std::move(key), matchup::MatchupActions{});
-    out.back().second.emplace_back(st.column_opt_text(3).value_or(""), result);
+    result.count = g.lines;
+    if (g.bb_lines > 0)
+      result.bb100 = base::round_to(100.0 * (g.bb_sum / static_cast<double>(g.bb_lines)), 2);
+    if (out.empty() || !(out.back().first == g.key))
+      out.emplace_back(std::move(g.key), matchup::MatchupActions{});
+    out.back().second.emplace_back(std::move(g.action), result);
   }
   return out;
+}
+
+constexpr std::string_view BB_RESULT = "CASE WHEN m.big_blind > 0 THEN m.profit / m.big_blind END";
+
+matchup::MatchupBreakdown matchup_breakdown(PokerDatabase& db, const Scope& scope) {
+  std::vector<MatchupLineGroup> groups;
+  if (auto kept = detail::summary_matchups(db.conn, scope)) {
+    const auto text = [](const detail::MatchupKeyValue& v) { return v.rank ? v.bytes : ""; };
+    for (const detail::MatchupGroup& g : kept->groups)
+      groups.push_back({{text(g.key[0]), text(g.key[1]), text(g.key[2])},
+                        text(g.key[3]),
+                        g.lines,
+                        g.bb_lines,
+                        g.bb_sum.result()});
+    return breakdown_of(groups);
+  }
+  // The results summed exactly, as the summary sums them, so both paths agree to the bit.
+  const Conditions where = _matchup_lines_filter(scope);
+  Statement st = detail::prepare_with_sums(
+      db.conn, "SELECT m.decision_type, " + std::string(HERO_SEAT_AS_SB) + " AS hp, " +
+                   std::string(OPPONENT_SEAT_AS_SB) + " AS op, m.action, COUNT(*), COUNT(" +
+                   std::string(BB_RESULT) + "), " + std::string(detail::MULTI_SUM) + "(" +
+                   std::string(BB_RESULT) + ") FROM preflop_matchup_lines m" + where.where() +
+                   " GROUP BY m.decision_type, hp, op, m.action ORDER BY m.decision_type, hp, op, "
+                   "m.action");
+  where.bind(st);
+  while (st.step()) {
+    MatchupLineGroup g{{st.column_opt_text(0).value_or(""), st.column_opt_text(1).value_or(""),
+                        st.column_opt_text(2).value_or("")},
+                       st.column_opt_text(3).value_or(""),
+                       st.column_int64(4),
+                       st.column_int64(5),
+                       0.0};
+    detail::read_sums(st, 6, std::span<double>(&g.bb_sum, 1));
+    groups.push_back(std::move(g));
+  }
+  return breakdown_of(groups);
 }
 
 }  // namespace
@@ -172,12 +210,12 @@ PositionFilterContext position_filter_context(PokerDatabase& db, const Scope& ro
 }
 
 matchup::MatchupBreakdown hero_matchup_breakdown_query(PokerDatabase& db, const Scope& scope) {
-  return matchup_breakdown(db, _matchup_lines_filter(scope));
+  return matchup_breakdown(db, scope);
 }
 
 matchup::MatchupBreakdown population_matchup_breakdown_query(PokerDatabase& db,
                                                              const Scope& scope) {
-  return matchup_breakdown(db, _matchup_lines_filter(scope));
+  return matchup_breakdown(db, scope);
 }
 
 std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db, const Scope& scope) {
@@ -208,6 +246,7 @@ std::vector<gto::GtoMatchupRow> gto_matchup_rows_query(PokerDatabase& db, const 
 }
 
 long long ungraded_matchup_lines_count(PokerDatabase& db, const Scope& scope) {
+  if (auto kept = detail::summary_matchups(db.conn, scope)) return kept->ungraded;
   Conditions where = _matchup_lines_filter(scope);
   where.add("m.hole_card1 IS NULL");
   Statement st = db.conn.prepare("SELECT COUNT(*) FROM preflop_matchup_lines m" + where.where());

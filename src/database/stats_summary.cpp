@@ -114,25 +114,11 @@ bool is_summarised(Connection& conn, const std::string& player) {
 
 namespace {
 
-// Runs `work` in a write transaction of its own and commits. A summary it cannot make is left
-// out (not current), so every query takes the plain path, and the reason is logged: the file
-// still opens.
+// The stats summary's work in a transaction of its own.
 template <typename Work>
-void in_own_transaction(Connection& conn, const char* what, Work&& work) {
-  try {
-    Transaction tx(conn, Transaction::Mode::immediate);
-    work();
-    tx.commit();
-  } catch (const std::exception& e) {
-    summary_log().warning(std::string("Stats summary not kept (") + what + "): " + e.what());
-    try {
-      Transaction tx(conn, Transaction::Mode::immediate);
-      unstamp(conn);
-      tx.commit();
-    } catch (const std::exception&) {
-      // The stamp that was there describes other rows: it cannot match them either.
-    }
-  }
+void summary_transaction(Connection& conn, const char* what, Work&& work) {
+  detail::in_own_transaction(conn, "Stats summary", what, std::forward<Work>(work),
+                             [&] { unstamp(conn); });
 }
 
 }  // namespace
@@ -178,14 +164,14 @@ void prepare_stats_summary(Connection& conn, const std::optional<std::string>& p
     conn.commit();
   }
   if (!stats_summary_current(conn)) {
-    in_own_transaction(conn, "fill", [&] {
+    summary_transaction(conn, "fill", [&] {
       if (player && !player->empty())
         conn.execute("INSERT OR IGNORE INTO stats_summary_players (player_name) VALUES (?)",
                      *player);
       fill_summary(conn, progress);
     });
   } else if (player && !player->empty() && !is_summarised(conn, *player)) {
-    in_own_transaction(conn, "player", [&] { summarise_player(conn, *player, progress); });
+    summary_transaction(conn, "player", [&] { summarise_player(conn, *player, progress); });
   }
   prepare_population_summary(conn, progress);
 }
@@ -199,7 +185,7 @@ void refill_stats_summary(Connection& conn, const std::optional<std::string>& pl
   conn.execute("DELETE FROM derived_state WHERE key = ?", detail::POPULATION_STAMP_KEY);
   conn.commit();
   detail::prepare_stats_summary(conn, std::nullopt, {});
-  detail::in_own_transaction(conn, "fill", [&] {
+  detail::summary_transaction(conn, "fill", [&] {
     if (player && !player->empty())
       conn.execute("INSERT OR IGNORE INTO stats_summary_players (player_name) VALUES (?)", *player);
     detail::fill_summary(conn, progress);

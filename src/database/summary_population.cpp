@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "base/iso_datetime.h"
 #include "database/query_conditions.h"
 #include "database/summary_key.h"
+#include "database/summary_packed.h"
 #include "database/summary_tables.h"
 
 namespace quillrake::database::detail {
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::size_t SUMS = POPULATION_SUMS.size();
 using Sums = std::array<ColumnSum, SUMS>;
+using Count = PackedCount;
 
 constexpr std::array<std::string_view, 4> SERIES_KEY = {"player_name", "stakes_label", "source",
                                                         "session_type"};
@@ -25,132 +28,6 @@ constexpr std::array<std::string_view, 4> SERIES_KEY = {"player_name", "stakes_l
 constexpr ScopeColumns SERIES_COLUMNS{.prefix = "p.", .played_at = "", .position = ""};
 
 constexpr std::string_view SUMS_FUNCTION = "quillrake_population_sums";
-constexpr std::string_view ADD_FUNCTION = "quillrake_population_add";
-
-// ---- the packed sums ------------------------------------------------------------------------
-//
-// A format byte, then per sum its kind and value: nothing for an exact zero, a whole number
-// (zigzag varint), a count of 2^-128 units or a real beyond the count (a double). A count is a
-// byte saying which of its four words are kept (bit i: word i, bit 4: a top word of all ones),
-// then those words: an amount's bits fill two of them. Little-endian, as the stats summary's
-// buckets.
-
-constexpr std::uint8_t FORMAT = 1;
-enum Kind : std::uint8_t { ZERO = 0, WHOLE = 1, COUNT = 2, BEYOND = 3 };
-
-void put_varint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
-std::uint64_t take_varint(std::string_view& rest) {
-  std::uint64_t v = 0;
-  for (int shift = 0; shift < 64; shift += 7) {
-    if (rest.empty()) throw Unsummarisable("kept population sums cut short");
-    const auto byte = static_cast<std::uint8_t>(rest.front());
-    rest.remove_prefix(1);
-    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return v;
-  }
-  throw Unsummarisable("kept population sums of another layout");
-}
-
-template <typename T>
-void put(std::string& out, T v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-template <typename T>
-T take(std::string_view& rest) {
-  if (rest.size() < sizeof(T)) throw Unsummarisable("kept population sums cut short");
-  T v;
-  std::memcpy(&v, rest.data(), sizeof v);
-  rest.remove_prefix(sizeof v);
-  return v;
-}
-
-std::string pack(const Sums& sums) {
-  std::string out;
-  out.reserve(1 + SUMS * 3);
-  out.push_back(static_cast<char>(FORMAT));
-  for (const ColumnSum& s : sums) {
-    if (s.overflow) throw Unsummarisable("integer overflow");
-    if (!s.inexact) {
-      if (s.exact == 0) {
-        out.push_back(static_cast<char>(ZERO));
-        continue;
-      }
-      out.push_back(static_cast<char>(WHOLE));
-      const auto u = static_cast<std::uint64_t>(s.exact);
-      put_varint(out, (u << 1) ^ (s.exact < 0 ? ~std::uint64_t{0} : 0));
-    } else if (s.beyond) {
-      out.push_back(static_cast<char>(BEYOND));
-      put(out, s.running);
-    } else {
-      out.push_back(static_cast<char>(COUNT));
-      std::uint8_t kept = 0;
-      for (int w = 0; w < 3; ++w)
-        if (s.count[w] != 0) kept |= static_cast<std::uint8_t>(1U << w);
-      if (s.count[3] == ~std::uint64_t{0})
-        kept |= 0x10;
-      else if (s.count[3] != 0)
-        kept |= 0x08;
-      out.push_back(static_cast<char>(kept));
-      for (int w = 0; w < 4; ++w)
-        if (kept & (1U << w)) put(out, s.count[w]);
-    }
-  }
-  return out;
-}
-
-using Count = std::array<std::uint64_t, 4>;
-
-// Reads the packed sums of `blob` one by one: `whole(i, v)`, `count(i, c)` or `beyond(i, r)`
-// for each sum that is not an exact zero. Throws Unsummarisable when they do not read.
-template <typename Whole, typename CountOf, typename Beyond>
-void each_packed(std::string_view blob, Whole&& whole, CountOf&& count, Beyond&& beyond) {
-  if (blob.empty() || static_cast<std::uint8_t>(blob.front()) != FORMAT)
-    throw Unsummarisable("kept population sums of another layout");
-  std::string_view rest = blob.substr(1);
-  for (std::size_t i = 0; i < SUMS; ++i) {
-    switch (take<std::uint8_t>(rest)) {
-      case ZERO:
-        break;
-      case WHOLE: {
-        const std::uint64_t z = take_varint(rest);
-        whole(i, static_cast<std::int64_t>((z >> 1) ^ (~(z & 1) + 1)));
-        break;
-      }
-      case COUNT: {
-        const auto kept = take<std::uint8_t>(rest);
-        Count c{};
-        for (int w = 0; w < 4; ++w)
-          if (kept & (1U << w)) c[static_cast<std::size_t>(w)] = take<std::uint64_t>(rest);
-        if (kept & 0x10) c[3] = ~std::uint64_t{0};
-        count(i, c);
-        break;
-      }
-      case BEYOND:
-        beyond(i, take<double>(rest));
-        break;
-      default:
-        throw Unsummarisable("kept population sums of another layout");
-    }
-  }
-  if (!rest.empty()) throw Unsummarisable("kept population sums of another layout");
-}
-
-// Adds packed sums to `into`, taken out when `negate`; a null (no row) adds nothing.
-void merge_packed(std::string_view blob, Sums& into, bool negate) {
-  if (blob.empty()) return;
-  each_packed(
-      blob, [&](std::size_t i, std::int64_t v) { into[i].merge_whole(v, negate); },
-      [&](std::size_t i, const Count& c) { into[i].merge_count(c, negate); },
-      [&](std::size_t i, double r) { into[i].merge_beyond(r, negate); });
-}
 
 // A sum read back from packed sums, as plain integer arithmetic: the whole number while every
 // part is one, else the count of 2^-128 units, added with wrap-around (the parts' totals fit, so
@@ -213,7 +90,7 @@ using ReadSums = std::array<ReadSum, SUMS>;
 bool read_packed(std::string_view blob, ReadSums& into, bool negate) {
   bool ok = true;
   each_packed(
-      blob,
+      blob, SUMS,
       [&](std::size_t i, std::int64_t v) {
         if (negate && v == std::numeric_limits<std::int64_t>::min())
           ok = false;
@@ -223,12 +100,6 @@ bool read_packed(std::string_view blob, ReadSums& into, bool negate) {
       [&](std::size_t i, const Count& c) { into[i].add_count(negate ? ReadSum::negated(c) : c); },
       [&](std::size_t, double) { ok = false; });
   return ok;
-}
-
-std::string_view blob_of(sqlite3_value* v) {
-  if (sqlite3_value_type(v) == SQLITE_NULL) return {};
-  const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
-  return {data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
 std::string_view blob_of(const Statement& st, int col) {
@@ -258,7 +129,7 @@ void sums_final(sqlite3_context* ctx) {
   if (!slot || !*slot) return;  // no row: null
   const std::unique_ptr<Sums> sums(std::exchange(*slot, nullptr));
   try {
-    const std::string out = pack(*sums);
+    const std::string out = pack_sums(*sums);
     sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   } catch (const Unsummarisable& e) {
     sqlite3_result_error(ctx, e.what(), -1);
@@ -267,26 +138,8 @@ void sums_final(sqlite3_context* ctx) {
   }
 }
 
-// quillrake_population_add(kept, more, sign): the two packed sums added (sign 1) or the second
-// taken out (-1); a null stands for zero sums.
-void add_call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc != 3) return sqlite3_result_error(ctx, "wrong number of arguments", -1);
-  try {
-    Sums sums{};
-    merge_packed(blob_of(argv[0]), sums, false);
-    merge_packed(blob_of(argv[1]), sums, sqlite3_value_int(argv[2]) < 0);
-    const std::string out = pack(sums);
-    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
-  } catch (const Unsummarisable& e) {
-    sqlite3_result_error(ctx, e.what(), -1);
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(ctx);
-  }
-}
-
-const std::array<SqlFunction, 2> FUNCTIONS = {{
+const std::array<SqlFunction, 1> FUNCTIONS = {{
     {SUMS_FUNCTION, static_cast<int>(SUMS), SUMMARY_FUNCTION_FLAGS, nullptr, sums_step, sums_final},
-    {ADD_FUNCTION, 3, SUMMARY_FUNCTION_FLAGS, add_call, nullptr, nullptr},
 }};
 
 Statement prepare(Connection& conn, const std::string& sql) {
@@ -302,14 +155,11 @@ auto kept(Step step) {
   } catch (const SqliteError& error) {
     const std::string_view what = error.what();
     if (what.find("integer overflow") == std::string_view::npos &&
-        what.find("population sums") == std::string_view::npos)
+        what.find("population sums") == std::string_view::npos &&
+        what.find("summary sums") == std::string_view::npos)
       throw;
     throw Unsummarisable(error.what());
   }
-}
-
-void run_kept(Statement& st) {
-  kept([&] { st.run(); });
 }
 
 bool step_kept(Statement& st) {
@@ -328,8 +178,8 @@ const std::vector<std::string>& create_sql() {
     }
     return std::vector<std::string>{
         series + ")", key + ")",
-        "CREATE TABLE population_summary (series INTEGER NOT NULL, day NOT NULL, sums BLOB NOT "
-        "NULL, PRIMARY KEY (series, day)) WITHOUT ROWID"};
+        "CREATE TABLE population_summary (series INTEGER NOT NULL, month NOT NULL, sums BLOB "
+        "NOT NULL, PRIMARY KEY (series, month)) WITHOUT ROWID"};
   }();
   return sql;
 }
@@ -347,7 +197,7 @@ bool tables_fit(Connection& conn) {
   series.insert(series.end(), SERIES_KEY.begin(), SERIES_KEY.end());
   return columns_of(conn, "population_series") == series &&
          columns_of(conn, "population_summary") ==
-             std::vector<std::string>{"series", "day", "sums"};
+             std::vector<std::string>{"series", "month", "sums"};
 }
 
 // The record is the stats summary's form of what the stored rows are.
@@ -367,22 +217,26 @@ void unstamp_population(Connection& conn) {
 
 const config::Logger& log() { return summary_log(); }
 
-// ---- sums of stored rows into the running totals --------------------------------------------
+// ---- sums of stored rows into the month rows ---------------------------------------------------
 
 std::string day_sql() {
   return "CASE WHEN typeof(s.played_at) = 'text' THEN substr(s.played_at, 1, 10) ELSE 0 END";
 }
 
-// The grouped sums of the stats rows of `where`, one row per series and day in that order:
-// the four key values, the day, the packed sums.
-std::string grouped_sql(const std::string& where) {
+// The grouped sums of the stats rows of `where` (every row when none), one row per series and
+// day in that order: the four key values, the day, the packed sums.
+std::string grouped_sql(const std::optional<std::string>& where) {
   std::string key;
   for (std::string_view c : SERIES_KEY) key += "s." + std::string(c) + ", ";
   std::string sums = std::string(SUMS_FUNCTION) + "(";
   for (std::size_t i = 0; i < SUMS; ++i) sums += (i ? ", " : "") + std::string(POPULATION_SUMS[i]);
   sums += ")";
-  return "SELECT " + key + day_sql() + " AS day, " + sums + " FROM hand_player_stats s WHERE " +
-         where + " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";
+  // Every row is read in the table's order and sorted once: walking the player index instead
+  // (which the engine picks for the grouping's first column) reads the table's pages at random,
+  // each of them many times over.
+  return "SELECT " + key + day_sql() + " AS day, " + sums + " FROM hand_player_stats s" +
+         (where ? " WHERE " + *where : std::string(" NOT INDEXED")) +
+         " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";
 }
 
 // A series' key as kept (a null as the integer 0), and its bytes to tell it from the last one.
@@ -413,21 +267,129 @@ void bind_key(Connection& conn, Statement& st, const SeriesKey& key) {
     key.values[i].bind(conn, st, static_cast<int>(i) + 1);
 }
 
-// The day as kept: a start time's first ten characters, or the integer 0.
-void bind_day(Statement& st, int index, const Statement& grouped) {
-  if (sqlite3_column_type(grouped.raw(), 4) == SQLITE_TEXT)
-    st.bind(index, grouped.column_text(4));
-  else
-    st.bind(index, 0LL);
-}
-
 void bind_blob(Connection& conn, Statement& st, int index, std::string_view blob) {
   if (sqlite3_bind_blob64(st.raw(), index, blob.data(), blob.size(), SQLITE_TRANSIENT) != SQLITE_OK)
     conn.fail(sqlite3_errcode(conn.raw()));
 }
 
-// Adds (sign 1) or takes out (-1) the stats rows of `where` in the running totals: each
-// series-day's sums go into that day's totals and every later day's of the series.
+// ---- month rows -----------------------------------------------------------------------------
+//
+// A month row's blob: the month (a varint of its length plus one, then its bytes; 0 for the row
+// of start times that are not text), the packed totals of the series before the month, then per
+// day of the month in order its text after the month (a length varint and the bytes) and its
+// own packed sums (a length varint and the bytes). A day's text is cut after its seventh
+// character: the order of days is the order of (month, rest), so a period's bound finds its
+// totals in the last row whose month is not after the bound's, from its days before the bound.
+
+constexpr std::size_t MONTH_CHARS = 7;
+
+// A day as its row keeps it: the month (none for a start time that is not text) and the rest.
+struct DayKey {
+  std::optional<std::string> month;
+  std::string rest;
+};
+
+DayKey day_key(const Statement& grouped, int col) {
+  if (sqlite3_column_type(grouped.raw(), col) != SQLITE_TEXT) return {};
+  const std::string day = grouped.column_text(col);
+  const std::size_t cut = std::min(day.size(), MONTH_CHARS);
+  return {day.substr(0, cut), day.substr(cut)};
+}
+
+void bind_month(Statement& st, int index, const std::optional<std::string>& month) {
+  if (month)
+    st.bind(index, *month);
+  else
+    st.bind(index, 0LL);
+}
+
+struct MonthRow {
+  std::optional<std::string> month;
+  Sums before{};
+  std::vector<std::pair<std::string, Sums>> days;  ///< in order of their rest
+};
+
+struct MonthRowView {
+  std::optional<std::string_view> month;
+  std::string_view before;
+  std::vector<std::pair<std::string_view, std::string_view>> days;
+};
+
+void put_bytes(std::string& out, std::string_view bytes, std::uint64_t extra = 0) {
+  std::uint64_t n = bytes.size() + extra;
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+  out += bytes;
+}
+
+std::string_view take_bytes(std::string_view& rest, std::uint64_t n) {
+  if (rest.size() < n) throw Unsummarisable("kept population row cut short");
+  const std::string_view out = rest.substr(0, static_cast<std::size_t>(n));
+  rest.remove_prefix(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string encode_row(const std::optional<std::string>& month, std::string_view before,
+                       const std::vector<std::pair<std::string, std::string>>& days) {
+  std::string out;
+  // The month's length plus one, so that 0 says the row has no month.
+  put_bytes(out, month ? std::string_view(*month) : std::string_view(), month ? 1 : 0);
+  put_bytes(out, before);
+  for (const auto& [rest, sums] : days) {
+    put_bytes(out, rest);
+    put_bytes(out, sums);
+  }
+  return out;
+}
+
+std::string encode_row(const MonthRow& row) {
+  std::vector<std::pair<std::string, std::string>> days;
+  days.reserve(row.days.size());
+  for (const auto& [rest, sums] : row.days) days.emplace_back(rest, pack_sums(sums));
+  return encode_row(row.month, pack_sums(row.before), days);
+}
+
+MonthRowView view_row(std::string_view blob) {
+  MonthRowView row;
+  const std::uint64_t month = packed::take_varint(blob);
+  if (month > 0) row.month = take_bytes(blob, month - 1);
+  row.before = take_bytes(blob, packed::take_varint(blob));
+  while (!blob.empty()) {
+    const std::string_view rest = take_bytes(blob, packed::take_varint(blob));
+    row.days.emplace_back(rest, take_bytes(blob, packed::take_varint(blob)));
+  }
+  return row;
+}
+
+MonthRow decode_row(std::string_view blob) {
+  const MonthRowView view = view_row(blob);
+  MonthRow row;
+  if (view.month) row.month = std::string(*view.month);
+  merge_packed(view.before, row.before, false);
+  for (const auto& [rest, sums] : view.days) {
+    row.days.emplace_back(std::string(rest), Sums{});
+    merge_packed(sums, row.days.back().second, false);
+  }
+  return row;
+}
+
+void add_sums(Sums& into, const Sums& more) {
+  for (std::size_t i = 0; i < SUMS; ++i) into[i].merge(more[i]);
+}
+
+// The series' totals after the row: before its month and every day of it.
+Sums totals_after(const MonthRow& row) {
+  Sums out = row.before;
+  for (const auto& [rest, sums] : row.days) add_sums(out, sums);
+  return out;
+}
+
+// Adds (sign 1) or takes out (-1) the stats rows of `where` in the month rows: each
+// series-day's sums go into that day of its month's row and into the totals before every later
+// month of the series.
 void change_rows(Connection& conn, const std::string& where, const std::vector<SqlValue>& params,
                  int sign) {
   Statement grouped = prepare(conn, grouped_sql(where));
@@ -439,16 +401,15 @@ void change_rows(Connection& conn, const std::string& where, const std::vector<S
       "INSERT OR IGNORE INTO population_series (player_name, stakes_label, source, session_type) "
       "VALUES (?, ?, ?, ?)");
   Statement find_series = conn.prepare("SELECT series FROM population_series WHERE " + key_cond);
-  // The later days first, the day itself included when it has its totals already; then the
-  // day's totals when it had none: the last ones before it plus the day's sums.
-  Statement later =
-      prepare(conn, "UPDATE population_summary SET sums = " + std::string(ADD_FUNCTION) +
-                        "(sums, ?3, ?4) WHERE series = ?1 AND day >= ?2");
-  Statement first = prepare(
-      conn, "INSERT OR IGNORE INTO population_summary (series, day, sums) VALUES (?1, ?2, " +
-                std::string(ADD_FUNCTION) +
-                "((SELECT sums FROM population_summary WHERE series = ?1 AND day < ?2 ORDER BY "
-                "day DESC LIMIT 1), ?3, ?4))");
+  Statement from_month = conn.prepare(
+      "SELECT month, sums FROM population_summary WHERE series = ? AND month >= ? ORDER BY month");
+  Statement before_month = conn.prepare(
+      "SELECT sums FROM population_summary WHERE series = ? AND month < ? ORDER BY month DESC "
+      "LIMIT 1");
+  Statement update =
+      conn.prepare("UPDATE population_summary SET sums = ? WHERE series = ? AND month = ?");
+  Statement insert =
+      conn.prepare("INSERT INTO population_summary (series, month, sums) VALUES (?, ?, ?)");
   std::string last_key;
   bool any = false;
   long long series = 0;
@@ -465,15 +426,51 @@ void change_rows(Connection& conn, const std::string& where, const std::vector<S
       last_key = key.bytes;
       any = true;
     }
-    const std::string_view sums = blob_of(grouped, 5);
-    for (Statement* st : {&later, &first}) {
-      st->bind(1, series);
-      bind_day(*st, 2, grouped);
-      bind_blob(conn, *st, 3, sums);
-      st->bind(4, static_cast<long long>(sign));
-      run_kept(*st);
-      st->reset();
+    const DayKey day = day_key(grouped, 4);
+    Sums delta{};
+    merge_packed(blob_of(grouped, 5), delta, sign < 0);
+    bool found = false;
+    from_month.bind(1, series);
+    bind_month(from_month, 2, day.month);
+    std::vector<std::pair<SummaryKeyValue, MonthRow>> later;
+    while (from_month.step()) {
+      SummaryKeyValue month = sqlite3_column_type(from_month.raw(), 0) == SQLITE_TEXT
+                                  ? SummaryKeyValue::text(from_month.column_text(0))
+                                  : SummaryKeyValue::integer(0);
+      later.emplace_back(std::move(month), decode_row(blob_of(from_month, 1)));
     }
+    from_month.reset();
+    for (auto& [month, row] : later) {
+      if (row.month == day.month) {
+        found = true;
+        auto at = std::lower_bound(row.days.begin(), row.days.end(), day.rest,
+                                   [](const auto& d, const std::string& r) { return d.first < r; });
+        if (at == row.days.end() || at->first != day.rest)
+          at = row.days.emplace(at, day.rest, Sums{});
+        add_sums(at->second, delta);
+      } else {
+        add_sums(row.before, delta);
+      }
+      bind_blob(conn, update, 1, encode_row(row));
+      update.bind(2, series);
+      month.bind(conn, update, 3);
+      update.run();
+      update.reset();
+    }
+    if (found) continue;
+    // The month's first row: the totals after the last row before it, then the day.
+    MonthRow row;
+    row.month = day.month;
+    before_month.bind(1, series);
+    bind_month(before_month, 2, day.month);
+    if (before_month.step()) row.before = totals_after(decode_row(blob_of(before_month, 0)));
+    before_month.reset();
+    row.days.emplace_back(day.rest, delta);
+    insert.bind(1, series);
+    bind_month(insert, 2, day.month);
+    bind_blob(conn, insert, 3, encode_row(row));
+    insert.run();
+    insert.reset();
   }
 }
 
@@ -507,24 +504,76 @@ bool population_summary_current(Connection& conn) {
   }
 }
 
+namespace {
+
+// Gives the fill's one grouping of every stats row room to sort in memory, on a few threads,
+// while it lives: with the page cache's default room the sort spills to many small runs on disk
+// and merges them pass after pass.
+class SortRoom {
+ public:
+  explicit SortRoom(Connection& conn)
+      : conn_(conn), cache_(value("cache_size")), threads_(value("threads")) {
+    conn_.exec_script("PRAGMA cache_size = " + std::to_string(-SORT_CACHE_KIB) +
+                      "; PRAGMA threads = " + std::to_string(SORT_THREADS));
+  }
+  SortRoom(const SortRoom&) = delete;
+  SortRoom& operator=(const SortRoom&) = delete;
+  ~SortRoom() {
+    try {
+      conn_.exec_script("PRAGMA cache_size = " + std::to_string(cache_) +
+                        "; PRAGMA threads = " + std::to_string(threads_));
+    } catch (...) {
+      // A closed or failed connection keeps the larger settings; nothing stored depends on them.
+    }
+  }
+
+ private:
+  static constexpr long long SORT_CACHE_KIB = 128 * 1024;
+  static constexpr long long SORT_THREADS = 2;
+
+  long long value(const char* pragma) {
+    Statement st = conn_.prepare(std::string("PRAGMA ") + pragma);
+    return st.step() ? st.column_int64(0) : 0;
+  }
+
+  Connection& conn_;
+  long long cache_, threads_;
+};
+
+}  // namespace
+
 void fill_population_summary(Connection& conn) {
+  const SortRoom room(conn);
   conn.execute("DELETE FROM population_summary");
   conn.execute("DELETE FROM population_series");
-  // Series and days come in order, so each total is the one before plus the day's sums, and
-  // the rows go in in key order.
-  Statement grouped = prepare(conn, grouped_sql("1"));
+  // Series and days come in order: each month's row is the totals so far, then its days' sums
+  // as the grouping gives them, and the rows go in in key order.
+  Statement grouped = prepare(conn, grouped_sql(std::nullopt));
   Statement add_series = conn.prepare(
       "INSERT INTO population_series (player_name, stakes_label, source, session_type) "
       "VALUES (?, ?, ?, ?)");
-  Statement add_day =
-      conn.prepare("INSERT INTO population_summary (series, day, sums) VALUES (?, ?, ?)");
+  Statement add_month =
+      conn.prepare("INSERT INTO population_summary (series, month, sums) VALUES (?, ?, ?)");
   std::string last_key;
-  bool any = false;
+  bool any = false, open = false;
   long long series = 0;
   Sums running{};
+  std::optional<std::string> month;
+  std::string before;
+  std::vector<std::pair<std::string, std::string>> days;
+  const auto flush = [&] {
+    if (!open) return;
+    add_month.bind(1, series);
+    bind_month(add_month, 2, month);
+    bind_blob(conn, add_month, 3, encode_row(month, before, days));
+    add_month.run();
+    add_month.reset();
+    open = false;
+  };
   while (step_kept(grouped)) {
     const SeriesKey key = key_of(grouped);
     if (!any || key.bytes != last_key) {
+      flush();
       bind_key(conn, add_series, key);
       add_series.run();
       add_series.reset();
@@ -533,13 +582,19 @@ void fill_population_summary(Connection& conn) {
       last_key = key.bytes;
       any = true;
     }
-    merge_packed(blob_of(grouped, 5), running, false);
-    add_day.bind(1, series);
-    bind_day(add_day, 2, grouped);
-    bind_blob(conn, add_day, 3, pack(running));
-    add_day.run();
-    add_day.reset();
+    DayKey day = day_key(grouped, 4);
+    if (!open || day.month != month) {
+      flush();
+      month = std::move(day.month);
+      before = pack_sums(running);
+      days.clear();
+      open = true;
+    }
+    const std::string_view sums = blob_of(grouped, 5);
+    merge_packed(sums, running, false);
+    days.emplace_back(std::move(day.rest), std::string(sums));
   }
+  flush();
   stamp_population(conn);
 }
 
@@ -557,35 +612,14 @@ void restamp_population_summary(Connection& conn, const std::string& stats_stamp
 
 void prepare_population_summary(Connection& conn,
                                 const std::function<void(long long, long long)>& progress) {
-  try {
-    if (!tables_fit(conn)) {
-      for (std::string_view t : POPULATION_TABLES)
-        conn.exec_script("DROP TABLE IF EXISTS " + std::string(t));
-      for (const std::string& sql : create_sql()) conn.exec_script(sql);
-      unstamp_population(conn);
-      conn.commit();
-    }
-  } catch (const std::exception& e) {
-    conn.rollback();
-    log().warning(std::string("Population summary not kept (tables): ") + e.what());
+  if (!tables_made(conn, "Population summary", tables_fit(conn), POPULATION_TABLES, create_sql(),
+                   [&] { unstamp_population(conn); }))
     return;
-  }
   if (population_summary_current(conn)) return;
   if (progress) progress(0, 1);
-  try {
-    Transaction tx(conn, Transaction::Mode::immediate);
-    fill_population_summary(conn);
-    tx.commit();
-  } catch (const std::exception& e) {
-    log().warning(std::string("Population summary not kept (fill): ") + e.what());
-    try {
-      Transaction tx(conn, Transaction::Mode::immediate);
-      unstamp_population(conn);
-      tx.commit();
-    } catch (const std::exception&) {
-      // The stamp that was there describes other rows: it cannot match them either.
-    }
-  }
+  in_own_transaction(
+      conn, "Population summary", "fill", [&] { fill_population_summary(conn); },
+      [&] { unstamp_population(conn); });
   if (progress) progress(1, 1);
 }
 
@@ -638,30 +672,45 @@ std::optional<std::map<std::string, core::analysis::PopulationRow>> summary_popu
 
   const Conditions where = scope_conditions(
       scope.during(std::nullopt, std::nullopt).at_position(std::nullopt), SERIES_COLUMNS);
-  // Without a period every day counts: all of a series' rows are those before a blob, which
-  // sorts after every day, and none is before a negative number.
-  const std::string before =
-      "(SELECT c.sums FROM population_summary c WHERE c.series = p.series AND c.day < ? ORDER BY "
-      "c.day DESC LIMIT 1)";
-  Statement st = conn.prepare("SELECT p.player_name, " + before + ", " + before +
+  // The row of each bound: the last one whose month is not after the bound's. Without a period
+  // every row counts: the last one of all (every month is before a blob), and none before the
+  // first (none is before a negative number).
+  const std::string row_of =
+      "(SELECT c.sums FROM population_summary c WHERE c.series = p.series AND c.month <= ? "
+      "ORDER BY c.month DESC LIMIT 1)";
+  Statement st = conn.prepare("SELECT p.player_name, " + row_of + ", " + row_of +
                               " FROM population_series p" + where.where());
   if (scope.has_period()) {
-    st.bind(1, after);
-    st.bind(2, first);
+    st.bind(1, after.substr(0, MONTH_CHARS));
+    st.bind(2, first.substr(0, MONTH_CHARS));
   } else {
     if (sqlite3_bind_zeroblob(st.raw(), 1, 0) != SQLITE_OK) conn.fail(sqlite3_errcode(conn.raw()));
     st.bind(2, -1LL);
   }
   where.bind(st, 3);
+  // Adds the series' totals before `bound` (none: after every day) from its row; false for a
+  // part the stats rows read better.
+  const auto totals_before = [](std::string_view blob, const std::string* bound, ReadSums& into,
+                                bool negate) {
+    const MonthRowView row = view_row(blob);
+    bool ok = read_packed(row.before, into, negate);
+    const bool bound_month = bound && row.month && *row.month == bound->substr(0, MONTH_CHARS);
+    for (const auto& [rest, sums] : row.days) {
+      if (bound_month && !(rest < std::string_view(*bound).substr(MONTH_CHARS))) break;
+      ok = read_packed(sums, into, negate) && ok;
+    }
+    return ok;
+  };
   std::map<std::string, ReadSums> players;
   try {
     while (st.step()) {
       const std::string_view upto = blob_of(st, 1);
       if (upto.empty()) continue;  // no row of the series before the period's end
       ReadSums series{};
-      bool ok = read_packed(upto, series, false);
+      const bool period = scope.has_period();
+      bool ok = totals_before(upto, period ? &after : nullptr, series, false);
       if (const std::string_view before_first = blob_of(st, 2); !before_first.empty())
-        ok = read_packed(before_first, series, true) && ok;
+        ok = totals_before(before_first, &first, series, true) && ok;
       if (!ok) return std::nullopt;
       if (!series[0].inexact && series[0].whole == 0) continue;  // no row in the period
       ReadSums& into = players[st.column_text(0)];

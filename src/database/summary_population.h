@@ -21,12 +21,15 @@
 // Two tables:
 //   population_series   one row per player, stakes label, site and game type met in the stats
 //                       rows (the integer 0 where the rows hold null), numbered `series`.
-//   population_summary  per series and day (the first ten characters of `played_at`; the integer
-//                       0 for a start time that is not text, which sorts before every day), the
-//                       sums of the series' rows up to and including that day, packed in one
-//                       blob. The rows of a period are then the totals before the day after its
-//                       last day less the totals before its first day; rows without a text start
-//                       time are in both and cancel out, as no period holds them.
+//   population_summary  per series and month (a day's first seven characters, the day being
+//                       the first ten of `played_at`; the integer 0 for start times that are not
+//                       text, which sorts before every month): the sums of the series' rows
+//                       before the month, then each day of the month with the sums of its own
+//                       rows, packed in one blob. The totals before a day are those of the last
+//                       row whose month is not after the day's, with that row's days before it;
+//                       the rows of a period are the totals before the day after its last day
+//                       less the totals before its first day. Rows without a text start time are
+//                       in both and cancel out, as no period holds them.
 // The derived-state key "population_summary" records which stats rows the tables describe, in
 // the stats summary's form; it is kept apart from the stats summary's own, so that either can be
 // filled without the other. A summary that does not describe the stored rows is not read.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -74,6 +75,48 @@ void count_summary_answer();
 
 std::unordered_set<std::string> summarised_players(Connection& conn);
 bool is_summarised(Connection& conn, const std::string& player);
+
+/// Runs `work` in a write transaction of its own and commits. A summary it cannot make is left
+/// out (`unstamp` runs in another transaction: not current, so every query takes the plain path)
+/// and the reason is logged as "<summary> not kept (<what>): ...": the file still opens.
+template <typename Work, typename Unstamp>
+void in_own_transaction(Connection& conn, std::string_view summary, const char* what, Work&& work,
+                        Unstamp&& unstamp) {
+  try {
+    Transaction tx(conn, Transaction::Mode::immediate);
+    work();
+    tx.commit();
+  } catch (const std::exception& e) {
+    summary_log().warning(std::string(summary) + " not kept (" + what + "): " + e.what());
+    try {
+      Transaction tx(conn, Transaction::Mode::immediate);
+      unstamp();
+      tx.commit();
+    } catch (const std::exception&) {
+      // The stamp that was there describes other rows: it cannot match them either.
+    }
+  }
+}
+
+/// Makes `tables` anew from `create` when `fit` is false (their record dropped by `unstamp`) and
+/// commits; false, after logging "<summary> not kept (tables): ...", when that fails.
+template <typename Unstamp>
+bool tables_made(Connection& conn, std::string_view summary, bool fit,
+                 std::span<const std::string_view> tables, const std::vector<std::string>& create,
+                 Unstamp&& unstamp) {
+  if (fit) return true;
+  try {
+    for (std::string_view t : tables) conn.exec_script("DROP TABLE IF EXISTS " + std::string(t));
+    for (const std::string& sql : create) conn.exec_script(sql);
+    unstamp();
+    conn.commit();
+    return true;
+  } catch (const std::exception& e) {
+    conn.rollback();
+    summary_log().warning(std::string(summary) + " not kept (tables): " + e.what());
+    return false;
+  }
+}
 
 /// Adds the buckets of a kept blob (null: none), or takes them out (`negate`): `into(bucket)`
 /// tells the sums a bucket goes to, sized on first use, or none to leave it out.

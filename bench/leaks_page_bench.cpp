@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     run_ended = 0;
     p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), next);
-    p.page()->_refresh_engine();  // stops the old run
+    p.page()->refresh_engine();  // stops the old run
     const double asked = ms_since(start);
     p.host.render(load);
     const double drawn = ms_since(start);

@@ -154,7 +154,7 @@ TEST_F(FocusLayout, OpeningOrShuttingACardRedrawsItAloneAsAWholeDrawingWould) {
   FocusPage& page = make_page();
   FocusPageLoad stale = ready(model, {s.leak});
   stale.state = "stale";
-  page._on_loaded(stale);
+  page.on_loaded(stale);
   ASSERT_TRUE(column_texts(page).startsWith(
       QStringLiteral("FOCUS · ALL YOUR CASH HANDS · UPDATING WITH YOUR LATEST HANDS\n")));
 
@@ -182,7 +182,7 @@ TEST_F(FocusLayout, OpeningOrShuttingACardRedrawsItAloneAsAWholeDrawingWould) {
   EXPECT_TRUE(partial.startsWith(QStringLiteral("FOCUS · ALL YOUR CASH HANDS\n")));
 
   // A whole drawing of the same state draws the same column.
-  page._on_loaded(ready(model, {s.leak}));
+  page.on_loaded(ready(model, {s.leak}));
   EXPECT_EQ(column_texts(page), partial);
   ASSERT_TRUE(page.expanded().contains(key_of(rfi("CO"))));
 
@@ -198,7 +198,7 @@ TEST_F(FocusLayout, OpeningOrShuttingACardRedrawsItAloneAsAWholeDrawingWould) {
   const QString shut = column_texts(page);
   EXPECT_FALSE(shut.contains(QStringLiteral("clipboard")));
   EXPECT_NE(shut, shared);
-  page._on_loaded(ready(model, {s.leak}));
+  page.on_loaded(ready(model, {s.leak}));
   EXPECT_EQ(column_texts(page), shut);
 }
 

@@ -749,7 +749,7 @@ TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseB
 
 TEST_F(LeaksViewTest, AnExplainToggleRedrawsItsCardAloneInItsPlace) {
   render(three_matchups());
-  page()->_on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
   QWidget* section = page()->content();
   const int drawn = page()->render_count();
   const auto items = [&] {
@@ -770,7 +770,7 @@ TEST_F(LeaksViewTest, AnExplainToggleRedrawsItsCardAloneInItsPlace) {
 
   for (bool open : {true, false}) {
     const std::vector<QWidget*> was = items();
-    page()->_on_matchup_info_toggled(1);
+    page()->on_matchup_info_toggled(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const std::vector<QWidget*> now = items();
     ASSERT_EQ(now.size(), was.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "config/paths.h"
 #include "database/query_fixture.h"
+#include "ui/kit/activity.h"
 
 namespace quillrake::test {
 
@@ -24,6 +26,13 @@ class ReportFixture : public QueryFixture {
     config::detail::reset_fixed_profile_dir();
   }
   void TearDown() override {
+    // A dialog closed before its load ended leaves the worker running on the database: it
+    // must end before the database goes with the fixture.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+          return ui::kit::activity().count() == 0 && ui::kit::analysis_activity().count() == 0;
+        },
+        30000));
     if (saved_home_) {
       setenv("XDG_DATA_HOME", saved_home_->c_str(), 1);
     } else {

@@ -372,6 +372,8 @@ void TourOverlay::finish() {
   hide();
   if (example_db_) {
     point_population(window_, *window_.db, window_.hero);
+    // The example villain came from the example database, which is about to go.
+    window_.tab_population->detail->show_placeholder();
     window_.apply_filters();
     new ExampleRelease(window_.window, std::move(example_db_));
   }

@@ -17,6 +17,7 @@
 
 #include "ui/app/tour_overlay.h"
 #include "ui/kit/activity.h"
+#include "ui/kit/empty_state.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/villains/villain_detail.h"
 #include "window_fixture.h"
@@ -149,6 +150,9 @@ TEST_F(TourTest, ExampleDataOnThePageStepsUntilTheEnd) {
   EXPECT_EQ(overview_hands(), hands_line(until_today));
   EXPECT_EQ(parts().tab_population->db, example_db);
   EXPECT_EQ(parts().tab_population->detail->db, example_db);
+  villains::VillainDetail* panel = parts().tab_population->detail;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->content()->isHidden(); }, LIMIT_MS));
+  EXPECT_FALSE(panel->current_name().isEmpty());
 
   LoadCounter loads;
   tour->next_button()->click();  // Finish
@@ -164,6 +168,10 @@ TEST_F(TourTest, ExampleDataOnThePageStepsUntilTheEnd) {
   EXPECT_EQ(parts().tab_population->hero, "DemoHero");
   EXPECT_EQ(parts().tab_population->detail->db, db.get());
   EXPECT_EQ(parts().tab_population->table->rowCount(), 0);
+  // The example villain's profile went with the example database.
+  EXPECT_TRUE(panel->content()->isHidden());
+  EXPECT_FALSE(panel->placeholder()->isHidden());
+  EXPECT_EQ(panel->current_name(), QString());
 }
 
 TEST_F(TourWithHandsTest, OnlySwitchesPagesWhenTheProfileHasHands) {

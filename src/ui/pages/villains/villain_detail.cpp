@@ -30,6 +30,10 @@ namespace quillrake::ui::villains {
 
 namespace {
 
+const QString PICK_TITLE = QStringLiteral("Pick a villain");
+const QString PICK_TEXT = QStringLiteral(
+    "Click a name in the pool for their full profile: stats, exploit notes and similar players.");
+
 // Tick labels of the profit axis through the number kit: grouped, with the fewest decimals
 // (at most four) that write every tick exactly.
 class GroupedTicker : public QCPAxisTicker {
@@ -98,11 +102,7 @@ VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& 
   outer->setContentsMargins(16, 16, 16, 16);
   outer->setSpacing(16);
 
-  placeholder_ = new kit::EmptyState(
-      QStringLiteral("population"), QStringLiteral("Pick a villain"),
-      QStringLiteral("Click a name in the pool for their full profile: stats, exploit notes and "
-                     "similar players."),
-      {}, this);
+  placeholder_ = new kit::EmptyState(QStringLiteral("population"), PICK_TITLE, PICK_TEXT, {}, this);
   outer->addWidget(placeholder_);
 
   content_ = new QWidget(this);
@@ -362,6 +362,14 @@ void VillainDetail::show_villain_group(const QStringList& names, const QString& 
 void VillainDetail::show_content() {
   placeholder_->hide();
   content_->show();
+}
+
+void VillainDetail::show_placeholder() {
+  cancel_async_callbacks();
+  current_name_.clear();
+  content_->hide();
+  placeholder_->set_content(PICK_TITLE, PICK_TEXT, {});
+  placeholder_->show();
 }
 
 // ---- graph ------------------------------------------------------------------------------------

@@ -148,6 +148,9 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
 
   /// Hides the placeholder and shows the profile's frame.
   void show_content();
+  /// Drops the profile shown (and any load still to come) for the "Pick a villain" placeholder:
+  /// a profile read from a database the panel no longer reads must not stay on screen.
+  void show_placeholder();
   /// Fills the frame with a loaded profile of `label` (a villain's name, or a group's label
   /// when `group`), then emits profile_drawn.
   void draw_profile(const QString& label, const VillainLoad& load, bool group);

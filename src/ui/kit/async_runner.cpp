@@ -20,6 +20,10 @@ namespace {
 
 const config::Logger& async_log() { return config::get_logger("ui.async_worker"); }
 
+// Workers whose runner went before they ended (a dialog closed mid-load, say): read and
+// written on the UI thread only.
+int orphaned_workers = 0;
+
 }  // namespace
 
 // One worker from its start until its thread has ended and been joined.
@@ -53,9 +57,11 @@ AsyncRunner::~AsyncRunner() {
     QObject::disconnect(raw, nullptr, delivery_.get(), nullptr);
     WorkerThread* worker = entry->worker.release();
     std::shared_ptr<Entry> orphan = entry;
+    if (!orphan->ended) ++orphaned_workers;
     auto reap = [worker, orphan] {
       if (orphan->ended) return;
       orphan->end();
+      --orphaned_workers;
       worker->wait();
       worker->deleteLater();
     };
@@ -143,10 +149,17 @@ void cancel_async_callbacks_within(QWidget* root) {
   }
 }
 
+int orphaned_async_workers() { return orphaned_workers; }
+
 void wait_for_async_work(const QWidget* root) {
   const QPointer<const QWidget> watched(root);
-  process_events_until([&] { return watched.isNull() || !has_running_async_work(watched.data()); },
-                       20);
+  // A worker whose runner is gone may still read the database the caller is about to close.
+  process_events_until(
+      [&] {
+        return (watched.isNull() || !has_running_async_work(watched.data())) &&
+               orphaned_workers == 0;
+      },
+      20);
 }
 
 }  // namespace quillrake::ui::kit

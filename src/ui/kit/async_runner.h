@@ -75,9 +75,12 @@ bool has_running_async_work(const QWidget* root);
 /// cancel_async_callbacks on `root` and every widget below it that is an AsyncRunner.
 void cancel_async_callbacks_within(QWidget* root);
 
+/// Workers still running whose runner was destroyed before they ended.
+int orphaned_async_workers();
+
 /// Waits on the UI thread, without holding the query lock, until has_running_async_work(root)
-/// is false: processes pending events, then sleeps 20 ms, pass after pass, so that workers
-/// waiting for the lock can finish and their ends can be handled.
+/// is false and no orphaned worker runs: processes pending events, then sleeps 20 ms, pass after
+/// pass, so that workers waiting for the lock can finish and their ends can be handled.
 void wait_for_async_work(const QWidget* root);
 
 template <class Fn, class OnDone>

@@ -389,6 +389,29 @@ TEST_F(AsyncRunnerTest, TheWaitLoopRunsEventsUntilEveryRunnerBelowTheWindowIsIdl
   EXPECT_EQ(activity().count(), 0);
 }
 
+TEST_F(AsyncRunnerTest, TheWaitLoopAlsoWaitsForAWorkerWhoseRunnerIsGone) {
+  // A dialog closed mid-load: its worker no longer sits below the window, but may still read
+  // the database the caller is about to close.
+  QWidget window;
+  auto* dialog = new RunnerWidget(&window);
+  Gate gate;
+  std::atomic<bool> ended{false};
+  dialog->run_async(
+      [&] {
+        gate.wait();
+        ended = true;
+      },
+      [] {}, {}, "default", false);
+  delete dialog;
+  EXPECT_FALSE(has_running_async_work(&window));
+  EXPECT_EQ(orphaned_async_workers(), 1);
+  QTimer::singleShot(0, &window, [&] { gate.open(); });
+  wait_for_async_work(&window);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(orphaned_async_workers(), 0);
+  EXPECT_EQ(activity().count(), 0);
+}
+
 TEST_F(AsyncRunnerTest, CancellingATreeReachesEveryRunnerBelowIt) {
   QWidget window;
   auto* page = new RunnerWidget(&window);
@@ -419,9 +442,11 @@ TEST_F(AsyncRunnerTest, ARunnerDestroyedMidWorkDeliversNothingAndStillEndsItsCou
   EXPECT_EQ(activity().count(), 1);
   EXPECT_EQ(analysis_activity().count(), 1);
   doomed.reset();
+  EXPECT_EQ(orphaned_async_workers(), 2);
   gate.open();
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return activity().count() == 0 && analysis_activity().count() == 0; }, LIMIT_MS));
+  EXPECT_EQ(orphaned_async_workers(), 0);
   EXPECT_FALSE(called);
 }
 

@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
   tab.position_debounce()->stop();
   const double filtered_ms = best_ms([&] {
     tab.refresh_position_filtered();
-    spin_until(
-        [&] { return !tab.position_filters->busy() && !ui::kit::has_running_async_work(&tab); });
+    // The reload runs on the container's own channel; the Leaks and Focus pages inside it may
+    // be busy with work of their own, which is not this reload's.
+    spin_until([&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
     paint(&tab);
   });
   tab.show_position_filters(false);

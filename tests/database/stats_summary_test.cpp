@@ -155,23 +155,11 @@ class SummaryScopes : public test::DatabaseTest<> {
     // The edits went round the summary, which is filled again from the rows.
     refill_stats_summary(db_.conn, HERO);
     ASSERT_TRUE(detail::stats_summary_current(db_.conn));
-    Statement days = db_.conn.prepare(
-        "SELECT MIN(played_at), MAX(played_at) FROM hand_player_stats "
-        "WHERE typeof(played_at) = 'text' AND played_at GLOB '[0-9]*-[0-9]*-[0-9]*T*' AND "
-        "substr(played_at, 9, 2) <> '00'");
-    days.step();
-    first_ = base::parse_date(days.column_text(0).substr(0, 10)).value();
-    last_ = base::parse_date(days.column_text(1).substr(0, 10)).value();
-    Statement stakes = db_.conn.prepare(
-        "SELECT DISTINCT stakes_label FROM hand_player_stats "
-        "WHERE typeof(stakes_label) = 'text'");
-    while (stakes.step()) stakes_.push_back(stakes.column_text(0));
-    Statement villain = db_.conn.prepare(
-        "SELECT player_name FROM hand_player_stats WHERE player_name <> ? GROUP BY player_name "
-        "ORDER BY COUNT(*) DESC LIMIT 1");
-    villain.bind(1, HERO);
-    villain.step();
-    villain_ = villain.column_text(0);
+    const test::ScopeSample sample = test::sample_scope_values(db_.conn, "hand_player_stats", HERO);
+    first_ = sample.first;
+    last_ = sample.last;
+    stakes_ = sample.stakes;
+    villain_ = sample.villain;
   }
 
   base::Date first_, last_;

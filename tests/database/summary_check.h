@@ -50,6 +50,36 @@ inline std::vector<std::vector<StoredValue>> summary_rows(database::Connection& 
   return rows;
 }
 
+/// What random scopes over a table of rows are drawn from: the first and last real day of its
+/// text start times, its text stakes, and the player other than `hero` with the most rows.
+struct ScopeSample {
+  base::Date first, last;
+  std::vector<std::string> stakes;
+  std::string villain;
+};
+
+inline ScopeSample sample_scope_values(database::Connection& conn, const std::string& table,
+                                       const std::string& hero) {
+  ScopeSample sample;
+  database::Statement days = conn.prepare(
+      "SELECT MIN(played_at), MAX(played_at) FROM " + table +
+      " WHERE typeof(played_at) = 'text' AND played_at GLOB '[0-9]*-[0-9]*-[0-9]*T*' AND "
+      "substr(played_at, 9, 2) <> '00'");
+  days.step();
+  sample.first = base::parse_date(days.column_text(0).substr(0, 10)).value();
+  sample.last = base::parse_date(days.column_text(1).substr(0, 10)).value();
+  database::Statement stakes = conn.prepare("SELECT DISTINCT stakes_label FROM " + table +
+                                            " WHERE typeof(stakes_label) = 'text'");
+  while (stakes.step()) sample.stakes.push_back(stakes.column_text(0));
+  database::Statement villain =
+      conn.prepare("SELECT player_name FROM " + table +
+                   " WHERE player_name <> ? GROUP BY player_name ORDER BY COUNT(*) DESC LIMIT 1");
+  villain.bind(1, hero);
+  villain.step();
+  sample.villain = villain.column_text(0);
+  return sample;
+}
+
 /// The summary's three tables as stored.
 struct SummaryTables {
   std::vector<std::vector<StoredValue>> totals, hands, players;

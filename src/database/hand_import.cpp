@@ -29,6 +29,7 @@
 #include "database/stats_rows.h"
 #include "database/stats_summary.h"
 #include "database/summary_matchups.h"
+#include "database/summary_population.h"
 #include "database/table_columns.h"
 #include "database/work_pool.h"
 #include "models/positions.h"
@@ -734,10 +735,13 @@ RebuildOutcome rebuild_hand_player_stats(PokerDatabase& db, const ImportOptions&
     // each table at once instead of row by row.
     ForeignKeysOff checks_off(conn);
     try {
+      // Asked before the rows go: afterwards no summary describes them.
+      const bool population_kept = detail::population_summary_current(conn);
       dropped.drop();
       for (const char* table : REBUILT_TABLES) conn.execute(std::string("DELETE FROM ") + table);
-      // With no stats rows left the empty summary describes them again; the writer refills it.
+      // With no stats rows left the empty summaries describe them again; the writers refill them.
       detail::clear_stats_summary(conn);
+      if (population_kept) detail::clear_population_summary(conn);
       detail::clear_matchup_summary(conn);
       conn.commit();
     } catch (...) {

@@ -133,7 +133,6 @@ void clear_stats_summary(Connection& conn) {
   conn.execute("DELETE FROM stats_summary");
   conn.execute("DELETE FROM stats_summary_hands");
   stamp(conn);
-  if (population_summary_current(conn)) clear_population_summary(conn);
 }
 
 void restamp_stats_summary(Connection& conn) {

@@ -362,6 +362,21 @@ TEST_F(SummaryScopes, ScopesItCannotAnswerTakeThePlainPath) {
 
 class SummaryKeptUp : public test::DatabaseTest<> {};
 
+TEST_F(SummaryKeptUp, ARebuildRewritesThePopulationSummaryWithTheRows) {
+  import_demo(400, 3);
+  // Rows the rebuild will put right, and a population summary describing them as they are.
+  db_.conn.execute("UPDATE hand_player_stats SET vpip = 1 - vpip WHERE rowid % 3 = 0");
+  db_.conn.execute("DELETE FROM derived_state WHERE key = ?", detail::POPULATION_STAMP_KEY);
+  db_.conn.commit();
+  detail::prepare_population_summary(db_.conn, {});
+  ASSERT_TRUE(detail::population_summary_current(db_.conn));
+
+  rebuild_hand_player_stats(db_, test::demo_import_options());
+  // Kept by the rebuild's writer, not refilled on the next open, and of the rebuilt rows.
+  EXPECT_TRUE(detail::population_summary_current(db_.conn));
+  test::expect_summary_matches_a_refill(db_.conn);
+}
+
 TEST_F(SummaryKeptUp, ImportMoreRebuildAndLeanRestoreEachLeaveTheSummaryOfTheRows) {
   import_demo(700, 1);
   test::expect_summary_matches_a_refill(db_.conn);

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "ui/pages/data_analysis/data_analysis_settings_dialog.h"
 #include "ui/pages/data_analysis/exploit_hand_list_dialog.h"
 #include "ui/pages/data_analysis/exploit_texts.h"
+#include "ui/pages/data_analysis/rich_wrapped_label.h"
 
 namespace quillrake::ui::data_analysis {
 
@@ -95,10 +97,32 @@ QString card_parts_sheet() {
       label_rule("funnel", QStringLiteral("font-size: 10px; color: %1; background: transparent; "
                                           "border: none;")
                                .arg(QLatin1String(kit::DIM))),
+      label_rule("compareName", text(kit::DIM, 11, false, false)),
+      label_rule("compareShare", text(kit::TEXT, 12, false, true)),
+      label_rule("metricValue", text(kit::TEXT, 16, true, true)),
+      label_rule("metricValueRed", text(kit::RED, 16, true, true)),
+      label_rule("metricValueGreen", text(kit::GREEN, 16, true, true)),
+      label_rule("metricCaption", text(kit::DIM, 10, false, false)),
       QStringLiteral("QFrame[daPart=\"sizeChip\"] { background: %1; border: 1px solid %2; "
                      "border-radius: 6px; }")
           .arg(QLatin1String(kit::BG3), QLatin1String(kit::BORDER)),
   };
+  for (const auto& [box, edge] :
+       {std::pair{"metricBox", kit::BORDER}, std::pair{"metricBoxRed", kit::RED},
+        std::pair{"metricBoxGreen", kit::GREEN}})
+    rules << QStringLiteral(
+                 "QFrame[daPart=\"%1\"] { background: %2; border: 1px solid %3; "
+                 "border-radius: 6px; }")
+                 .arg(QLatin1String(box), QLatin1String(kit::BG3), QLatin1String(edge));
+  // Radius 4 on a 9 px bar: Qt draws a radius above half the height as square corners.
+  for (const auto& [bar, fill] :
+       {std::pair{"barPool", kit::GREEN}, std::pair{"barBenchmark", kit::DIM}})
+    rules << QStringLiteral(
+                 "QProgressBar[daPart=\"%1\"] { background: %2; border: none; "
+                 "border-radius: 4px; }"
+                 "QProgressBar[daPart=\"%1\"]::chunk { background: %3; "
+                 "border-radius: 4px; }")
+                 .arg(QLatin1String(bar), QLatin1String(kit::BG3), QLatin1String(fill));
   return rules.join(u'\n');
 }
 
@@ -108,6 +132,48 @@ QLabel* part_label(const QString& text, const char* part, QWidget* parent, bool 
   l->setTextFormat(Qt::PlainText);
   l->setProperty("daPart", QLatin1String(part));
   return l;
+}
+
+// A row of the name (100 px), a bar over the free width and the share (48 px, right-aligned),
+// made in `parent` and styled by the column's sheet; `pool` draws the bar green, else dim.
+QHBoxLayout* compare_row(const QString& name, double fraction, double scale, bool pool,
+                         QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  QLabel* label = part_label(name, "compareName", parent);
+  label->setFixedWidth(100);
+  row->addWidget(label);
+  auto* bar = new QProgressBar(parent);
+  bar->setProperty("daPart", QLatin1String(pool ? "barPool" : "barBenchmark"));
+  bar->setTextVisible(false);
+  bar->setFixedHeight(9);
+  bar->setRange(0, 1000);
+  bar->setValue(kit::compare_bar_value(fraction, scale));
+  row->addWidget(bar, 1);
+  QLabel* share = part_label(q(base::fixed(fraction * 100.0, 1)) + u'%', "compareShare", parent);
+  share->setFixedWidth(48);
+  share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(share);
+  return row;
+}
+
+enum class Accent { none, red, green };
+
+// A boxed figure over its caption, made in `parent` and styled by the column's sheet; an accent
+// colours the figure and the box's edge.
+QFrame* metric_box(const QString& value, const QString& caption, Accent accent, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(QStringLiteral("metricBox"));
+  const char* const box_part[] = {"metricBox", "metricBoxRed", "metricBoxGreen"};
+  const char* const value_part[] = {"metricValue", "metricValueRed", "metricValueGreen"};
+  const auto a = static_cast<size_t>(accent);
+  box->setProperty("daPart", QLatin1String(box_part[a]));
+  auto* lines = new QVBoxLayout(box);
+  lines->setContentsMargins(14, 9, 14, 9);
+  lines->setSpacing(2);
+  lines->addWidget(part_label(value, value_part[a], box));
+  lines->addWidget(part_label(caption, "metricCaption", box));
+  return box;
 }
 
 QLabel* position_chip(const std::string& position, QWidget* parent) {
@@ -136,14 +202,14 @@ QLabel* takeaway_callout(const PopulationExploitEntry& e, QWidget* parent) {
 
 QLabel* funnel_line(const PopulationExploitEntry& e, QWidget* parent) {
   // Only numbers go into the markup; pre-wrap keeps the two blanks round each arrow.
-  QLabel* funnel = part_label(
+  auto* funnel = new RichWrappedLabel(
       QStringLiteral("<span style=\"white-space: pre-wrap;\">%1 times this exact line was bet  "
                      "\u2192  %2 called with both hands shown  \u2192  <span style=\"color: %3; "
                      "font-weight: 600;\">clears the significance gate</span></span>")
           .arg(q(base::grouped_int(e.reach_total)), q(base::grouped_int(e.n)),
                QLatin1String(kit::GREEN)),
-      "funnel", parent, true);
-  funnel->setTextFormat(Qt::RichText);
+      parent);
+  funnel->setProperty("daPart", QLatin1String("funnel"));
   return funnel;
 }
 
@@ -377,21 +443,21 @@ DataAnalysisTab::CardParts DataAnalysisTab::build_finding_card(int index,
   const double scale = std::max({0.4, e.bluff_pct, e.benchmark});
   auto* compare = new QVBoxLayout;
   compare->setSpacing(6);
-  compare->addLayout(kit::compare_row(QStringLiteral("This pool"), e.bluff_pct, scale, kit::GREEN));
-  compare->addLayout(
-      kit::compare_row(QStringLiteral("GTO benchmark"), e.benchmark, scale, kit::DIM));
+  compare->addLayout(compare_row(QStringLiteral("This pool"), e.bluff_pct, scale, true, card));
+  compare->addLayout(compare_row(QStringLiteral("GTO benchmark"), e.benchmark, scale, false, card));
   body->addLayout(compare);
 
   auto* metrics = new QHBoxLayout;
   metrics->setSpacing(10);
-  metrics->addWidget(kit::metric_box(
-      q(base::grouped_int(e.n)),
-      QStringLiteral("showdowns \u00b7 \u00b1") + q(base::fixed(e.ci * 100.0, 1)) + u'%'));
-  metrics->addWidget(kit::metric_box(q(base::fixed(e.call_rate * 100.0, 0)) + u'%',
-                                     QStringLiteral("gets called")));
-  metrics->addWidget(kit::metric_box(
+  metrics->addWidget(
+      metric_box(q(base::grouped_int(e.n)),
+                 QStringLiteral("showdowns \u00b7 \u00b1") + q(base::fixed(e.ci * 100.0, 1)) + u'%',
+                 Accent::none, card));
+  metrics->addWidget(metric_box(q(base::fixed(e.call_rate * 100.0, 0)) + u'%',
+                                QStringLiteral("gets called"), Accent::none, card));
+  metrics->addWidget(metric_box(
       q(base::signed_fixed(e.deviation() * 100.0, 0)) + QStringLiteral("pp"),
-      QStringLiteral("vs. equilibrium"), e.deviation() > 0 ? kit::RED : kit::GREEN));
+      QStringLiteral("vs. equilibrium"), e.deviation() > 0 ? Accent::red : Accent::green, card));
   metrics->addStretch();
   body->addLayout(metrics);
 

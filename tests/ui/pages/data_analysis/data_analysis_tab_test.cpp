@@ -304,13 +304,17 @@ TEST_F(DataAnalysisTabTest, FindingsAreDrawnUnderTheHeadlineLargestDeviationFirs
   };
   EXPECT_EQ(callout_edge(first), QColor(kit::RED));
   EXPECT_EQ(callout_edge(second), QColor(kit::GREEN));
-  const auto deviation_box = [](const QWidget* card) {
-    for (const QFrame* f : card->findChildren<QFrame*>(QStringLiteral("metricBox")))
-      if (label_texts(f).contains(QStringLiteral("vs. equilibrium"))) return f->styleSheet();
-    return QString();
+  // The deviation box's edge, as drawn: the middle of its top side.
+  const auto deviation_edge = [](const QWidget* card) {
+    for (QFrame* f : card->findChildren<QFrame*>(QStringLiteral("metricBox")))
+      if (label_texts(f).contains(QStringLiteral("vs. equilibrium"))) {
+        const QImage image = f->grab().toImage();
+        return image.pixelColor(image.width() / 2, 0);
+      }
+    return QColor();
   };
-  EXPECT_TRUE(deviation_box(first).contains(QLatin1String(kit::RED)));
-  EXPECT_TRUE(deviation_box(second).contains(QLatin1String(kit::GREEN)));
+  EXPECT_EQ(deviation_edge(first), QColor(kit::RED));
+  EXPECT_EQ(deviation_edge(second), QColor(kit::GREEN));
 }
 
 struct ScaleCase {

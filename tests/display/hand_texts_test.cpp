@@ -127,6 +127,8 @@ class FinalHandText : public ::testing::TestWithParam<FinalHandCase> {};
 
 TEST_P(FinalHandText, FollowsFoldThenShowdownThenNothing) {
   EXPECT_EQ(final_hand_text(GetParam().hand, GetParam().player), GetParam().expected);
+  // The list's one pass over the showdown names the same final hand.
+  EXPECT_EQ(showdown_texts(GetParam().hand, GetParam().player).final_hand, GetParam().expected);
 }
 
 Hand preflop_fold() {
@@ -196,6 +198,14 @@ TEST_P(WinnerAndHandText, NamesWinnersInWinningsOrder) {
   const auto [winner, winning_hand] = winner_and_hand_text(GetParam().hand);
   EXPECT_EQ(winner, GetParam().winner);
   EXPECT_EQ(winning_hand, GetParam().winning_hand);
+  // The list's one pass gives the same winner texts whoever the subject is, the winner too.
+  ASSERT_FALSE(GetParam().hand.players.empty());
+  for (const models::Player& p : GetParam().hand.players) {
+    const ShowdownTexts texts = showdown_texts(GetParam().hand, p.name);
+    EXPECT_EQ(texts.winner, GetParam().winner) << p.name;
+    EXPECT_EQ(texts.winning_hand, GetParam().winning_hand) << p.name;
+    EXPECT_EQ(texts.final_hand, final_hand_text(GetParam().hand, p.name)) << p.name;
+  }
 }
 
 Hand with_winnings(Hand h, std::vector<std::pair<std::string, double>> winnings) {

@@ -64,7 +64,7 @@ HandListCells build_row(const models::Hand* hand, const models::HandListRow& row
     cells.position = it->second;
 
   const auto [facing, pf_act] = facing_and_pf_act(*hand, subject_name);
-  const auto [winner, winning_hand] = winner_and_hand_text(*hand);
+  ShowdownTexts showdown = showdown_texts(*hand, subject_name);
 
   auto& t = cells.texts;
   t[0] = grid_site_name(hand->source);
@@ -72,15 +72,15 @@ HandListCells build_row(const models::Hand* hand, const models::HandListRow& row
   t[2] = row.stakes_label ? *row.stakes_label : std::string(DASH);
   t[3] = base::hand_money_text(profit_usd, symbol, signed_money);
   t[4] = reporting.text(profit_usd, signed_money);
-  t[5] = final_hand_text(*hand, subject_name);
+  t[5] = std::move(showdown.final_hand);
   t[7] = cells.position;
   t[8] = facing;
   t[9] = pf_act;
   t[11] = postflop_act(*hand, subject_name, models::Street::FLOP);
   t[13] = postflop_act(*hand, subject_name, models::Street::TURN);
   t[15] = postflop_act(*hand, subject_name, models::Street::RIVER);
-  t[16] = winner.empty() ? std::string(DASH) : winner;
-  t[17] = winning_hand;
+  t[16] = showdown.winner.empty() ? std::string(DASH) : std::move(showdown.winner);
+  t[17] = std::move(showdown.winning_hand);
   t[18] = hand->total_pot ? base::hand_money_text(*hand->total_pot, symbol) : std::string(DASH);
   t[19] = pot && big_blind && *big_blind != 0.0
               ? std::to_string(base::round_to_int(*pot / *big_blind))

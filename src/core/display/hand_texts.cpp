@@ -1,6 +1,7 @@
 #include "core/display/hand_texts.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,25 +108,73 @@ std::string describe_hand_rank(std::span<const models::DisplayCard> cards) {
   }
 }
 
-std::string final_hand_text(const models::Hand& hand, std::string_view player_name) {
+namespace {
+
+// The fold that ends `player_name`'s hand, as final_hand_text() names it; none when none.
+std::optional<std::string> folded_text(const models::Hand& hand, std::string_view player_name) {
   for (const models::Action& a : hand.actions)
     if (a.player == player_name && a.action == AK::FOLD)
       return "(folded " + lower_ascii(a.street) + ")";
+  return std::nullopt;
+}
+
+// The winner text and the winner whose shown hand names the winning hand (none when no winner
+// showed down), over flags worked out once.
+std::pair<std::string, std::optional<std::string_view>> winner_of(
+    const models::Hand& hand, const analysis::NameMap<analysis::ShowdownFlags>& flags) {
+  std::vector<std::string_view> winners;
+  for (const auto& [name, amount] : hand.winnings)
+    if (amount > EPSILON) winners.push_back(name);
+  if (winners.empty()) return {};
+  std::string winner = winners.size() == 1 ? std::string(winners.front()) : "[Split Pot]";
+  for (std::string_view w : winners) {
+    const analysis::ShowdownFlags* f = flags.find(w);
+    if (f == nullptr || !f->reached_showdown || hand.board.size() < 3) continue;
+    const auto player = std::find_if(hand.players.begin(), hand.players.end(),
+                                     [&](const models::Player& p) { return p.name == w; });
+    if (player != hand.players.end() && player->hole_cards.size() == 2)
+      return {std::move(winner), w};
+  }
+  return {std::move(winner), std::nullopt};
+}
+
+}  // namespace
+
+std::string final_hand_text(const models::Hand& hand, std::string_view player_name) {
+  if (auto folded = folded_text(hand, player_name)) return *folded;
   const auto flags = analysis::analyze_showdown(hand);
   if (auto name = shown_hand_name(hand, flags, player_name)) return *name;
   return std::string(DID_NOT_SHOW);
 }
 
 std::pair<std::string, std::string> winner_and_hand_text(const models::Hand& hand) {
-  std::vector<std::string_view> winners;
-  for (const auto& [name, amount] : hand.winnings)
-    if (amount > EPSILON) winners.push_back(name);
-  if (winners.empty()) return {};
-  std::string winner = winners.size() == 1 ? std::string(winners.front()) : "[Split Pot]";
   const auto flags = analysis::analyze_showdown(hand);
-  for (std::string_view w : winners)
-    if (auto name = shown_hand_name(hand, flags, w)) return {std::move(winner), *name};
-  return {std::move(winner), std::string(DID_NOT_SHOW)};
+  auto [winner, shown_by] = winner_of(hand, flags);
+  if (winner.empty()) return {};
+  if (!shown_by) return {std::move(winner), std::string(DID_NOT_SHOW)};
+  return {std::move(winner), shown_hand_name(hand, flags, *shown_by).value()};
+}
+
+ShowdownTexts showdown_texts(const models::Hand& hand, std::string_view player_name) {
+  ShowdownTexts out;
+  const auto flags = analysis::analyze_showdown(hand);
+  auto [winner, shown_by] = winner_of(hand, flags);
+  std::optional<std::string> winning;
+  if (shown_by) winning = shown_hand_name(hand, flags, *shown_by);
+  if (!winner.empty()) {
+    out.winner = std::move(winner);
+    out.winning_hand = winning ? *winning : std::string(DID_NOT_SHOW);
+  }
+  if (auto folded = folded_text(hand, player_name)) {
+    out.final_hand = std::move(*folded);
+  } else if (shown_by && *shown_by == player_name) {
+    out.final_hand = *winning;  // the subject's own shown hand, named once
+  } else if (auto name = shown_hand_name(hand, flags, player_name)) {
+    out.final_hand = std::move(*name);
+  } else {
+    out.final_hand = std::string(DID_NOT_SHOW);
+  }
+  return out;
 }
 
 std::pair<std::string, std::string> facing_and_pf_act(const models::Hand& hand,

@@ -45,6 +45,15 @@ std::string final_hand_text(const models::Hand& hand, std::string_view player_na
 /// "(did not show hand)". Both texts are empty when nobody won.
 std::pair<std::string, std::string> winner_and_hand_text(const models::Hand& hand);
 
+/// What final_hand_text(hand, player_name) and winner_and_hand_text(hand) give, with the
+/// showdown worked out once and a hand shown by the player and the winner alike named once.
+struct ShowdownTexts {
+  std::string final_hand;
+  std::string winner;
+  std::string winning_hand;
+};
+ShowdownTexts showdown_texts(const models::Hand& hand, std::string_view player_name);
+
 /// (preflop situation faced, preflop action letters) of the player: "Unopened Pot",
 /// "1 Limper", "2+ Limpers", "1 Raiser", "1 Raise & Caller(s)", "3Bet Cold", ... with letters
 /// such as "RF"; ("All players fold", "") when the player did nothing preflop but post blinds.

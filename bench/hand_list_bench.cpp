@@ -13,12 +13,14 @@
 //   page that writes as many plain rows of the same 22 texts in one pass;
 // - the page's sorts by Won and by Date (the slower one) against a bare reorder of the bare
 //   page's rows, each until the next frame is shown;
-// - the Qt panel's fill of M rows (N unless given).
+// - the Qt panel on M rows (N unless given): from its construction to its first rows painted
+//   (panel_fill_ms, the time the window is held) and to every row in (panel_all_ms).
 // Before it, stderr shows where the launch's time went: the document's start, each fetch of rows
-// (sent-answered), the first and last rows in the page and the loader's last row, in ms.
+// (sent-answered), the first and last rows in the page and the loader's last row, in ms from
+// the launch, after the time the window was opened (payload read, child built).
 // The last line is JSON: {"rows", "bare_query_ms", "payload_ms", "payload_ratio", "page_bytes",
 // "bare_draw_ms", "first_draw_ms", "draw_ratio", "bare_reorder_ms", "sort_ms", "sort_ratio",
-// "panel_fill_ms", "first_rows_ms", "all_rows_ms", "peak_rss_mb"}.
+// "panel_fill_ms", "panel_all_ms", "first_rows_ms", "all_rows_ms", "peak_rss_mb"}.
 #include <malloc.h>
 
 #include <QApplication>
@@ -271,6 +273,7 @@ Launch launch_list(const std::filesystem::path& payload_file) {
   spec.bridge = child.bridge;
   spec.test_scripts = {QString::fromLatin1(FRAME_PROBE)};
   auto* window = ui::web::open_web_window(spec);
+  const qint64 window_at = QDateTime::currentMSecsSinceEpoch();
   const auto& table = static_cast<hlw::HandListApi*>(child.bridge)->table();
   qint64 loaded_at = 0;
   if (!wait_for(
@@ -293,6 +296,7 @@ Launch launch_list(const std::filesystem::path& payload_file) {
   // Where the launch's time went, on stderr: the document's start, then each fetch of rows
   // (sent, answered) and the page's first and last rows, in ms from the launch.
   const QString timeline =
+      QStringLiteral("window opened ") + QString::number(window_at - start) + QStringLiteral(", ") +
       run_js(window, "(() => { const s = " + QString::number(start) +
                          "; return 'document ' + Math.round(performance.timeOrigin - s) + "
                          "', dom ready ' + (window.__domReady - s) + ', fetches ' + "
@@ -397,7 +401,13 @@ int main(int argc, char** argv) {
     auto panel = std::make_unique<ui::hand_lists::HandListPanel>(
         panel_list, main_db, QString::fromLatin1(core::parsers::DEMO_HERO.data()),
         QStringLiteral("VPIP"), QStringLiteral("$"), nullptr, true);
+    panel->resize(1500, 640);
+    panel->show();
+    QApplication::processEvents();  // the first rows painted
     const double panel_fill_ms = ms_since(start);
+    if (!wait_for([&] { return !panel->loading(); }))
+      throw std::runtime_error("the panel did not load");
+    const double panel_all_ms = ms_since(start);
     panel.reset();
 
     base::Json out = base::Json::object();
@@ -413,6 +423,7 @@ int main(int argc, char** argv) {
     out["sort_ms"] = round1(sort_ms);
     out["sort_ratio"] = base::round_to(sort_ms / std::max(bare_reorder_ms, 0.001), 2);
     out["panel_fill_ms"] = round1(panel_fill_ms);
+    out["panel_all_ms"] = round1(panel_all_ms);
     out["first_rows_ms"] = round1(list.first_rows_ms);
     out["all_rows_ms"] = round1(list.all_rows_ms);
     out["peak_rss_mb"] = round1(std::max(list.peak_rss_mb, list_rss_mb));

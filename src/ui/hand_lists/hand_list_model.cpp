@@ -18,10 +18,22 @@ QString qs(std::string_view text) {
 }  // namespace
 
 HandListModel::HandListModel(std::shared_ptr<const display::HandListTable> table, QObject* parent)
-    : QAbstractTableModel(parent), table_(std::move(table)) {}
+    : QAbstractTableModel(parent),
+      table_(std::move(table)),
+      rows_(static_cast<int>(table_->ready())) {}
+
+int HandListModel::take_ready() {
+  const int ready = static_cast<int>(table_->ready());
+  if (ready > rows_) {
+    beginInsertRows({}, rows_, ready - 1);
+    rows_ = ready;
+    endInsertRows();
+  }
+  return rows_;
+}
 
 int HandListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(table_->ready());
+  return parent.isValid() ? 0 : rows_;
 }
 
 int HandListModel::columnCount(const QModelIndex& parent) const {

@@ -13,17 +13,20 @@
 // shows one position's rows.
 namespace quillrake::ui::hand_lists {
 
-/// The 22 columns of every row of a filled HandListTable: the text of each cell (a card column's
-/// cards joined by blanks, as an export writes them, with the cards themselves under CARDS_ROLE
-/// for the badge delegate), its colour, centred; a missing hand's row only its first cell,
-/// left-aligned.
+/// The 22 columns of the rows of a HandListTable taken in so far (take_ready()): the text of
+/// each cell (a card column's cards joined by blanks, as an export writes them, with the cards
+/// themselves under CARDS_ROLE for the badge delegate), its colour, centred; a missing hand's
+/// row only its first cell, left-aligned.
 class HandListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  /// `table` must be complete.
+  /// Takes the rows of `table` ready now; later ones come with take_ready().
   explicit HandListModel(std::shared_ptr<const core::display::HandListTable> table,
                          QObject* parent = nullptr);
+
+  /// Adds the rows the table made ready since, after the others; returns the rows in the model.
+  int take_ready();
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +38,7 @@ class HandListModel : public QAbstractTableModel {
 
  private:
   std::shared_ptr<const core::display::HandListTable> table_;
+  int rows_ = 0;  // the table fills on other threads: the view sees rows only once told
 };
 
 /// Shows the rows of one position ("—" never matches a chosen one), or every row.

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <utility>
 
-#include "config/logging.h"
 #include "core/display/hand_list_grid.h"
 #include "core/display/hand_list_rows.h"
 #include "database/hand_loader.h"
@@ -40,7 +41,10 @@ constexpr int MIN_EMBEDDED_HEIGHT = 120;
 constexpr int MAX_EMBEDDED_HEIGHT = 520;
 // Batches loaded side by side at most.
 constexpr int MAX_LOAD_WORKERS = 8;
+// How often the rows loaded meanwhile are taken in.
+constexpr int POLL_MS = 40;
 const std::string NO_POSITION = "\u2014";
+constexpr std::string_view LOGGER = "ui.hand_list_panel";
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -99,6 +103,9 @@ HandListPanel::HandListPanel(std::vector<models::HandListRow> rows, database::Po
   heading_ =
       kit::lbl(heading_text(stat_label, list_->size()), 11, QLatin1String(kit::TEXT), false, true);
   top->addWidget(heading_);
+  loading_ = kit::lbl(QString(), 11, QLatin1String(kit::TEXT), false, true);
+  loading_->hide();
+  top->addWidget(loading_);
   top->addStretch();
   top->addWidget(kit::lbl(QStringLiteral("Position"), 11, QLatin1String(kit::TEXT), false, true));
   combo_ = new QComboBox;
@@ -129,13 +136,13 @@ HandListPanel::HandListPanel(std::vector<models::HandListRow> rows, database::Po
   layout->addWidget(table_, 1);
 
   fill();
-  fill_positions();
   if (embedded_) {
     table_->setFixedHeight(embedded_table_height(table_->horizontalHeader()->sizeHint().height(),
                                                  static_cast<int>(list_->size())));
   }
 
   connect(combo_, &QComboBox::currentIndexChanged, this, kit::guarded([this] {
+            position_chosen_ = true;
             close_popup();
             apply_position();
           }));
@@ -147,7 +154,10 @@ HandListPanel::HandListPanel(std::vector<models::HandListRow> rows, database::Po
           }));
 }
 
-HandListPanel::~HandListPanel() { close_popup(); }
+HandListPanel::~HandListPanel() {
+  loader_.reset();  // its threads stop before the table goes
+  close_popup();
+}
 
 std::string HandListPanel::position_of(int row) const {
   if (row < 0 || static_cast<size_t>(row) >= list_->ready()) throw std::out_of_range("no such row");
@@ -159,46 +169,92 @@ bool HandListPanel::row_shown(int row) const {
 }
 
 void HandListPanel::fill() {
-  database::LoadProblems problems;
-  database::BatchLoadOptions options;
-  options.workers = load_workers();
-  options.list_columns_only = true;  // a replay loads its hand again, whole
-  options.problems = &problems;
-  database::load_hands_in_batches(
-      database::loading_connections(db_.db_path(), database::ReadOnlyConnection::BUSY_TIMEOUT_MS),
-      list_->hand_ids(),
-      [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
-        list_->build(first, count, hands, subject_, currency_);
-      },
-      options);
-  // A damaged hand costs its row only; the log says how many the list could not read.
-  if (!problems.empty()) {
-    config::get_logger("ui.hand_list_panel")
-        .warning("Hand list shows " + std::to_string(problems.size()) +
-                 " stored hand(s) as unavailable: their stored data cannot be read");
-  }
-
   model_ = new HandListModel(list_, this);
   filter_ = new PositionFilter(this);
   filter_->setSourceModel(model_);
   table_->setModel(filter_);
   for (size_t col = 0; col < display::COLUMN_COUNT; ++col)
     table_->setColumnWidth(static_cast<int>(col), display::COLUMN_WIDTHS[col]);
+
+  hlw::LoaderOptions options;
+  options.workers = load_workers();
+  options.busy_ms = database::ReadOnlyConnection::BUSY_TIMEOUT_MS;
+  options.write_parts = false;
+  options.logger = std::string(LOGGER);
+  options.failure_message = "Hand list panel could not load its hands";
+  loader_ = std::make_unique<hlw::ListLoader>(list_, db_.db_path(), subject_, currency_,
+                                              std::move(options));
+  // The first batch is waited for: a short list is whole when the panel shows.
+  while (list_->ready() == 0 && !list_->complete() && !list_->failure())
+    list_->wait_beyond(0, 1000);
+  connect(&poll_, &QTimer::timeout, this, kit::guarded([this] { take_rows(); }));
+  poll_.setInterval(POLL_MS);
+  take_rows();
+  if (loader_) poll_.start();
+}
+
+void HandListPanel::take_rows() {
+  const size_t ready = static_cast<size_t>(model_->take_ready());
+  bool more = false;
+  for (; positions_seen_ < ready; ++positions_seen_) {
+    const std::string_view position = list_->view(positions_seen_).position;
+    if (!position.empty() && position != NO_POSITION)
+      more = positions_.emplace(position).second || more;
+  }
+  const bool failed = list_->failure().has_value();
+  if (ready == list_->size() || failed) {
+    finish_loading();
+    return;
+  }
+  if (more) fill_positions();
+  show_loading();
+}
+
+void HandListPanel::finish_loading() {
+  poll_.stop();
+  loader_.reset();  // its last step, the log line of damaged hands, is done with it
+  show_loading();
+  fill_positions();
+  if (list_->failure()) {
+    grid_waiting_ = export_waiting_ = false;
+    return;
+  }
+  if (std::exchange(grid_waiting_, false) && popup_ == nullptr) toggle_range_grid();
+  if (std::exchange(export_waiting_, false)) export_csv();
+}
+
+void HandListPanel::show_loading() {
+  if (const auto failure = list_->failure()) {
+    loading_->setText(QStringLiteral("Couldn't load the hands: ") + qs(*failure));
+    loading_->show();
+    return;
+  }
+  if (!loading()) {
+    loading_->hide();
+    return;
+  }
+  QString text = QStringLiteral("Loading ") + qs(std::to_string(list_->size())) +
+                 QStringLiteral(" hands\u2026");
+  if (grid_waiting_) {
+    text += QStringLiteral(" the grid opens once all are in");
+  } else if (export_waiting_) {
+    text += QStringLiteral(" exporting once all are in");
+  }
+  loading_->setText(text);
+  loading_->show();
 }
 
 void HandListPanel::fill_positions() {
-  std::set<std::string, std::less<>> distinct;
-  for (size_t i = 0; i < list_->ready(); ++i) {
-    const std::string_view position = list_->view(i).position;
-    if (!position.empty() && position != NO_POSITION) distinct.emplace(position);
-  }
+  const QString current = combo_->currentIndex() > 0 ? combo_->currentText() : QString();
   {
     const QSignalBlocker blocker(combo_);
     combo_->clear();
     combo_->addItem(qs(display::ALL_POSITIONS_LABEL));
-    for (const auto& position : distinct) combo_->addItem(qs(position));
+    for (const auto& position : positions_) combo_->addItem(qs(position));
+    if (!current.isEmpty()) combo_->setCurrentText(current);
   }
-  if (distinct.size() == 1) {
+  // One position over the whole list is chosen for the player, unless the player chose first.
+  if (!loading() && positions_.size() == 1 && !position_chosen_) {
     const QSignalBlocker blocker(combo_);
     combo_->setCurrentIndex(1);
   }
@@ -221,6 +277,11 @@ void HandListPanel::close_popup() {
 void HandListPanel::toggle_range_grid() {
   if (popup_ != nullptr) {
     close_popup();
+    return;
+  }
+  if (loading()) {
+    grid_waiting_ = true;
+    show_loading();
     return;
   }
   std::vector<display::GridEntry> entries;
@@ -264,6 +325,11 @@ void HandListPanel::replay_row(int row) {
 }
 
 bool HandListPanel::export_csv() {
+  if (loading()) {
+    export_waiting_ = true;
+    show_loading();
+    return false;
+  }
   QStringList header;
   for (std::string_view title : display::COLUMNS) header << qs(title);
   return kit::export_rows_to_csv(

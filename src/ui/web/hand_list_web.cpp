@@ -381,11 +381,12 @@ int load_workers() {
 }  // namespace
 
 ListLoader::ListLoader(std::shared_ptr<display::HandListTable> table, std::string db_path,
-                       std::string subject, std::string currency)
+                       std::string subject, std::string currency, LoaderOptions options)
     : table_(std::move(table)),
       db_path_(std::move(db_path)),
       subject_(std::move(subject)),
       currency_(std::move(currency)),
+      options_(std::move(options)),
       thread_([this] { run(); }) {}
 
 ListLoader::~ListLoader() {
@@ -406,15 +407,16 @@ void ListLoader::run() {
   try {
     database::LoadProblems problems;
     database::BatchLoadOptions options;
-    options.workers = load_workers();
+    options.workers = options_.workers > 0 ? options_.workers : load_workers();
     options.list_columns_only = true;  // a replay loads its hand again, whole
     options.stop = &stop_;
     options.before_batch = current_batch_hook();
     options.problems = &problems;
     database::load_hands_in_batches(
-        database::loading_connections(db_path_, READ_ONLY_BUSY_MS), table_->hand_ids(),
+        database::loading_connections(db_path_, options_.busy_ms), table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
           table_->build(first, count, hands, subject_, currency_);
+          if (!options_.write_parts) return;
           // Written here, beside the cells, so that the page's parts cost a copy each.
           std::string text = encode_rows(*table_, first, first + count);
           std::lock_guard lock(chunks_mutex_);
@@ -423,15 +425,15 @@ void ListLoader::run() {
         options);
     // A damaged hand costs its row only; the log says how many the list could not read.
     if (!problems.empty()) {
-      config::get_logger(LOGGER).warning(
-          "Hand list shows " + std::to_string(problems.size()) +
-          " stored hand(s) as unavailable: their stored data cannot be read");
+      config::get_logger(options_.logger)
+          .warning("Hand list shows " + std::to_string(problems.size()) +
+                   " stored hand(s) as unavailable: their stored data cannot be read");
     }
   } catch (const std::exception& e) {
-    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
+    config::get_logger(options_.logger).exception(options_.failure_message);
     table_->fail(e.what());
   } catch (...) {
-    config::get_logger(LOGGER).exception(FAILURE_MESSAGE);
+    config::get_logger(options_.logger).exception(options_.failure_message);
     table_->fail("unknown error");
   }
 }

@@ -134,14 +134,27 @@ std::string part_of_chunks(size_t from, size_t count, const std::vector<std::str
 using BatchHook = std::function<void(size_t first)>;
 BatchHook set_batch_hook(BatchHook hook);
 
+/// How a ListLoader runs.
+struct LoaderOptions {
+  /// Batches loaded side by side; 0 takes the cores, at most MAX_LOAD_WORKERS.
+  int workers = 0;
+  /// How long each read waits for a writer.
+  int busy_ms = READ_ONLY_BUSY_MS;
+  /// Whether each batch's rows are written as the page reads them (rows_part()).
+  bool write_parts = true;
+  /// Where its damaged hands and its failure are logged.
+  std::string logger = std::string(LOGGER);
+  std::string failure_message = std::string(FAILURE_MESSAGE);
+};
+
 /// Loads a list's hands on threads of its own, in batches from the newest row, and fills its
-/// table, writing each batch's rows as the page reads them (rows_part()) on the same thread;
-/// a failure fails the table with its message (and is logged). Stops and waits for its threads
-/// when destroyed.
+/// table, writing each batch's rows as the page reads them (rows_part()) on the same thread
+/// unless told not to; a failure fails the table with its message (and is logged). Stops and
+/// waits for its threads when destroyed.
 class ListLoader {
  public:
   ListLoader(std::shared_ptr<core::display::HandListTable> table, std::string db_path,
-             std::string subject, std::string currency);
+             std::string subject, std::string currency, LoaderOptions options = {});
   ~ListLoader();
   ListLoader(const ListLoader&) = delete;
   ListLoader& operator=(const ListLoader&) = delete;
@@ -161,6 +174,7 @@ class ListLoader {
   const std::string db_path_;
   const std::string subject_;
   const std::string currency_;
+  const LoaderOptions options_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

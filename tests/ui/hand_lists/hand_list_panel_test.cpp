@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "config/data_home.h"
 #include "config/logging.h"
+#include "core/parsers/demo_hands.h"
 #include "test_paths.h"
 #include "ui/hand_lists/card_badges.h"
 #include "ui/hand_lists/cell_label.h"
@@ -338,6 +341,97 @@ TEST_F(HandListPanelTest, ExportWritesEveryRowHiddenOnesToo) {
   for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2))
     ++lines;
   EXPECT_EQ(lines, 4u);
+}
+
+TEST_F(HandListPanelTest, AListHeldInTheMiddleShowsItsFirstRowsAndWaitsForTheRest) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  stored_.store(core::parsers::generate_demo_hands(1300, 9), hero);
+  const std::vector<HandListRow> rows = stored_.rows(hero);
+  ASSERT_EQ(rows.size(), 1300u);
+  // A damaged hand in a batch after the hold, and one gone from the database.
+  const auto ordered = core::display::sort_rows(rows);
+  stored_.damage("UPDATE hands SET board = '[\"A' WHERE hand_id = ?", ordered[777].hand_id);
+  stored_.forget(ordered[1100].hand_id);
+  db_ = std::make_unique<database::PokerDatabase>(stored_.path());
+  QTemporaryDir dir;
+  const QString path = dir.filePath("hands.csv");
+  kit::QueuedAsker asker;
+
+  std::unique_ptr<HandListPanel> p;  // goes after the hold is let go
+  test::HeldBatches held(500);
+  p = std::make_unique<HandListPanel>(rows, *db_, QString::fromStdString(hero), "VPIP", "$",
+                                      nullptr, true);
+  p->resize(1500, 640);
+  p->show();
+  // The newest batch shows under the loading line while the rest are held.
+  EXPECT_TRUE(p->loading());
+  EXPECT_EQ(p->model()->rowCount(), 500);
+  EXPECT_FALSE(p->loading_label()->isHidden());
+  EXPECT_EQ(p->loading_label()->text(), "Loading 1300 hands\u2026");
+  EXPECT_EQ(p->table()->height(), 520);  // fitted to the whole list, not to the rows in
+  EXPECT_EQ(p->model()->index(0, 1).data().toString().toStdString(),
+            ordered[0].played_at.substr(0, 10) + " " + ordered[0].played_at.substr(11, 5));
+
+  // The window answers: the table scrolls, and a position filters the rows in so far.
+  QScrollBar* bar = p->table()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QComboBox* combo = p->position_combo();
+  ASSERT_GT(combo->count(), 2);
+  combo->setCurrentIndex(1);
+  const QString chosen = combo->currentText();
+  const int shown_meanwhile = shown_rows(p.get());
+  EXPECT_GT(shown_meanwhile, 0);
+  EXPECT_LT(shown_meanwhile, 500);
+
+  // The grid and an export asked meanwhile wait, with their note.
+  p->toggle_range_grid();
+  EXPECT_EQ(p->popup(), nullptr);
+  EXPECT_TRUE(p->loading_label()->text().endsWith("the grid opens once all are in"));
+  asker.queue(kit::Answer::choose(path));
+  asker.queue(kit::Answer::press(kit::StandardButton::ok));
+  EXPECT_FALSE(p->export_csv());
+  EXPECT_TRUE(asker.asked().empty());
+  EXPECT_GT(held.waiting(), 0);
+  EXPECT_EQ(p->model()->rowCount(), 500);
+
+  held.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p->loading(); }, 120000));
+  EXPECT_EQ(p->model()->rowCount(), 1300);
+  EXPECT_TRUE(p->loading_label()->isHidden());
+  EXPECT_EQ(combo->currentText(), chosen);
+  size_t shown = 0;
+  size_t with_cards = 0;
+  for (int row = 0; row < 1300; ++row) {
+    if (p->position_of(row) != chosen.toStdString()) continue;
+    ++shown;
+    with_cards +=
+        core::display::split_cards(p->model()->table().view(static_cast<size_t>(row)).hole)
+            .size() == 2;
+  }
+  EXPECT_EQ(static_cast<size_t>(shown_rows(p.get())), shown);
+  EXPECT_GT(shown, static_cast<size_t>(shown_meanwhile));
+  // The grid opened over every row of the chosen position, and the export wrote every row.
+  ASSERT_NE(p->popup(), nullptr);
+  EXPECT_EQ(p->popup()->caveat()->text().toStdString(),
+            core::display::grid_caveat(with_cards, shown, false));
+  ASSERT_EQ(asker.asked().size(), 2u);
+  EXPECT_EQ(asker.asked()[1].message.text, "Exported 1300 row(s) to:\n" + path);
+
+  // Every row's cells are those of the all-at-once build, the damaged and missing hands' rows
+  // unavailable in their places.
+  const auto whole = web::hand_list_web::load_table(web::hand_list_web::launch_payload(
+      rows, stored_.path(), hero, "VPIP", "$", std::nullopt, true));
+  const auto& table = p->model()->table();
+  ASSERT_EQ(table.size(), whole->size());
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table.packed(i), whole->packed(i)) << i;
+  for (int index : {777, 1100}) {
+    EXPECT_EQ(p->rows()[static_cast<size_t>(index)].hand_id,
+              ordered[static_cast<size_t>(index)].hand_id);
+    EXPECT_EQ(p->model()->index(index, 0).data().toString(), "(hand data unavailable)");
+  }
 }
 
 TEST(HandListDialog, WrapsOnePanelInTheAppStyle) {

@@ -205,9 +205,21 @@ std::vector<HandListRow> rows_from_launch(const base::Json& rows) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) throw std::runtime_error("a launch row has no line end");
-    std::vector<std::string> fields =
-        launch_fields(std::string_view(text).substr(start, end - start));
+    const std::string_view line = std::string_view(text).substr(start, end - start);
     start = end + 1;
+    std::vector<std::string> fields;
+    if (line.find('\\') == std::string_view::npos) {
+      // Most lines hold no escape: their fields are the text between the tabs.
+      fields.reserve(5);
+      for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        fields.emplace_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+        if (tab == std::string_view::npos) break;
+        from = tab + 1;
+      }
+    } else {
+      fields = launch_fields(line);
+    }
     if (fields.size() != 5) throw std::runtime_error("a launch row is no line of five values");
     if (fields[0].empty()) throw std::runtime_error("a launch row has no hand id");
     for (size_t f = 0; f < fields.size(); ++f) {

@@ -115,12 +115,14 @@ TEST(HandListLaunchRows, EveryValueComesBackWhateverItsText) {
   const std::vector<HandListRow> rows = {
       {"tab\there", "2024-03-05T21:07:00", std::string("line\nbreak \\ back"), 0.1 + 0.2, -0.0},
       {"plain", "", std::string(), std::nullopt, 1e-05},
-      {"\\e", "t\\", std::nullopt, -1234567.891, std::nullopt}};
+      {"\\e", "t\\", std::nullopt, -1234567.891, std::nullopt},
+      {"h9", "2024-01-01T00:00:00", std::string("$1/$2"), 2.5, std::nullopt}};
   const std::string text = launch_rows_text(rows);
   EXPECT_EQ(text,
             "tab\\there\t2024-03-05T21:07:00\tline\\nbreak \\\\ back\t0.30000000000000004\t-0.0\n"
             "plain\t\t\\e\t\t1e-05\n"
-            "\\\\e\tt\\\\\t\t-1234567.891\t\n");
+            "\\\\e\tt\\\\\t\t-1234567.891\t\n"
+            "h9\t2024-01-01T00:00:00\t$1/$2\t2.5\t\n");
   EXPECT_EQ(rows_from_launch(base::Json(text)), rows);
   EXPECT_TRUE(rows_from_launch(base::Json("")).empty());
 }

@@ -279,6 +279,7 @@ void HandListPanel::toggle_range_grid() {
     close_popup();
     return;
   }
+  if (list_->failure()) return;  // no grid over part of the list
   if (loading()) {
     grid_waiting_ = true;
     show_loading();
@@ -325,6 +326,7 @@ void HandListPanel::replay_row(int row) {
 }
 
 bool HandListPanel::export_csv() {
+  if (list_->failure()) return false;  // nor an export of part of it
   if (loading()) {
     export_waiting_ = true;
     show_loading();

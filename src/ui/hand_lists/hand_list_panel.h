@@ -76,7 +76,7 @@ class HandListPanel : public QWidget {
   bool row_shown(int row) const;
 
   /// Opens the grid over the rows shown, or closes it when open; while rows are still to come,
-  /// it opens once every row is in.
+  /// it opens once every row is in; nothing when the loading failed.
   void toggle_range_grid();
   /// Opens the replayer on the hands of a grid cell that the database still holds, from the
   /// first, and closes the popup; nothing (the popup stays) when none is left.
@@ -84,7 +84,8 @@ class HandListPanel : public QWidget {
   /// Opens the replayer on the hand of list row `row`; nothing when it is gone.
   void replay_row(int row);
   /// Exports every row, hidden ones too, through the table export ("hands.csv"); while rows are
-  /// still to come, it returns false and exports once every row is in.
+  /// still to come, it returns false and exports once every row is in; false when the loading
+  /// failed.
   bool export_csv();
 
  private:

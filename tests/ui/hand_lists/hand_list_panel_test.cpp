@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -432,6 +433,24 @@ TEST_F(HandListPanelTest, AListHeldInTheMiddleShowsItsFirstRowsAndWaitsForTheRes
               ordered[static_cast<size_t>(index)].hand_id);
     EXPECT_EQ(p->model()->index(index, 0).data().toString(), "(hand data unavailable)");
   }
+}
+
+TEST_F(HandListPanelTest, ALoadThatCannotStartSaysWhyAndOpensNothing) {
+  store({});
+  // The file goes while the main connection stays open: the loader cannot open it again.
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(stored_.path() + suffix);
+  HandListPanel* p = panel(missing_rows(3));
+  EXPECT_FALSE(p->loading());
+  EXPECT_EQ(p->model()->rowCount(), 0);
+  EXPECT_FALSE(p->loading_label()->isHidden());
+  EXPECT_TRUE(p->loading_label()->text().startsWith("Couldn't load the hands: "))
+      << p->loading_label()->text().toStdString();
+  // Neither the grid nor an export works on the part of the list there is.
+  p->toggle_range_grid();
+  EXPECT_EQ(p->popup(), nullptr);
+  kit::QueuedAsker asker;
+  EXPECT_FALSE(p->export_csv());
+  EXPECT_TRUE(asker.asked().empty());
 }
 
 TEST(HandListDialog, WrapsOnePanelInTheAppStyle) {

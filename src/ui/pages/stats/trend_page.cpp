@@ -25,6 +25,7 @@
 #include "ui/pages/results/results_look.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 #include "ui/pages/stats/stat_picker_dialog.h"
+#include "ui/pages/stats/trend_line.h"
 
 namespace quillrake::ui::stats {
 
@@ -329,7 +330,7 @@ void TrendPage::_build_lines() {
     const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_[i]);
     if (entry == nullptr) continue;  // its colour stays used up
     const QString color = QLatin1String(TREND_LINE_COLORS[i % TREND_LINE_COLORS.size()]);
-    QCPGraph* line = trend_plot->addGraph(trend_plot->xAxis, trend_plot->yAxis2);
+    QCPGraph* line = new TrendLine(trend_plot->xAxis, trend_plot->yAxis2);
     line->setPen(QPen(QColor(color), 2.5));
     // Circles filled by the brush alone: a disc would be filled in the pen's colour.
     QCPScatterStyle dots(QCPScatterStyle::ssCircle, 6);

@@ -20,6 +20,7 @@
 #include "ui/pages/results/report_fixture.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 #include "ui/pages/stats/stat_picker_dialog.h"
+#include "ui/pages/stats/trend_line.h"
 
 namespace quillrake::ui::stats {
 namespace {
@@ -434,6 +435,42 @@ TEST_F(TrendPageTest, ANewSelectionRedrawsItsOwnLinesAndBoxes) {
   fresh.refresh(db_, QStringLiteral("Hero"), TrendScope::days(MARCH_1, MARCH_31));
   ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.render_count() > 0; }, 10000));
   EXPECT_EQ(drawn(p), drawn(fresh));
+}
+
+// Lines rasterised on workers while the first one draws must leave the very pixels of drawing
+// each in place: long ones, broken ones, a lone point between gaps, one under the band.
+TEST_F(TrendPageTest, LinesRasterisedOffTheUiThreadDrawWhatTheyDrawInPlace) {
+  TrendSeries broken = climbing(30, THREE, 10.0, 6);
+  broken.values["pfr"][11] = std::nullopt;  // pfr's 11th point alone between two gaps
+  broken.values["pfr"][9] = std::nullopt;
+  broken.values["three_bet"][0] = std::nullopt;
+  // Three hundred points, steep enough to show between their dots.
+  TrendSeries long_weekly = climbing(300, THREE, 10.0);
+  for (std::size_t k = 0; k < THREE.size(); ++k)
+    for (std::size_t i = 0; i < 300; ++i)
+      long_weekly.values[THREE[k]][i] =
+          25.0 + 5.0 * static_cast<double>(k) + 15.0 * std::sin(static_cast<double>(i * 2 + k));
+  const std::vector<std::pair<std::vector<std::string>, TrendSeries>> cases = {
+      {THREE, climbing(27, THREE, 12.0)},
+      {THREE, broken},
+      {THREE, long_weekly},
+      {{"vpip", "pfr"}, climbing(5, {"vpip", "pfr"}, 30.0, 2)}};
+  for (const auto& [ids, series] : cases) {
+    SCOPED_TRACE(series.starts.size());
+    TrendPage& p = page(ids);
+    p.show();
+    p.render_trend(series);
+    drawn(p);
+    TrendLine::set_off_thread(false);
+    p.trend_plot->replot();
+    const QImage in_place = p.trend_plot->grab().toImage();
+    TrendLine::set_off_thread(true);
+    const int before = TrendLine::off_thread_draws();
+    p.trend_plot->replot();
+    EXPECT_EQ(TrendLine::off_thread_draws() - before,
+              static_cast<int>(p.trend_curve_specs().size()) - 1);  // all but the first
+    EXPECT_EQ(p.trend_plot->grab().toImage(), in_place);
+  }
 }
 
 TEST_F(TrendPageTest, TheLoadTakesTheContainersScope) {

@@ -52,10 +52,14 @@ double best_ms(F&& f) {
   return best;
 }
 
-// Handles events until `done` holds, waking for each one rather than polling.
+// Sleeps until events come and handles them until `done` holds, then handles what they posted
+// in turn (layouts, the queued replot, paints) until nothing is left, as the window's own event
+// loop would. The timed processEvents overload never sleeps (it drops WaitForMoreEvents): the
+// UI thread would spin beside the worker it waits for.
 template <typename F>
 void wait_until(F&& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 double round1(double x) { return base::round_to(x, 1); }

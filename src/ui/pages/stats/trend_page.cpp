@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "ui/pages/results/results_look.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 #include "ui/pages/stats/stat_picker_dialog.h"
+#include "ui/pages/stats/trend_line.h"
 
 namespace quillrake::ui::stats {
 
@@ -212,21 +214,14 @@ void TrendPage::render_trend(database::TrendSeries trend) {
                           QStringLiteral(" check-ins  ·  %1 points  ·  %2 hands")
                               .arg(qs(base::grouped_int(n)), qs(base::grouped_int(hands))));
 
-  trend_plot->clearGraphs();
-  trend_plot->clearItems();
-  band_ = nullptr;
-  trend_crosshair->reattach();
-  trend_crosshair->hide();
-  _trend_curve_specs.clear();
-  while (QLayoutItem* item = trend_legend_row->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-
   const bool empty = n == 0 || stat_ids_.empty();
+  // The same statistics as the lines on the plot: their graphs and legend boxes take the new
+  // values in place (all shown again, as a fresh drawing shows them), so a reload replots once
+  // and lays out nothing.
+  const bool same_lines = !empty && drawn_ids_ && *drawn_ids_ == stat_ids_;
+  if (!same_lines) _clear_lines();
+  trend_crosshair->hide();
+
   trend_plot->setVisible(!empty);
   trend_legend_w->setVisible(!empty);
   trend_empty->setVisible(empty);
@@ -254,14 +249,64 @@ void TrendPage::render_trend(database::TrendSeries trend) {
           {{QStringLiteral("Change period"), [this] { kit::open_period_picker(this); }}});
     }
     trend_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
-    trend_legend_row->addStretch(1);
     trend_plot->replot(QCustomPlot::rpQueuedReplot);
     return;
   }
 
   QVector<double> xs(static_cast<qsizetype>(n));
   for (qsizetype i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i + 1);
+  if (!same_lines) _build_lines();
 
+  std::size_t line_index = 0;
+  for (const std::string& id : stat_ids_) {
+    if (analysis::STAT_REGISTRY_BY_ID.find(id) == nullptr) continue;  // drew no line
+    const auto found = trend.values.find(id);
+    QVector<double> ys(xs.size(), std::numeric_limits<double>::quiet_NaN());
+    if (found != trend.values.end()) {
+      for (qsizetype k = 0; k < ys.size() && k < static_cast<qsizetype>(found->second.size());
+           ++k) {
+        if (const std::optional<double>& v = found->second[static_cast<std::size_t>(k)]) ys[k] = *v;
+      }
+    }
+    QCPGraph* line = _trend_curve_specs[line_index].curve;
+    line->setData(xs, ys, true);  // a missing value breaks the line
+    line->setVisible(true);
+    QCheckBox* box = legend_boxes_[line_index];
+    const QSignalBlocker quiet(box);
+    box->setChecked(true);
+    ++line_index;
+  }
+
+  trend_plot->xAxis->setRange(0.5, static_cast<double>(n) + 0.5);
+  fit_values(*trend_plot, band_);
+  auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
+  const long long step = std::max(1LL, n / 12);
+  for (long long x = 1; x <= n; x += step)
+    ticker->addTick(static_cast<double>(x), qs(trend.starts[static_cast<std::size_t>(x - 1)]));
+  trend_plot->xAxis->setTicker(ticker);
+  // Painted with the page's other widgets on the next turn of the event loop.
+  trend_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TrendPage::_clear_lines() {
+  trend_plot->clearGraphs();
+  trend_plot->clearItems();
+  band_ = nullptr;
+  trend_crosshair->reattach();
+  _trend_curve_specs.clear();
+  legend_boxes_.clear();
+  drawn_ids_.reset();
+  while (QLayoutItem* item = trend_legend_row->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  trend_legend_row->addStretch(1);
+}
+
+void TrendPage::_build_lines() {
   if (stat_ids_.size() == 1) {
     const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_.front());
     if (entry != nullptr && entry->lo && entry->hi) {
@@ -280,26 +325,18 @@ void TrendPage::render_trend(database::TrendSeries trend) {
     }
   }
 
+  // The boxes go before the row's closing stretch.
   for (std::size_t i = 0; i < stat_ids_.size(); ++i) {
     const analysis::StatEntry* entry = analysis::STAT_REGISTRY_BY_ID.find(stat_ids_[i]);
     if (entry == nullptr) continue;  // its colour stays used up
     const QString color = QLatin1String(TREND_LINE_COLORS[i % TREND_LINE_COLORS.size()]);
-    const auto found = trend.values.find(stat_ids_[i]);
-    QVector<double> ys(xs.size(), std::numeric_limits<double>::quiet_NaN());
-    if (found != trend.values.end()) {
-      for (qsizetype k = 0; k < ys.size() && k < static_cast<qsizetype>(found->second.size());
-           ++k) {
-        if (const std::optional<double>& v = found->second[static_cast<std::size_t>(k)]) ys[k] = *v;
-      }
-    }
-    QCPGraph* line = trend_plot->addGraph(trend_plot->xAxis, trend_plot->yAxis2);
+    QCPGraph* line = new TrendLine(trend_plot->xAxis, trend_plot->yAxis2);
     line->setPen(QPen(QColor(color), 2.5));
     // Circles filled by the brush alone: a disc would be filled in the pen's colour.
     QCPScatterStyle dots(QCPScatterStyle::ssCircle, 6);
     dots.setPen(QPen(Qt::NoPen));
     dots.setBrush(QColor(color));
     line->setScatterStyle(dots);
-    line->setData(xs, ys, true);  // a missing value breaks the line
     const QString label = qs(entry->label);
     QCheckBox* box = legend_box(label, color, trend_legend_w);
     connect(box, &QCheckBox::toggled, this, [this, line](bool on) {
@@ -308,20 +345,11 @@ void TrendPage::render_trend(database::TrendSeries trend) {
       trend_crosshair->hide();
       trend_plot->replot(QCustomPlot::rpQueuedReplot);
     });
-    trend_legend_row->addWidget(box);
+    trend_legend_row->insertWidget(trend_legend_row->count() - 1, box);
+    legend_boxes_.push_back(box);
     _trend_curve_specs.push_back({label, line, color});
   }
-  trend_legend_row->addStretch(1);
-
-  trend_plot->xAxis->setRange(0.5, static_cast<double>(n) + 0.5);
-  fit_values(*trend_plot, band_);
-  auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
-  const long long step = std::max(1LL, n / 12);
-  for (long long x = 1; x <= n; x += step)
-    ticker->addTick(static_cast<double>(x), qs(trend.starts[static_cast<std::size_t>(x - 1)]));
-  trend_plot->xAxis->setTicker(ticker);
-  // Painted with the page's other widgets on the next turn of the event loop.
-  trend_plot->replot(QCustomPlot::rpQueuedReplot);
+  drawn_ids_ = stat_ids_;
 }
 
 QString TrendPage::trend_x_label(double x) const {
@@ -331,13 +359,7 @@ QString TrendPage::trend_x_label(double x) const {
   return qs(_trend_bucket_starts[static_cast<std::size_t>(i)]);
 }
 
-std::vector<QCheckBox*> TrendPage::legend_boxes() const {
-  std::vector<QCheckBox*> boxes;
-  for (int i = 0; i < trend_legend_row->count(); ++i)
-    if (auto* box = qobject_cast<QCheckBox*>(trend_legend_row->itemAt(i)->widget()))
-      boxes.push_back(box);
-  return boxes;
-}
+std::vector<QCheckBox*> TrendPage::legend_boxes() const { return legend_boxes_; }
 
 void TrendPage::_on_trend_customise_clicked() {
   StatPickerDialog dialog(trend_options_picker(), stat_ids_, interval_days_, this);

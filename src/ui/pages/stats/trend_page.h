@@ -120,6 +120,11 @@ class TrendPage : public QWidget, public kit::AsyncRunner {
   void _on_trend_customise_clicked();
   /// Backtest Deviations: the backtest of the current selection over the scope.
   void _on_backtest_deviations_clicked();
+  /// Takes the lines, the band and the legend boxes off the page.
+  void _clear_lines();
+  /// One line (and legend box) per known statistic of the selection, without data, and the band
+  /// under a single banded statistic.
+  void _build_lines();
 
   database::PokerDatabase* db_;
   QString hero_;
@@ -129,6 +134,9 @@ class TrendPage : public QWidget, public kit::AsyncRunner {
   kit::GraphCurves _trend_curve_specs;
   std::vector<std::string> _trend_bucket_starts;
   QCPItemRect* band_ = nullptr;
+  std::vector<QCheckBox*> legend_boxes_;
+  /// The selection the lines on the plot were built for; none after an empty drawing.
+  std::optional<std::vector<std::string>> drawn_ids_;
   int loads_ = 0;
   int renders_ = 0;
 };

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "ui/pages/results/report_fixture.h"
 #include "ui/pages/stats/deviation_backtest_dialog.h"
 #include "ui/pages/stats/stat_picker_dialog.h"
+#include "ui/pages/stats/trend_line.h"
 
 namespace quillrake::ui::stats {
 namespace {
@@ -291,6 +296,181 @@ TEST_F(TrendPageTest, ALegendBoxHidesItsLineAndItsReadOut) {
   const QString text = p.trend_crosshair->readout()->text();
   EXPECT_FALSE(text.contains(QStringLiteral("VPIP:")));
   EXPECT_TRUE(text.contains(QStringLiteral("PFR: 20.00%")));
+}
+
+// A series over `n` weekly buckets whose values climb from `base` (a gap at `gap_at`, if any),
+// for every statistic in `ids`.
+TrendSeries climbing(int n, const std::vector<std::string>& ids, double base, int gap_at = -1) {
+  TrendSeries series = weeks(n, ids);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    std::vector<std::optional<double>>& ys = series.values[ids[k]];
+    for (int i = 0; i < n; ++i)
+      ys[static_cast<std::size_t>(i)] =
+          i == gap_at ? std::nullopt
+                      : std::optional<double>(base + 3.0 * static_cast<double>(k) + 0.7 * i);
+  }
+  return series;
+}
+
+// What the page shows, once its layouts, deletions and plot are up to date.
+QImage drawn(TrendPage& p) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  p.trend_plot->replot();
+  return p.grab().toImage();
+}
+
+struct ReloadCase {
+  std::string name;
+  std::vector<std::string> ids;
+  std::vector<TrendSeries> before;  // drawn first, a line hidden after each
+  TrendSeries after;
+};
+void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
+
+class TrendReload : public TrendPageTest, public ::testing::WithParamInterface<ReloadCase> {};
+
+// A reload keeps the page's lines and boxes for the new values; the page must still look and
+// read exactly as a fresh page that drew the new values alone.
+TEST_P(TrendReload, DrawsWhatAFreshPageDraws) {
+  const ReloadCase& c = GetParam();
+  TrendPage& fresh = page(c.ids);
+  fresh.show();
+  fresh.render_trend(c.after);
+  const QImage expected = drawn(fresh);
+  const std::vector<double> expected_ys = fresh.trend_curve_specs().empty()
+                                              ? std::vector<double>{}
+                                              : values_of(fresh.trend_curve_specs()[0].curve);
+  const double lower = fresh.trend_plot->yAxis2->range().lower;
+  const double upper = fresh.trend_plot->yAxis2->range().upper;
+  const bool band = fresh.trend_band() != nullptr;
+
+  auto reloaded = std::make_unique<TrendPage>(db_, QStringLiteral("Hero"), c.ids, 7);
+  reloaded->resize(900, 700);
+  reloaded->show();
+  for (const TrendSeries& series : c.before) {
+    reloaded->render_trend(series);
+    drawn(*reloaded);
+    if (!reloaded->legend_boxes().empty()) reloaded->legend_boxes().front()->setChecked(false);
+  }
+  reloaded->render_trend(c.after);
+  // A window of its own grows to hold the empty state and keeps that size (in the main window
+  // the container sizes the page).
+  drawn(*reloaded);
+  reloaded->resize(fresh.size());
+  EXPECT_EQ(drawn(*reloaded), expected);
+  ASSERT_EQ(reloaded->legend_boxes().size(), fresh.legend_boxes().size());
+  ASSERT_EQ(reloaded->trend_curve_specs().size(), fresh.trend_curve_specs().size());
+  for (std::size_t i = 0; i < reloaded->legend_boxes().size(); ++i) {
+    EXPECT_TRUE(reloaded->legend_boxes()[i]->isChecked());
+    EXPECT_TRUE(reloaded->trend_curve_specs()[i].curve->visible());
+  }
+  if (!expected_ys.empty()) {
+    const std::vector<double> ys = values_of(reloaded->trend_curve_specs()[0].curve);
+    ASSERT_EQ(ys.size(), expected_ys.size());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      if (std::isnan(expected_ys[i])) {
+        EXPECT_TRUE(std::isnan(ys[i])) << i;
+      } else {
+        EXPECT_EQ(ys[i], expected_ys[i]) << i;
+      }
+    }
+  }
+  EXPECT_EQ(reloaded->trend_plot->yAxis2->range().lower, lower);
+  EXPECT_EQ(reloaded->trend_plot->yAxis2->range().upper, upper);
+  EXPECT_EQ(reloaded->trend_band() != nullptr, band);
+  EXPECT_EQ(reloaded->trend_plot->itemCount(), fresh.trend_plot->itemCount());
+  EXPECT_EQ(reloaded->trend_plot->graphCount(), fresh.trend_plot->graphCount());
+}
+
+const std::vector<std::string> THREE = {"vpip", "pfr", "three_bet"};
+
+INSTANTIATE_TEST_SUITE_P(
+    TrendPage, TrendReload,
+    ::testing::Values(ReloadCase{"three lines, longer and with a gap",
+                                 THREE,
+                                 {climbing(6, THREE, 10.0)},
+                                 climbing(9, THREE, 20.0, 4)},
+                      ReloadCase{"three lines, shorter",
+                                 THREE,
+                                 {climbing(12, THREE, 30.0, 2)},
+                                 climbing(4, THREE, 5.0)},
+                      ReloadCase{"one banded line",
+                                 {"vpip"},
+                                 {climbing(5, {"vpip"}, 40.0)},
+                                 climbing(7, {"vpip"}, 18.0, 0)},
+                      ReloadCase{"after a period without hands",
+                                 THREE,
+                                 {climbing(5, THREE, 10.0), TrendSeries{}},
+                                 climbing(5, THREE, 12.0)},
+                      ReloadCase{"an unknown statistic among them",
+                                 {"vpip", "no_such_stat", "pfr"},
+                                 {climbing(3, {"vpip", "no_such_stat", "pfr"}, 10.0)},
+                                 climbing(8, {"vpip", "no_such_stat", "pfr"}, 11.0, 7)}));
+
+TEST_F(TrendPageTest, ANewSelectionRedrawsItsOwnLinesAndBoxes) {
+  hands_on("2026-03-03", 10, 5);
+  hands_on("2026-03-17", 10, 2);
+  TrendPage& p = page({"vpip", "pfr"});
+  p.show();
+  load_march(p);
+  ASSERT_EQ(p.legend_boxes().size(), 2u);
+  EXPECT_EQ(p.trend_band(), nullptr);
+  p.run_dialog = [](QDialog& dialog) {
+    auto& options = dynamic_cast<StatPickerDialog&>(dialog);
+    options.reset_button()->click();  // vpip, pfr, three_bet every two weeks
+    return static_cast<int>(QDialog::Accepted);
+  };
+  const int before = p.render_count();
+  p.customise_button->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.render_count() > before; }, 10000));
+  const std::vector<QCheckBox*> boxes = p.legend_boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2]->text(), QStringLiteral("3-Bet"));
+  EXPECT_EQ(p.trend_curve_specs()[2].color, QStringLiteral("#f85149"));
+
+  TrendPage fresh(db_, QStringLiteral("Hero"), p.trend_stat_ids(), p.trend_interval_days());
+  fresh.resize(900, 700);
+  fresh.show();
+  fresh.refresh(db_, QStringLiteral("Hero"), TrendScope::days(MARCH_1, MARCH_31));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.render_count() > 0; }, 10000));
+  EXPECT_EQ(drawn(p), drawn(fresh));
+}
+
+// Lines rasterised on workers while the first one draws must leave the very pixels of drawing
+// each in place: long ones, broken ones, a lone point between gaps, one under the band.
+TEST_F(TrendPageTest, LinesRasterisedOffTheUiThreadDrawWhatTheyDrawInPlace) {
+  TrendSeries broken = climbing(30, THREE, 10.0, 6);
+  broken.values["pfr"][11] = std::nullopt;  // pfr's 11th point alone between two gaps
+  broken.values["pfr"][9] = std::nullopt;
+  broken.values["three_bet"][0] = std::nullopt;
+  // Three hundred points, steep enough to show between their dots.
+  TrendSeries long_weekly = climbing(300, THREE, 10.0);
+  for (std::size_t k = 0; k < THREE.size(); ++k)
+    for (std::size_t i = 0; i < 300; ++i)
+      long_weekly.values[THREE[k]][i] =
+          25.0 + 5.0 * static_cast<double>(k) + 15.0 * std::sin(static_cast<double>(i * 2 + k));
+  const std::vector<std::pair<std::vector<std::string>, TrendSeries>> cases = {
+      {THREE, climbing(27, THREE, 12.0)},
+      {THREE, broken},
+      {THREE, long_weekly},
+      {{"vpip", "pfr"}, climbing(5, {"vpip", "pfr"}, 30.0, 2)}};
+  for (const auto& [ids, series] : cases) {
+    SCOPED_TRACE(series.starts.size());
+    TrendPage& p = page(ids);
+    p.show();
+    p.render_trend(series);
+    drawn(p);
+    TrendLine::set_off_thread(false);
+    p.trend_plot->replot();
+    const QImage in_place = p.trend_plot->grab().toImage();
+    TrendLine::set_off_thread(true);
+    const int before = TrendLine::off_thread_draws();
+    p.trend_plot->replot();
+    EXPECT_EQ(TrendLine::off_thread_draws() - before,
+              static_cast<int>(p.trend_curve_specs().size()) - 1);  // all but the first
+    EXPECT_EQ(p.trend_plot->grab().toImage(), in_place);
+  }
 }
 
 TEST_F(TrendPageTest, TheLoadTakesTheContainersScope) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <mutex>
 
 #include "config/logging.h"
@@ -151,6 +152,8 @@ void LeaksPage::_rerender() {
   clear(layout_);
   explain_panels_.clear();
   content_ = nullptr;
+  stack_ = nullptr;
+  views_.clear();
   matchup_section_ = nullptr;
   matchup_cards_.clear();
   const LeaksPageArgs& args = *leaks_page_args_;
@@ -175,20 +178,79 @@ void LeaksPage::_rerender() {
   layout_->addWidget(row);
   layout_->addStretch(1);
   content_ = content;
+  stack_ = stack;
+  views_[leaks_view_] = content;
 
-  if (leaks_animate_) {
-    kit::fade_in(content, 200);
-    for (QLabel* label : content->findChildren<QLabel*>()) {
-      if (label->property("countup").toBool()) kit::count_up(label);
-    }
-    for (QProgressBar* bar : content->findChildren<QProgressBar*>()) kit::grow_bar(bar);
-  }
+  if (leaks_animate_) _animate_entry(content);
   leaks_animate_ = false;
   leaks_prev_view_.reset();
 }
 
+void LeaksPage::_switch_view() {
+  ++renders_;
+  stack_->set_top(new kit::PillTabs(LEAKS_VIEWS(), leaks_view_,
+                                    leaks_prev_view_.value_or(QString()), LEAKS_TAB_HEIGHT,
+                                    [this](const QString& view) { on_leaks_view_changed(view); }));
+  QWidget*& content = views_[leaks_view_];
+  // Made in the container, so that it never moves into it (a move polishes all of it again).
+  if (content == nullptr) content = build_view(*leaks_page_args_, stack_);
+  stack_->set_bottom(content);
+  // The new view's height reaches every layout up to the page's host now, as a drawing's fresh
+  // row does, not one event-loop turn per level.
+  for (QWidget* level = stack_; level != nullptr && level != parentWidget();
+       level = level->parentWidget()) {
+    level->updateGeometry();
+  }
+  content_ = content;
+  if (leaks_animate_) _animate_entry(content);
+  leaks_animate_ = false;
+  leaks_prev_view_.reset();
+}
+
+void LeaksPage::_animate_entry(QWidget* content) {
+  kit::fade_in(content, 200);
+  // A view shown again may still be counting from its last showing: each number starts again
+  // from its final text, kept at its first count.
+  static const char* const FINAL_TEXT = "countup_text";
+  static const char* const FINAL_VALUE = "grow_value";
+  const auto stop_animations = [](QObject* target) {
+    for (QVariantAnimation* running :
+         target->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
+      running->stop();
+    }
+  };
+  for (QLabel* label : content->findChildren<QLabel*>()) {
+    if (!label->property("countup").toBool()) continue;
+    const QVariant final_text = label->property(FINAL_TEXT);
+    if (final_text.isValid()) {
+      stop_animations(label);
+      label->setText(final_text.toString());
+    } else {
+      label->setProperty(FINAL_TEXT, label->text());
+    }
+    kit::count_up(label);
+  }
+  for (QProgressBar* bar : content->findChildren<QProgressBar*>()) {
+    const QVariant final_value = bar->property(FINAL_VALUE);
+    if (final_value.isValid()) {
+      stop_animations(bar);
+      bar->setValue(final_value.toInt());
+    } else {
+      bar->setProperty(FINAL_VALUE, bar->value());
+    }
+    kit::grow_bar(bar);
+  }
+}
+
 void LeaksPage::_rerender_engine_views() {
-  if (leaks_page_args_ && leaks_view_ == OPPORTUNITIES) _rerender();
+  if (!leaks_page_args_) return;
+  if (leaks_view_ == OPPORTUNITIES) {
+    _rerender();
+  } else if (const auto built = views_.find(OPPORTUNITIES); built != views_.end()) {
+    // Built again when it is next shown.
+    built->second->deleteLater();
+    views_.erase(built);
+  }
 }
 
 void LeaksPage::on_leaks_view_changed(const QString& view) {
@@ -196,7 +258,12 @@ void LeaksPage::on_leaks_view_changed(const QString& view) {
   leaks_prev_view_ = leaks_view_;
   leaks_animate_ = true;
   leaks_view_ = view;
-  if (leaks_page_args_) _rerender();
+  if (!leaks_page_args_) return;
+  if (stack_ != nullptr) {
+    _switch_view();
+  } else {
+    _rerender();
+  }
 }
 
 QFrame* LeaksPage::_empty_leaks_card(const QString& message, bool action_needed) {

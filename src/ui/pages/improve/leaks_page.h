@@ -198,6 +198,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
  private:
   void _rerender();
   void _rerender_engine_views();
+  /// Shows the current view under new pills in the drawn container, built only the first time
+  /// since the drawing.
+  void _switch_view();
+  /// The entry animations of `content`, each label and bar counting from its final value.
+  void _animate_entry(QWidget* content);
   void _on_engine_cache(long long serial, const std::string& signature, EngineLookUp answer);
   void _start_filtered_engine(const EngineToken& token, std::shared_ptr<kit::StopFlag> stop,
                               kit::AnalysisFlight<EngineToken>::Finish finish);
@@ -267,7 +272,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   std::map<int, QFrame*> explain_panels_;
   std::optional<int> explain_opening_;
   QWidget* content_ = nullptr;
-  // The matchup view's section and its leak cards while it shows; null and empty otherwise.
+  // The views built since the last drawing, by name, in the container under the pills: a
+  // switch back to one shows it again. Null and empty while the no-match line shows.
+  class OverlapContainer* stack_ = nullptr;
+  std::map<QString, QWidget*> views_;
+  // The matchup view's section and its leak cards while it is built; null and empty otherwise.
   QWidget* matchup_section_ = nullptr;
   std::vector<QFrame*> matchup_cards_;
   int renders_ = 0;

@@ -490,7 +490,7 @@ void LeaksPage::on_matchup_info_toggled(int index) {
 
 void LeaksPage::_redraw_matchup_card(int index) {
   // Only the toggled card changes: the rest of the view stays as it is drawn.
-  if (!leaks_page_args_ || content_ == nullptr || content_ != matchup_section_ || index < 0 ||
+  if (!leaks_page_args_ || matchup_section_ == nullptr || index < 0 ||
       static_cast<size_t>(index) >= matchup_cards_.size() ||
       static_cast<size_t>(index) >= leaks_page_args_->matchup_leaks.size()) {
     return;

@@ -17,10 +17,34 @@ OverlapContainer::OverlapContainer(QWidget* top, int overlap, QWidget* parent)
 }
 
 void OverlapContainer::set_bottom(QWidget* bottom) {
+  if (bottom_ != nullptr && bottom_ != bottom) bottom_->hide();
   bottom_ = bottom;
   if (bottom_->parentWidget() != this) bottom_->setParent(this);
-  show_with_container(bottom_);
+  if (isVisible()) {
+    // Placed before it shows, so that it is laid out once, at its width.
+    place();
+    bottom_->show();
+  } else {
+    show_with_container(bottom_);
+  }
   top_->raise();
+  updateGeometry();
+}
+
+void OverlapContainer::set_top(QWidget* top) {
+  if (top == top_) return;
+  top_->hide();
+  top_->deleteLater();
+  top_ = top;
+  top_->setParent(this);
+  if (isVisible()) {
+    place();
+    top_->show();
+  } else {
+    show_with_container(top_);
+  }
+  top_->raise();
+  updateGeometry();
 }
 
 void OverlapContainer::show_with_container(QWidget* child) {

@@ -16,6 +16,7 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/motion_switch.h"
 #include "ui/kit/pill_tabs.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/improve/leaks_pieces.h"
@@ -208,6 +209,7 @@ void LeaksPage::_switch_view() {
 }
 
 void LeaksPage::_animate_entry(QWidget* content) {
+  if (!kit::motion_enabled()) return;  // every view shows its end state already
   kit::fade_in(content, 200);
   // A view shown again may still be counting from its last showing: each number starts again
   // from its final text, kept at its first count.
@@ -266,8 +268,8 @@ void LeaksPage::on_leaks_view_changed(const QString& view) {
   }
 }
 
-QFrame* LeaksPage::_empty_leaks_card(const QString& message, bool action_needed) {
-  auto* card = new QFrame;
+QFrame* LeaksPage::_empty_leaks_card(const QString& message, bool action_needed, QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(16, 32, 16, 16);

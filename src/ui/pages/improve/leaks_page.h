@@ -218,7 +218,8 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   // Pieces the views share.
   /// A card ("card", 32 px top margin for the pills) holding one wrapped label: ORANGE when
   /// `action_needed`, dim otherwise.
-  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false);
+  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false,
+                                   QWidget* parent = nullptr);
   /// A wrapped 12 px ORANGE label.
   static QLabel* _rebuild_hint(const QString& message);
   /// Caps the widget's width and centres it in a row of its own.
@@ -231,7 +232,7 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   bool is_tournament() const;
 
   // The views' content.
-  /// The current view's content; the matchup view is made in `parent`, the others alone.
+  /// The current view's content, made in `parent`.
   QWidget* build_view(const LeaksPageArgs& args, QWidget* parent);
   QWidget* _build_matchup_section(
       const std::vector<coaching::matchup_leak_finder::MatchupLeakEntry>& matchup_leaks,
@@ -243,9 +244,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
                                    QWidget* parent = nullptr);
   /// Draws the matchup card again in its place, when the matchup view shows.
   void _redraw_matchup_card(int index);
-  QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks);
-  QFrame* build_your_leaks(const LeaksPageArgs& args);
-  QFrame* build_gto_view(const LeaksPageArgs& args);
+  // Each view's card is made in `parent`, as the matchup view's cards are.
+  QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks,
+                                  QWidget* parent);
+  QFrame* build_your_leaks(const LeaksPageArgs& args, QWidget* parent);
+  QFrame* build_gto_view(const LeaksPageArgs& args, QWidget* parent);
 
   database::PokerDatabase* db_;
   std::string hero_;

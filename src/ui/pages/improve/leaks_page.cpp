@@ -213,33 +213,30 @@ void LeaksPage::_animate_entry(QWidget* content) {
   kit::fade_in(content, 200);
   // A view shown again may still be counting from its last showing: each number starts again
   // from its final text, kept at its first count.
-  static const char* const FINAL_TEXT = "countup_text";
-  static const char* const FINAL_VALUE = "grow_value";
-  const auto stop_animations = [](QObject* target) {
+  // The final value is read from the widget at its first count and put back before each later
+  // one.
+  const auto from_final = [](QObject* target, const char* name, const QVariant& now,
+                             const std::function<void(const QVariant&)>& put_back) {
+    const QVariant kept = target->property(name);
+    if (!kept.isValid()) {
+      target->setProperty(name, now);
+      return;
+    }
     for (QVariantAnimation* running :
          target->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
       running->stop();
     }
+    put_back(kept);
   };
   for (QLabel* label : content->findChildren<QLabel*>()) {
     if (!label->property("countup").toBool()) continue;
-    const QVariant final_text = label->property(FINAL_TEXT);
-    if (final_text.isValid()) {
-      stop_animations(label);
-      label->setText(final_text.toString());
-    } else {
-      label->setProperty(FINAL_TEXT, label->text());
-    }
+    from_final(label, "countup_text", label->text(),
+               [label](const QVariant& text) { label->setText(text.toString()); });
     kit::count_up(label);
   }
   for (QProgressBar* bar : content->findChildren<QProgressBar*>()) {
-    const QVariant final_value = bar->property(FINAL_VALUE);
-    if (final_value.isValid()) {
-      stop_animations(bar);
-      bar->setValue(final_value.toInt());
-    } else {
-      bar->setProperty(FINAL_VALUE, bar->value());
-    }
+    from_final(bar, "grow_value", bar->value(),
+               [bar](const QVariant& value) { bar->setValue(value.toInt()); });
     kit::grow_bar(bar);
   }
 }

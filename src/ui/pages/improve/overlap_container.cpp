@@ -20,15 +20,7 @@ void OverlapContainer::set_bottom(QWidget* bottom) {
   if (bottom_ != nullptr && bottom_ != bottom) bottom_->hide();
   bottom_ = bottom;
   if (bottom_->parentWidget() != this) bottom_->setParent(this);
-  if (isVisible()) {
-    // Placed before it shows, so that it is laid out once, at its width.
-    place();
-    bottom_->show();
-  } else {
-    show_with_container(bottom_);
-  }
-  top_->raise();
-  updateGeometry();
+  adopt(bottom_);
 }
 
 void OverlapContainer::set_top(QWidget* top) {
@@ -37,11 +29,16 @@ void OverlapContainer::set_top(QWidget* top) {
   top_->deleteLater();
   top_ = top;
   top_->setParent(this);
+  adopt(top_);
+}
+
+void OverlapContainer::adopt(QWidget* child) {
   if (isVisible()) {
+    // Placed before it shows, so that it is laid out once, at its width.
     place();
-    top_->show();
+    child->show();
   } else {
-    show_with_container(top_);
+    show_with_container(child);
   }
   top_->raise();
   updateGeometry();

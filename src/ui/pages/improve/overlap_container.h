@@ -41,6 +41,8 @@ class OverlapContainer : public QWidget {
 
  private:
   void place();
+  /// Shows a child just set as top or bottom, placed, with top above.
+  void adopt(QWidget* child);
   static void show_with_container(QWidget* child);
 
   QWidget* top_;

@@ -1,8 +1,9 @@
 // The Focus page over a large profile: the bare stored-state load against the page's own load
 // (its "focus" worker and the apply that draws the list), the first paint of the column at its
 // full width, a redraw after a title toggle against bare QTextLayout of the same texts, and one
-// practice answer (graded, stored and drawn). FOCUS_BENCH_LOOP=1 only redraws, over and over,
-// for a profiler.
+// practice answer (graded, stored and drawn). For a profiler, FOCUS_BENCH_LOOP=1 only redraws,
+// over and over, and FOCUS_BENCH_LOOP=bare only lays the same texts out bare;
+// FOCUS_BENCH_SPLIT=1 prints a redraw's build, layout and paint apart.
 //
 // `--hands N` builds the database as `engine_bench --db-hands N` does (in a temporary folder, or
 // at `--db-file PATH`, kept and reused), runs the leak engine once and stores a Focus state: three
@@ -178,13 +179,18 @@ int main(int argc, char** argv) {
 
   const double bare_load = best_ms([&] { db::load_focus_state(pdb, hero, signature); });
 
-  improve::FocusPageSeams seams;
-  seams.prepare = [](const std::string&, const std::string&, const db::StopCheck&) {
-    return std::optional<db::PreparedRecords>{};
+  // No page here prepares practice records: a preparation left running on a worker would share
+  // the machine with the timings after it.
+  auto no_preparation = [] {
+    improve::FocusPageSeams seams;
+    seams.prepare = [](const std::string&, const std::string&, const db::StopCheck&) {
+      return std::optional<db::PreparedRecords>{};
+    };
+    return seams;
   };
   improve::FocusPage page(
       QString::fromStdString(hero), pdb, [](const coaching::Leak&) {}, {}, nullptr,
-      std::move(seams));
+      no_preparation());
   page.resize(improve::COLUMN, 3000);
   const double page_load = best_ms([&] { page.on_loaded(improve::load_focus_page(pdb, hero)); });
 
@@ -204,7 +210,9 @@ int main(int argc, char** argv) {
   const long long suggestions = static_cast<long long>(load.model->suggestions.size());
   const long long found = static_cast<long long>(load.model->found_other.size());
   const double first_paint = best_ms([&] {
-    improve::FocusPage fresh_page(QString::fromStdString(hero), pdb, [](const coaching::Leak&) {});
+    improve::FocusPage fresh_page(
+        QString::fromStdString(hero), pdb, [](const coaching::Leak&) {}, {}, nullptr,
+        no_preparation());
     fresh_page.resize(improve::COLUMN, 3000);
     fresh_page.stop_analysis();
     fresh_page.on_loaded(load);
@@ -233,11 +241,32 @@ int main(int argc, char** argv) {
     if (!cards.isEmpty()) click_first_link(cards.front(), QString());
     QApplication::processEvents();
   };
-  if (std::getenv("FOCUS_BENCH_LOOP")) {  // for a profiler: the redraw, over and over
-    for (int i = 0; i < 60; ++i) {
+  // The texts a redraw draws: the card in full, the shut layers left out.
+  auto shown_texts = [&] {
+    std::vector<card_kit::CssText*> shown;
+    for (card_kit::CssText* t : page.findChildren<card_kit::CssText*>())
+      if (t->isVisibleTo(&page)) shown.push_back(t);
+    return shown;
+  };
+  if (const char* loop = std::getenv("FOCUS_BENCH_LOOP")) {  // for a profiler, over and over
+    if (std::strcmp(loop, "bare") == 0) {                    // the baseline
       shut();
       toggle();
+      const std::vector<card_kit::CssText*> shown = shown_texts();
+      QImage image(improve::COLUMN, 3000, QImage::Format_ARGB32_Premultiplied);
+      const auto start = quillrake::bench::Clock::now();
+      for (int i = 0; i < 60; ++i) bare_layout(shown, improve::COLUMN, image);
+      std::fprintf(stderr, "bare %.2f ms each\n", quillrake::bench::ms_since(start) / 60);
+      return 0;
     }
+    double total = 0;
+    for (int i = 0; i < 60; ++i) {  // the redraw
+      shut();
+      const auto start = quillrake::bench::Clock::now();
+      toggle();
+      total += quillrake::bench::ms_since(start);
+    }
+    std::fprintf(stderr, "redraw %.2f ms each\n", total / 60);
     return 0;
   }
   double redraw = 0;
@@ -248,10 +277,25 @@ int main(int argc, char** argv) {
     const double ms = quillrake::bench::ms_since(start);
     redraw = i == 0 ? ms : std::min(redraw, ms);
   }
-  // The texts the redraw drew: the card in full, the shut layers left out.
-  std::vector<card_kit::CssText*> shown;
-  for (card_kit::CssText* t : page.findChildren<card_kit::CssText*>())
-    if (t->isVisibleTo(&page)) shown.push_back(t);
+  if (std::getenv("FOCUS_BENCH_SPLIT")) {  // the redraw's build, layout and paint apart
+    QWidget empty;
+    empty.resize(improve::COLUMN, 3000);
+    std::fprintf(stderr, "  empty grab %.2f ms\n",
+                 best_ms([&] { QImage image = empty.grab().toImage(); }));
+    for (int i = 0; i < quillrake::bench::RUNS; ++i) {
+      shut();
+      const auto start = quillrake::bench::Clock::now();
+      click_first_link(&page, QStringLiteral("1 · "));
+      const double built = quillrake::bench::ms_since(start);
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const double laid = quillrake::bench::ms_since(start);
+      QImage image = page.grab().toImage();
+      const double painted = quillrake::bench::ms_since(start);
+      std::fprintf(stderr, "  built %.2f laid out %.2f painted %.2f ms\n", built, laid - built,
+                   painted - laid);
+    }
+  }
+  const std::vector<card_kit::CssText*> shown = shown_texts();
   QImage bare_image(improve::COLUMN, 3000, QImage::Format_ARGB32_Premultiplied);
   const double bare_layout_ms = best_ms([&] { bare_layout(shown, improve::COLUMN, bare_image); });
   shut();

@@ -11,9 +11,10 @@
 //   stop_latency_ms    a filter change during a run until the old run's finish (the slowest of
 //                      changes a quarter, half and three quarters into a run).
 // open_ratio = open ÷ (bare look-up + bare card). The last line is the JSON summary.
-// LEAKS_BENCH_SPLIT=1 prints each switch's build and paint apart and a stop's parts (the stop
-// asked, the page drawn, the old run's end); LEAKS_BENCH_LOOP=<view> only
-// switches to that view and back, over and over, for a profiler.
+// LEAKS_BENCH_SPLIT=1 prints an open's look-up and drawing, each switch's build and paint apart
+// and a stop's parts (the stop asked, the page drawn, the old run's end); LEAKS_BENCH_LOOP=<view>
+// only switches to that view and back, over and over, for a profiler (LEAKS_BENCH_LOOP=open: only
+// opens).
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -154,6 +155,16 @@ int main(int argc, char** argv) {
         cached.result, [](const core::coaching::Leak&) {}, [](const core::coaching::Leak&) {});
   });
 
+  if (const char* loop = std::getenv("LEAKS_BENCH_LOOP"); loop && std::strcmp(loop, "open") == 0) {
+    for (int i = 0; i < 40; ++i) {  // for a profiler: the open, over and over
+      Page p(db, hero);
+      p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
+      p.page()->refresh_engine();
+      if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+      p.host.render(load);
+    }
+    return 0;
+  }
   // Opening from the cache, and the first paint after it, each on a page of its own.
   double open_ms = 0.0;
   double first_paint_ms = 0.0;
@@ -165,8 +176,11 @@ int main(int argc, char** argv) {
     p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
     p.page()->refresh_engine();
     if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+    const double answered = ms_since(start);
     p.host.render(load);
     const double opened = ms_since(start);
+    if (std::getenv("LEAKS_BENCH_SPLIT"))
+      std::fprintf(stderr, "  open: look-up answered %.1f, drawn %.1f ms\n", answered, opened);
     const double painted = paint_ms(p.host.scroll());
     open_ms = i == 0 ? opened : std::min(open_ms, opened);
     first_paint_ms = i == 0 ? painted : std::min(first_paint_ms, painted);

@@ -168,6 +168,7 @@ void FocusPage::resume_analysis() { paused_ = false; }
 
 void FocusPage::on_loaded(FocusPageLoad load) {
   ++loads_applied_;
+  checkpoints_.clear();
   if (load.state == "incomplete") {
     _render_incomplete(load.nodes_status, load.hand_count);
     return;
@@ -394,12 +395,19 @@ void FocusPage::_grid(const coaching::Leak& leak) {
 }
 
 std::vector<database::StoredEvent> FocusPage::_checkpoints(const std::string& key) {
-  std::lock_guard lock(database::query_lock());
-  const std::optional<database::StoredTrack> track = database::track_row(db_.conn, hero_, key);
-  if (!track) return {};
+  // A card opened again shows the same checks until the next load.
+  if (const auto known = checkpoints_.find(key); known != checkpoints_.end()) return known->second;
   std::vector<database::StoredEvent> out;
-  for (database::StoredEvent& event : database::events_for(db_.conn, hero_, key))
-    if (event.kind == "checkpoint" && event.cycle == track->cycle) out.push_back(std::move(event));
+  {
+    std::lock_guard lock(database::query_lock());
+    const std::optional<database::StoredTrack> track = database::track_row(db_.conn, hero_, key);
+    if (track) {
+      for (database::StoredEvent& event : database::events_for(db_.conn, hero_, key))
+        if (event.kind == "checkpoint" && event.cycle == track->cycle)
+          out.push_back(std::move(event));
+    }
+  }
+  checkpoints_.emplace(key, out);
   return out;
 }
 

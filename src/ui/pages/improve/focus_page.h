@@ -153,7 +153,7 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
   // Loads and publication.
   /// The debounce timer fired: hands the held target to the flight.
   void _compute_now();
-  /// The checkpoint events of the track's current cycle, oldest first.
+  /// The checkpoint events of the track's current cycle, oldest first, as of the last load.
   std::vector<database::StoredEvent> _checkpoints(const std::string& key);
   void _on_failed(const QString& message);
   void _on_engine_failed(const QString& message);
@@ -214,6 +214,8 @@ class FocusPage : public QWidget, public kit::AsyncRunner {
   std::map<std::string, std::optional<database::PracticeSummary>> practice_;
   std::optional<database::TrainingRecordMap> records_;
   std::set<std::string> expanded_;
+  /// Track key -> its current cycle's checkpoint events, read once per load.
+  std::map<std::string, std::vector<database::StoredEvent>> checkpoints_;
   bool show_everything_ = false;
   std::optional<QString> notice_;
   bool preparing_ = false;

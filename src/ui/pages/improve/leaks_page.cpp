@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <mutex>
 
 #include "config/logging.h"
@@ -15,6 +16,7 @@
 #include "database/poker_database.h"
 #include "database/query_lock.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/motion_switch.h"
 #include "ui/kit/pill_tabs.h"
 #include "ui/kit/theme.h"
 #include "ui/pages/improve/leaks_pieces.h"
@@ -151,6 +153,8 @@ void LeaksPage::_rerender() {
   clear(layout_);
   explain_panels_.clear();
   content_ = nullptr;
+  stack_ = nullptr;
+  views_.clear();
   matchup_section_ = nullptr;
   matchup_cards_.clear();
   const LeaksPageArgs& args = *leaks_page_args_;
@@ -175,20 +179,77 @@ void LeaksPage::_rerender() {
   layout_->addWidget(row);
   layout_->addStretch(1);
   content_ = content;
+  stack_ = stack;
+  views_[leaks_view_] = content;
 
-  if (leaks_animate_) {
-    kit::fade_in(content, 200);
-    for (QLabel* label : content->findChildren<QLabel*>()) {
-      if (label->property("countup").toBool()) kit::count_up(label);
-    }
-    for (QProgressBar* bar : content->findChildren<QProgressBar*>()) kit::grow_bar(bar);
-  }
+  if (leaks_animate_) _animate_entry(content);
   leaks_animate_ = false;
   leaks_prev_view_.reset();
 }
 
+void LeaksPage::_switch_view() {
+  ++renders_;
+  stack_->set_top(new kit::PillTabs(LEAKS_VIEWS(), leaks_view_,
+                                    leaks_prev_view_.value_or(QString()), LEAKS_TAB_HEIGHT,
+                                    [this](const QString& view) { on_leaks_view_changed(view); }));
+  QWidget*& content = views_[leaks_view_];
+  // Made in the container, so that it never moves into it (a move polishes all of it again).
+  if (content == nullptr) content = build_view(*leaks_page_args_, stack_);
+  stack_->set_bottom(content);
+  // The new view's height reaches every layout up to the page's host now, as a drawing's fresh
+  // row does, not one event-loop turn per level.
+  for (QWidget* level = stack_; level != nullptr && level != parentWidget();
+       level = level->parentWidget()) {
+    level->updateGeometry();
+  }
+  content_ = content;
+  if (leaks_animate_) _animate_entry(content);
+  leaks_animate_ = false;
+  leaks_prev_view_.reset();
+}
+
+void LeaksPage::_animate_entry(QWidget* content) {
+  if (!kit::motion_enabled()) return;  // every view shows its end state already
+  kit::fade_in(content, 200);
+  // A view shown again may still be counting from its last showing: each number starts again
+  // from its final text, kept at its first count.
+  // The final value is read from the widget at its first count and put back before each later
+  // one.
+  const auto from_final = [](QObject* target, const char* name, const QVariant& now,
+                             const std::function<void(const QVariant&)>& put_back) {
+    const QVariant kept = target->property(name);
+    if (!kept.isValid()) {
+      target->setProperty(name, now);
+      return;
+    }
+    for (QVariantAnimation* running :
+         target->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
+      running->stop();
+    }
+    put_back(kept);
+  };
+  for (QLabel* label : content->findChildren<QLabel*>()) {
+    if (!label->property("countup").toBool()) continue;
+    from_final(label, "countup_text", label->text(),
+               [label](const QVariant& text) { label->setText(text.toString()); });
+    kit::count_up(label);
+  }
+  for (QProgressBar* bar : content->findChildren<QProgressBar*>()) {
+    from_final(bar, "grow_value", bar->value(),
+               [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    kit::grow_bar(bar);
+  }
+}
+
 void LeaksPage::_rerender_engine_views() {
-  if (leaks_page_args_ && leaks_view_ == OPPORTUNITIES) _rerender();
+  if (!leaks_page_args_) return;
+  if (leaks_view_ == OPPORTUNITIES) {
+    _rerender();
+  } else if (const auto built = views_.find(OPPORTUNITIES); built != views_.end()) {
+    // Built again when it is next shown.
+    built->second->deleteLater();
+    views_.erase(built);
+  }
 }
 
 void LeaksPage::on_leaks_view_changed(const QString& view) {
@@ -196,11 +257,16 @@ void LeaksPage::on_leaks_view_changed(const QString& view) {
   leaks_prev_view_ = leaks_view_;
   leaks_animate_ = true;
   leaks_view_ = view;
-  if (leaks_page_args_) _rerender();
+  if (!leaks_page_args_) return;
+  if (stack_ != nullptr) {
+    _switch_view();
+  } else {
+    _rerender();
+  }
 }
 
-QFrame* LeaksPage::_empty_leaks_card(const QString& message, bool action_needed) {
-  auto* card = new QFrame;
+QFrame* LeaksPage::_empty_leaks_card(const QString& message, bool action_needed, QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(16, 32, 16, 16);

@@ -198,6 +198,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
  private:
   void _rerender();
   void _rerender_engine_views();
+  /// Shows the current view under new pills in the drawn container, built only the first time
+  /// since the drawing.
+  void _switch_view();
+  /// The entry animations of `content`, each label and bar counting from its final value.
+  void _animate_entry(QWidget* content);
   void _on_engine_cache(long long serial, const std::string& signature, EngineLookUp answer);
   void _start_filtered_engine(const EngineToken& token, std::shared_ptr<kit::StopFlag> stop,
                               kit::AnalysisFlight<EngineToken>::Finish finish);
@@ -213,7 +218,8 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   // Pieces the views share.
   /// A card ("card", 32 px top margin for the pills) holding one wrapped label: ORANGE when
   /// `action_needed`, dim otherwise.
-  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false);
+  static QFrame* _empty_leaks_card(const QString& message, bool action_needed = false,
+                                   QWidget* parent = nullptr);
   /// A wrapped 12 px ORANGE label.
   static QLabel* _rebuild_hint(const QString& message);
   /// Caps the widget's width and centres it in a row of its own.
@@ -226,7 +232,7 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   bool is_tournament() const;
 
   // The views' content.
-  /// The current view's content; the matchup view is made in `parent`, the others alone.
+  /// The current view's content, made in `parent`.
   QWidget* build_view(const LeaksPageArgs& args, QWidget* parent);
   QWidget* _build_matchup_section(
       const std::vector<coaching::matchup_leak_finder::MatchupLeakEntry>& matchup_leaks,
@@ -238,9 +244,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
                                    QWidget* parent = nullptr);
   /// Draws the matchup card again in its place, when the matchup view shows.
   void _redraw_matchup_card(int index);
-  QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks);
-  QFrame* build_your_leaks(const LeaksPageArgs& args);
-  QFrame* build_gto_view(const LeaksPageArgs& args);
+  // Each view's card is made in `parent`, as the matchup view's cards are.
+  QFrame* _build_cross_leaks_card(const std::vector<coaching::leak_finder::LeakEntry>& cross_leaks,
+                                  QWidget* parent);
+  QFrame* build_your_leaks(const LeaksPageArgs& args, QWidget* parent);
+  QFrame* build_gto_view(const LeaksPageArgs& args, QWidget* parent);
 
   database::PokerDatabase* db_;
   std::string hero_;
@@ -267,7 +275,11 @@ class LeaksPage : public QWidget, public kit::AsyncRunner {
   std::map<int, QFrame*> explain_panels_;
   std::optional<int> explain_opening_;
   QWidget* content_ = nullptr;
-  // The matchup view's section and its leak cards while it shows; null and empty otherwise.
+  // The views built since the last drawing, by name, in the container under the pills: a
+  // switch back to one shows it again. Null and empty while the no-match line shows.
+  class OverlapContainer* stack_ = nullptr;
+  std::map<QString, QWidget*> views_;
+  // The matchup view's section and its leak cards while it is built; null and empty otherwise.
   QWidget* matchup_section_ = nullptr;
   std::vector<QFrame*> matchup_cards_;
   int renders_ = 0;

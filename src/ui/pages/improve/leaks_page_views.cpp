@@ -332,19 +332,19 @@ bool in_category(const std::string& stat_id, const QString& category) {
 QWidget* LeaksPage::build_view(const LeaksPageArgs& args, QWidget* parent) {
   const QString& view = leaks_view_;
   if (view == QStringLiteral("Leaks by Matchup")) {
-    if (args.matchup_leaks.empty()) return _empty_leaks_card(NO_MATCHUP_LEAK);
+    if (args.matchup_leaks.empty()) return _empty_leaks_card(NO_MATCHUP_LEAK, false, parent);
     return _build_matchup_section(args.matchup_leaks, args.hand_count, parent);
   }
-  if (view == QStringLiteral("Leaks vs GTO")) return build_gto_view(args);
+  if (view == QStringLiteral("Leaks vs GTO")) return build_gto_view(args, parent);
   if (view == QStringLiteral("Leaks by Position")) {
-    if (args.cross_leaks.empty()) return _empty_leaks_card(NO_CROSS_LEAK);
-    return _build_cross_leaks_card(args.cross_leaks);
+    if (args.cross_leaks.empty()) return _empty_leaks_card(NO_CROSS_LEAK, false, parent);
+    return _build_cross_leaks_card(args.cross_leaks, parent);
   }
-  if (view == QStringLiteral("Your Leaks")) return build_your_leaks(args);
+  if (view == QStringLiteral("Your Leaks")) return build_your_leaks(args, parent);
   return build_opportunities_card(
       engine_result_, [this](const coaching::Leak& leak) { on_opportunity_study(leak); },
       [this](const coaching::Leak& leak) { on_opportunity_view(leak); }, engine_status_,
-      engine_message_);
+      engine_message_, parent);
 }
 
 // ---- Leaks by Matchup ---------------------------------------------------------------------
@@ -490,7 +490,7 @@ void LeaksPage::on_matchup_info_toggled(int index) {
 
 void LeaksPage::_redraw_matchup_card(int index) {
   // Only the toggled card changes: the rest of the view stays as it is drawn.
-  if (!leaks_page_args_ || content_ == nullptr || content_ != matchup_section_ || index < 0 ||
+  if (!leaks_page_args_ || matchup_section_ == nullptr || index < 0 ||
       static_cast<size_t>(index) >= matchup_cards_.size() ||
       static_cast<size_t>(index) >= leaks_page_args_->matchup_leaks.size()) {
     return;
@@ -518,8 +518,9 @@ void LeaksPage::on_matchup_leak_clicked(const MatchupLeakEntry& leak) {
 
 // ---- Leaks by Position ----------------------------------------------------------------------
 
-QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_leaks) {
-  auto* card = new QFrame;
+QFrame* LeaksPage::_build_cross_leaks_card(const std::vector<LeakEntry>& cross_leaks,
+                                           QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(12, 28, 12, 12);
@@ -617,7 +618,7 @@ void LeaksPage::on_cross_leak_clicked(const LeakEntry& leak) {
 
 // ---- Your Leaks -----------------------------------------------------------------------------
 
-QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args) {
+QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args, QWidget* parent) {
   std::vector<SimpleLeakRow> rows;
   for (const coaching::LeakNote& note :
        coaching::generate_hero_leaks(args.values, args.opp_counts)) {
@@ -628,7 +629,7 @@ QFrame* LeaksPage::build_your_leaks(const LeaksPageArgs& args) {
     rows.push_back(std::move(row));
   }
   return build_simple_leaks_card(
-      QStringLiteral("YOUR LEAKS  \u00b7  click one to see example hands"), rows);
+      QStringLiteral("YOUR LEAKS  \u00b7  click one to see example hands"), rows, parent);
 }
 
 void LeaksPage::on_leak_clicked(const std::string& leak_id, const std::string& title) {
@@ -642,10 +643,10 @@ void LeaksPage::on_leak_clicked(const std::string& leak_id, const std::string& t
 
 // ---- Leaks vs GTO ---------------------------------------------------------------------------
 
-QFrame* LeaksPage::build_gto_view(const LeaksPageArgs& args) {
+QFrame* LeaksPage::build_gto_view(const LeaksPageArgs& args, QWidget* parent) {
   if (args.gto_leaks.empty()) {
-    if (args.gto_ungraded > 0) return _empty_leaks_card(GTO_UNGRADED, true);
-    return _empty_leaks_card(GTO_NONE);
+    if (args.gto_ungraded > 0) return _empty_leaks_card(GTO_UNGRADED, true, parent);
+    return _empty_leaks_card(GTO_NONE, false, parent);
   }
   // Each grid button keeps the rows of this drawing: a refresh empties the page's until the next
   // load is drawn, and the rows on screen are still this load's.
@@ -666,7 +667,7 @@ QFrame* LeaksPage::build_gto_view(const LeaksPageArgs& args) {
     rows.push_back(std::move(row));
   }
   QFrame* card = build_simple_leaks_card(
-      QStringLiteral("LEAKS VS GTO  \u00b7  click one to see example hands"), rows);
+      QStringLiteral("LEAKS VS GTO  \u00b7  click one to see example hands"), rows, parent);
   if (args.gto_ungraded > 0) {
     static_cast<QVBoxLayout*>(card->layout())->insertWidget(1, _rebuild_hint(GTO_PARTLY_GRADED));
   }

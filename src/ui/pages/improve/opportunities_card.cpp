@@ -190,8 +190,8 @@ QString trend_color(const std::string& trend) {
 
 QFrame* build_opportunities_card(const std::optional<coaching::EngineResult>& result,
                                  FindingAction on_study, FindingAction on_view,
-                                 const QString& status, const QString& message) {
-  auto* card = new QFrame;
+                                 const QString& status, const QString& message, QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(12, 44, 12, 12);

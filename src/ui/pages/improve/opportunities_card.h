@@ -27,12 +27,12 @@ QString trend_color(const std::string& trend);
 /// Called with one finding of the result.
 using FindingAction = std::function<void(const core::coaching::Leak& leak)>;
 
-/// The card (named "card"; 44 px top margin for the view pills). With a message, or without a
-/// result, only the header and the message ("Analysing your decisions..." when empty) show; a
-/// status shows above the list and leaves it in place.
+/// The card (named "card"; 44 px top margin for the view pills), made in `parent`. With a message,
+/// or without a result, only the header and the message ("Analysing your decisions..." when
+/// empty) show; a status shows above the list and leaves it in place.
 QFrame* build_opportunities_card(const std::optional<core::coaching::EngineResult>& result,
                                  FindingAction on_study, FindingAction on_view,
                                  const QString& status = QString(),
-                                 const QString& message = QString());
+                                 const QString& message = QString(), QWidget* parent = nullptr);
 
 }  // namespace quillrake::ui::improve

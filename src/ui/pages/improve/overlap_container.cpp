@@ -17,10 +17,31 @@ OverlapContainer::OverlapContainer(QWidget* top, int overlap, QWidget* parent)
 }
 
 void OverlapContainer::set_bottom(QWidget* bottom) {
+  if (bottom_ != nullptr && bottom_ != bottom) bottom_->hide();
   bottom_ = bottom;
   if (bottom_->parentWidget() != this) bottom_->setParent(this);
-  show_with_container(bottom_);
+  adopt(bottom_);
+}
+
+void OverlapContainer::set_top(QWidget* top) {
+  if (top == top_) return;
+  top_->hide();
+  top_->deleteLater();
+  top_ = top;
+  top_->setParent(this);
+  adopt(top_);
+}
+
+void OverlapContainer::adopt(QWidget* child) {
+  if (isVisible()) {
+    // Placed before it shows, so that it is laid out once, at its width.
+    place();
+    child->show();
+  } else {
+    show_with_container(child);
+  }
   top_->raise();
+  updateGeometry();
 }
 
 void OverlapContainer::show_with_container(QWidget* child) {

@@ -17,8 +17,12 @@ class OverlapContainer : public QWidget {
   /// it again).
   OverlapContainer(QWidget* top, int overlap, QWidget* parent = nullptr);
 
-  /// Takes `bottom` (made here or elsewhere) below `top`; once only.
+  /// Shows `bottom` (made here or elsewhere) below `top`. One shown before stays a hidden child:
+  /// switching back to it shows it again without building or moving it.
   void set_bottom(QWidget* bottom);
+  /// Puts `top` in the place of the current one, which goes at the next turn of the event loop
+  /// (the click that led here may come from it).
+  void set_top(QWidget* top);
 
   QWidget* top() const { return top_; }
   QWidget* bottom() const { return bottom_; }
@@ -37,6 +41,8 @@ class OverlapContainer : public QWidget {
 
  private:
   void place();
+  /// Shows a child just set as top or bottom, placed, with top above.
+  void adopt(QWidget* child);
   static void show_with_container(QWidget* child);
 
   QWidget* top_;

@@ -16,9 +16,9 @@ QString severity_edge(const QString& icon) {
   return note_color(core::coaching::severity_color(icon.toStdString()));
 }
 
-QFrame* build_simple_leaks_card(const QString& header_text,
-                                const std::vector<SimpleLeakRow>& rows) {
-  auto* card = new QFrame;
+QFrame* build_simple_leaks_card(const QString& header_text, const std::vector<SimpleLeakRow>& rows,
+                                QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(12, 44, 12, 12);

@@ -38,8 +38,9 @@ struct SimpleLeakRow {
 /// else BORDER.
 QString severity_edge(const QString& icon);
 
-/// The card (named "card"; 44 px top margin for the view pills): `header_text` in 11 px dim, then
-/// one row per entry of `rows`, in order.
-QFrame* build_simple_leaks_card(const QString& header_text, const std::vector<SimpleLeakRow>& rows);
+/// The card (named "card"; 44 px top margin for the view pills), made in `parent`: `header_text`
+/// in 11 px dim, then one row per entry of `rows`, in order.
+QFrame* build_simple_leaks_card(const QString& header_text, const std::vector<SimpleLeakRow>& rows,
+                                QWidget* parent = nullptr);
 
 }  // namespace quillrake::ui::improve

@@ -140,6 +140,53 @@ QString column_texts(const FocusPage& page) {
   return out.join(QLatin1Char('\n'));
 }
 
+// A card shows the checkpoints of its track's current cycle as of the last load: opening it
+// again reads nothing new, and the next load reads them again.
+TEST_F(FocusLayout, ACardsChecksAreThoseOfTheLastLoad) {
+  const coaching::Leak leak = fold_leak();
+  const std::string key = key_of(leak);
+  const auto add_check = [&](long long cycle, long long n) {
+    std::lock_guard lock(database::query_lock());
+    db_->conn.execute(
+        "INSERT INTO leak_events (key, cycle, kind, verdict, k, n, rate, hero) VALUES (?, ?, "
+        "'checkpoint', 'better', 10, ?, 25.0, ?)",
+        key, cycle, n, HERO);
+    db_->conn.commit();
+  };
+  {
+    std::lock_guard lock(database::query_lock());
+    db_->conn.execute(
+        "INSERT INTO leak_tracks (key, hero, status, cycle) VALUES (?, ?, 'working', 2)", key,
+        HERO);
+    db_->conn.commit();
+  }
+  add_check(1, 30);  // an earlier cycle's
+  add_check(2, 40);
+  FocusModel model;
+  model.active.push_back(row(leak, "working"));
+  FocusPage& page = make_page();
+  page.on_loaded(ready(model, {leak}));
+  ASSERT_TRUE(click_link(&page, QStringLiteral("1 · ")));
+  const auto checks = [&] {
+    const QString all = texts(&page);
+    const qsizetype at = all.indexOf(QStringLiteral("Checks so far: "));
+    return at < 0 ? QString() : all.mid(at).section(QLatin1Char('\n'), 0, 0);
+  };
+  ASSERT_TRUE(checks().contains(QStringLiteral("after 40")));
+  EXPECT_FALSE(checks().contains(QStringLiteral("after 30")));
+
+  add_check(2, 80);
+  card_kit::LeakCard* card = page.findChild<card_kit::LeakCard*>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(click_link(card, QString()));  // shut
+  ASSERT_TRUE(click_link(&page, QStringLiteral("1 · ")));
+  EXPECT_FALSE(checks().contains(QStringLiteral("after 80")));
+
+  page.on_loaded(ready(model, {leak}));  // still open: drawn from the new load's checks
+  EXPECT_TRUE(checks().contains(QStringLiteral("after 40")));
+  EXPECT_TRUE(checks().contains(QStringLiteral("after 80")));
+}
+
 TEST_F(FocusLayout, OpeningOrShuttingACardRedrawsItAloneAsAWholeDrawingWould) {
   FocusModel model;
   model.active.push_back(row(fold_leak(), "working"));

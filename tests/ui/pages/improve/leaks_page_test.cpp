@@ -7,13 +7,16 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -710,6 +713,104 @@ LeaksPageArgs three_matchups() {
   args.matchup_leaks = {matchup("BB", 55.0, 50.0, 0.8, -5.0, 15.0), matchup("SB", 70.0, 50.0, 0.4),
                         matchup("CO", 60.0, 50.0, 0.2, -4.9, 10.0)};
   return args;
+}
+
+// The page as it shows in its scroll page, once every layout has settled.
+QImage shown(test::LeaksHost& host) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return host.scroll()->grab().toImage();
+}
+
+TEST_F(LeaksViewTest, ASwitchBackShowsTheBuiltViewAndTheNextDrawingBuildsItAgain) {
+  render(three_matchups());
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  const QPointer<QWidget> matchup = page()->content();
+  ASSERT_NE(matchup, nullptr);
+  const int drawn = page()->render_count();
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  EXPECT_TRUE(matchup->isHidden());
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  EXPECT_EQ(page()->content(), matchup.data());
+  EXPECT_FALSE(matchup->isHidden());
+  EXPECT_EQ(page()->render_count(), drawn + 2);
+  // Only the shown view takes room under the pills.
+  auto* stack = qobject_cast<OverlapContainer*>(matchup->parentWidget());
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->bottom(), matchup.data());
+
+  render(three_matchups());  // a refresh's drawing
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(matchup.isNull());
+  EXPECT_TRUE(has_text(page()->content(), QStringLiteral("Priced in bb/100")));
+}
+
+TEST_F(LeaksViewTest, AViewShownAgainLooksAsAFreshDrawingOfIt) {
+  host_->scroll()->resize(1000, 800);
+  host_->scroll()->show();
+  const LeaksPageArgs args = three_matchups();
+  render(args);
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page()->on_matchup_info_toggled(1);
+  (void)shown(*host_);
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Position"));
+  (void)shown(*host_);
+  // An explain panel shut while its view is hidden redraws its card there.
+  page()->on_matchup_info_toggled(1);
+  page()->on_matchup_info_toggled(2);
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  const QImage again = shown(*host_);
+  EXPECT_EQ(page()->matchup_expanded(), std::set<int>{2});
+  render(args);  // the same view and panels, every widget new
+  const QImage fresh = shown(*host_);
+  ASSERT_EQ(again.size(), fresh.size());
+  EXPECT_TRUE(again == fresh);
+  EXPECT_GT(host_->scroll()->widget()->height(), 800);  // the view, taller than the window
+}
+
+TEST_F(LeaksViewTest, AnEngineResultDrawsTheOpportunitiesViewAgainWhenItNextShows) {
+  render(three_matchups());
+  const QPointer<QWidget> opportunities = page()->content();
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  page()->refresh_engine();  // the look-up answers with a note while another view shows
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page()->has_running_workers(); }, 30000));
+  ASSERT_FALSE(page()->engine_message().isEmpty());
+  page()->on_leaks_view_changed(QStringLiteral("Biggest Opportunities"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(opportunities.isNull());
+  ASSERT_NE(page()->content(), nullptr);
+  EXPECT_TRUE(has_text(page()->content(), page()->engine_message()));
+}
+
+TEST_F(LeaksViewTest, NumbersOfAViewShownAgainMidCountEndOnTheirOwnText) {
+  const LeaksPageArgs args = three_matchups();
+  render(args);
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));
+  const auto counted = [&] {
+    QStringList texts;
+    for (QLabel* label : page()->content()->findChildren<QLabel*>())
+      if (label->property("countup").toBool()) texts << label->text();
+    return texts;
+  };
+  const QStringList expected = counted();
+  ASSERT_FALSE(expected.isEmpty());
+
+  kit::detail::set_motion_enabled(true);
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));  // counting from 0
+  EXPECT_NE(counted(), expected);
+  page()->on_leaks_view_changed(QStringLiteral("Your Leaks"));
+  page()->on_leaks_view_changed(QStringLiteral("Leaks by Matchup"));  // again, mid-count
+  int running = 0;
+  for (QVariantAnimation* animation : page()->content()->findChildren<QVariantAnimation*>()) {
+    if (animation->state() != QAbstractAnimation::Running) continue;
+    ++running;
+    animation->setCurrentTime(animation->totalDuration());
+  }
+  EXPECT_GT(running, 0);
+  EXPECT_EQ(counted(), expected);
+  kit::detail::set_motion_enabled(false);
 }
 
 TEST_F(LeaksViewTest, ExplainPanelsStayOpenUntilRefreshAndCaveatFollowsTheWorseBranch) {

@@ -1,11 +1,13 @@
 #include "ui/pages/improve/card_kit/css_text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/rounding.h"
 #include "ui/kit/guarded.h"
@@ -19,6 +21,69 @@ namespace {
 // laying the text out: joined runs may kern a little closer or wider than each measured alone.
 constexpr double FIT_SLACK = 1.0;
 
+// What a font is measured and drawn by: its description, fallback families and hinting.
+QString font_key(const QFont& font) {
+  QString key = font.key();
+  key += QChar(0x1f);
+  key += font.families().join(QChar(0x1e));
+  key += QChar(0x1f);
+  key += QChar(u'0' + static_cast<int>(font.hintingPreference()));
+  return key;
+}
+
+// Pages build new widgets for new text, and a page drawn again asks the same texts in the same
+// fonts: each answer is kept (the widths asked of a run, a pill, a button), up to a bound.
+class AdvanceCache {
+ public:
+  double get(const QFont& font, const QString& s) {
+    QString key = font_key(font);
+    key += QChar(0x1f);
+    key += s;
+    {
+      const std::lock_guard hold(mutex_);
+      if (auto it = widths_.constFind(key); it != widths_.constEnd()) return *it;
+    }
+    const double width = QFontMetricsF(supersampled(font)).horizontalAdvance(s) / S;
+    const std::lock_guard hold(mutex_);
+    if (static_cast<size_t>(widths_.size()) >= KEPT) widths_.clear();
+    widths_.insert(key, width);
+    return width;
+  }
+
+ private:
+  static constexpr size_t KEPT = 4096;
+  std::mutex mutex_;
+  QHash<QString, double> widths_;
+};
+
+AdvanceCache& advances() {
+  static AdvanceCache cache;
+  return cache;
+}
+
+// The laid-out texts of the widths asked last, shared by every CssText of the same runs; only
+// the UI thread lays text out.
+class LayoutCache {
+ public:
+  std::shared_ptr<const QTextLayout> find(const QString& key) const {
+    const auto it = layouts_.constFind(key);
+    return it == layouts_.constEnd() ? nullptr : *it;
+  }
+  void keep(const QString& key, std::shared_ptr<const QTextLayout> layout) {
+    if (static_cast<size_t>(layouts_.size()) >= KEPT) layouts_.clear();
+    layouts_.insert(key, std::move(layout));
+  }
+
+ private:
+  static constexpr size_t KEPT = 256;
+  QHash<QString, std::shared_ptr<const QTextLayout>> layouts_;
+};
+
+LayoutCache& layouts() {
+  static LayoutCache cache;
+  return cache;
+}
+
 }  // namespace
 
 QFont supersampled(const QFont& font) {
@@ -30,9 +95,7 @@ QFont supersampled(const QFont& font) {
   return big;
 }
 
-double advance(const QFont& font, const QString& s) {
-  return QFontMetricsF(supersampled(font)).horizontalAdvance(s) / S;
-}
+double advance(const QFont& font, const QString& s) { return advances().get(font, s); }
 
 std::pair<int, int> ascent_descent(const QFont& font) {
   const QFontMetricsF metrics(supersampled(font));
@@ -96,6 +159,25 @@ QString CssText::text() const {
 
 const QTextLayout& CssText::layout_for(int w) const {
   if (cached_ && cached_width_ == w) return *cached_;
+  if (layout_key_.isEmpty()) {
+    for (const Run& run : runs_) {
+      layout_key_ += run.text;
+      layout_key_ += QChar(0x1d);
+      layout_key_ += font_key(run.font);
+      layout_key_ += QChar(0x1d);
+      layout_key_ += run.color;
+      layout_key_ += QChar(0x1c);
+    }
+    layout_key_ += QString::fromLatin1(QByteArray::number(line_height_, 'g', 17));
+    layout_key_ += nowrap_ ? u'n' : u'w';
+    layout_key_ += QChar(0x1c);
+  }
+  const QString key = layout_key_ + QString::fromLatin1(QByteArray::number(w));
+  if (std::shared_ptr<const QTextLayout> known = layouts().find(key)) {
+    cached_ = std::move(known);
+    cached_width_ = w;
+    return *cached_;
+  }
   const QFont base_font = runs_.empty() ? sans(13) : runs_.front().font;
   auto layout = std::make_unique<QTextLayout>(text(), supersampled(base_font));
   QList<QTextLayout::FormatRange> ranges;
@@ -130,6 +212,7 @@ const QTextLayout& CssText::layout_for(int w) const {
   layout->endLayout();
   cached_ = std::move(layout);
   cached_width_ = w;
+  layouts().keep(key, cached_);
   return *cached_;
 }
 

@@ -96,9 +96,11 @@ class CssText : public QWidget {
   bool has_break_ = false;  // a run holds a line or paragraph break
   // Each layout pass asks the heights of a few widths, over and over, and a new layout shapes
   // the whole text again: the line counts of the widths asked last are kept beside the layout
-  // of one width.
+  // of one width, and layouts are shared with every other text of the same runs (a card drawn
+  // again is a new widget with the same texts).
   mutable int cached_width_ = -1;
-  mutable std::unique_ptr<QTextLayout> cached_;
+  mutable std::shared_ptr<const QTextLayout> cached_;
+  mutable QString layout_key_;  // what the layout depends on but the width
   mutable std::vector<std::pair<int, int>> line_counts_;  // (width, lines), newest last
   mutable std::optional<double> natural_width_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -104,7 +105,7 @@ TEST_P(CssTextLineCounts, KeptCountsMatchALayoutAtEveryWidth) {
   int most = 0;
   for (const int w : widths) {
     const int kept = t.line_count(w);
-    // baselines() lays the text out at `w` every time.
+    // baselines() reads a whole layout at `w`.
     ASSERT_EQ(kept, static_cast<int>(t.baselines(w).size())) << "width " << w;
     EXPECT_EQ(t.heightForWidth(w), static_cast<int>(std::ceil(std::max(1, kept) * 21.87)));
     most = std::max(most, kept);
@@ -145,6 +146,46 @@ int lowest_ink(const QImage& image, int x0, int x1) {
     }
   }
   return -1;
+}
+
+// Texts share their layouts and measures with every other text of the same runs; a text that
+// differs in any run's font or colour must get its own.
+TEST_F(CssTextTest, ATextDrawsItsOwnRunsWhateverItsTwinsDrew) {
+  const QString words = QStringLiteral("Folding too often against a small river bet");
+  const auto drawn = [](const CssText& t) {
+    QImage image(320, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    t.draw_at(p, 0.0, 0.0, 320);
+    return image;
+  };
+  CssText red({card_kit::Run{words, sans(13), "#ff0000", {}}}, 21.87);
+  CssText blue({card_kit::Run{words, sans(13), "#0000ff", {}}}, 21.87);
+  CssText big({card_kit::Run{words, sans(17, 600), "#ff0000", {}}}, 21.87);
+  CssText twin({card_kit::Run{words, sans(13), "#ff0000", {}}}, 21.87);
+  const QImage red_image = drawn(red);
+  const QImage blue_image = drawn(blue);
+  EXPECT_TRUE(drawn(twin) == red_image);
+  const auto inked = [](const QImage& image, bool want_red) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.alpha() > 200 && (want_red ? c.red() > 200 : c.blue() > 200)) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(inked(red_image, true));
+  EXPECT_TRUE(inked(blue_image, false));
+  EXPECT_FALSE(inked(blue_image, true));
+  // The larger font wraps where the smaller fits, and is measured in its own font.
+  EXPECT_EQ(red.line_count(320), 1);
+  EXPECT_EQ(big.line_count(320), 2);
+  EXPECT_EQ(big.line_count(320), static_cast<int>(big.baselines(320).size()));
+  for (const QFont& font : {sans(13), sans(17, 600), mono(11, 500, 0.08), mono(11, 500)}) {
+    const double measured = QFontMetricsF(supersampled(font)).horizontalAdvance(words) / S;
+    EXPECT_DOUBLE_EQ(advance(font, words), measured);
+    EXPECT_DOUBLE_EQ(advance(font, words), measured);  // the kept answer
+  }
 }
 
 TEST_F(CssTextTest, SmallerRunSitsOnTheBaseRunsBaseline) {

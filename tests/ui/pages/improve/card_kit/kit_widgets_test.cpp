@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
+#include <ostream>
 
 #include "card_kit_fixture.h"
 #include "ui/kit/theme.h"
@@ -45,6 +47,54 @@ TEST_F(KitWidgets, CardDrawsItsFrameAndFillOnly) {
   EXPECT_TRUE(near(image.pixelColor(100, 0), QColor(LINE)));
   EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // outside the rounded corner
 }
+
+// The frame painted in pieces must be the antialiased rounded rectangle pixel for pixel, at any
+// size, radius and whole-pixel offset, over any background.
+struct FrameCase {
+  int w;
+  int h;
+  double radius;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.w << "x" << c.h << " r" << c.radius; }
+
+class FrameShape : public CardKitTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameShape, PaintsWhatTheRoundedRectanglePaints) {
+  const FrameCase c = GetParam();
+  const QColor line{QLatin1String(LINE)};
+  const QColor fill{QLatin1String(PANEL)};
+  for (const QColor& background :
+       {QColor(Qt::transparent), QColor(QLatin1String(kit::BG)), QColor(200, 30, 90, 128)}) {
+    for (const int offset : {0, 3}) {
+      QImage expected(c.w + 6, c.h + 6, QImage::Format_ARGB32_Premultiplied);
+      expected.fill(background);
+      QImage actual = expected;
+      {
+        QPainter p(&expected);
+        p.translate(offset, offset);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(line, 1.0));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 0.5, c.w - 1.0, c.h - 1.0), c.radius, c.radius);
+      }
+      {
+        QPainter p(&actual);
+        p.translate(offset, offset);
+        paint_frame(p, c.w, c.h, c.radius, line, fill);
+      }
+      EXPECT_TRUE(actual == expected)
+          << "background " << background.name(QColor::HexArgb).toStdString() << ", offset "
+          << offset;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameShape,
+                         ::testing::Values(FrameCase{726, 1501, 8.0}, FrameCase{692, 97, 8.0},
+                                           FrameCase{40, 21, 8.0}, FrameCase{19, 19, 8.0},
+                                           FrameCase{20, 40, 8.0}, FrameCase{333, 22, 6.0},
+                                           FrameCase{120, 31, 7.5}, FrameCase{14, 14, 6.0}));
 
 TEST_F(KitWidgets, PillShowsStatusWordsOrLabelInTheStatusColour) {
   const Pill working("working");

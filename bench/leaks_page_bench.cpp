@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,6 +67,21 @@ bool spin_until(F&& done) {
   const auto start = Clock::now();
   while (!done()) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (ms_since(start) > 120000) return false;
+  }
+  return true;
+}
+
+// Sleeps until events come and handles them until `done` holds, as the window's event loop
+// does, so the UI thread does not spin beside the worker whose answer it waits for; false after
+// two minutes (a timer wakes the wait now and then to see).
+template <typename F>
+bool wait_until(F&& done) {
+  QTimer wake;
+  wake.start(100);
+  const auto start = Clock::now();
+  while (!done()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (ms_since(start) > 120000) return false;
   }
   return true;
@@ -160,7 +176,7 @@ int main(int argc, char** argv) {
       Page p(db, hero);
       p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
       p.page()->refresh_engine();
-      if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+      if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
       p.host.render(load);
     }
     return 0;
@@ -175,7 +191,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
     p.page()->refresh_engine();
-    if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+    if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
     const double answered = ms_since(start);
     p.host.render(load);
     const double opened = ms_since(start);
@@ -188,7 +204,7 @@ int main(int argc, char** argv) {
 
   Page p(db, hero);
   refresh(p, db, hero, load, all);
-  if (!spin_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+  if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
   paint_ms(p.host.scroll());
 
   if (const char* loop =

@@ -185,9 +185,10 @@ void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, 
     reads::StatValues values(stats.values.begin(), stats.values.end());
     reads::StatCounts counts(stats.opp_counts.begin(), stats.opp_counts.end());
     reads::StatValues pool(solver.pool.begin(), solver.pool.end());
-    gto_card_ = new VillainGtoCard(
-        reads::preflop_reads(solver.spots, solver.shown), reads::preflop_summary(solver.spots),
-        reads::postflop_reads(values, counts, pool), stats.hand_count, solver.tournament);
+    gto_card_ = new VillainGtoCard(reads::preflop_reads(solver.spots, solver.shown),
+                                   reads::preflop_summary(solver.spots),
+                                   reads::postflop_reads(values, counts, pool), stats.hand_count,
+                                   solver.tournament, exploits_container_);
     connect(gto_card_, &VillainGtoCard::preflop_clicked, this,
             kit::guarded([this](const PreflopRead& read) { open_preflop_hands(read); }));
     connect(gto_card_, &VillainGtoCard::grid_clicked, this,

@@ -1,7 +1,9 @@
 #include "database/villain_queries.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "core/analysis/settlement.h"
 #include "database/hand_loader.h"
 #include "database/query_conditions.h"
+#include "database/readonly_connection.h"
 
 namespace quillrake::database {
 namespace {
@@ -34,8 +37,58 @@ double per_big_blind(double amount, const std::optional<double>& big_blind) {
   return big_blind && *big_blind != 0.0 ? amount / *big_blind : 0.0;
 }
 
+// Hand id -> the hero's result against each other player of it.
+using Settlements = std::unordered_map<std::string, models::NameAmounts>;
+
+void settle_on(Connection& conn, const std::vector<std::string>& hand_ids, const std::string& hero,
+               Settlements& out) {
+  for (const auto& [hand_id, data] : load_actions_and_winnings(conn, hand_ids))
+    out.emplace(hand_id, core::analysis::settlement_for_player(data.first, data.second, hero));
+}
+
+// Each hand settled once. Reading every hand's actions and seats is most of a regular's graph,
+// so from `parallel_from` hands they are read in `parts` slices side by side, each on a
+// read-only connection of its own: only when the database is a file and `db.conn` holds no
+// transaction, so the other connections see what it sees.
+Settlements settle_hands(PokerDatabase& db, const std::string& hero,
+                         const std::vector<std::string>& hand_ids,
+                         const detail::GraphParts& split) {
+  Settlements out;
+  const std::size_t parts = std::min<std::size_t>(split.parts, hand_ids.size());
+  if (parts < 2 || hand_ids.size() < split.parallel_from || db.db_path().empty() ||
+      db.conn.in_transaction()) {
+    settle_on(db.conn, hand_ids, hero, out);
+    return out;
+  }
+  const ConnectionScope with_connection =
+      loading_connections(db.db_path(), ReadOnlyConnection::BUSY_TIMEOUT_MS);
+  std::vector<Settlements> found(parts);
+  std::vector<std::exception_ptr> errors(parts);
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          const auto first = hand_ids.begin() + static_cast<long>(hand_ids.size() * i / parts);
+          const auto last = hand_ids.begin() + static_cast<long>(hand_ids.size() * (i + 1) / parts);
+          const std::vector<std::string> slice(first, last);
+          with_connection([&](Connection& conn) { settle_on(conn, slice, hero, found[i]); });
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+  }
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  out.reserve(hand_ids.size());
+  for (Settlements& part : found) out.merge(part);
+  return out;
+}
+
 VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::string& hero,
-                                             const Conditions& where) {
+                                             const Conditions& where,
+                                             const detail::GraphParts& split) {
   std::vector<GraphRow> rows;
   std::vector<std::string> hand_ids;
   {
@@ -59,10 +112,7 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
   }
 
   // Each hand is settled once, however many rows share it.
-  std::unordered_map<std::string, models::NameAmounts> settlements;
-  for (const auto& [hand_id, data] : load_actions_and_winnings(db.conn, hand_ids))
-    settlements.emplace(hand_id,
-                        core::analysis::settlement_for_player(data.first, data.second, hero));
+  const Settlements settlements = settle_hands(db, hero, hand_ids, split);
 
   VillainGraphResult result;
   VillainGraph& g = result.graph;
@@ -108,15 +158,26 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
 
 }  // namespace
 
-VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
-                                       const Scope& scope) {
+namespace detail {
+
+VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
+                                          const Scope& scope, const GraphParts& split) {
   if (scope.who == Scope::Who::group && scope.group.empty()) return {};
   Scope cash;
   cash.who = scope.who;
   cash.player = scope.player;
   cash.group = scope.group;
   return _villain_graph_from_where(
-      db, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")));
+      db, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")), split);
+}
+
+}  // namespace detail
+
+VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
+                                       const Scope& scope) {
+  detail::GraphParts split;
+  split.parts = std::clamp(std::thread::hardware_concurrency(), 1u, detail::GraphParts::MOST);
+  return detail::villain_graph_in_parts(db, hero, scope, split);
 }
 
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,

@@ -48,20 +48,20 @@ void settle_on(Connection& conn, const std::vector<std::string>& hand_ids, const
 
 // Each hand settled once. Reading every hand's actions and seats is most of a regular's graph,
 // so from `parallel_from` hands they are read in `parts` slices side by side, each on a
-// read-only connection of its own: only when the database is a file and `db.conn` holds no
+// read-only connection of its own: only when the database is a file and `conn` holds no
 // transaction, so the other connections see what it sees.
-Settlements settle_hands(PokerDatabase& db, const std::string& hero,
+Settlements settle_hands(Connection& conn, const std::string& db_path, const std::string& hero,
                          const std::vector<std::string>& hand_ids,
                          const detail::GraphParts& split) {
   Settlements out;
   const std::size_t parts = std::min<std::size_t>(split.parts, hand_ids.size());
-  if (parts < 2 || hand_ids.size() < split.parallel_from || db.db_path().empty() ||
-      db.conn.in_transaction()) {
-    settle_on(db.conn, hand_ids, hero, out);
+  if (parts < 2 || hand_ids.size() < split.parallel_from || db_path.empty() ||
+      conn.in_transaction()) {
+    settle_on(conn, hand_ids, hero, out);
     return out;
   }
   const ConnectionScope with_connection =
-      loading_connections(db.db_path(), ReadOnlyConnection::BUSY_TIMEOUT_MS);
+      loading_connections(db_path, ReadOnlyConnection::BUSY_TIMEOUT_MS);
   std::vector<Settlements> found(parts);
   std::vector<std::exception_ptr> errors(parts);
   {
@@ -73,7 +73,7 @@ Settlements settle_hands(PokerDatabase& db, const std::string& hero,
           const auto first = hand_ids.begin() + static_cast<long>(hand_ids.size() * i / parts);
           const auto last = hand_ids.begin() + static_cast<long>(hand_ids.size() * (i + 1) / parts);
           const std::vector<std::string> slice(first, last);
-          with_connection([&](Connection& conn) { settle_on(conn, slice, hero, found[i]); });
+          with_connection([&](Connection& own) { settle_on(own, slice, hero, found[i]); });
         } catch (...) {
           errors[i] = std::current_exception();
         }
@@ -86,13 +86,13 @@ Settlements settle_hands(PokerDatabase& db, const std::string& hero,
   return out;
 }
 
-VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::string& hero,
-                                             const Conditions& where,
+VillainGraphResult _villain_graph_from_where(Connection& conn, const std::string& db_path,
+                                             const std::string& hero, const Conditions& where,
                                              const detail::GraphParts& split) {
   std::vector<GraphRow> rows;
   std::vector<std::string> hand_ids;
   {
-    Statement st = db.conn.prepare(
+    Statement st = conn.prepare(
         "SELECT s.hand_id, s.player_name, s.profit, s.reached_showdown, s.big_blind, s.ev "
         "FROM hand_player_stats s" +
         where.where() + " ORDER BY s.played_at, s.hand_id");
@@ -112,7 +112,7 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
   }
 
   // Each hand is settled once, however many rows share it.
-  const Settlements settlements = settle_hands(db, hero, hand_ids, split);
+  const Settlements settlements = settle_hands(conn, db_path, hero, hand_ids, split);
 
   VillainGraphResult result;
   VillainGraph& g = result.graph;
@@ -160,24 +160,45 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
 
 namespace detail {
 
-VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
-                                          const Scope& scope, const GraphParts& split) {
+GraphParts GraphParts::standard() {
+  GraphParts split;
+  split.parts = std::clamp(std::thread::hardware_concurrency(), 1u, MOST);
+  return split;
+}
+
+VillainGraphResult villain_graph_in_parts(Connection& conn, const std::string& db_path,
+                                          const std::string& hero, const Scope& scope,
+                                          const GraphParts& split) {
   if (scope.who == Scope::Who::group && scope.group.empty()) return {};
   Scope cash;
   cash.who = scope.who;
   cash.player = scope.player;
   cash.group = scope.group;
   return _villain_graph_from_where(
-      db, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")), split);
+      conn, db_path, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")),
+      split);
+}
+
+VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
+                                          const Scope& scope, const GraphParts& split) {
+  return villain_graph_in_parts(db.conn, database_file(db.conn), hero, scope, split);
 }
 
 }  // namespace detail
 
+std::string database_file(Connection& conn) {
+  const char* file = sqlite3_db_filename(conn.raw(), "main");
+  return file != nullptr ? std::string(file) : std::string();
+}
+
 VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
                                        const Scope& scope) {
-  detail::GraphParts split;
-  split.parts = std::clamp(std::thread::hardware_concurrency(), 1u, detail::GraphParts::MOST);
-  return detail::villain_graph_in_parts(db, hero, scope, split);
+  return detail::villain_graph_in_parts(db, hero, scope, detail::GraphParts::standard());
+}
+
+VillainGraphResult villain_graph_query(Connection& conn, const std::string& db_path,
+                                       const std::string& hero, const Scope& scope) {
+  return detail::villain_graph_in_parts(conn, db_path, hero, scope, detail::GraphParts::standard());
 }
 
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,

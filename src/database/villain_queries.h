@@ -47,6 +47,15 @@ VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& her
 /// The same for a group: `scope` is `Scope::group_of(names)`.
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
                                              const Scope& scope);
+/// The file `conn` reads; empty for a database in memory or a temporary one, which no other
+/// connection can open.
+std::string database_file(Connection& conn);
+
+/// villain_graph_query on `conn`, a connection of the caller's own to the database file
+/// `db_path` (database_file's answer), so the graph can be read beside the caller's other
+/// queries.
+VillainGraphResult villain_graph_query(Connection& conn, const std::string& db_path,
+                                       const std::string& hero, const Scope& scope);
 
 namespace detail {
 
@@ -57,12 +66,17 @@ struct GraphParts {
   static constexpr unsigned MOST = 4;
   unsigned parts = 1;
   std::size_t parallel_from = 2000;
+  /// One part per core, at most MOST.
+  static GraphParts standard();
 };
 
 /// villain_graph_query with the reads split as `split` says; the lines are the same however
 /// they are split.
 VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
                                           const Scope& scope, const GraphParts& split);
+VillainGraphResult villain_graph_in_parts(Connection& conn, const std::string& db_path,
+                                          const std::string& hero, const Scope& scope,
+                                          const GraphParts& split);
 
 }  // namespace detail
 

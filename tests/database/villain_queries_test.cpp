@@ -148,6 +148,20 @@ TEST_F(VillainGraphTest, SplitReadsGiveTheLinesOfOneConnection) {
   EXPECT_EQ(detail::villain_graph_in_parts(db_, "Hero", Scope::of("V"), split).graph.hero,
             (std::vector<double>{-6, -3, -9}));
 
+  // A database in memory (the tour's example data) has no file for other connections to open.
+  PokerDatabase memory(":memory:");
+  if (memory.conn.in_transaction()) memory.conn.commit();
+  sqlite3_backup* copy = sqlite3_backup_init(memory.conn.raw(), "main", db_.conn.raw(), "main");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(sqlite3_backup_step(copy, -1), SQLITE_DONE);
+  ASSERT_EQ(sqlite3_backup_finish(copy), SQLITE_OK);
+  EXPECT_EQ(database_file(memory.conn), "");
+  EXPECT_EQ(detail::villain_graph_in_parts(memory, "Hero", Scope::of("V"), split).graph.hero,
+            (std::vector<double>{-6, -3, -9}));
+  EXPECT_EQ(villain_graph_query(memory.conn, database_file(memory.conn), "Hero", Scope::of("V"))
+                .graph.hero,
+            (std::vector<double>{-6, -3, -9}));
+
   // f: uncommitted, the hero loses 8 and V wins them all.
   hand("f", {{"Hero", 8, 0}, {"V", 8, 16}});
   stats_row("f", "V", "2024-01-06T10:00:00", {{"profit", num(8)}, {"big_blind", num(1)}});

@@ -332,6 +332,10 @@ QWidget* VillainDetail::notes_card(const database::StatsQueryResult& stats, bool
 void VillainDetail::add_similar_players(const QString& name) {
   QFrame* card = titled_card(
       QStringLiteral("SIMILAR PLAYERS  \u00b7  overall stat profile closest to ") + name);
+  // The rows' look once on the card: a sheet on each row would be applied again as it joins.
+  card->setStyleSheet(
+      QStringLiteral("QFrame#similarRow { background: %1; border: none; border-radius: 6px; }")
+          .arg(QLatin1String(kit::BG3)));
   const auto similar =
       coaching::villain_similarity::find_similar_villains(name.toStdString(), all_rows_);
   if (similar.empty())
@@ -342,9 +346,6 @@ void VillainDetail::add_similar_players(const QString& name) {
   for (const auto& player : similar) {
     auto* row = new kit::ClickableFrame;
     row->setObjectName(QStringLiteral("similarRow"));
-    row->setStyleSheet(
-        QStringLiteral("QFrame#similarRow { background: %1; border: none; border-radius: 6px; }")
-            .arg(QLatin1String(kit::BG3)));
     row->setCursor(Qt::PointingHandCursor);
     row->setToolTip(QStringLiteral("Click to view this player's profile"));
     auto* line = new QHBoxLayout(row);

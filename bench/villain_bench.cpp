@@ -3,8 +3,9 @@
 // program imports them, then copied with all their rows under new ids, as engine_bench copies them,
 // each copy's opponents renamed so the pool holds many villains, but one regular keeping his name
 // in every 50th copy (about 10,000 hands at a million). On it the villain panel loads that regular:
-// from show_villain to the drawn profile against his bare queries on this thread (the pool's cached
-// sums warm in both), then the drawing alone, a paint and a unit switch. The Data Analysis page
+// from show_villain to the drawn profile against his bare queries on this thread, read as the
+// panel's worker reads them (the graph beside the others on connections of its own, the pool's
+// cached sums warm), then the drawing alone, a paint and a unit switch. The Data Analysis page
 // loads the whole period with the loosest bars its settings dialog allows, timed from refresh to
 // its findings on the UI thread against the bare groups query alone; then the drawing of those
 // findings and the redraw an "i" click makes. The hands overlay of the largest finding (query, bulk

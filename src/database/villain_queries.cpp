@@ -1,7 +1,9 @@
 #include "database/villain_queries.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "core/analysis/settlement.h"
 #include "database/hand_loader.h"
 #include "database/query_conditions.h"
+#include "database/readonly_connection.h"
 
 namespace quillrake::database {
 namespace {
@@ -34,12 +37,62 @@ double per_big_blind(double amount, const std::optional<double>& big_blind) {
   return big_blind && *big_blind != 0.0 ? amount / *big_blind : 0.0;
 }
 
-VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::string& hero,
-                                             const Conditions& where) {
+// Hand id -> the hero's result against each other player of it.
+using Settlements = std::unordered_map<std::string, models::NameAmounts>;
+
+void settle_on(Connection& conn, const std::vector<std::string>& hand_ids, const std::string& hero,
+               Settlements& out) {
+  for (const auto& [hand_id, data] : load_actions_and_winnings(conn, hand_ids))
+    out.emplace(hand_id, core::analysis::settlement_for_player(data.first, data.second, hero));
+}
+
+// Each hand settled once. Reading every hand's actions and seats is most of a regular's graph,
+// so from `parallel_from` hands they are read in `parts` slices side by side, each on a
+// read-only connection of its own: only when the database is a file and `conn` holds no
+// transaction, so the other connections see what it sees.
+Settlements settle_hands(Connection& conn, const std::string& db_path, const std::string& hero,
+                         const std::vector<std::string>& hand_ids,
+                         const detail::GraphParts& split) {
+  Settlements out;
+  const std::size_t parts = std::min<std::size_t>(split.parts, hand_ids.size());
+  if (parts < 2 || hand_ids.size() < split.parallel_from || db_path.empty() ||
+      conn.in_transaction()) {
+    settle_on(conn, hand_ids, hero, out);
+    return out;
+  }
+  const ConnectionScope with_connection =
+      loading_connections(db_path, ReadOnlyConnection::BUSY_TIMEOUT_MS);
+  std::vector<Settlements> found(parts);
+  std::vector<std::exception_ptr> errors(parts);
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          const auto first = hand_ids.begin() + static_cast<long>(hand_ids.size() * i / parts);
+          const auto last = hand_ids.begin() + static_cast<long>(hand_ids.size() * (i + 1) / parts);
+          const std::vector<std::string> slice(first, last);
+          with_connection([&](Connection& own) { settle_on(own, slice, hero, found[i]); });
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+  }
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  out.reserve(hand_ids.size());
+  for (Settlements& part : found) out.merge(part);
+  return out;
+}
+
+VillainGraphResult _villain_graph_from_where(Connection& conn, const std::string& db_path,
+                                             const std::string& hero, const Conditions& where,
+                                             const detail::GraphParts& split) {
   std::vector<GraphRow> rows;
   std::vector<std::string> hand_ids;
   {
-    Statement st = db.conn.prepare(
+    Statement st = conn.prepare(
         "SELECT s.hand_id, s.player_name, s.profit, s.reached_showdown, s.big_blind, s.ev "
         "FROM hand_player_stats s" +
         where.where() + " ORDER BY s.played_at, s.hand_id");
@@ -59,10 +112,7 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
   }
 
   // Each hand is settled once, however many rows share it.
-  std::unordered_map<std::string, models::NameAmounts> settlements;
-  for (const auto& [hand_id, data] : load_actions_and_winnings(db.conn, hand_ids))
-    settlements.emplace(hand_id,
-                        core::analysis::settlement_for_player(data.first, data.second, hero));
+  const Settlements settlements = settle_hands(conn, db_path, hero, hand_ids, split);
 
   VillainGraphResult result;
   VillainGraph& g = result.graph;
@@ -108,15 +158,47 @@ VillainGraphResult _villain_graph_from_where(PokerDatabase& db, const std::strin
 
 }  // namespace
 
-VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
-                                       const Scope& scope) {
+namespace detail {
+
+GraphParts GraphParts::standard() {
+  GraphParts split;
+  split.parts = std::clamp(std::thread::hardware_concurrency(), 1u, MOST);
+  return split;
+}
+
+VillainGraphResult villain_graph_in_parts(Connection& conn, const std::string& db_path,
+                                          const std::string& hero, const Scope& scope,
+                                          const GraphParts& split) {
   if (scope.who == Scope::Who::group && scope.group.empty()) return {};
   Scope cash;
   cash.who = scope.who;
   cash.player = scope.player;
   cash.group = scope.group;
   return _villain_graph_from_where(
-      db, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")));
+      conn, db_path, hero, scope_conditions(cash.during(scope.d_from, scope.d_to).of_type("cash")),
+      split);
+}
+
+VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
+                                          const Scope& scope, const GraphParts& split) {
+  return villain_graph_in_parts(db.conn, database_file(db.conn), hero, scope, split);
+}
+
+}  // namespace detail
+
+std::string database_file(Connection& conn) {
+  const char* file = sqlite3_db_filename(conn.raw(), "main");
+  return file != nullptr ? std::string(file) : std::string();
+}
+
+VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& hero,
+                                       const Scope& scope) {
+  return detail::villain_graph_in_parts(db, hero, scope, detail::GraphParts::standard());
+}
+
+VillainGraphResult villain_graph_query(Connection& conn, const std::string& db_path,
+                                       const std::string& hero, const Scope& scope) {
+  return detail::villain_graph_in_parts(conn, db_path, hero, scope, detail::GraphParts::standard());
 }
 
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,

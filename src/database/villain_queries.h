@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,38 @@ VillainGraphResult villain_graph_query(PokerDatabase& db, const std::string& her
 /// The same for a group: `scope` is `Scope::group_of(names)`.
 VillainGraphResult villain_group_graph_query(PokerDatabase& db, const std::string& hero,
                                              const Scope& scope);
+/// The file `conn` reads; empty for a database in memory or a temporary one, which no other
+/// connection can open.
+std::string database_file(Connection& conn);
+
+/// villain_graph_query on `conn`, a connection of the caller's own to the database file
+/// `db_path` (database_file's answer), so the graph can be read beside the caller's other
+/// queries.
+VillainGraphResult villain_graph_query(Connection& conn, const std::string& db_path,
+                                       const std::string& hero, const Scope& scope);
+
+namespace detail {
+
+/// How a graph reads its hands' actions and seats: in `parts` slices side by side, each on a
+/// read-only connection of its own, once there are `parallel_from` hands (and the database is a
+/// file whose connection holds no transaction); else all on the caller's connection.
+struct GraphParts {
+  static constexpr unsigned MOST = 4;
+  unsigned parts = 1;
+  std::size_t parallel_from = 2000;
+  /// One part per core, at most MOST.
+  static GraphParts standard();
+};
+
+/// villain_graph_query with the reads split as `split` says; the lines are the same however
+/// they are split.
+VillainGraphResult villain_graph_in_parts(PokerDatabase& db, const std::string& hero,
+                                          const Scope& scope, const GraphParts& split);
+VillainGraphResult villain_graph_in_parts(Connection& conn, const std::string& db_path,
+                                          const std::string& hero, const Scope& scope,
+                                          const GraphParts& split);
+
+}  // namespace detail
 
 /// One tournament of the hero's. Buy-in and fee as printed in the hand histories, in
 /// `native_currency` (absent when no hands row carries them); the result fields absent when none

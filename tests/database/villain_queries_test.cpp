@@ -127,6 +127,51 @@ TEST_F(VillainGraphTest, GroupOfMoreNamesThanTheEnginesParameterLimit) {
   EXPECT_EQ(r.graph.hero, (std::vector<double>{-4, -4}));
 }
 
+// The hands' reads split over read-only connections of their own must give the lines the
+// caller's connection gives; hands written in a transaction not yet committed (which the other
+// connections cannot see) keep the reads on the caller's connection.
+TEST_F(VillainGraphTest, SplitReadsGiveTheLinesOfOneConnection) {
+  const detail::GraphParts one{1, 2000};
+  const detail::GraphParts split{3, 1};
+  const base::Date jan2{2024, 1, 2}, jan4{2024, 1, 4};
+  const Scope scopes[] = {Scope::of("V"), Scope::group_of({"V", "W"}),
+                          Scope::of("V").during(jan2, jan4), Scope::of("W")};
+  db_.conn.commit();
+  ASSERT_FALSE(db_.conn.in_transaction());
+  for (const Scope& scope : scopes) {
+    const VillainGraphResult want = detail::villain_graph_in_parts(db_, "Hero", scope, one);
+    const VillainGraphResult got = detail::villain_graph_in_parts(db_, "Hero", scope, split);
+    EXPECT_EQ(got.graph, want.graph);
+    EXPECT_EQ(got.villain_total, want.villain_total);
+    EXPECT_EQ(got.hero_total, want.hero_total);
+  }
+  EXPECT_EQ(detail::villain_graph_in_parts(db_, "Hero", Scope::of("V"), split).graph.hero,
+            (std::vector<double>{-6, -3, -9}));
+
+  // A database in memory (the tour's example data) has no file for other connections to open.
+  PokerDatabase memory(":memory:");
+  if (memory.conn.in_transaction()) memory.conn.commit();
+  sqlite3_backup* copy = sqlite3_backup_init(memory.conn.raw(), "main", db_.conn.raw(), "main");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(sqlite3_backup_step(copy, -1), SQLITE_DONE);
+  ASSERT_EQ(sqlite3_backup_finish(copy), SQLITE_OK);
+  EXPECT_EQ(database_file(memory.conn), "");
+  EXPECT_EQ(detail::villain_graph_in_parts(memory, "Hero", Scope::of("V"), split).graph.hero,
+            (std::vector<double>{-6, -3, -9}));
+  EXPECT_EQ(villain_graph_query(memory.conn, database_file(memory.conn), "Hero", Scope::of("V"))
+                .graph.hero,
+            (std::vector<double>{-6, -3, -9}));
+
+  // f: uncommitted, the hero loses 8 and V wins them all.
+  hand("f", {{"Hero", 8, 0}, {"V", 8, 16}});
+  stats_row("f", "V", "2024-01-06T10:00:00", {{"profit", num(8)}, {"big_blind", num(1)}});
+  ASSERT_TRUE(db_.conn.in_transaction());
+  const VillainGraphResult pending =
+      detail::villain_graph_in_parts(db_, "Hero", Scope::of("V"), split);
+  EXPECT_EQ(pending.graph.hero, (std::vector<double>{-6, -3, -9, -17}));
+  EXPECT_EQ(pending.graph, villain_graph_query(db_, "Hero", Scope::of("V")).graph);
+}
+
 class TournamentListTest : public test::QueryFixture {
  protected:
   void tournament_hand(const std::string& hand_id, const std::string& tid,

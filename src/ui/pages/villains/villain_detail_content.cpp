@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "base/number_text.h"
 #include "core/analysis/hand_notation.h"
@@ -17,6 +20,7 @@
 #include "database/drilldown_queries.h"
 #include "database/population_queries.h"
 #include "database/query_lock.h"
+#include "database/readonly_connection.h"
 #include "database/stats_queries.h"
 #include "ui/kit/cards.h"
 #include "ui/kit/empty_state.h"
@@ -90,24 +94,61 @@ constexpr const char* CATEGORY_STYLE =
 
 // ---- loads ------------------------------------------------------------------------------------
 
+namespace {
+
+// The graph of `who` (every hand's actions and seats: the largest read of a profile) on a
+// read-only connection of its own while `rest` runs the profile's other queries on the file's
+// connection; one after the other when the database is no file (an example database in memory)
+// or its connection holds a transaction, whose rows another connection would not see.
+database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std::string& hero,
+                                          const database::Scope& who,
+                                          const std::function<void()>& rest) {
+  const std::string path = database::database_file(db.conn);
+  if (path.empty() || db.conn.in_transaction()) {
+    database::VillainGraphResult graph = database::villain_graph_query(db, hero, who);
+    rest();
+    return graph;
+  }
+  database::VillainGraphResult graph;
+  std::exception_ptr error;
+  {
+    std::jthread beside([&] {
+      try {
+        database::Connection conn = database::Connection::open_read_only(
+            path, database::ReadOnlyConnection::BUSY_TIMEOUT_MS, false);
+        graph = database::villain_graph_query(conn, path, hero, who);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    rest();
+  }
+  if (error) std::rethrow_exception(error);
+  return graph;
+}
+
+}  // namespace
+
 VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
                          const std::string& name, const PanelScope& scope) {
   VillainLoad load;
-  load.stats = database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
-  // The graph covers the villain's cash hands of the whole period, whatever the other filters.
-  load.graph = database::villain_graph_query(
-      db, hero, database::Scope::of(name).during(scope.d_from, scope.d_to));
   SolverCardData solver;
-  solver.tournament = scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
-  if (!solver.tournament) {
-    // The matchup lines are cash hands' alone: no game type.
-    const database::Scope lines = scoped(database::Scope::of(name), scope, false);
-    solver.spots = database::villain_preflop_spots_query(db, lines);
-    solver.shown = database::villain_shown_continues_query(db, lines);
-    solver.gto_rows = database::gto_matchup_rows_query(db, lines);
-  }
-  solver.pool = database::pool_postflop_values_query(
-      db, scoped(database::Scope::pool_of(hero), scope, true), name);
+  // The graph covers the villain's cash hands of the whole period, whatever the other filters.
+  load.graph =
+      graph_beside(db, hero, database::Scope::of(name).during(scope.d_from, scope.d_to), [&] {
+        load.stats =
+            database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
+        solver.tournament = scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
+        if (!solver.tournament) {
+          // The matchup lines are cash hands' alone: no game type.
+          const database::Scope lines = scoped(database::Scope::of(name), scope, false);
+          solver.spots = database::villain_preflop_spots_query(db, lines);
+          solver.shown = database::villain_shown_continues_query(db, lines);
+          solver.gto_rows = database::gto_matchup_rows_query(db, lines);
+        }
+        solver.pool = database::pool_postflop_values_query(
+            db, scoped(database::Scope::pool_of(hero), scope, true), name);
+      });
   load.solver = std::move(solver);
   return load;
 }
@@ -115,10 +156,11 @@ VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
 VillainLoad load_villain_group(database::PokerDatabase& db, const std::string& hero,
                                const std::vector<std::string>& names, const PanelScope& scope) {
   VillainLoad load;
-  load.stats = database::villain_group_stats_query(
-      db, scoped(database::Scope::group_of(names), scope, true));
-  load.graph = database::villain_group_graph_query(
-      db, hero, database::Scope::group_of(names).during(scope.d_from, scope.d_to));
+  load.graph = graph_beside(db, hero,
+                            database::Scope::group_of(names).during(scope.d_from, scope.d_to), [&] {
+                              load.stats = database::villain_group_stats_query(
+                                  db, scoped(database::Scope::group_of(names), scope, true));
+                            });
   return load;
 }
 
@@ -185,9 +227,10 @@ void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, 
     reads::StatValues values(stats.values.begin(), stats.values.end());
     reads::StatCounts counts(stats.opp_counts.begin(), stats.opp_counts.end());
     reads::StatValues pool(solver.pool.begin(), solver.pool.end());
-    gto_card_ = new VillainGtoCard(
-        reads::preflop_reads(solver.spots, solver.shown), reads::preflop_summary(solver.spots),
-        reads::postflop_reads(values, counts, pool), stats.hand_count, solver.tournament);
+    gto_card_ = new VillainGtoCard(reads::preflop_reads(solver.spots, solver.shown),
+                                   reads::preflop_summary(solver.spots),
+                                   reads::postflop_reads(values, counts, pool), stats.hand_count,
+                                   solver.tournament, exploits_container_);
     connect(gto_card_, &VillainGtoCard::preflop_clicked, this,
             kit::guarded([this](const PreflopRead& read) { open_preflop_hands(read); }));
     connect(gto_card_, &VillainGtoCard::grid_clicked, this,
@@ -289,6 +332,10 @@ QWidget* VillainDetail::notes_card(const database::StatsQueryResult& stats, bool
 void VillainDetail::add_similar_players(const QString& name) {
   QFrame* card = titled_card(
       QStringLiteral("SIMILAR PLAYERS  \u00b7  overall stat profile closest to ") + name);
+  // The rows' look once on the card: a sheet on each row would be applied again as it joins.
+  card->setStyleSheet(
+      QStringLiteral("QFrame#similarRow { background: %1; border: none; border-radius: 6px; }")
+          .arg(QLatin1String(kit::BG3)));
   const auto similar =
       coaching::villain_similarity::find_similar_villains(name.toStdString(), all_rows_);
   if (similar.empty())
@@ -299,9 +346,6 @@ void VillainDetail::add_similar_players(const QString& name) {
   for (const auto& player : similar) {
     auto* row = new kit::ClickableFrame;
     row->setObjectName(QStringLiteral("similarRow"));
-    row->setStyleSheet(
-        QStringLiteral("QFrame#similarRow { background: %1; border: none; border-radius: 6px; }")
-            .arg(QLatin1String(kit::BG3)));
     row->setCursor(Qt::PointingHandCursor);
     row->setToolTip(QStringLiteral("Click to view this player's profile"));
     auto* line = new QHBoxLayout(row);

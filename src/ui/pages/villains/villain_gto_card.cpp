@@ -47,12 +47,14 @@ QString bold(const std::string& text, const char* color) {
 }
 
 QLabel* pill(const QString& html) {
-  QLabel* made = label(html, 12, DIM, 400, true);
+  auto* made = new QLabel(html);
+  made->setTextFormat(Qt::RichText);
+  made->setFont(paint_font(12));
   made->setObjectName(QStringLiteral("vgPill"));
-  made->setStyleSheet(QStringLiteral("QLabel#vgPill { background: %1; border: 1px solid %2; "
-                                     "border-radius: 6px; padding: 7px 11px; color: %3; "
-                                     "font-size: 12px; }")
-                          .arg(QLatin1String(BG), QLatin1String(BORDER), QLatin1String(DIM)));
+  add_rule(made, QStringLiteral("QLabel#vgPill { background: %1; border: 1px solid %2; "
+                                "border-radius: 6px; padding: 7px 11px; color: %3; "
+                                "font-size: 12px; }")
+                     .arg(QLatin1String(BG), QLatin1String(BORDER), QLatin1String(DIM)));
   return made;
 }
 
@@ -64,9 +66,7 @@ void add_pills(QVBoxLayout* pane, const std::vector<QString>& pills) {
 }
 
 QLabel* foot(const char* text) {
-  QLabel* made = label(QString::fromUtf8(text), 11, FAINT);
-  made->setWordWrap(true);
-  return made;
+  return label(QString::fromUtf8(text), 11, FAINT, 400, false, true);
 }
 
 enum class Mark { none, swatch, tick };
@@ -81,8 +81,8 @@ QWidget* legend(const std::vector<LegendItem>& items) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("vgLegend"));
   // The application sheet gives every plain widget the window colour; the items sit on the card.
-  box->setStyleSheet(
-      QStringLiteral("QWidget#vgLegend, QWidget#vgLegend > QWidget { background: transparent; }"));
+  add_rule(box, QStringLiteral(
+                    "QWidget#vgLegend, QWidget#vgLegend > QWidget { background: transparent; }"));
   auto* flow = new filters::FlowLayout(box, 14);
   for (const LegendItem& item : items) {
     auto* entry = new QWidget;
@@ -93,9 +93,13 @@ QWidget* legend(const std::vector<LegendItem>& items) {
       auto* mark = new QFrame;
       const bool swatch = item.mark == Mark::swatch;
       mark->setFixedSize(swatch ? 10 : 2, swatch ? 10 : 11);
-      mark->setStyleSheet(
-          QStringLiteral("background: %1; border: none; border-radius: %2px;")
-              .arg(item.color.name(), swatch ? QStringLiteral("2") : QStringLiteral("1")));
+      const QString key =
+          (swatch ? QStringLiteral("swatch-") : QStringLiteral("tick-")) + item.color.name().mid(1);
+      mark->setProperty("vgMark", key);
+      add_rule(mark, QStringLiteral("QFrame[vgMark=\"%3\"] { background: %1; border: none; "
+                                    "border-radius: %2px; }")
+                         .arg(item.color.name(), swatch ? QStringLiteral("2") : QStringLiteral("1"),
+                              key));
       row->addWidget(mark);
     }
     row->addWidget(label(QString::fromUtf8(item.text), 11, DIM));
@@ -105,11 +109,11 @@ QWidget* legend(const std::vector<LegendItem>& items) {
 }
 
 // A pane lets the card's colour through, so its pills stand out on it.
-QWidget* new_pane(const char* name) {
-  auto* pane = new QWidget;
+QWidget* new_pane(const char* name, QWidget* card) {
+  auto* pane = new QWidget(card);
   pane->setObjectName(QLatin1String(name));
-  pane->setStyleSheet(
-      QStringLiteral("QWidget#%1 { background: transparent; }").arg(QLatin1String(name)));
+  add_rule(pane,
+           QStringLiteral("QWidget#%1 { background: transparent; }").arg(QLatin1String(name)));
   return pane;
 }
 
@@ -156,11 +160,13 @@ VillainGtoCard::VillainGtoCard(std::vector<PreflopRead> preflop,
   layout->addWidget(post_pane_);
   post_pane_->hide();
   connect(views_, &ViewSwitch::picked, this, &VillainGtoCard::show_view);
+  // One sheet for every piece of the card, the rows' pieces included.
+  share_rules(this);
 }
 
 QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>& summary,
                                             bool tournament) {
-  QWidget* pane = new_pane("vgPrePane");
+  QWidget* pane = new_pane("vgPrePane", this);
   QVBoxLayout* layout = pane_layout(pane);
   if (summary) {
     const auto count = [](size_t n) { return base::grouped_int(static_cast<long long>(n)); };
@@ -182,7 +188,7 @@ QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>&
   } else {
     QBoxLayout* rows = add_box(layout, QBoxLayout::TopToBottom, 8);
     for (size_t i = 0; i < preflop_.size(); ++i) {
-      auto* row = new PreflopRow(preflop_[i]);
+      auto* row = new PreflopRow(preflop_[i], pane);
       // Each connection holds its own copy of the read: the signal's argument outlives the card
       // should a receiver delete it.
       connect(row, &Row::clicked, this,
@@ -199,13 +205,13 @@ QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>&
     more_btn_ = new QPushButton(show_all_text(pre_rows_.size()));
     more_btn_->setObjectName(QStringLiteral("vgMore"));
     more_btn_->setCursor(Qt::PointingHandCursor);
-    more_btn_->setStyleSheet(
-        QStringLiteral("QPushButton#vgMore { background: transparent; border: 1px dashed %1; "
-                       "color: %2; border-radius: 6px; padding: 8px; font-size: 12px; "
-                       "font-weight: 600; }"
-                       "QPushButton#vgMore:hover { color: %3; border-color: %4; }")
-            .arg(QLatin1String(BORDER), QLatin1String(DIM), QLatin1String(TEXT),
-                 QLatin1String(HOVER_EDGE)));
+    add_rule(more_btn_,
+             QStringLiteral("QPushButton#vgMore { background: transparent; border: 1px dashed %1; "
+                            "color: %2; border-radius: 6px; padding: 8px; font-size: 12px; "
+                            "font-weight: 600; }"
+                            "QPushButton#vgMore:hover { color: %3; border-color: %4; }")
+                 .arg(QLatin1String(BORDER), QLatin1String(DIM), QLatin1String(TEXT),
+                      QLatin1String(HOVER_EDGE)));
     connect(more_btn_, &QPushButton::clicked, this, &VillainGtoCard::toggle_more);
     layout->addWidget(more_btn_);
   }
@@ -220,7 +226,7 @@ QWidget* VillainGtoCard::build_preflop_pane(const std::optional<PreflopSummary>&
 }
 
 QWidget* VillainGtoCard::build_postflop_pane(long long hands) {
-  QWidget* pane = new_pane("vgPostPane");
+  QWidget* pane = new_pane("vgPostPane", this);
   QVBoxLayout* layout = pane_layout(pane);
   const auto fold_high = std::count_if(postflop_.begin(), postflop_.end(), [](const auto& read) {
     return read.kind == "fold" && read.high;
@@ -237,7 +243,7 @@ QWidget* VillainGtoCard::build_postflop_pane(long long hands) {
   } else {
     QBoxLayout* rows = add_box(layout, QBoxLayout::TopToBottom, 8);
     for (size_t i = 0; i < postflop_.size(); ++i) {
-      auto* row = new PostflopRow(postflop_[i]);
+      auto* row = new PostflopRow(postflop_[i], pane);
       connect(row, &Row::clicked, this,
               [this, read = postflop_[i]] { Q_EMIT postflop_clicked(read); });
       rows->addWidget(row);

@@ -19,6 +19,7 @@
 #include "core/coaching/gto_action_mix.h"
 #include "ui/filters/filter_pieces.h"
 #include "ui/filters/flow_layout.h"
+#include "ui/kit/wrapped_label.h"
 #include "ui/web/page_template.h"
 
 namespace quillrake::ui::villains::detail {
@@ -48,15 +49,32 @@ PosColors pos_colors(const std::string& position) {
   return {DIM, CHIP_BG, BORDER};
 }
 
+// The property the rules of add_rule travel in, and the one a label's look is selected by.
+constexpr const char* RULE_PROPERTY = "vgRule";
+constexpr const char* TEXT_PROPERTY = "vgText";
+// Chips of one kind told apart by their colours.
+constexpr const char* TONE_PROPERTY = "vgTone";
+
+// A label with its font and format and no look of its own yet.
+QLabel* bare_label(const QString& text, double px, int weight, bool rich, bool wrap = false) {
+  QLabel* made = wrap ? new kit::WrappedLabel(text) : new QLabel(text);
+  made->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
+  made->setFont(filters::filter_font(px, weight));
+  return made;
+}
+
 QLabel* pos_chip(const std::string& position) {
   const PosColors c = pos_colors(position);
-  QLabel* chip = label(qs(position), 10.5, c.text, 700);
+  QLabel* chip = bare_label(qs(position), 10.5, 700, false);
   chip->setObjectName(QStringLiteral("vgPos"));
-  chip->setStyleSheet(QStringLiteral("QLabel#vgPos { color: %1; background: %2; border: 1px solid "
-                                     "%3; border-radius: 4px; padding: 0px 7px; font-size: %4; "
-                                     "font-weight: 700; }")
-                          .arg(QLatin1String(c.text), QLatin1String(c.background),
-                               QLatin1String(c.edge), css_size(10.5)));
+  const QString tone = QLatin1String(c.text).mid(1);
+  chip->setProperty(TONE_PROPERTY, tone);
+  add_rule(chip,
+           QStringLiteral("QLabel#vgPos[vgTone=\"%5\"] { color: %1; background: %2; border: 1px "
+                          "solid %3; border-radius: 4px; padding: 0px 7px; font-size: %4; "
+                          "font-weight: 700; }")
+               .arg(QLatin1String(c.text), QLatin1String(c.background), QLatin1String(c.edge),
+                    css_size(10.5), tone));
   chip->setFixedHeight(20);
   return chip;
 }
@@ -70,21 +88,23 @@ QLabel* advice_label(const std::pair<std::string, std::string>& advice) {
                 .arg(QLatin1String(TEXT), qs(web::html_escape(advice.first)));
   }
   html += qs(web::html_escape(advice.second));
-  QLabel* line = label(html, 12.5, SOFT, 400, true);
-  line->setWordWrap(true);
-  return line;
+  return label(html, 12.5, SOFT, 400, true, true);
 }
 
 QLabel* shown_chip(const reads::ShownHand& hand) {
-  QLabel* chip = label(qs(hand.hand), 10.5, hand.solver_folds ? RED : SOFT, 700);
+  QLabel* chip = bare_label(qs(hand.hand), 10.5, 700, false);
   chip->setObjectName(QStringLiteral("vgHand"));
-  chip->setStyleSheet(
-      QStringLiteral("QLabel#vgHand { color: %1; background: %2; border: 1px solid %3; "
-                     "border-radius: 4px; padding: 0px 6px; font-size: %4; font-weight: 700; }")
+  const QString tone = hand.solver_folds ? QStringLiteral("fold") : QStringLiteral("play");
+  chip->setProperty(TONE_PROPERTY, tone);
+  add_rule(
+      chip,
+      QStringLiteral("QLabel#vgHand[vgTone=\"%5\"] { color: %1; background: %2; border: 1px "
+                     "solid %3; border-radius: 4px; padding: 0px 6px; font-size: %4; "
+                     "font-weight: 700; }")
           .arg(QLatin1String(hand.solver_folds ? RED : SOFT),
                hand.solver_folds ? QStringLiteral("rgba(248,81,73,0.10)") : QLatin1String(CHIP_BG),
                hand.solver_folds ? QStringLiteral("rgba(248,81,73,0.45)") : QLatin1String(BORDER),
-               css_size(10.5)));
+               css_size(10.5), tone));
   chip->setFixedHeight(18);
   chip->setToolTip(hand.solver_folds ? QStringLiteral("A solver folds this")
                                      : QStringLiteral("A solver plays this"));
@@ -94,7 +114,7 @@ QLabel* shown_chip(const reads::ShownHand& hand) {
 QWidget* shown_flow(const std::vector<reads::ShownHand>& shown) {
   auto* flow = new QWidget;
   flow->setObjectName(QStringLiteral("vgShown"));
-  flow->setStyleSheet(QStringLiteral("QWidget#vgShown { background: transparent; }"));
+  add_rule(flow, QStringLiteral("QWidget#vgShown { background: transparent; }"));
   auto* layout = new filters::FlowLayout(flow, 5);
   const long long total = static_cast<long long>(shown.size());
   layout->addWidget(
@@ -127,11 +147,32 @@ QColor action_color(std::string_view action) {
 
 QFont paint_font(double px, int weight) { return filters::filter_font(px, weight); }
 
-QLabel* label(const QString& text, double px, const char* color, int weight, bool rich) {
-  QLabel* made = filters::plain_label(text, px, QLatin1String(color), weight);
-  // The shared helper writes fractional sizes as points already; rich text is the only change.
-  if (rich) made->setTextFormat(Qt::RichText);
+QLabel* label(const QString& text, double px, const char* color, int weight, bool rich, bool wrap) {
+  QLabel* made = bare_label(text, px, weight, rich, wrap);
+  // The declarations filters::plain_label gives a label of its own, selected by the look.
+  const QString size = css_size(px);
+  const QString key = size + QLatin1Char('-') + QLatin1String(color).mid(1) + QLatin1Char('-') +
+                      qs(std::to_string(weight));
+  made->setProperty(TEXT_PROPERTY, key);
+  add_rule(made, QStringLiteral("QLabel[vgText=\"%1\"] { color: %2; background: transparent; "
+                                "border: none; font-family: \"Segoe UI\"; font-size: %3; "
+                                "font-weight: %4; }")
+                     .arg(key, QLatin1String(color), size, qs(std::to_string(weight))));
   return made;
+}
+
+void add_rule(QWidget* piece, const QString& rule) { piece->setProperty(RULE_PROPERTY, rule); }
+
+void share_rules(QWidget* root, const QString& own) {
+  QStringList rules;
+  if (!own.isEmpty()) rules.append(own);
+  for (const QWidget* piece : root->findChildren<QWidget*>()) {
+    const QVariant rule = piece->property(RULE_PROPERTY);
+    if (!rule.isValid()) continue;
+    const QString text = rule.toString();
+    if (!rules.contains(text)) rules.append(text);
+  }
+  root->setStyleSheet(rules.join(QLatin1Char(' ')));
 }
 
 QBoxLayout* add_box(QBoxLayout* parent, QBoxLayout::Direction direction, int spacing) {
@@ -203,20 +244,26 @@ int next_row_number() {
 
 }  // namespace
 
-Row::Row(bool big, QWidget* parent) : QFrame(parent) {
+Row::Row(bool big, QWidget* parent) : QFrame(parent), big_(big) {
   setObjectName(QStringLiteral("vgRow%1").arg(next_row_number()));
-  setStyleSheet(
-      QStringLiteral("QFrame#%1 { background: %2; border: none; border-left: 3px solid "
-                     "%3; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-                     "QFrame#%1:hover { background: %4; }")
-          .arg(objectName(), QLatin1String(ROW), QLatin1String(big ? RED : AMBER),
-               QLatin1String(ROW_HOVER)));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setToolTip(QStringLiteral("Click for example hands"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(14, 10, 14, 11);
   layout->setSpacing(0);
+}
+
+void Row::finish() {
+  add_rule(this, QStringLiteral("QFrame#%1 { background: %2; border: none; border-left: 3px "
+                                "solid %3; border-top-right-radius: 6px; "
+                                "border-bottom-right-radius: 6px; }"
+                                "QFrame#%1:hover { background: %4; }")
+                     .arg(objectName(), QLatin1String(ROW), QLatin1String(big_ ? RED : AMBER),
+                          QLatin1String(ROW_HOVER)));
+  // Inside a card the card's sheet holds these rules: a sheet of the row's own would have its
+  // pieces styled again each time the card around it is put together.
+  if (parentWidget() == nullptr) share_rules(this, property(RULE_PROPERTY).toString());
 }
 
 void Row::mouseReleaseEvent(QMouseEvent* event) {
@@ -264,7 +311,8 @@ PreflopRow::PreflopRow(const PreflopRead& read, QWidget* parent)
   grid_button_->setToolTip(
       QStringLiteral("Range grid: the solver's strategy next to the hands they showed"));
   grid_button_->setFont(paint_font(13));
-  grid_button_->setStyleSheet(
+  add_rule(
+      grid_button_,
       QStringLiteral("QPushButton#vgGrid { border: 1px solid %1; border-radius: 5px; background: "
                      "%2; color: %3; font-size: 13px; padding: 0px; }"
                      "QPushButton#vgGrid:hover { color: %4; border-color: %5; }")
@@ -278,8 +326,7 @@ PreflopRow::PreflopRow(const PreflopRead& read, QWidget* parent)
   layout->addSpacing(8);
   layout->addWidget(advice_label(read.advice));
   if (!read.also.empty()) {
-    QLabel* also = label(qs(read.also), 11.5, DIM);
-    also->setWordWrap(true);
+    QLabel* also = label(qs(read.also), 11.5, DIM, 400, false, true);
     also->setContentsMargins(17, 4, 0, 0);
     layout->addWidget(also);
   }
@@ -287,14 +334,16 @@ PreflopRow::PreflopRow(const PreflopRead& read, QWidget* parent)
     layout->addSpacing(7);
     layout->addWidget(shown_flow(read.shown));
   }
+  finish();
 }
 
 PostflopRow::PostflopRow(const PostflopRead& read, QWidget* parent) : Row(read.big(), parent) {
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   QBoxLayout* head = add_box(layout, QBoxLayout::LeftToRight, 8);
-  QLabel* street = label(qs(read.street), 10.5, SOFT, 700);
+  QLabel* street = bare_label(qs(read.street), 10.5, 700, false);
   street->setObjectName(QStringLiteral("vgStreet"));
-  street->setStyleSheet(
+  add_rule(
+      street,
       QStringLiteral("QLabel#vgStreet { color: %1; background: %2; border: 1px solid %3; "
                      "border-radius: 4px; padding: 2px 7px; font-size: %4; font-weight: 700; }")
           .arg(QLatin1String(SOFT), QLatin1String(CHIP_BG), QLatin1String(BORDER), css_size(10.5)));
@@ -308,6 +357,7 @@ PostflopRow::PostflopRow(const PostflopRead& read, QWidget* parent) : Row(read.b
   layout->addWidget(new Gauge(read.them, read.pool, read.mdf));
   layout->addSpacing(3);
   layout->addWidget(advice_label(read.advice));
+  finish();
 }
 
 // ---- painted comparisons --------------------------------------------------------------------

@@ -54,9 +54,18 @@ QColor action_color(std::string_view action);
 QFont paint_font(double px, int weight = 400);
 
 /// A label in `px` pixels (fractions kept), `color`, `weight`, on a transparent background
-/// without border; plain text unless `rich`. The caller owns it.
+/// without border; plain text unless `rich`, word-wrapped when `wrap`. Its look is a rule for
+/// the sheet around it (see share_rules). The caller owns it.
 QLabel* label(const QString& text, double px = 12, const char* color = DIM, int weight = 400,
-              bool rich = false);
+              bool rich = false, bool wrap = false);
+
+/// Gives `piece` the style `rule`, a rule whose selector reaches `piece` alone (by its name or a
+/// property of its own), to be set by share_rules on a widget around it. A sheet on every one of
+/// a card's hundred-odd labels would be parsed and matched label by label.
+void add_rule(QWidget* piece, const QString& rule);
+/// Sets on `root` its own sheet `own` followed by the rules add_rule gave to the widgets below
+/// it, each distinct rule once.
+void share_rules(QWidget* root, const QString& own = {});
 
 /// A bar segment's label: its share as a whole percent ("7%"), none below a share of 0.07.
 std::optional<QString> segment_label(double share);
@@ -101,8 +110,14 @@ class Row : public QFrame {
   void clicked();
 
  protected:
+  /// Gives the row its rule; a row made without a parent (drawn on its own, outside any card)
+  /// also gets a sheet of its own with the rules of the pieces put in it.
+  void finish();
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool big_;
 };
 
 /// One preflop spot: who faces whom, the verdict, the bars, the advice, the second difference

@@ -372,6 +372,39 @@ TEST_F(VillainGtoCardTest, PanesAndLegendsShowTheCardUnderTheApplicationSheet) {
   EXPECT_TRUE(near(image.pixelColor(under_item), card_bg)) << text_of(image.pixelColor(under_item));
 }
 
+// A row takes its look from the card around it, or from a sheet of its own when drawn alone:
+// both ways it must come out the same, chips, bars, advice and gauge alike.
+TEST_F(VillainGtoCardTest, RowsInACardLookLikeTheSameRowsDrawnAlone) {
+  PreflopRead pre = preflop_read("BTN", "SB", 0.2);
+  pre.also = "Also: they call 30% where a solver calls 38%.";
+  pre.shown = {{"AKs", false}, {"72o", true}, {"T9s", false}};
+  std::vector<PostflopRead> post = {postflop_read(52.0), postflop_read(std::nullopt, 9.0)};
+  VillainGtoCard card({pre, preflop_read("CO", "BTN", 0.05)}, std::nullopt, post, 10);
+  card.resize(900, card.heightForWidth(900));
+  const auto compare = [](Row* inside, Row& alone) {
+    alone.resize(inside->size());
+    const QImage want = shot(alone, Qt::black);
+    const QImage got = shot(*inside, Qt::black);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << inside->objectName().toStdString();
+  };
+  const auto pre_rows = card.pre_pane()->findChildren<PreflopRow*>();
+  ASSERT_EQ(pre_rows.size(), 2);
+  PreflopRow first(pre);
+  compare(pre_rows[0], first);
+  PreflopRow second(preflop_read("CO", "BTN", 0.05));
+  compare(pre_rows[1], second);
+
+  card.show_view(1);
+  card.resize(900, card.heightForWidth(900));
+  const auto post_rows = card.post_pane()->findChildren<PostflopRow*>();
+  ASSERT_EQ(post_rows.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    PostflopRow alone(post[static_cast<size_t>(i)]);
+    compare(post_rows[i], alone);
+  }
+}
+
 // ---- show all -------------------------------------------------------------------------------
 
 struct MoreCase {

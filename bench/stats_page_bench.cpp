@@ -218,6 +218,16 @@ int main(int argc, char** argv) {
     database::position_table_query(db, own, three_bet);
     database::position_filter_context(db, own, three_bet);
   });
+  const double filtered_table_ms = best_ms([&] {
+    Lock lock(database::query_lock());
+    database::position_table_query(db, own, three_bet);
+  });
+  const double filtered_context_ms = best_ms([&] {
+    Lock lock(database::query_lock());
+    database::position_filter_context(db, own, three_bet);
+  });
+  std::cerr << "3-bet pots: the table " << base::round_to(filtered_table_ms, 1)
+            << " ms, the panel's context " << base::round_to(filtered_context_ms, 1) << " ms\n";
   tab.sub_tabs->setCurrentWidget(tab.position_scroll);
   tab.show_position_filters(true);
   spin_until([&] { return !ui::kit::has_running_async_work(&tab); });

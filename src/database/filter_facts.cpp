@@ -181,6 +181,7 @@ class FilterFacts::Evaluation {
       if (fails == 0 && v.both) {
         ++out.shown;
         if (want_ & want_ids) out.ids.emplace_back(f_.ids_, row.id_begin, row.id_size);
+        if (want_ & want_rowids) out.rowids.push_back(row.rowid);
       }
       if (!counting()) continue;
       if (fails == 0) count_villains(v);
@@ -189,6 +190,8 @@ class FilterFacts::Evaluation {
       if (v.both && (fails & (fails - 1)) == 0) count_options(row, fails);
     }
     if (counting()) out.counts = counts();
+    // Rows come in the order their parts were read, not by rowid.
+    std::sort(out.rowids.begin(), out.rowids.end());
     return out;
   }
 

@@ -37,6 +37,7 @@ class FilterFacts {
     std::int8_t hour;         // -1 null
     std::int8_t weekday;      // -1 null or not a weekday
     double pot, eff, spr;     // NaN for null
+    std::int64_t rowid;       // the stats row's own
   };
 
   /// No rows.
@@ -78,14 +79,15 @@ class FilterFacts {
   bool supports(const HandFilterSpec& spec) const;
 
   struct Outcome {
-    std::vector<std::string> ids;  ///< hand ids of the rows that pass, when asked for
-    FilterOptionCounts counts;     ///< when asked for
-    long long shown = 0;           ///< rows that pass
+    std::vector<std::string> ids;      ///< hand ids of the rows that pass, when asked for
+    std::vector<std::int64_t> rowids;  ///< the stats rows that pass, ascending, when asked for
+    FilterOptionCounts counts;         ///< when asked for
+    long long shown = 0;               ///< rows that pass
   };
-  enum Want : unsigned { want_shown = 0, want_ids = 1, want_counts = 2 };
+  enum Want : unsigned { want_shown = 0, want_ids = 1, want_counts = 2, want_rowids = 4 };
 
-  /// The rows passing the filter `spec` and, as asked, their ids and the option counts. Only for
-  /// filters that supports() accepts; throws std::invalid_argument otherwise.
+  /// The rows passing the filter `spec` and, as asked, their ids, their rowids and the option
+  /// counts. Only for filters that supports() accepts; throws std::invalid_argument otherwise.
   Outcome evaluate(const HandFilterSpec& spec, unsigned want) const;
 
   /// The distinct stakes labels (site keys) of the rows, in the order the rows were read.

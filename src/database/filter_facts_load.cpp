@@ -39,6 +39,7 @@ enum Column : int {
   c_flop_is_ip,
   c_profit,
   c_flop_line,
+  c_rowid,
 };
 
 std::string reading_sql(const std::string& scope_sql) {
@@ -47,7 +48,7 @@ std::string reading_sql(const std::string& scope_sql) {
   sql +=
       ", s.flop_players, s.flop_paired, s.pot_bb, s.eff_bb, s.flop_spr, s.played_at, s.vpip,"
       " s.saw_flop, s.turn_reached, s.river_reached, s.reached_showdown, s.flop_is_ip, s.profit,"
-      " s.flop_line FROM hand_player_stats s WHERE " +
+      " s.flop_line, s.rowid FROM hand_player_stats s WHERE " +
       (scope_sql.empty() ? std::string("1") : "(" + scope_sql + ")");
   return sql;
 }
@@ -310,6 +311,7 @@ struct FactsBuilder {
           mark_inexact();
       }
       row.flags = flags;
+      row.rowid = sqlite3_column_int64(raw, c_rowid);
       facts.rows_.push_back(row);
     }
   }

@@ -1,11 +1,15 @@
 #include "database/stats_queries.h"
 
+#include <charconv>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
 #include <tuple>
 
+#include "database/filter_facts.h"
 #include "database/stats_summary.h"
+#include "database/summary_tables.h"
 
 namespace quillrake::database {
 
@@ -98,6 +102,8 @@ ColumnSums postflop_sums(Connection& conn, const Scope& scope) {
   return postflop_sums(conn, scope_conditions(scope));
 }
 
+thread_local long long facts_tables = 0;
+
 // A hand filter that selects nothing leaves the scope as it is.
 bool filter_free(const std::optional<HandFilterSpec>& hand_filter) {
   return !hand_filter || filter_sql(*hand_filter).text.empty();
@@ -115,7 +121,50 @@ Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& ha
   return scope;
 }
 
+// The rows as one JSON array of their rowids, for `IN (SELECT value FROM json_each(?))`.
+std::string rowid_list(const std::vector<std::int64_t>& rowids) {
+  std::string out = "[";
+  char digits[24];
+  for (std::size_t i = 0; i < rowids.size(); ++i) {
+    if (i) out += ',';
+    const auto end = std::to_chars(digits, digits + sizeof digits, rowids[i]).ptr;
+    out.append(digits, end);
+  }
+  return out + "]";
+}
+
+// One player's table under a filter the filter facts compare exactly: the facts of the scope
+// (kept across a panel's filter changes) name the rows that pass, and the formula reads those
+// alone by rowid rather than every row of the scope and the filter's columns of each. None when
+// the facts cannot compare the filter, or the plain path is asked for.
+std::optional<FormulaTable> table_of_passing_rows(Connection& conn, const Scope& scope,
+                                                  const HandFilterSpec& spec) {
+  if (scope.who != Scope::Who::player || detail::plain_stats_only()) return std::nullopt;
+  const Conditions where = scope_conditions(scope);
+  std::shared_ptr<const FilterFacts> facts =
+      cached_filter_facts(conn, scope.player, where.sql(), where.params());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!facts->supports(spec)) return std::nullopt;
+    Conditions rows;
+    rows.add("s.rowid IN (SELECT value FROM json_each(?))",
+             rowid_list(facts->evaluate(spec, FilterFacts::want_rowids).rowids));
+    FormulaTable table = detail::formula_table(conn, rows);
+    // Another connection's commit since the facts were read leaves other facts in the cache:
+    // those rowids may name other rows now, so the table is made again from the new facts.
+    std::shared_ptr<const FilterFacts> now =
+        cached_filter_facts(conn, scope.player, where.sql(), where.params());
+    if (now == facts) {
+      ++facts_tables;
+      return table;
+    }
+    facts = std::move(now);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+long long detail::filter_facts_tables() { return facts_tables; }
 
 StatsQueryResult villain_stats_query(PokerDatabase& db, const Scope& scope,
                                      const std::optional<HandFilterSpec>& hand_filter) {
@@ -157,6 +206,8 @@ FormulaTable position_table_query(PokerDatabase& db, const Scope& scope,
         out.by_position.emplace(label, result_of(sums));
       return out;
     }
+  if (!filter_free(hand_filter))
+    if (auto table = table_of_passing_rows(db.conn, scope, *hand_filter)) return std::move(*table);
   return detail::formula_table(db.conn, with_filter(scope_conditions(scope), hand_filter));
 }
 

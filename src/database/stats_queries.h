@@ -60,7 +60,8 @@ PositionBreakdown population_by_position_query(PokerDatabase& db, const Scope& s
 
 /// villain_stats_query and position_breakdown_query of the same scope and filter, from one pass
 /// over the rows (or two reads of the summary where it answers): a table's totals row and its
-/// positions.
+/// positions. Under a filter, one player's table reads only the rows that pass, as the scope's
+/// filter facts (filter_facts.h) name them, where those compare the filter exactly.
 FormulaTable position_table_query(PokerDatabase& db, const Scope& scope,
                                   const std::optional<HandFilterSpec>& hand_filter = std::nullopt);
 
@@ -79,6 +80,11 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(PokerDat
 /// The scope's stats rows: one per hand and player, so for `Scope::of(player)` that player's hands
 /// in it. Without a game type cash and tournament rows count together.
 long long stats_row_count(PokerDatabase& db, const Scope& scope);
+
+namespace detail {
+/// Filtered tables this thread has made from the rows the filter facts named, so far.
+long long filter_facts_tables();
+}  // namespace detail
 
 /// Empties the process-wide cache of the pool's postflop sums (after imports that added cash
 /// hands and after a full rebuild).

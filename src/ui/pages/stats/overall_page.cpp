@@ -39,11 +39,9 @@ QString group_title(std::string_view category, bool open) {
          qs(category).toUpper();
 }
 
-// The header button of one group, folding `cards` open and shut. A shut group's cards are built
-// by `fill` when it is first opened, so a drawing pays only for the groups it shows.
-QPushButton* group_header(std::string_view category, QWidget* cards, bool open,
-                          std::function<void()> fill) {
-  auto* button = new QPushButton(group_title(category, open));
+// The header button of one group, made in the group.
+QPushButton* group_header(QWidget* group, std::string_view category, bool open) {
+  auto* button = new QPushButton(group_title(category, open), group);
   button->setCheckable(true);
   button->setChecked(open);
   button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
@@ -51,6 +49,13 @@ QPushButton* group_header(std::string_view category, QWidget* cards, bool open,
                                        "text-align: left; padding: 0px; }"
                                        "QPushButton:hover { color: %2; }")
                             .arg(QLatin1String(kit::DIM), QLatin1String(kit::TEXT)));
+  return button;
+}
+
+// The header `button` folds `cards` open and shut. A shut group's cards are built by `fill`
+// when it is first opened, so a drawing pays only for the groups it shows.
+void fold(QPushButton* button, QWidget* cards, std::string_view category, bool open,
+          std::function<void()> fill) {
   if (open) fill();
   cards->setVisible(open);
   const std::string name(category);
@@ -62,7 +67,6 @@ QPushButton* group_header(std::string_view category, QWidget* cards, bool open,
                      cards->setVisible(shown);
                      button->setText(group_title(name, shown));
                    }));
-  return button;
 }
 
 }  // namespace
@@ -71,7 +75,10 @@ void StatsTab::_render_overall(const std::map<std::string, std::optional<double>
                                long long hand_count,
                                const std::map<std::string, long long>& opp_counts) {
   _clear(overall_layout_);
-  auto* header = new QWidget;
+  // Every frame is made in the page: a styled tree moved into another parent is styled again,
+  // all of it, at each move.
+  QWidget* page = overall_layout_->parentWidget();
+  auto* header = new QWidget(page);
   auto* header_row = new QHBoxLayout(header);
   header_row->setContentsMargins(0, 0, 0, 0);
   header_row->addWidget(kit::lbl(QStringLiteral("Which stats are shown here as cards."), 11,
@@ -103,12 +110,15 @@ void StatsTab::_render_overall(const std::map<std::string, std::optional<double>
       if (entry.category == category && chosen(entry.id)) entries.push_back(&entry);
     if (entries.empty()) continue;
 
-    auto* group = new QFrame;
+    auto* group = new QFrame(page);
     group->setObjectName(QStringLiteral("card"));
     auto* group_layout = new QVBoxLayout(group);
     group_layout->setContentsMargins(12, 12, 12, 12);
     group_layout->setSpacing(8);
-    auto* cards = new QWidget;
+    // Turn and River start shut on every drawing.
+    const bool open = category != "Turn" && category != "River";
+    QPushButton* button = group_header(group, category, open);
+    auto* cards = new QWidget(group);
     auto* rows = new QVBoxLayout(cards);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
@@ -130,9 +140,8 @@ void StatsTab::_render_overall(const std::map<std::string, std::optional<double>
                        1);
       }
     };
-    // Turn and River start shut on every drawing.
-    const bool open = category != "Turn" && category != "River";
-    group_layout->addWidget(group_header(category, cards, open, fill));
+    fold(button, cards, category, open, fill);
+    group_layout->addWidget(button);
     group_layout->addWidget(cards);
     overall_layout_->addWidget(group);
   }

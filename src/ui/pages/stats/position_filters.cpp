@@ -105,13 +105,12 @@ void StatsTab::_on_position_filtered(const PositionFiltered& result) {
   }
   if (!pos_baseline_) return;
   if (!result.numbers) {
-    _render_position(pos_baseline_->values, pos_baseline_->hand_count, pos_baseline_->by_position,
-                     std::nullopt);
+    _draw_position(*pos_baseline_, std::nullopt);
     return;
   }
-  const PositionNumbers baseline = *pos_baseline_;
-  _render_position(result.numbers->all.values, result.numbers->all.hand_count,
-                   result.numbers->by_position, baseline);
+  _draw_position(PositionNumbers{result.numbers->all.values, result.numbers->all.hand_count,
+                                 result.numbers->by_position},
+                 *pos_baseline_);
 }
 
 long long StatsTab::count_saved_filter(const database::HandFilterSpec& spec) {

@@ -36,8 +36,8 @@ namespace {
 
 constexpr int ROW_HEIGHT = 32;
 
-QFrame* card_frame() {
-  auto* card = new QFrame;
+QFrame* card_frame(QWidget* parent) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   return card;
 }
@@ -62,7 +62,9 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
                                 const database::PositionBreakdown& by_position,
                                 const std::optional<PositionNumbers>& baseline) {
   _clear(position_layout_);
-  QFrame* card = card_frame();
+  // Made in the page: a styled tree moved into another parent is styled again, all of it.
+  QWidget* page = position_layout_->parentWidget();
+  QFrame* card = card_frame(page);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(8);
@@ -91,7 +93,7 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   header->addWidget(export_button);
   header->addWidget(customise);
   layout->addLayout(header);
-  layout->addWidget(new filters::ActiveFilterChips(position_filters));
+  layout->addWidget(new filters::ActiveFilterChips(position_filters, card));
 
   if (overall_hand_count == 0) {
     QString message;
@@ -108,7 +110,7 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   position_col_stat_ids_.assign(1, std::nullopt);
   for (const PositionColumn& column : columns) position_col_stat_ids_.push_back(column.key);
 
-  auto* table = new QTableWidget;
+  auto* table = new QTableWidget(card);
   table->setColumnCount(static_cast<int>(columns.size()) + 1);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table->verticalHeader()->hide();
@@ -199,13 +201,21 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   position_frozen_ = frozen;
 
   position_layout_->addWidget(card);
-  QFrame* drill = card_frame();
+  QFrame* drill = card_frame(page);
   auto* drill_layout = new QVBoxLayout(drill);
   drill_layout->setContentsMargins(12, 12, 12, 12);
   drill->hide();
   drill_card_ = drill;
   position_layout_->addWidget(drill);
   position_layout_->addStretch(1);
+}
+
+void StatsTab::_draw_position(PositionNumbers numbers, std::optional<PositionNumbers> baseline) {
+  draw_when_shown(position_scroll, pending_position_,
+                  [this, numbers = std::move(numbers), baseline = std::move(baseline)] {
+                    _render_position(numbers.values, numbers.hand_count, numbers.by_position,
+                                     baseline);
+                  });
 }
 
 std::optional<database::HandFilterSpec> StatsTab::drilldown_filter() const {

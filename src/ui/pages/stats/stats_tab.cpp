@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <mutex>
+#include <utility>
 
 #include "base/number_text.h"
 #include "config/settings.h"
@@ -108,10 +109,8 @@ StatsTab::StatsTab(const QString& hero, database::PokerDatabase& db, const QStri
   sub_tabs->addTab(overview_scroll, QStringLiteral("  Leaks  "));
   sub_tabs->addTab(trend_page, QStringLiteral("  Trend  "));
 
-  // The Focus page shows its own counts.
-  connect(sub_tabs, &QTabWidget::currentChanged, this, kit::guarded([this](int) {
-            hands_lbl->setVisible(sub_tabs->currentWidget() != study_scroll);
-          }));
+  connect(sub_tabs, &QTabWidget::currentChanged, this,
+          kit::guarded([this](int) { _on_sub_page_changed(); }));
   outer->addWidget(sub_tabs, 1);
   _build_position_filters();
 }
@@ -142,6 +141,33 @@ void StatsTab::_clear(QVBoxLayout* layout) {
 long long StatsTab::_locked_hand_count() {
   std::lock_guard<std::recursive_mutex> guard(database::query_lock());
   return db_->hand_count();
+}
+
+void StatsTab::draw_when_shown(QWidget* page, std::function<void()>& pending,
+                               std::function<void()> draw) {
+  if (sub_tabs->currentWidget() != page) {
+    pending = std::move(draw);
+    return;
+  }
+  pending = nullptr;
+  draw();
+}
+
+void StatsTab::_on_sub_page_changed() {
+  QWidget* current = sub_tabs->currentWidget();
+  // The Focus page shows its own counts.
+  hands_lbl->setVisible(current != study_scroll);
+  // Drawn before the page is first painted, into its content while that is hidden: so the
+  // content is laid out as a whole when it is shown, as a page drawn out of sight is when the
+  // player opens it.
+  std::function<void()>* pending = current == overall_scroll    ? &pending_overall_
+                                   : current == position_scroll ? &pending_position_
+                                                                : nullptr;
+  if (!pending || !*pending) return;
+  QWidget* content = static_cast<QScrollArea*>(current)->widget();
+  content->hide();
+  std::exchange(*pending, nullptr)();
+  content->show();
 }
 
 int StatsTab::run(QDialog& dialog) { return run_dialog ? run_dialog(dialog) : dialog.exec(); }
@@ -213,7 +239,10 @@ void StatsTab::_render(const StatsPageLoad& load) {
   leaks_page_args_ = LeaksPageArgs{stats.values,         stats.hand_count,       stats.opp_counts,
                                    findings.cross_leaks, findings.matchup_leaks, findings.gto_leaks,
                                    kept.gto_ungraded};
-  _render_overall(stats.values, stats.hand_count, stats.opp_counts);
+  draw_when_shown(overall_scroll, pending_overall_, [this] {
+    const database::StatsQueryResult& shown = last_result_->stats;
+    _render_overall(shown.values, shown.hand_count, shown.opp_counts);
+  });
   _render_study(stats.hand_count, findings.cross_leaks);
   _render_overview(*leaks_page_args_);
 
@@ -221,11 +250,10 @@ void StatsTab::_render(const StatsPageLoad& load) {
   if (!pos_filter_.empty() || position_filters_open()) {
     // The open panel's counts never hold the table back; a set filter keeps the table shown
     // until its own numbers arrive.
-    if (pos_filter_.empty())
-      _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
+    if (pos_filter_.empty()) _draw_position(*pos_baseline_, std::nullopt);
     refresh_position_filtered();
   } else {
-    _render_position(stats.values, stats.hand_count, kept.hero_by_position, std::nullopt);
+    _draw_position(*pos_baseline_, std::nullopt);
   }
 }
 

@@ -133,7 +133,8 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   /// Focus reloads asked for so far.
   int focus_reloads() const { return focus_reloads_; }
   /// The newest By Position table, its frozen first column, its Filters button and its drill-down
-  /// card (all null before the first drawing).
+  /// card (all null before the first drawing). The page is drawn once it is the current sub-page:
+  /// until then these are of the drawing before.
   QTableWidget* position_table() const { return position_table_; }
   QTableView* position_frozen() const { return position_frozen_; }
   filters::FiltersButton* position_filters_button() const { return pos_filters_btn_; }
@@ -185,11 +186,19 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   void _on_overall_customise_clicked();
   void _on_stat_clicked(const core::analysis::StatEntry& stat);
 
+  /// Runs `draw` now when `page` is the current sub-page, else keeps it in `pending` to run
+  /// when the page becomes current: the player sees the same drawing either way, and a load
+  /// draws only what is on screen.
+  void draw_when_shown(QWidget* page, std::function<void()>& pending, std::function<void()> draw);
+  void _on_sub_page_changed();
+
   // By Position.
   void _render_position(const std::map<std::string, std::optional<double>>& overall_values,
                         long long overall_hand_count,
                         const database::PositionBreakdown& by_position,
                         const std::optional<PositionNumbers>& baseline);
+  /// _render_position of these numbers, once the page is current.
+  void _draw_position(PositionNumbers numbers, std::optional<PositionNumbers> baseline);
   void _on_position_cell_double_clicked(int row, int column);
   void _show_position_hands(const std::vector<models::HandListRow>& rows, const QString& label);
   void _on_customise_clicked();
@@ -215,6 +224,9 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   bool paused_ = false;
   bool stopped_ = false;
   int renders_ = 0;
+  // The newest drawing of Overall and of By Position not made yet: their page was not current.
+  std::function<void()> pending_overall_;
+  std::function<void()> pending_position_;
 
   QVBoxLayout* overall_layout_ = nullptr;
   QVBoxLayout* position_layout_ = nullptr;

@@ -27,6 +27,13 @@ database::HandFilterSpec spec_of(const char* json) { return database::HandFilter
 
 class PositionFiltersTest : public StatsPageTest {
  protected:
+  /// The container on its By Position page, where the player sets the filters.
+  StatsTab& make_position_tab() {
+    StatsTab& stats = make_tab();
+    stats.sub_tabs->setCurrentWidget(stats.position_scroll);
+    return stats;
+  }
+
   bool page_says(const QString& text) const {
     for (QLabel* label : tab->position_scroll->widget()->findChildren<QLabel*>())
       if (label->text() == text && !label->isHidden()) return true;
@@ -64,8 +71,9 @@ TEST_F(PositionFiltersTest, ThePanelDocksBesideTheContentAndFollowsResizes) {
   EXPECT_FALSE(config::get_panel_open("by_position", true));
 }
 
-// A restart opens the panel as it was left, with no filter; the first load draws the Filters
-// button checked and fills the panel's summary although another page is on screen.
+// A restart opens the panel as it was left, with no filter; the first load fills the panel's
+// summary although another page is on screen, and By Position then shows the Filters button
+// checked.
 TEST_F(PositionFiltersTest, ARestartReopensThePanelUnfilteredAndFillsItsSummary) {
   config::set_panel_open("by_position", true);
   StatsTab& stats = make_tab();
@@ -73,17 +81,18 @@ TEST_F(PositionFiltersTest, ARestartReopensThePanelUnfilteredAndFillsItsSummary)
   EXPECT_TRUE(stats.position_filters_open());
   EXPECT_TRUE(stats.position_filter().empty());
   refresh();
-  ASSERT_NE(stats.position_filters_button(), nullptr);
-  EXPECT_TRUE(stats.position_filters_button()->isChecked());
   EXPECT_EQ(stats.position_filters->summary_label()->text().contains(QStringLiteral("300")), true)
       << stats.position_filters->summary_label()->text().toStdString();
+  stats.sub_tabs->setCurrentWidget(stats.position_scroll);
+  ASSERT_NE(stats.position_filters_button(), nullptr);
+  EXPECT_TRUE(stats.position_filters_button()->isChecked());
   EXPECT_EQ(stats.position_table()->item(0, 1)->toolTip(), QString())
       << "an unfiltered table compared itself";
 }
 
 // A burst of five changes, each well inside 150 ms of the last, reloads once after the last.
 TEST_F(PositionFiltersTest, FiveQuickEditsMakeOneReload) {
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   const int reloads = stats.position_reloads();
   EXPECT_EQ(stats.position_debounce()->interval(), 150);
@@ -106,7 +115,7 @@ TEST_F(PositionFiltersTest, FiveQuickEditsMakeOneReload) {
 // A result loaded for a filter the player has since changed is not drawn; the busy strip stays
 // on for the reload that follows.
 TEST_F(PositionFiltersTest, AResultForAnOlderFilterIsDropped) {
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
   stats.position_debounce()->stop();
@@ -129,7 +138,7 @@ TEST_F(PositionFiltersTest, AResultForAnOlderFilterIsDropped) {
 // A filter that matches no hands: only the ALL row, the filters message, and tooltips with the
 // unfiltered numbers. Clearing it draws the unfiltered table without tooltips.
 TEST_F(PositionFiltersTest, AFilterMatchingNothingComparesWithTheUnfilteredNumbers) {
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["limped"]})"));
   settle();
@@ -150,7 +159,7 @@ TEST_F(PositionFiltersTest, AFilterMatchingNothingComparesWithTheUnfilteredNumbe
 // A set filter narrows every row and the ALL row, keeps the filter through a new load of the
 // filter bar, and the drill-down lists the filtered hands.
 TEST_F(PositionFiltersTest, AFilterNarrowsTheRowsAndTheDrillDown) {
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
   settle();
@@ -181,7 +190,7 @@ TEST_F(PositionFiltersTest, AFilterNarrowsTheRowsAndTheDrillDown) {
 // A failed reload ends the busy state, says so in the log and leaves the table as it was.
 TEST_F(PositionFiltersTest, AFailedReloadIsLoggedAndKeepsTheTable) {
   config::configure_logging();
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   QTableWidget* before = stats.position_table();
   db->conn.execute("DROP TABLE hand_player_stats");
@@ -196,7 +205,7 @@ TEST_F(PositionFiltersTest, AFailedReloadIsLoggedAndKeepsTheTable) {
 }
 
 TEST_F(PositionFiltersTest, SavedFilterCountsAreTheHandsTheFilterKeeps) {
-  StatsTab& stats = make_tab();
+  StatsTab& stats = make_position_tab();
   refresh();
   stats.position_filters->load_spec(spec_of(R"({"pot_type": ["3bet"]})"));
   settle();

@@ -196,6 +196,7 @@ TEST_F(PositionPageTest, SixChipsOverABoldAllRowWithMeasuredColumns) {
 
 TEST_F(PositionPageTest, AnEmptyScopeShowsTheAllRowAndThePeriodMessage) {
   StatsTab& stats = make_tab();
+  stats.sub_tabs->setCurrentWidget(stats.position_scroll);
   refresh({2020, 1, 1}, {2020, 1, 2});
   EXPECT_EQ(stats.position_row_labels(), std::vector<std::string>{"ALL"});
   QTableWidget* table = stats.position_table();
@@ -260,6 +261,7 @@ TEST_F(PositionPageTest, ADrillDownListsTheCellsHandsUnderTheTable) {
 
 TEST_F(PositionPageTest, CustomiseStoresTheColumnsInRegistryOrderAndRedraws) {
   StatsTab& stats = make_tab();
+  stats.sub_tabs->setCurrentWidget(stats.position_scroll);
   refresh();
   QString title;
   answer = [&](QDialog& dialog) {

@@ -1,14 +1,19 @@
 // The Stats container: its sub-pages, its one load and what it feeds, the Focus reloads and
 // the analysis relays.
 #include <QCheckBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "config/settings.h"
 #include "core/analysis/stat_registry.h"
+#include "database/hand_filter.h"
 #include "database/query_lock.h"
 #include "stats_fixture.h"
 #include "ui/pages/improve/focus_page.h"
@@ -54,6 +59,9 @@ TEST_F(StatsTabTest, OneLoadFeedsTheHandsLabelOverallByPositionAndLeaks) {
   ASSERT_TRUE(stats.leaks_page_args().has_value());
   EXPECT_EQ(stats.leaks_page_args()->hand_count, HANDS);
   EXPECT_EQ(stats.leaks_page_args()->values, stats.last_result()->stats.values);
+  // By Position, not on screen, is drawn when it is shown.
+  EXPECT_EQ(stats.position_table(), nullptr);
+  stats.sub_tabs->setCurrentWidget(stats.position_scroll);
   ASSERT_NE(stats.position_table(), nullptr);
   EXPECT_EQ(stats.position_row_labels().back(), "ALL");
   // The Leaks page is drawn from this load's args and GTO rows.
@@ -281,6 +289,79 @@ TEST_F(StatsTabTest, TheLoadsFindingsAreTheFindersOverItsMembers) {
   load.stats.hand_count = 0;
   EXPECT_EQ(find_stats_leaks(load), LeakFindings{});
 }
+
+// A sub-page that is not on screen when a load (or a filtered reload) arrives is drawn when
+// the player opens it, and shows just what it would have shown had it been open all along.
+struct ShownLaterCase {
+  const char* name;
+  bool overall;        // else By Position
+  const char* filter;  // a By Position filter set before the load, or null
+};
+void PrintTo(const ShownLaterCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownLater : public StatsPageTest, public ::testing::WithParamInterface<ShownLaterCase> {};
+
+TEST_P(ShownLater, IsWhatItWouldHaveBeenOnScreenAllAlong) {
+  const ShownLaterCase& c = GetParam();
+  const auto page_of = [&](StatsTab& t) {
+    return c.overall ? t.overall_scroll : t.position_scroll;
+  };
+  const auto other_of = [&](StatsTab& t) {
+    return c.overall ? t.position_scroll : t.overall_scroll;
+  };
+  StatsTab& later = make_tab();
+  StatsTab open(HERO, *db, QStringLiteral("£"));
+  open.resize(later.size());
+  later.sub_tabs->setCurrentWidget(other_of(later));
+  open.sub_tabs->setCurrentWidget(page_of(open));
+  later.show();
+  open.show();
+  for (StatsTab* t : {&later, &open}) {
+    if (c.filter) t->position_filters->load_spec(database::HandFilterSpec::parse(c.filter));
+    t->refresh(*db, HERO, {2000, 1, 1}, {2030, 1, 1}, QStringLiteral("£"), std::nullopt,
+               std::nullopt, QStringLiteral("cash"));
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (StatsTab* t : {&later, &open})
+          if (kit::has_running_async_work(t) || t->position_debounce()->isActive()) return false;
+        return true;
+      },
+      LIMIT_MS));
+  QApplication::processEvents();
+  // Not drawn while out of sight.
+  EXPECT_TRUE(page_of(later)->widget()->findChildren<QFrame*>().empty());
+  EXPECT_EQ(later.position_table() == nullptr, !c.overall);
+
+  later.sub_tabs->setCurrentWidget(page_of(later));
+  QApplication::processEvents();
+  const QImage seen = page_of(later)->grab().toImage();
+  const QImage expected = page_of(open)->grab().toImage();
+  ASSERT_FALSE(seen.isNull());
+  EXPECT_TRUE(seen == expected) << "the page drawn on showing looks different";
+  if (c.overall) return;
+  // What the pixels do not show: the cells' tooltips, the rows and the Filters button.
+  EXPECT_EQ(later.position_row_labels(), open.position_row_labels());
+  QTableWidget* a = later.position_table();
+  QTableWidget* b = open.position_table();
+  ASSERT_EQ(a->rowCount(), b->rowCount());
+  ASSERT_EQ(a->columnCount(), b->columnCount());
+  for (int r = 0; r < a->rowCount(); ++r)
+    for (int col = 0; col < a->columnCount(); ++col) {
+      EXPECT_EQ(a->item(r, col)->text(), b->item(r, col)->text());
+      EXPECT_EQ(a->item(r, col)->toolTip(), b->item(r, col)->toolTip());
+    }
+  // A filtered table compares itself with the unfiltered numbers.
+  EXPECT_EQ(a->item(0, 1)->toolTip().isEmpty(), c.filter == nullptr);
+  EXPECT_EQ(later.position_filters_button()->count(), open.position_filters_button()->count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ShownLater,
+                         ::testing::Values(ShownLaterCase{"overall", true, nullptr},
+                                           ShownLaterCase{"by_position", false, nullptr},
+                                           ShownLaterCase{"by_position_filtered", false,
+                                                          R"({"pot_type": ["3bet"]})"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quillrake::ui::stats

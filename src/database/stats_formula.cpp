@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "base/rounding.h"
 #include "database/formula_sums.h"
@@ -306,6 +310,180 @@ FormulaTable formula_table(Connection& conn, const Conditions& scope) {
     out.all = formula_result(std::vector<double>(formula_width()));  // no row: as an empty SUM
   }
   for (const auto& [label, row] : rows) out.by_position.emplace(label, formula_result(row));
+  return out;
+}
+
+namespace {
+
+// The rows as one JSON array of their rowids, for `IN (SELECT value FROM json_each(?))`.
+std::string rowid_list(std::span<const std::int64_t> rowids) {
+  std::string out = "[";
+  char digits[24];
+  for (std::size_t i = 0; i < rowids.size(); ++i) {
+    if (i) out += ',';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, rowids[i]).ptr);
+  }
+  return out + "]";
+}
+
+const std::string& of_rowids() {
+  static const std::string sql = "s.rowid IN (SELECT value FROM json_each(?))";
+  return sql;
+}
+
+// One slice's sums per position bucket, in the formula's layout, kept as the aggregates keep
+// them, and the rows without a position.
+struct SliceSums {
+  std::vector<std::pair<std::string, std::vector<ColumnSum>>> buckets;
+  std::vector<ColumnSum> unplaced;
+
+  std::vector<ColumnSum>& of(std::string_view label) {
+    for (auto& [known, sums] : buckets)
+      if (known == label) return sums;
+    buckets.emplace_back(std::string(label), std::vector<ColumnSum>(formula_width()));
+    return buckets.back().second;
+  }
+};
+
+// A value as the aggregates take it: numbers and nulls read straight from the row, anything
+// else through a copy of the engine's value (the number conversions are the engine's own).
+class RowValue {
+ public:
+  RowValue(sqlite3_stmt* st, int col) : type_(sqlite3_column_type(st, col)) {
+    if (type_ == SQLITE_INTEGER) number_ = {SQLITE_INTEGER, sqlite3_column_int64(st, col), 0.0};
+    if (type_ == SQLITE_FLOAT) number_ = {SQLITE_FLOAT, 0, sqlite3_column_double(st, col)};
+    if (type_ == SQLITE_TEXT || type_ == SQLITE_BLOB)
+      copy_ = sqlite3_value_dup(sqlite3_column_value(st, col));
+  }
+  RowValue(const RowValue&) = delete;
+  RowValue& operator=(const RowValue&) = delete;
+  ~RowValue() { sqlite3_value_free(copy_); }
+  bool plain() const { return copy_ == nullptr; }
+  const StoredNumber& number() const { return number_; }
+  sqlite3_value* copy() const { return copy_; }
+  void add_to(ColumnSum& sum) const {
+    if (copy_)
+      sum.add(copy_);
+    else
+      sum.add(number_);
+  }
+
+ private:
+  int type_;
+  StoredNumber number_;
+  sqlite3_value* copy_ = nullptr;
+};
+
+void read_slice(Connection& conn, std::span<const std::int64_t> rowids, SliceSums& out) {
+  std::string sql = "SELECT s.position";
+  for (std::string_view arg : EXTRA_ARGS) sql += ", s." + std::string(arg);
+  for (const std::string& column : formula_columns()) sql += ", s." + column;
+  Statement st = conn.prepare(sql + " FROM hand_player_stats s WHERE " + of_rowids());
+  st.bind(1, rowid_list(rowids));
+  sqlite3_stmt* raw = st.raw();
+  constexpr int FIRST_EXTRA = 1;
+  constexpr int FIRST_COLUMN = FIRST_EXTRA + static_cast<int>(EXTRA_ARGS.size());
+  const int columns = static_cast<int>(formula_columns().size());
+  std::vector<sqlite3_value*> copies(EXTRA_ARGS.size());
+  while (st.step()) {
+    std::vector<ColumnSum>* sums = nullptr;
+    if (sqlite3_column_type(raw, 0) == SQLITE_NULL) {
+      if (out.unplaced.empty()) out.unplaced.resize(formula_width());
+      sums = &out.unplaced;
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+      std::string_view label(text ? text : "",
+                             static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+      if (label == "BTN/SB") label = "SB";  // the heads-up button is the small blind
+      sums = &out.of(label);
+    }
+    {
+      std::array<std::optional<RowValue>, EXTRA_ARGS.size()> extras;
+      bool plain = true;
+      for (std::size_t i = 0; i < extras.size(); ++i) {
+        extras[i].emplace(raw, FIRST_EXTRA + static_cast<int>(i));
+        plain = plain && extras[i]->plain();
+      }
+      const std::span<ColumnSum> head = std::span(*sums).first(EXTRAS_OUT);
+      if (plain) {
+        std::array<StoredNumber, EXTRA_ARGS.size()> numbers;
+        for (std::size_t i = 0; i < extras.size(); ++i) numbers[i] = extras[i]->number();
+        add_formula_extras(std::span<ColumnSum, EXTRAS_OUT>(head.data(), EXTRAS_OUT),
+                           numbers.data());
+      } else {
+        // Text somewhere among them: every one as the engine's value, converted as it converts.
+        for (std::size_t i = 0; i < extras.size(); ++i)
+          copies[i] =
+              sqlite3_value_dup(sqlite3_column_value(raw, FIRST_EXTRA + static_cast<int>(i)));
+        add_formula_row(head, copies.data(), nullptr);
+        for (sqlite3_value*& v : copies) sqlite3_value_free(std::exchange(v, nullptr));
+      }
+    }
+    for (int c = 0; c < columns; ++c)
+      RowValue(raw, FIRST_COLUMN + c).add_to((*sums)[EXTRAS_OUT + static_cast<std::size_t>(c)]);
+  }
+}
+
+// The sums' results, as a call gives them; an integer sum past 64 bits fails as SUM fails.
+std::vector<double> results_of(const std::vector<ColumnSum>& sums) {
+  std::vector<double> out;
+  out.reserve(sums.size());
+  for (const ColumnSum& c : sums) {
+    if (c.overflow) throw SqliteError(SQLITE_ERROR, "integer overflow");
+    out.push_back(c.result());
+  }
+  return out;
+}
+
+}  // namespace
+
+FormulaTable formula_table_of_rows(Connection& conn, std::span<const std::int64_t> rowids,
+                                   unsigned parts) {
+  const char* file = sqlite3_db_filename(conn.raw(), "main");
+  if (parts < 2 || rowids.size() < parts || !file || !*file ||
+      !sqlite3_get_autocommit(conn.raw())) {
+    Conditions rows;
+    rows.add(of_rowids(), rowid_list(rowids));
+    return formula_table(conn, rows);
+  }
+  std::vector<SliceSums> slices(parts);
+  std::vector<std::exception_ptr> errors(parts);
+  {
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < parts; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          Connection own = Connection::open_read_only(file, 10000, false);
+          read_slice(own,
+                     rowids.subspan(rowids.size() * i / parts,
+                                    rowids.size() * (i + 1) / parts - rowids.size() * i / parts),
+                     slices[i]);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  // The slices' buckets merged, and every row's sums: each merge is exact.
+  std::map<std::string, std::vector<ColumnSum>> merged;
+  std::vector<ColumnSum> total(formula_width());
+  const auto merge_into = [](std::vector<ColumnSum>& into, const std::vector<ColumnSum>& part) {
+    for (std::size_t c = 0; c < part.size(); ++c) into[c].merge(part[c]);
+  };
+  for (const SliceSums& slice : slices) {
+    for (const auto& [label, sums] : slice.buckets) {
+      auto [it, fresh] = merged.try_emplace(label, formula_width());
+      merge_into(it->second, sums);
+      merge_into(total, sums);
+    }
+    if (!slice.unplaced.empty()) merge_into(total, slice.unplaced);
+  }
+  FormulaTable out;
+  out.all = formula_result(results_of(total));
+  for (const auto& [label, sums] : merged)
+    out.by_position.emplace(label, formula_result(results_of(sums)));
   return out;
 }
 

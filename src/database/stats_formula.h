@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -82,6 +83,13 @@ PositionBreakdown formula_breakdown(Connection& conn, const Conditions& scope);
 /// The formula over every row of `scope` and per position, from one pass: the same numbers as
 /// villain_stats_from_where and formula_breakdown over the same scope.
 FormulaTable formula_table(Connection& conn, const Conditions& scope);
+
+/// formula_table over the rows of `rowids` (ascending), read in `parts` slices side by side on
+/// read-only connections of their own when the database is a file and `conn` holds no
+/// transaction (so they see what it sees); else in one statement on `conn`. Every sum is kept
+/// exact across the slices, so the table is the one statement's to the bit.
+FormulaTable formula_table_of_rows(Connection& conn, std::span<const std::int64_t> rowids,
+                                   unsigned parts);
 
 /// 100 * made / opp to 2 decimals; none when opp is 0.
 std::optional<double> pct(double made, double opp);

@@ -1,10 +1,11 @@
 #include "database/stats_queries.h"
 
-#include <charconv>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <span>
+#include <thread>
 #include <tuple>
 
 #include "database/filter_facts.h"
@@ -121,17 +122,10 @@ Conditions with_filter(Conditions scope, const std::optional<HandFilterSpec>& ha
   return scope;
 }
 
-// The rows as one JSON array of their rowids, for `IN (SELECT value FROM json_each(?))`.
-std::string rowid_list(const std::vector<std::int64_t>& rowids) {
-  std::string out = "[";
-  char digits[24];
-  for (std::size_t i = 0; i < rowids.size(); ++i) {
-    if (i) out += ',';
-    const auto end = std::to_chars(digits, digits + sizeof digits, rowids[i]).ptr;
-    out.append(digits, end);
-  }
-  return out + "]";
-}
+// Passing rows from this many are read in slices side by side: below it, the slices' own
+// connections cost more than they save.
+constexpr std::size_t SLICED_FROM = 10000;
+constexpr unsigned MAX_SLICES = 8;
 
 // One player's table under a filter the filter facts compare exactly: the facts of the scope
 // (kept across a panel's filter changes) name the rows that pass, and the formula reads those
@@ -145,10 +139,11 @@ std::optional<FormulaTable> table_of_passing_rows(Connection& conn, const Scope&
       cached_filter_facts(conn, scope.player, where.sql(), where.params());
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!facts->supports(spec)) return std::nullopt;
-    Conditions rows;
-    rows.add("s.rowid IN (SELECT value FROM json_each(?))",
-             rowid_list(facts->evaluate(spec, FilterFacts::want_rowids).rowids));
-    FormulaTable table = detail::formula_table(conn, rows);
+    const std::vector<std::int64_t> rowids = facts->evaluate(spec, FilterFacts::want_rowids).rowids;
+    const unsigned slices = rowids.size() < SLICED_FROM
+                                ? 1
+                                : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_SLICES);
+    FormulaTable table = detail::formula_table_of_rows(conn, rowids, slices);
     // Another connection's commit since the facts were read leaves other facts in the cache:
     // those rowids may name other rows now, so the table is made again from the new facts.
     std::shared_ptr<const FilterFacts> now =

@@ -2,6 +2,7 @@
 // the plain path that reads every row of the scope with the filter's conditions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -12,6 +13,7 @@
 #include "base/json_writer.h"
 #include "database/database_fixture.h"
 #include "database/hand_filter.h"
+#include "database/stats_formula.h"
 #include "database/stats_queries.h"
 #include "database/stats_summary.h"
 #include "database/summary_check.h"
@@ -135,6 +137,45 @@ TEST_F(FilteredTable, RandomFiltersAndScopesGiveThePlainTableToTheBit) {
   // The draw reaches both ends: filters that keep rows and filters that keep none.
   EXPECT_GT(matched_some, 30);
   EXPECT_GT(matched_none, 10);
+}
+
+// The rows' table read in slices side by side on connections of their own is the one
+// statement's to the bit, with stored values the engine converts (text where numbers belong),
+// and an integer sum past 64 bits fails alike.
+TEST_F(FilteredTable, SlicesReadSideBySideGiveTheOneStatementsTable) {
+  db_.conn.execute("UPDATE hand_player_stats SET flop_cbet = 'x' WHERE rowid % 31 = 0");
+  db_.conn.execute("UPDATE hand_player_stats SET big_blind = '0.5abc' WHERE rowid % 37 = 0");
+  db_.conn.execute("UPDATE hand_player_stats SET profit = '2.5' WHERE rowid % 41 = 0");
+  db_.conn.commit();
+  const auto rowids_of = [&](const std::string& where) {
+    std::vector<std::int64_t> rowids;
+    Statement st = db_.conn.prepare("SELECT s.rowid FROM hand_player_stats s" +
+                                    (where.empty() ? "" : " WHERE " + where) + " ORDER BY 1");
+    while (st.step()) rowids.push_back(st.column_int64(0));
+    return rowids;
+  };
+  for (const std::string& where :
+       {"s.player_name = '" + HERO + "'", std::string("s.pot_type = '3bet'"), std::string()}) {
+    SCOPED_TRACE(where);
+    detail::Conditions rows;
+    if (!where.empty()) rows.add(where);
+    const FormulaTable one = detail::formula_table(db_.conn, rows);
+    const std::vector<std::int64_t> rowids = rowids_of(where);
+    ASSERT_GT(rowids.size(), 100u);
+    for (unsigned parts : {1u, 2u, 3u, 7u})
+      EXPECT_EQ(detail::formula_table_of_rows(db_.conn, rowids, parts), one) << parts << " slices";
+  }
+
+  db_.conn.execute("UPDATE hand_player_stats SET three_bet = 4611686018427387904 WHERE rowid <= 2");
+  db_.conn.commit();
+  for (unsigned parts : {1u, 2u}) {
+    try {
+      detail::formula_table_of_rows(db_.conn, rowids_of(""), parts);
+      ADD_FAILURE() << "no error in " << parts << " slices";
+    } catch (const SqliteError& e) {
+      EXPECT_NE(std::string(e.what()).find("integer overflow"), std::string::npos) << e.what();
+    }
+  }
 }
 
 struct PlainCase {

@@ -70,16 +70,11 @@ class FilteredTable : public test::DatabaseTest<> {
          })
       db_.conn.execute(edit);
     db_.conn.commit();
-    const test::ScopeSample sample = test::sample_scope_values(db_.conn, "hand_player_stats", HERO);
-    first_ = sample.first;
-    last_ = sample.last;
-    stakes_ = sample.stakes;
-    villain_ = sample.villain;
+    sample_ = test::sample_scope_values(db_.conn, "hand_player_stats", HERO);
   }
 
-  base::Date first_, last_;
-  std::vector<std::string> stakes_;
-  std::string villain_;
+  /// The days, stakes and villain the scopes are drawn from.
+  test::ScopeSample sample_;
 };
 
 // Filters a panel could set, over scopes of the hero and a villain: each table the plain one.
@@ -93,7 +88,7 @@ TEST_F(FilteredTable, RandomFiltersAndScopesGiveThePlainTableToTheBit) {
     return out;
   };
   const std::vector<std::string> positions = {"UTG", "MP", "CO", "BTN", "SB", "BB"};
-  const long long span = base::days_from_civil(last_) - base::days_from_civil(first_);
+  const long long span = base::days_from_civil(sample_.last) - base::days_from_civil(sample_.first);
   int matched_none = 0, matched_some = 0;
   for (int n = 0; n < 120; ++n) {
     Json spec = Json::object();
@@ -117,16 +112,16 @@ TEST_F(FilteredTable, RandomFiltersAndScopesGiveThePlainTableToTheBit) {
     maybe("hours", Json::array({static_cast<int>(pick(12)), static_cast<int>(12 + pick(13))}));
     if (filter_sql(spec).text.empty()) spec["pot_type"] = Json::array({"3bet"});
 
-    Scope scope = Scope::of(pick(4) == 0 ? villain_ : HERO);
+    Scope scope = Scope::of(pick(4) == 0 ? sample_.villain : HERO);
     if (pick(2) == 0) {
-      base::Date a =
-          base::add_days(first_, static_cast<long long>(pick(static_cast<std::size_t>(span) + 1)));
-      base::Date b =
-          base::add_days(first_, static_cast<long long>(pick(static_cast<std::size_t>(span) + 1)));
+      base::Date a = base::add_days(
+          sample_.first, static_cast<long long>(pick(static_cast<std::size_t>(span) + 1)));
+      base::Date b = base::add_days(
+          sample_.first, static_cast<long long>(pick(static_cast<std::size_t>(span) + 1)));
       if (b < a) std::swap(a, b);
       scope = scope.during(a, b);
     }
-    if (pick(3) == 0) scope = scope.at_stake(stakes_[pick(stakes_.size())]);
+    if (pick(3) == 0) scope = scope.at_stake(sample_.stakes[pick(sample_.stakes.size())]);
     if (pick(3) == 0) scope = scope.on_site(pick(2) ? "demo" : "stars");
     if (pick(4) == 0) scope = scope.of_type("cash");
     if (pick(5) == 0) scope = scope.at_position(positions[pick(positions.size())]);

@@ -89,12 +89,16 @@ void copy_matchup_lines(database::PokerDatabase& db, const std::string& hero) {
             << " rows\n";
 }
 
-// Events until `done`, without sleeping; false after two minutes.
+// Sleeps until events come and handles them until `done` holds, as the window's event loop
+// does, so the UI thread does not spin beside the worker it waits for; false after two minutes
+// (a timer wakes the wait now and then to see).
 template <typename F>
-bool spin_until(F&& done) {
+bool wait_until(F&& done) {
+  QTimer wake;
+  wake.start(100);
   const auto start = Clock::now();
   while (!done()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (ms_since(start) > 120000) return false;
   }
   return true;
@@ -191,7 +195,7 @@ int main(int argc, char** argv) {
         this_run = ms_since(start);
       }
     }
-    spin_until([&] { return !ui::kit::has_running_async_work(&tab); });
+    wait_until([&] { return !ui::kit::has_running_async_work(&tab); });
     paint_ms = run == 0 ? this_run : std::min(paint_ms, this_run);
   }
 
@@ -230,14 +234,14 @@ int main(int argc, char** argv) {
             << " ms, the panel's context " << base::round_to(filtered_context_ms, 1) << " ms\n";
   tab.sub_tabs->setCurrentWidget(tab.position_scroll);
   tab.show_position_filters(true);
-  spin_until([&] { return !ui::kit::has_running_async_work(&tab); });
+  wait_until([&] { return !ui::kit::has_running_async_work(&tab); });
   tab.position_filters->load_spec(three_bet);
   tab.position_debounce()->stop();
   const double filtered_ms = best_ms([&] {
     tab.refresh_position_filtered();
     // The reload runs on the container's own channel; the Leaks and Focus pages inside it may
     // be busy with work of their own, which is not this reload's.
-    spin_until([&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
+    wait_until([&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
     paint(&tab);
   });
   tab.show_position_filters(false);

@@ -485,29 +485,41 @@ void finish_session(Connection& conn, long long session_id, const std::optional<
   conn.commit();
 }
 
-std::optional<PracticeSummary> practice_summary(Connection& conn, const std::string& track_key) {
-  PracticeSummary summary;
-  {
-    Statement st = conn.prepare(
-        "SELECT COUNT(*), COALESCE(SUM(answered_n), 0), MAX(finished_at) FROM training_sessions "
-        "WHERE track_key = ? AND finished_at IS NOT NULL");
-    st.bind_all(track_key);
-    st.step();
-    summary.sessions = st.column_int64(0);
-    if (summary.sessions == 0) return std::nullopt;
-    summary.decisions = st.column_int64(1);
-    summary.last_at = st.column_opt_text(2).value_or("");
-  }
-  Statement st = conn.prepare(
+std::map<std::string, std::optional<PracticeSummary>> practice_summaries(
+    Connection& conn, const std::vector<std::string>& track_keys) {
+  // Two statements prepared once for every key: the page asks for a few dozen at each load.
+  Statement totals = conn.prepare(
+      "SELECT COUNT(*), COALESCE(SUM(answered_n), 0), MAX(finished_at) FROM training_sessions "
+      "WHERE track_key = ? AND finished_at IS NOT NULL");
+  Statement latest = conn.prepare(
       "SELECT good_n, answered_n FROM training_sessions WHERE track_key = ? "
       "AND finished_at IS NOT NULL ORDER BY finished_at DESC, id DESC LIMIT 2");
-  st.bind_all(track_key);
-  if (st.step()) {
-    summary.last_good = st.column_int64(0);
-    summary.last_n = st.column_int64(1);
+  std::map<std::string, std::optional<PracticeSummary>> out;
+  for (const std::string& key : track_keys) {
+    if (out.contains(key)) continue;
+    std::optional<PracticeSummary>& slot = out[key];
+    totals.reset();
+    totals.bind_all(key);
+    totals.step();
+    if (totals.column_int64(0) == 0) continue;
+    PracticeSummary summary;
+    summary.sessions = totals.column_int64(0);
+    summary.decisions = totals.column_int64(1);
+    summary.last_at = totals.column_opt_text(2).value_or("");
+    latest.reset();
+    latest.bind_all(key);
+    if (latest.step()) {
+      summary.last_good = latest.column_int64(0);
+      summary.last_n = latest.column_int64(1);
+    }
+    if (latest.step()) summary.prev_good = latest.column_int64(0);
+    slot = summary;
   }
-  if (st.step()) summary.prev_good = st.column_int64(0);
-  return summary;
+  return out;
+}
+
+std::optional<PracticeSummary> practice_summary(Connection& conn, const std::string& track_key) {
+  return practice_summaries(conn, {track_key}).at(track_key);
 }
 
 std::string ago(const std::optional<std::string>& time, const std::optional<base::Date>& today) {

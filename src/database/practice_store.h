@@ -152,6 +152,9 @@ void finish_session(Connection& conn, long long session_id,
 
 /// Totals of the track's finished sessions; absent before the first one finishes.
 std::optional<PracticeSummary> practice_summary(Connection& conn, const std::string& track_key);
+/// practice_summary of each key (a key given twice appears once).
+std::map<std::string, std::optional<PracticeSummary>> practice_summaries(
+    Connection& conn, const std::vector<std::string>& track_keys);
 
 /// "today", "yesterday", "N days ago" for the calendar days from `time` (its first 19
 /// characters) to `today` (default: the local date); empty for an absent, empty or unreadable

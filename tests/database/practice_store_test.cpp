@@ -592,6 +592,23 @@ TEST_F(PracticeStoreTest, SummaryCountsFinishedSessionsOnly) {
   EXPECT_EQ(two->last_good, 1);
   EXPECT_EQ(two->last_n, 1);
   EXPECT_EQ(two->prev_good, 1);
+
+  // Many keys at once: nothing of one key's totals carries over to the next.
+  const long long s3 = start_session(db_.conn, "k2", 1, 1, "2024-05-05T10:00:00");
+  record_answer(db_.conn, s3, 1, bb_vs_btn("72o"), "call", "not_played", "2024-05-05T10:00:01");
+  finish_session(db_.conn, s3, "2024-05-05T10:02:00");
+  const auto many = practice_summaries(db_.conn, {"k1", "k2", "none", "k1"});
+  ASSERT_EQ(many.size(), 3u);
+  ASSERT_TRUE(many.at("k1"));
+  EXPECT_EQ(many.at("k1")->sessions, 2);
+  EXPECT_EQ(many.at("k1")->prev_good, 1);
+  ASSERT_TRUE(many.at("k2"));
+  EXPECT_EQ(many.at("k2")->sessions, 1);
+  EXPECT_EQ(many.at("k2")->decisions, 1);
+  EXPECT_EQ(many.at("k2")->last_at, "2024-05-05T10:02:00");
+  EXPECT_EQ(many.at("k2")->last_good, 0);
+  EXPECT_FALSE(many.at("k2")->prev_good);
+  EXPECT_FALSE(many.at("none"));
 }
 
 TEST(PracticeAgo, CountsCalendarDays) {

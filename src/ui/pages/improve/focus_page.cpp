@@ -60,12 +60,11 @@ double steady_seconds() {
 /// The practice totals of every key the page may draw a practice line for.
 std::map<std::string, std::optional<database::PracticeSummary>> practice_of(
     database::Connection& conn, const FocusModel& model) {
-  std::map<std::string, std::optional<database::PracticeSummary>> out;
+  std::vector<std::string> keys;
   for (const auto* rows : {&model.active, &model.paused})
-    for (const TrackRow& row : *rows) out[row.key()] = database::practice_summary(conn, row.key());
-  for (const auto& [key, row] : model.found_by_key)
-    out[key] = database::practice_summary(conn, key);
-  return out;
+    for (const TrackRow& row : *rows) keys.push_back(row.key());
+  for (const auto& [key, row] : model.found_by_key) keys.push_back(key);
+  return database::practice_summaries(conn, keys);
 }
 
 /// A ready load of `model` with what practice needs beside it.

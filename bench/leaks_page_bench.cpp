@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +35,7 @@
 #include "database/engine_store.h"
 #include "database/poker_database.h"
 #include "database/query_lock.h"
+#include "event_wait.h"
 #include "leaks_host.h"
 #include "query_timing.h"
 #include "sample_database.h"
@@ -51,6 +51,7 @@ using namespace quillrake;
 using bench::best_ms;
 using bench::Clock;
 using bench::ms_since;
+using bench::wait_for_events_until;
 using ui::improve::LeaksPage;
 using ui::improve::LeaksScope;
 
@@ -67,21 +68,6 @@ bool spin_until(F&& done) {
   const auto start = Clock::now();
   while (!done()) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (ms_since(start) > 120000) return false;
-  }
-  return true;
-}
-
-// Sleeps until events come and handles them until `done` holds, as the window's event loop
-// does, so the UI thread does not spin beside the worker whose answer it waits for; false after
-// two minutes (a timer wakes the wait now and then to see).
-template <typename F>
-bool wait_until(F&& done) {
-  QTimer wake;
-  wake.start(100);
-  const auto start = Clock::now();
-  while (!done()) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (ms_since(start) > 120000) return false;
   }
   return true;
@@ -176,7 +162,7 @@ int main(int argc, char** argv) {
       Page p(db, hero);
       p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
       p.page()->refresh_engine();
-      if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+      if (!wait_for_events_until([&] { return p.page()->engine_result().has_value(); })) return 1;
       p.host.render(load);
     }
     return 0;
@@ -191,7 +177,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     p.page()->begin_refresh(db, QString::fromStdString(hero), QStringLiteral("\u00a3"), all);
     p.page()->refresh_engine();
-    if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+    if (!wait_for_events_until([&] { return p.page()->engine_result().has_value(); })) return 1;
     const double answered = ms_since(start);
     p.host.render(load);
     const double opened = ms_since(start);
@@ -204,7 +190,7 @@ int main(int argc, char** argv) {
 
   Page p(db, hero);
   refresh(p, db, hero, load, all);
-  if (!wait_until([&] { return p.page()->engine_result().has_value(); })) return 1;
+  if (!wait_for_events_until([&] { return p.page()->engine_result().has_value(); })) return 1;
   paint_ms(p.host.scroll());
 
   if (const char* loop =

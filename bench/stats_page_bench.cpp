@@ -18,7 +18,6 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include "database/query_lock.h"
 #include "database/stats_queries.h"
 #include "database/summary_matchups.h"
+#include "event_wait.h"
 #include "query_timing.h"
 #include "ui/filters/filter_panel.h"
 #include "ui/kit/app_style.h"
@@ -53,6 +53,7 @@ using namespace quillrake;
 using bench::best_ms;
 using bench::Clock;
 using bench::ms_since;
+using bench::wait_for_events_until;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // The shared database copies the stats rows alone; the Stats load also reads the matchup lines.
@@ -87,21 +88,6 @@ void copy_matchup_lines(database::PokerDatabase& db, const std::string& hero) {
   std::cerr << "matchup summary filled in " << base::round_to(ms_since(fill_start) / 1000.0, 1)
             << " s: " << bench::scalar(db.conn, "SELECT COUNT(*) FROM matchup_summary")
             << " rows\n";
-}
-
-// Sleeps until events come and handles them until `done` holds, as the window's event loop
-// does, so the UI thread does not spin beside the worker it waits for; false after two minutes
-// (a timer wakes the wait now and then to see).
-template <typename F>
-bool wait_until(F&& done) {
-  QTimer wake;
-  wake.start(100);
-  const auto start = Clock::now();
-  while (!done()) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (ms_since(start) > 120000) return false;
-  }
-  return true;
 }
 
 // Lays out and paints what `widget` shows, as the next frame would.
@@ -195,7 +181,7 @@ int main(int argc, char** argv) {
         this_run = ms_since(start);
       }
     }
-    wait_until([&] { return !ui::kit::has_running_async_work(&tab); });
+    wait_for_events_until([&] { return !ui::kit::has_running_async_work(&tab); });
     paint_ms = run == 0 ? this_run : std::min(paint_ms, this_run);
   }
 
@@ -234,14 +220,15 @@ int main(int argc, char** argv) {
             << " ms, the panel's context " << base::round_to(filtered_context_ms, 1) << " ms\n";
   tab.sub_tabs->setCurrentWidget(tab.position_scroll);
   tab.show_position_filters(true);
-  wait_until([&] { return !ui::kit::has_running_async_work(&tab); });
+  wait_for_events_until([&] { return !ui::kit::has_running_async_work(&tab); });
   tab.position_filters->load_spec(three_bet);
   tab.position_debounce()->stop();
   const double filtered_ms = best_ms([&] {
     tab.refresh_position_filtered();
     // The reload runs on the container's own channel; the Leaks and Focus pages inside it may
     // be busy with work of their own, which is not this reload's.
-    wait_until([&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
+    wait_for_events_until(
+        [&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
     paint(&tab);
   });
   tab.show_position_filters(false);

@@ -24,6 +24,7 @@
 #include "bench_database.h"
 #include "core/reports/deviation_backtest.h"
 #include "database/overview_queries.h"
+#include "event_wait.h"
 #include "query_timing.h"
 #include "ui/kit/app_style.h"
 #include "ui/kit/plot.h"
@@ -58,7 +59,7 @@ double best_ms(F&& f) {
 // UI thread would spin beside the worker it waits for.
 template <typename F>
 void wait_until(F&& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  bench::wait_for_events_until(done);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -55,12 +56,122 @@ QTableWidgetItem* cell_item(const CellText& cell, bool first, bool bold) {
   return item;
 }
 
+// Whether `chips` reads as a new row over `panel` would: a pill per active filter with its label
+// and description. They follow the panel's edits, but not a new pot maximum, which can change a
+// description.
+bool chips_current(const filters::ActiveFilterChips& chips, const filters::FilterPanel& panel) {
+  const std::vector<std::string> keys = panel.active_keys();
+  const QList<QWidget*> pills = chips.pills();
+  if (chips.isHidden() != keys.empty() || pills.size() != static_cast<qsizetype>(keys.size()))
+    return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    QStringList expected{qs(panel.state().def(keys[i])->label)};
+    const std::string description = panel.describe(keys[i]);
+    if (!description.empty()) expected << qs(description);
+    QStringList shown;
+    for (const QLabel* label :
+         pills[static_cast<qsizetype>(i)]->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      shown << label->text();
+    if (shown != expected) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void StatsTab::_render_position(const std::map<std::string, std::optional<double>>& overall_values,
                                 long long overall_hand_count,
                                 const database::PositionBreakdown& by_position,
                                 const std::optional<PositionNumbers>& baseline) {
+  ++position_drawings_;
+  PositionShape shape;
+  shape.columns = position_columns(position_ids_);
+  shape.rows = position_rows(by_position);
+  shape.rows.emplace_back(ALL_ROW);
+  if (overall_hand_count == 0) {
+    if (baseline)
+      shape.message = QStringLiteral("No hands match these filters — loosen or remove one.");
+    else if (_locked_hand_count() > 0)
+      shape.message = QStringLiteral(
+          "No hands match the current Period / Stakes / Site filter — try widening it.");
+  }
+  // The same columns, rows and messages as the table on the page: only its numbers change, so
+  // they go into its cells instead of a new table (most of a drawing is building the widgets).
+  const bool refill = position_table_ && position_frozen_ && pos_filters_btn_ && position_chips_ &&
+                      drill_card_ && position_shape_ == shape;
+  if (refill)
+    _reset_position_card();
+  else
+    _build_position_card(shape);
+
+  QTableWidget* table = position_table_;
+  const std::vector<PositionColumn>& columns = position_shape_->columns;
+  const int rows = static_cast<int>(position_row_labels_.size());
+  const base::ReportingCurrency currency = money();
+  static const database::StatsQueryResult NO_ROWS;
+  for (int r = 0; r < rows; ++r) {
+    const std::string& label = position_row_labels_[static_cast<std::size_t>(r)];
+    const bool all = r == rows - 1;
+    const database::StatsQueryResult* numbers = nullptr;
+    std::optional<database::StatsQueryResult> all_numbers;
+    if (all) {
+      all_numbers.emplace();
+      all_numbers->values = overall_values;
+      all_numbers->hand_count = overall_hand_count;
+      numbers = &*all_numbers;
+    } else {
+      numbers = &by_position.at(label);
+    }
+    const std::vector<CellText> cells =
+        format_position_cells(columns, numbers->values, numbers->hand_count, currency);
+    std::vector<CellText> base_cells;
+    if (baseline) {
+      if (all) {
+        base_cells =
+            format_position_cells(columns, baseline->values, baseline->hand_count, currency);
+      } else {
+        const auto found = baseline->by_position.find(label);
+        const database::StatsQueryResult& base =
+            found != baseline->by_position.end() ? found->second : NO_ROWS;
+        base_cells = format_position_cells(columns, base.values, base.hand_count, currency);
+      }
+    }
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const int column = static_cast<int>(c) + 1;
+      QTableWidgetItem* item = refill ? table->item(r, column) : cell_item(cells[c], false, all);
+      if (refill) {
+        item->setText(cells[c].text);
+        // A column's cells are all coloured or none are, so no colour is ever taken away.
+        if (cells[c].color) item->setForeground(QColor(*cells[c].color));
+      }
+      if (baseline)
+        item->setToolTip(cells[c].text + QStringLiteral(" with these filters\n") +
+                         base_cells[c].text + QStringLiteral(" without them"));
+      else if (refill)
+        item->setData(Qt::ToolTipRole, QVariant());  // as a new cell: no tooltip at all
+      if (!refill) table->setItem(r, column, item);
+    }
+  }
+  if (!refill) _finish_position_card();
+}
+
+void StatsTab::_reset_position_card() {
+  // What a new card would start from: the columns as measured, nothing selected, scrolled to
+  // the start, the drill-down shut, and the Filters button and chips as the panel is now.
+  QTableWidget* table = position_table_;
+  for (std::size_t i = 0; i < position_widths_.size(); ++i)
+    table->setColumnWidth(static_cast<int>(i), position_widths_[i]);
+  table->selectionModel()->clear();
+  table->horizontalScrollBar()->setValue(0);
+  table->verticalScrollBar()->setValue(0);
+  pos_filters_btn_->setChecked(position_filters_open());
+  pos_filters_btn_->set_count(static_cast<int>(position_filters->active_keys().size()));
+  if (!chips_current(*position_chips_, *position_filters)) position_chips_->refresh();
+  _clear(static_cast<QVBoxLayout*>(drill_card_->layout()));
+  drill_card_->hide();
+}
+
+void StatsTab::_build_position_card(const PositionShape& shape) {
   _clear(position_layout_);
   // Made in the page: a styled tree moved into another parent is styled again, all of it.
   QWidget* page = position_layout_->parentWidget();
@@ -93,20 +204,13 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   header->addWidget(export_button);
   header->addWidget(customise);
   layout->addLayout(header);
-  layout->addWidget(new filters::ActiveFilterChips(position_filters, card));
+  position_chips_ = new filters::ActiveFilterChips(position_filters, card);
+  layout->addWidget(position_chips_);
 
-  if (overall_hand_count == 0) {
-    QString message;
-    if (baseline)
-      message = QStringLiteral("No hands match these filters — loosen or remove one.");
-    else if (_locked_hand_count() > 0)
-      message = QStringLiteral(
-          "No hands match the current Period / Stakes / Site filter — try widening it.");
-    if (!message.isEmpty())
-      layout->addWidget(kit::lbl(message, 13, QLatin1String(kit::TEXT), false, true));
-  }
+  if (!shape.message.isEmpty())
+    layout->addWidget(kit::lbl(shape.message, 13, QLatin1String(kit::TEXT), false, true));
 
-  const std::vector<PositionColumn> columns = position_columns(position_ids_);
+  const std::vector<PositionColumn>& columns = shape.columns;
   position_col_stat_ids_.assign(1, std::nullopt);
   for (const PositionColumn& column : columns) position_col_stat_ids_.push_back(column.key);
 
@@ -121,7 +225,8 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
   position_header->setToolTip(QStringLiteral("Position"));
   table->setHorizontalHeaderItem(0, position_header);
   const QFont measure = position_measure_font();
-  table->setColumnWidth(0, position_first_column_width(measure));
+  position_widths_.assign(1, position_first_column_width(measure));
+  table->setColumnWidth(0, position_widths_[0]);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const QString label = qs(columns[i].label);
     const QString wrapped = wrap_header(label);
@@ -129,57 +234,48 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
     item->setToolTip(label);
     const int column = static_cast<int>(i) + 1;
     table->setHorizontalHeaderItem(column, item);
-    table->setColumnWidth(column, position_column_width(measure, wrapped, columns[i].kind));
+    position_widths_.push_back(position_column_width(measure, wrapped, columns[i].kind));
+    table->setColumnWidth(column, position_widths_.back());
   }
   const int header_height = 2 * QFontMetrics(table->font()).lineSpacing() + 16;
   table->horizontalHeader()->setFixedHeight(header_height);
 
-  position_row_labels_ = position_rows(by_position);
-  position_row_labels_.emplace_back(ALL_ROW);
+  position_row_labels_ = shape.rows;
   const int rows = static_cast<int>(position_row_labels_.size());
   table->setRowCount(rows);
-  const base::ReportingCurrency currency = money();
-  static const database::StatsQueryResult NO_ROWS;
   for (int r = 0; r < rows; ++r) {
-    const std::string& label = position_row_labels_[static_cast<std::size_t>(r)];
-    const bool all = r == rows - 1;
-    const database::StatsQueryResult* numbers = nullptr;
-    std::optional<database::StatsQueryResult> all_numbers;
-    if (all) {
-      all_numbers.emplace();
-      all_numbers->values = overall_values;
-      all_numbers->hand_count = overall_hand_count;
-      numbers = &*all_numbers;
-    } else {
-      numbers = &by_position.at(label);
-    }
-    const std::vector<CellText> cells =
-        format_position_cells(columns, numbers->values, numbers->hand_count, currency);
-    std::vector<CellText> base_cells;
-    if (baseline) {
-      if (all) {
-        base_cells =
-            format_position_cells(columns, baseline->values, baseline->hand_count, currency);
-      } else {
-        const auto found = baseline->by_position.find(label);
-        const database::StatsQueryResult& base =
-            found != baseline->by_position.end() ? found->second : NO_ROWS;
-        base_cells = format_position_cells(columns, base.values, base.hand_count, currency);
-      }
-    }
-    table->setItem(r, 0, cell_item({qs(label), std::nullopt}, true, all));
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      QTableWidgetItem* item = cell_item(cells[c], false, all);
-      if (baseline)
-        item->setToolTip(cells[c].text + QStringLiteral(" with these filters\n") +
-                         base_cells[c].text + QStringLiteral(" without them"));
-      table->setItem(r, static_cast<int>(c) + 1, item);
-    }
+    table->setItem(r, 0,
+                   cell_item({qs(position_row_labels_[static_cast<std::size_t>(r)]), std::nullopt},
+                             true, r == rows - 1));
     table->setRowHeight(r, ROW_HEIGHT);
   }
   table->setFixedHeight(header_height + rows * ROW_HEIGHT + 16);  // the positions and ALL
   table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(table, &QTableWidget::cellDoubleClicked, this, kit::guarded([this](int row, int column) {
+            _on_position_cell_double_clicked(row, column);
+          }));
+  connect(export_button, &QPushButton::clicked, this, kit::guarded([this, table] {
+            kit::export_table_to_csv(table, this, QStringLiteral("by_position.csv"));
+          }));
+  layout->addWidget(table);
+  position_table_ = table;
+  position_frozen_ = nullptr;
+  position_shape_ = shape;
 
+  position_layout_->addWidget(card);
+  QFrame* drill = card_frame(page);
+  auto* drill_layout = new QVBoxLayout(drill);
+  drill_layout->setContentsMargins(12, 12, 12, 12);
+  drill->hide();
+  drill_card_ = drill;
+  position_layout_->addWidget(drill);
+  position_layout_->addStretch(1);
+}
+
+void StatsTab::_finish_position_card() {
+  // The frozen column copies the filled table's row heights and shows the chips over it.
+  QTableWidget* table = position_table_;
+  const int rows = table->rowCount();
   table->setItemDelegate(new kit::TotalsRowDelegate(table));
   QTableView* frozen = kit::freeze_first_column(table);
   frozen->setItemDelegate(new kit::ChipColumnDelegate(frozen));
@@ -190,24 +286,7 @@ void StatsTab::_render_position(const std::map<std::string, std::optional<double
         table->model()->index(r, 0),
         kit::chip_cell(kit::position_chip(qs(position_row_labels_[static_cast<std::size_t>(r)]))));
   }
-  connect(table, &QTableWidget::cellDoubleClicked, this, kit::guarded([this](int row, int column) {
-            _on_position_cell_double_clicked(row, column);
-          }));
-  connect(export_button, &QPushButton::clicked, this, kit::guarded([this, table] {
-            kit::export_table_to_csv(table, this, QStringLiteral("by_position.csv"));
-          }));
-  layout->addWidget(table);
-  position_table_ = table;
   position_frozen_ = frozen;
-
-  position_layout_->addWidget(card);
-  QFrame* drill = card_frame(page);
-  auto* drill_layout = new QVBoxLayout(drill);
-  drill_layout->setContentsMargins(12, 12, 12, 12);
-  drill->hide();
-  drill_card_ = drill;
-  position_layout_->addWidget(drill);
-  position_layout_->addStretch(1);
 }
 
 void StatsTab::_draw_position(PositionNumbers numbers, std::optional<PositionNumbers> baseline) {

@@ -27,6 +27,7 @@
 #include "ui/filters/filters_button.h"
 #include "ui/kit/async_runner.h"
 #include "ui/pages/improve/leaks_page.h"
+#include "ui/pages/stats/position_table.h"
 #include "ui/pages/stats/stats_page_load.h"
 #include "ui/pages/stats/trend_page.h"
 
@@ -41,6 +42,10 @@ class PokerDatabase;
 
 namespace quillrake::ui::improve {
 class FocusPage;
+}
+
+namespace quillrake::ui::filters {
+class ActiveFilterChips;
 }
 
 namespace quillrake::ui::stats {
@@ -149,6 +154,9 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   QTimer* position_debounce() const { return debounce_; }
   /// Filtered reloads started so far.
   int position_reloads() const { return position_reloads_; }
+  /// By Position drawings made so far (a drawing of the same columns and rows refills the
+  /// table on the page instead of building a new one).
+  int position_drawings() const { return position_drawings_; }
   /// Whether the Filters panel is open (shown, whichever sub-page is current).
   bool position_filters_open() const;
 
@@ -199,6 +207,16 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
                         const std::optional<PositionNumbers>& baseline);
   /// _render_position of these numbers, once the page is current.
   void _draw_position(PositionNumbers numbers, std::optional<PositionNumbers> baseline);
+  /// What a By Position table is built for; a drawing of the same shape only refills its cells.
+  struct PositionShape {
+    std::vector<PositionColumn> columns;
+    std::vector<std::string> rows;  // "ALL" last
+    QString message;                // the line over the table, if any
+    bool operator==(const PositionShape&) const = default;
+  };
+  void _build_position_card(const PositionShape& shape);
+  void _finish_position_card();
+  void _reset_position_card();
   void _on_position_cell_double_clicked(int row, int column);
   void _show_position_hands(const std::vector<models::HandListRow>& rows, const QString& label);
   void _on_customise_clicked();
@@ -239,6 +257,10 @@ class StatsTab : public QWidget, public kit::AsyncRunner {
   QPointer<QTableView> position_frozen_;
   QPointer<filters::FiltersButton> pos_filters_btn_;
   QPointer<QFrame> drill_card_;
+  QPointer<filters::ActiveFilterChips> position_chips_;
+  std::optional<PositionShape> position_shape_;
+  std::vector<int> position_widths_;  // as measured, the first column's first
+  int position_drawings_ = 0;
   std::vector<std::string> position_row_labels_;
   std::vector<std::optional<std::string>> position_col_stat_ids_;
 

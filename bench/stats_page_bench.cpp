@@ -10,7 +10,8 @@
 //                     the kept load, laid out and painted;
 //   data_version_ms   the data-version read every refresh makes under the lock;
 //   bare_filtered_ms  the By Position reload's queries for a 3-bet-pot filter, called bare;
-//   filtered_ms       that reload through the page (panel open) until the table is drawn.
+//   filtered_ms       that reload through the page (panel open), from the unfiltered table
+//                     until the filtered one is drawn.
 // stats_ratio = load ÷ bare queries; filtered_ratio = filtered ÷ bare filtered. The last line
 // is the JSON summary.
 #include <QApplication>
@@ -221,16 +222,31 @@ int main(int argc, char** argv) {
   tab.sub_tabs->setCurrentWidget(tab.position_scroll);
   tab.show_position_filters(true);
   wait_for_events_until([&] { return !ui::kit::has_running_async_work(&tab); });
-  tab.position_filters->load_spec(three_bet);
-  tab.position_debounce()->stop();
-  const double filtered_ms = best_ms([&] {
+  // The player's edit, and the frame it draws, come before the reload's debounce ends.
+  const auto set_filter = [&](const database::HandFilterSpec& spec) {
+    tab.position_filters->load_spec(spec);
+    tab.position_debounce()->stop();
+    paint(&tab);
+  };
+  const auto reload = [&] {
     tab.refresh_position_filtered();
     // The reload runs on the container's own channel; the Leaks and Focus pages inside it may
     // be busy with work of their own, which is not this reload's.
     wait_for_events_until(
         [&] { return !tab.position_filters->busy() && !tab.has_running_workers(); });
     paint(&tab);
-  });
+  };
+  // Each timed reload follows the unfiltered table, so each one changes every number shown.
+  double filtered_ms = 0;
+  for (int run = 0; run < bench::RUNS; ++run) {
+    set_filter(database::HandFilterSpec::object());
+    reload();
+    set_filter(three_bet);
+    const auto start = Clock::now();
+    reload();
+    const double ms = ms_since(start);
+    filtered_ms = run == 0 ? ms : std::min(filtered_ms, ms);
+  }
   tab.show_position_filters(false);
 
   std::cerr << "last year " << base::format_date(from) << " to " << base::format_date(to) << ": "

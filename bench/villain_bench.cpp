@@ -335,6 +335,36 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "overlay: %.1f ms to the overlay made (last run)\n", shown_ms);
   if (page->hand_list_popup() != nullptr) page->hand_list_popup()->close();
   QApplication::processEvents();
+  {
+    // Where the overlay's time goes, on stderr only: the hands read (without the query), the
+    // overlay built, and shown with its first paint (the window under it drawn).
+    double load = 0, build = 0, shown = 0;
+    for (int run = 0; run < bench::RUNS; ++run) {
+      auto start = bench::Clock::now();
+      ui::data_analysis::ExploitHandList list;
+      {
+        std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+        list = ui::data_analysis::load_exploit_hand_list(db, rows, "$");
+      }
+      const double l = bench::ms_since(start);
+      start = bench::Clock::now();
+      auto* dialog = new ui::data_analysis::ExploitHandListDialog(std::move(list), db,
+                                                                  QStringLiteral("t"), page);
+      const double b = bench::ms_since(start);
+      start = bench::Clock::now();
+      dialog->show();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      const double s = bench::ms_since(start);
+      delete dialog;
+      QApplication::processEvents();
+      const auto keep = [run](double& best, double v) { best = run == 0 ? v : std::min(best, v); };
+      keep(load, l);
+      keep(build, b);
+      keep(shown, s);
+    }
+    std::fprintf(stderr, "overlay parts: read %.1f, build %.1f, shown %.1f ms\n", load, build,
+                 shown);
+  }
   ui::kit::wait_for_async_work(page);
 
   base::Json out = base::Json::object();

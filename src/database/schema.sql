@@ -439,4 +439,6 @@ CREATE INDEX IF NOT EXISTS idx_nodes_hand ON decision_nodes(hand_id);
 CREATE INDEX IF NOT EXISTS idx_nodes_player_street_time ON decision_nodes(player_name, street, played_at);
 CREATE INDEX IF NOT EXISTS idx_matchup_player_time ON preflop_matchup_lines(player_name, played_at);
 CREATE INDEX IF NOT EXISTS idx_exploit_time ON population_exploit_lines(played_at);
+-- One spot's called lines newest first, for the hands behind a pool finding.
+CREATE INDEX IF NOT EXISTS idx_exploit_spot ON population_exploit_lines(position, role, line, called, played_at);
 CREATE INDEX IF NOT EXISTS idx_leak_events_key ON leak_events(key, id);

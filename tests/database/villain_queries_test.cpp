@@ -339,5 +339,29 @@ TEST_F(ExploitQueryTest, HandListHoldsTheCalledLinesOfEverySizeNewestFirst) {
   EXPECT_TRUE(hands_for_population_exploit_query(db_, Scope::anyone(), "OOP", "PFA", "XB").empty());
 }
 
+// A file made before the spot index gets it at the next open, and the hand list reads the same
+// rows through it as through the time index alone.
+TEST_F(ExploitQueryTest, OlderFileGainsTheSpotIndexWithTheSameHandList) {
+  const auto index_columns = [](Connection& conn) {
+    std::vector<std::string> names;
+    Statement st =
+        conn.prepare("SELECT name FROM pragma_index_info('idx_exploit_spot') ORDER BY seqno");
+    while (st.step()) names.push_back(st.column_text(0));
+    return names;
+  };
+  const std::vector<std::string> spot{"position", "role", "line", "called", "played_at"};
+  ASSERT_EQ(index_columns(db_.conn), spot);
+  const Scope period = Scope::anyone().during(base::Date{2024, 1, 1}, base::Date{2024, 1, 2});
+  const auto indexed = hands_for_population_exploit_query(db_, period, "IP", "PFA", "XB");
+  EXPECT_EQ(ids_of(indexed), (std::vector<std::string>{"e5", "e4", "e2", "e1"}));
+
+  db_.conn.exec_script("DROP INDEX idx_exploit_spot");
+  EXPECT_EQ(hands_for_population_exploit_query(db_, period, "IP", "PFA", "XB"), indexed);
+  db_.conn.commit();
+  PokerDatabase reopened(db_path());
+  EXPECT_EQ(index_columns(reopened.conn), spot);
+  EXPECT_EQ(hands_for_population_exploit_query(reopened, period, "IP", "PFA", "XB"), indexed);
+}
+
 }  // namespace
 }  // namespace quillrake::database

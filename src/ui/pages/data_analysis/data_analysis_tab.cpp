@@ -275,6 +275,7 @@ DataAnalysisTab::DataAnalysisTab(const QString& hero, database::PokerDatabase& d
 DataAnalysisTab::~DataAnalysisTab() {
   // The overlay lives on the window, not on the page.
   if (hand_list_popup_) hand_list_popup_->close();
+  delete pending_popup_.data();
 }
 
 void DataAnalysisTab::refresh(const base::Date& d_from, const base::Date& d_to,
@@ -535,10 +536,10 @@ void DataAnalysisTab::open_hands(int index) {
   if (index < 0 || index >= static_cast<int>(entries_.size())) return;
   if (hand_list_popup_) hand_list_popup_->close();
   hand_list_popup_ = nullptr;
+  delete pending_popup_.data();
   const PopulationExploitEntry& e = entries_[static_cast<size_t>(index)];
   database::PokerDatabase* db = &db_;
   const database::Scope scope = scope_.value_or(database::Scope::anyone());
-  const QString title = q(hands_title(e));
   const int ticket = ++hands_ticket_;
   run_async(
       [db, scope, position = e.position, role = e.role, line = e.line,
@@ -547,19 +548,28 @@ void DataAnalysisTab::open_hands(int index) {
             *db, database::hands_for_population_exploit_query(*db, scope, position, role, line),
             currency);
       },
-      [this, title, ticket](ExploitHandList list) {
-        if (ticket != hands_ticket_) return;
-        auto* popup = new ExploitHandListDialog(std::move(list), db_, title, this);
+      [this, ticket](ExploitHandList list) {
+        if (ticket != hands_ticket_) {
+          delete pending_popup_.data();  // a refresh or a new drawing came first
+          return;
+        }
+        if (!pending_popup_) return;
+        ExploitHandListDialog* popup = pending_popup_;
+        pending_popup_ = nullptr;
+        popup->set_list(std::move(list));
         hand_list_popup_ = popup;
         popup->show();
         Q_EMIT hands_shown();
       },
       [this, ticket](const QString& message) {
         if (ticket != hands_ticket_) return;
+        delete pending_popup_.data();
         kit::show_warning(this, QStringLiteral("Data Analysis"),
                           QStringLiteral("Couldn't load these hands: ") + message);
       },
       QStringLiteral("exploit_hands"));
+  // Built while the worker reads: the hands arrive to an overlay made and ready to show.
+  pending_popup_ = new ExploitHandListDialog(db_, q(hands_title(e)), this);
 }
 
 void DataAnalysisTab::customise() {

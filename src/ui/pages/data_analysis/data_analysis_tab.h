@@ -125,6 +125,8 @@ class DataAnalysisTab : public QWidget, public kit::AsyncRunner {
   std::set<int> expanded_;
   std::vector<PopulationExploitEntry> entries_;
   QPointer<ExploitHandListDialog> hand_list_popup_;
+  /// The overlay built while its hands are read, shown when they arrive.
+  QPointer<ExploitHandListDialog> pending_popup_;
   /// Moves on at every refresh and drawing, so hands asked for before arrive to no overlay.
   int hands_ticket_ = 0;
   long long min_sample_;

@@ -482,6 +482,8 @@ TEST_F(DataAnalysisTabTest, HandsAskedForBeforeARefreshOpenNoOverlay) {
   QApplication::processEvents();
   EXPECT_EQ(shown.count(), 0);
   EXPECT_EQ(page->hand_list_popup(), nullptr);
+  // The overlay built while they were read went with them.
+  EXPECT_TRUE(window_->findChildren<ExploitHandListDialog*>().isEmpty());
 }
 
 TEST_F(DataAnalysisTabTest, SettingsDialogClampsResetsAndGivesAFraction) {

@@ -164,7 +164,8 @@ std::vector<std::string> HandListTable::hand_ids() const {
 }
 
 void HandListTable::build(size_t first, size_t count, const std::vector<models::Hand>& hands,
-                          std::string_view subject_name, std::string_view currency) {
+                          std::string_view subject_name, std::string_view currency,
+                          const BuiltHook& before_ready) {
   if (first > rows_.size() || count > rows_.size() - first)
     throw std::out_of_range("rows outside the list");
   std::unordered_map<std::string_view, const models::Hand*> by_id;
@@ -175,6 +176,7 @@ void HandListTable::build(size_t first, size_t count, const std::vector<models::
     const models::Hand* hand = it == by_id.end() ? nullptr : it->second;
     packed_[i] = pack_cells(build_row(hand, rows_[i], subject_name, currency));
   }
+  if (before_ready) before_ready(first, first + count);
   done(first, first + count);
 }
 

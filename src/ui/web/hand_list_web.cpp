@@ -286,6 +286,7 @@ namespace {
 std::string encode_rows(const display::HandListTable& table, size_t from, size_t to) {
   // The part's texts, each once: most columns repeat a few texts over many rows.
   std::unordered_map<std::string_view, int> index_of;
+  index_of.reserve((to - from) * 4);  // about the part's distinct texts
   std::vector<std::string_view> strings;
   std::deque<std::string> made;  // texts put together here, kept while the part is written
   const auto index = [&](std::string_view text) {
@@ -293,6 +294,13 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     if (added) strings.push_back(text);
     return it->second;
   };
+  // A text put together in a reused buffer: kept only when the part has not got it yet.
+  const auto index_made = [&](const std::string& text) {
+    if (const auto it = index_of.find(text); it != index_of.end()) return it->second;
+    return index(made.emplace_back(text));
+  };
+  std::string scratch;
+  char digits[16];
   std::vector<int> cells;
   cells.reserve((to - from) * ROW_INTS);
   for (size_t i = from; i < to; ++i) {
@@ -301,19 +309,15 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     cells.push_back(view.available ? 1 : 0);
     for (size_t col = 0; col < display::COLUMN_COUNT; ++col)
       cells.push_back(view.kind[col] == display::CellKind::none ? -1 : index(view.text[col]));
-    std::string colors;
+    scratch.clear();
     for (size_t col = 0; col < display::COLUMN_COUNT; ++col) {
       if (view.color[col].empty()) continue;
-      if (!colors.empty()) colors += '\n';
-      colors += std::to_string(col) + '\n' + std::string(view.color[col]);
+      if (!scratch.empty()) scratch += '\n';
+      scratch.append(digits, std::to_chars(digits, digits + sizeof digits, col).ptr);
+      scratch += '\n';
+      scratch += view.color[col];
     }
-    if (colors.empty()) {
-      cells.push_back(-1);
-    } else if (const auto it = index_of.find(colors); it != index_of.end()) {
-      cells.push_back(it->second);
-    } else {
-      cells.push_back(index(made.emplace_back(std::move(colors))));
-    }
+    cells.push_back(scratch.empty() ? -1 : index_made(scratch));
     // The position and hole cards the page reads from their cells, unless they differ.
     const auto cell_of = [&](int col, display::CellKind kind) {
       const auto c = static_cast<size_t>(col);
@@ -325,8 +329,10 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     if (view.position == position && view.hole == hole) {
       cells.push_back(-1);
     } else {
-      cells.push_back(
-          index(made.emplace_back(std::string(view.position) + '\n' + std::string(view.hole))));
+      scratch.assign(view.position);
+      scratch += '\n';
+      scratch += view.hole;
+      cells.push_back(index_made(scratch));
     }
   }
 
@@ -341,7 +347,6 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     base::append_json_string(out, strings[k], base::JSON_PAGE);
   }
   out += "], \"cells\": [";
-  char digits[16];
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) out += ',';
     const auto end = std::to_chars(digits, digits + sizeof digits, cells[k]).ptr;
@@ -387,7 +392,7 @@ BatchHook current_batch_hook() {
 
 int load_workers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, MAX_LOAD_WORKERS);
+  return std::clamp(static_cast<int>(cores) - 2, 1, MAX_LOAD_WORKERS);
 }
 
 }  // namespace
@@ -406,10 +411,10 @@ ListLoader::~ListLoader() {
   thread_.join();
 }
 
-std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first) {
+std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first, size_t end) {
   std::lock_guard lock(chunks_mutex_);
   const auto it = chunks_.find(first);
-  if (it == chunks_.end()) return std::nullopt;
+  if (it == chunks_.end() || first + it->second.first > end) return std::nullopt;
   auto chunk = std::move(it->second);
   chunks_.erase(it);
   return chunk;
@@ -427,12 +432,17 @@ void ListLoader::run() {
     database::load_hands_in_batches(
         database::loading_connections(db_path_, options_.busy_ms), table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
-          table_->build(first, count, hands, subject_, currency_);
-          if (!options_.write_parts) return;
-          // Written here, beside the cells, so that the page's parts cost a copy each.
-          std::string text = encode_rows(*table_, first, first + count);
-          std::lock_guard lock(chunks_mutex_);
-          chunks_.emplace(first, std::pair(count, std::move(text)));
+          if (!options_.write_parts) {
+            table_->build(first, count, hands, subject_, currency_);
+            return;
+          }
+          // Written here, beside the cells and before they count as ready, so that the page's
+          // parts cost a copy each and never write a batch again.
+          table_->build(first, count, hands, subject_, currency_, [this](size_t from, size_t to) {
+            std::string text = encode_rows(*table_, from, to);
+            std::lock_guard lock(chunks_mutex_);
+            chunks_.emplace(from, std::pair(to - from, std::move(text)));
+          });
         },
         options);
     // A damaged hand costs its row only; the log says how many the list could not read.
@@ -726,9 +736,8 @@ std::string HandListApi::rows(size_t from) {
   std::vector<std::string> chunks;
   size_t at = from;
   while (at < to && loader_) {
-    auto chunk = loader_->take_chunk(at);
-    if (!chunk) break;
-    if (at + chunk->first > to) break;  // past the part's end: the rest is written below
+    auto chunk = loader_->take_chunk(at, to);
+    if (!chunk) break;  // not written, or past the part's end: the rest is written below
     chunks.push_back(std::move(chunk->second));
     at += chunk->first;
   }

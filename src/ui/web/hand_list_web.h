@@ -98,9 +98,9 @@ inline constexpr size_t FIRST_PART_ROWS = 1000;
 /// How long a call for rows waits for the next ones before answering with none (the page then
 /// asks again), so that no call outlasts the window by more.
 inline constexpr int PART_WAIT_MS = 250;
-/// Threads that load a list's hands at most: more only compete with the window's own processes
-/// for the cores while its first rows are drawn.
-inline constexpr int MAX_LOAD_WORKERS = 4;
+/// Threads that load a list's hands at most. The loader takes the cores but two, which the
+/// page's renderer and the window's own thread keep while its first rows are drawn.
+inline constexpr int MAX_LOAD_WORKERS = 12;
 /// How long the filter session waits for the list's first rows before it starts anyway.
 inline constexpr int SESSION_START_WAIT_MS = 2000;
 
@@ -136,7 +136,8 @@ BatchHook set_batch_hook(BatchHook hook);
 
 /// How a ListLoader runs.
 struct LoaderOptions {
-  /// Batches loaded side by side; 0 takes the cores, at most MAX_LOAD_WORKERS.
+  /// Batches loaded side by side; 0 takes the cores but two, at least one and at most
+  /// MAX_LOAD_WORKERS.
   int workers = 0;
   /// How long each read waits for a writer.
   int busy_ms = READ_ONLY_BUSY_MS;
@@ -160,9 +161,9 @@ class ListLoader {
   ListLoader& operator=(const ListLoader&) = delete;
 
   /// The written rows of the batch that starts at row `first`, handed over once (the page reads
-  /// each part once); none when there is no such batch or it was taken or is not written yet.
-  /// Any thread.
-  std::optional<std::pair<size_t, std::string>> take_chunk(size_t first);
+  /// each part once); none when there is no such batch, it was taken, is not written yet or
+  /// reaches beyond row `end`. Any thread.
+  std::optional<std::pair<size_t, std::string>> take_chunk(size_t first, size_t end);
 
  private:
   void run();

@@ -364,6 +364,47 @@ TEST_F(HandListEquality, RowsCellsGridAndCsvEqualTheAllAtOnceBuild) {
   EXPECT_EQ(log.find(std::string(LOGGER)), log.rfind(std::string(LOGGER)));
 }
 
+TEST_F(HandListEquality, TheHostHandsOverTheLoadersBatchesWholeAndEveryRowOnce) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  const auto reference = test::reference_rows(stored_.path(), rows_, hero, "\u00a3");
+  auto table = std::make_shared<core::display::HandListTable>(rows_);
+  auto loader = std::make_shared<ListLoader>(table, stored_.path(), hero, "\u00a3");
+  while (!table->complete() && !table->failure()) table->wait_beyond(table->ready(), 1000);
+  ASSERT_TRUE(table->complete());
+
+  // A batch is handed over whole or not at all: asked with a part's end inside it, it is kept
+  // for the part that reaches its end. It holds what the rows' own part would.
+  EXPECT_FALSE(loader->take_chunk(0, 499));
+  const auto first = loader->take_chunk(0, 500);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->first, 500u);
+  EXPECT_EQ(first->second, rows_part(*table, 0, 500));
+  EXPECT_FALSE(loader->take_chunk(0, 500));  // once
+
+  // The host writes the rows whose batch was taken and hands over the rest as written.
+  HandListApi host(table, stored_.path(), hero, {}, loader);
+  std::vector<test::PartRow> rows;
+  std::vector<size_t> counts;
+  for (size_t from = 0; from < table->size();) {
+    const base::Json part = base::read_json(host.rows(from));
+    ASSERT_EQ(part.at("from").get<size_t>(), from);
+    size_t in_chunks = 0;
+    for (const auto& chunk : part.at("chunks")) {
+      const auto chunk_rows = test::part_rows(chunk);
+      EXPECT_EQ(chunk.at("from").get<size_t>(), from + in_chunks);
+      in_chunks += chunk_rows.size();
+      rows.insert(rows.end(), chunk_rows.begin(), chunk_rows.end());
+    }
+    ASSERT_EQ(in_chunks, part.at("count").get<size_t>());
+    ASSERT_GT(in_chunks, 0u);
+    counts.push_back(in_chunks);
+    from += in_chunks;
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{FIRST_PART_ROWS, table->size() - FIRST_PART_ROWS}));
+  ASSERT_EQ(rows.size(), reference.size());
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], reference[i]) << i;
+}
+
 TEST_F(HandListEquality, ReplayingADamagedOrMissingHandDoesNothing) {
   ReplayRecorder recorder;
   const auto table = test::table_of({});

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWebEngineUrlRequestJob>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -108,7 +109,7 @@ std::vector<std::string> launch_fields(std::string_view line) {
   return fields;
 }
 
-std::optional<double> launch_number(const std::string& field, const char* what) {
+std::optional<double> launch_number(std::string_view field, const char* what) {
   if (field.empty()) return std::nullopt;
   double value = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -198,46 +199,52 @@ void open_hand_list_window(const std::vector<HandListRow>& rows, const database:
 
 std::vector<HandListRow> rows_from_launch(const base::Json& rows) {
   if (!rows.is_string()) throw std::runtime_error("launch rows are no text");
-  const std::string& text = rows.get_ref<const std::string&>();
+  const std::string_view text = rows.get_ref<const std::string&>();
   std::vector<HandListRow> out;
   out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::vector<std::string> escaped;
+  std::array<std::string_view, 5> fields;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) throw std::runtime_error("a launch row has no line end");
-    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) throw std::runtime_error("a launch row has no line end");
+    const std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    std::vector<std::string> fields;
+    size_t count = 0;
     if (line.find('\\') == std::string_view::npos) {
-      // Most lines hold no escape: their fields are the text between the tabs.
-      fields.reserve(5);
+      // Most lines hold no escape: their fields are the text between the tabs, read in place.
       for (size_t from = 0;;) {
         const size_t tab = line.find('\t', from);
-        fields.emplace_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+        if (count == fields.size()) {
+          count = 0;  // more than five
+          break;
+        }
+        fields[count++] = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
         if (tab == std::string_view::npos) break;
         from = tab + 1;
       }
     } else {
-      fields = launch_fields(line);
+      escaped = launch_fields(line);
+      count = escaped.size() == fields.size() ? escaped.size() : 0;
+      for (size_t f = 0; f < count; ++f) fields[f] = escaped[f];
     }
-    if (fields.size() != 5) throw std::runtime_error("a launch row is no line of five values");
+    if (count != fields.size()) throw std::runtime_error("a launch row is no line of five values");
     if (fields[0].empty()) throw std::runtime_error("a launch row has no hand id");
     for (size_t f = 0; f < fields.size(); ++f) {
       const bool empty_stakes = f == 2 && fields[f].size() == 1;
-      if (!empty_stakes && fields[f].find('\0') != std::string::npos)
+      if (!empty_stakes && fields[f].find('\0') != std::string_view::npos)
         throw std::runtime_error("a launch row holds an empty text where none may be");
     }
-    HandListRow row;
-    row.hand_id = std::move(fields[0]);
-    row.played_at = std::move(fields[1]);
-    if (fields[2] == std::string(1, '\0')) {
+    HandListRow& row = out.emplace_back();
+    row.hand_id = fields[0];
+    row.played_at = fields[1];
+    if (fields[2] == std::string_view("\0", 1)) {
       row.stakes_label = std::string();
     } else if (!fields[2].empty()) {
-      row.stakes_label = std::move(fields[2]);
+      row.stakes_label = std::string(fields[2]);
     }
     row.profit = launch_number(fields[3], "profit");
     row.ev = launch_number(fields[4], "ev");
-    out.push_back(std::move(row));
   }
   return out;
 }

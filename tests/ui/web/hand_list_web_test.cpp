@@ -130,6 +130,7 @@ TEST(HandListLaunchRows, EveryValueComesBackWhateverItsText) {
 TEST(HandListLaunchRows, RefuseRowsOfTheWrongShape) {
   const char* bad[] = {"h1\tt\t\t\t",         // no line end
                        "h1\tt\t\t\n",         // four fields
+                       "h1\tt\t\t\t\t\n",     // six
                        "\tt\t\t\t\n",         // no hand id
                        "h1\tt\t\t1x\t\n",     // a profit that is no number
                        "h1\tt\t\tinf\t\n",    // nor one that is not finite

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -415,7 +416,22 @@ ListLoader::ListLoader(std::shared_ptr<display::HandListTable> table, std::strin
 
 ListLoader::~ListLoader() {
   stop_ = true;
+  widen();
   thread_.join();
+}
+
+void ListLoader::wait_to_widen() {
+  std::unique_lock lock(widen_mutex_);
+  widen_changed_.wait_for(lock, std::chrono::milliseconds(EARLY_LOAD_WAIT_MS),
+                          [this] { return widened_; });
+}
+
+void ListLoader::widen() {
+  {
+    std::lock_guard lock(widen_mutex_);
+    widened_ = true;
+  }
+  widen_changed_.notify_all();
 }
 
 std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first, size_t end) {
@@ -436,8 +452,18 @@ void ListLoader::run() {
     options.stop = &stop_;
     options.before_batch = current_batch_hook();
     options.problems = &problems;
+    // A page's threads beyond the first few start once it has asked for rows.
+    const int early = options_.write_parts ? EARLY_LOAD_WORKERS : options.workers;
+    std::atomic<int> started{0};
+    const database::ConnectionScope connections =
+        database::loading_connections(db_path_, options_.busy_ms);
+    const database::ConnectionScope scope =
+        [&](const std::function<void(database::Connection&)>& work) {
+          if (started.fetch_add(1) >= early) wait_to_widen();
+          if (!stop_) connections(work);
+        };
     database::load_hands_in_batches(
-        database::loading_connections(db_path_, options_.busy_ms), table_->hand_ids(),
+        scope, table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
           if (!options_.write_parts) {
             table_->build(first, count, hands, subject_, currency_);
@@ -733,6 +759,8 @@ void HandListApi::serve_rows(QWebEngineUrlRequestJob* job, const QUrlQuery& quer
 
 std::string HandListApi::rows(size_t from) {
   if (from > table_->size()) throw std::out_of_range("rows beyond the list");
+  // The page asks beyond its first rows once it has painted them: the loader may take the cores.
+  if (from > 0 && loader_) loader_->widen();
   size_t ready = table_->ready();
   if (ready <= from && from < table_->size()) ready = table_->wait_beyond(from, PART_WAIT_MS);
   if (ready <= from) {

@@ -406,6 +406,36 @@ TEST_F(HandListEquality, TheHostHandsOverTheLoadersBatchesWholeAndEveryRowOnce) 
   for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], reference[i]) << i;
 }
 
+TEST(HandListLoader, APagesListLoadsOnAFewThreadsUntilThePageAsksBeyondItsFirstRows) {
+  StoredHands stored;
+  stored.store({showdown_hand("h1", "2024-01-01T00:00:00", {"A\u2660", "K\u2666"})});
+  // Two batches a thread before the held rows, and one for each of twice as many after them.
+  const size_t held_from = EARLY_LOAD_WORKERS * database::LOAD_BATCH * 2;
+  std::vector<HandListRow> rows;
+  for (size_t i = 0; i < 2 * held_from; ++i)
+    rows.push_back({"r" + std::to_string(i), "2024-01-01T00:00:00", {}, {}, {}});
+  auto table = std::make_shared<core::display::HandListTable>(rows);
+  test::HeldBatches held(held_from);
+  LoaderOptions options;
+  options.workers = 2 * EARLY_LOAD_WORKERS;
+  auto loader = std::make_shared<ListLoader>(table, stored.path(), HERO, "$", options);
+  HandListApi host(table, stored.path(), HERO, {}, loader);
+
+  // The early threads load up to the held rows and each waits there; the others wait to start.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table->ready() == held_from; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.waiting() == EARLY_LOAD_WORKERS; }, 10000));
+  EXPECT_EQ(held.waiting(), EARLY_LOAD_WORKERS);
+  EXPECT_EQ(base::read_json(host.rows(0)).at("count"), static_cast<int>(FIRST_PART_ROWS));
+  EXPECT_EQ(held.waiting(), EARLY_LOAD_WORKERS);  // the first rows alone widen nothing
+
+  // Asked for the rows after them, every thread starts.
+  EXPECT_EQ(base::read_json(host.rows(FIRST_PART_ROWS)).at("count"),
+            static_cast<int>(held_from - FIRST_PART_ROWS));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 2 * EARLY_LOAD_WORKERS; }, 1500));
+  held.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table->complete(); }, 10000));
+}
+
 TEST_F(HandListEquality, ReplayingADamagedOrMissingHandDoesNothing) {
   ReplayRecorder recorder;
   const auto table = test::table_of({});

@@ -115,6 +115,14 @@ TEST(HandListTable, OrdersNewestFirstAsSortRowsDoes) {
   // A list newest first already keeps its order, ties included.
   const HandListTable again(sort_rows(rows));
   EXPECT_EQ(again.rows(), sort_rows(rows));
+  // Oldest first, as a table's stored order gives it: the runs of one time keep their order.
+  const std::vector<HandListRow> oldest = {{"b", "", {}, {}, {}},
+                                           {"a", "2024-03-01T10:00:00", {}, {}, {}},
+                                           {"d", "2024-03-01T10:00:00", {}, {}, {}},
+                                           {"e", "2024-03-01T10:00:00", {}, {}, {}},
+                                           {"c", "2024-03-02T09:00:00", {}, {}, {}}};
+  EXPECT_EQ(HandListTable(oldest).hand_ids(), (std::vector<std::string>{"c", "a", "d", "e", "b"}));
+  EXPECT_EQ(HandListTable(oldest).rows(), sort_rows(oldest));
   EXPECT_EQ(rows_of(120).size(), HandListTable(rows_of(120)).size());
   EXPECT_EQ(HandListTable(rows_of(120)).rows(), sort_rows(rows_of(120)));
 }

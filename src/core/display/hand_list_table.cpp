@@ -135,18 +135,33 @@ HandListCells unpack_cells(std::string_view packed) {
 
 namespace {
 
-// sort_rows() by moving each row once: the order is worked out over indexes, and a list that
-// is newest first already (as most queries give it) is not moved at all.
+// sort_rows() by moving each row once: the order is worked out over indexes, a list that is
+// newest first already (as most queries give it) is not moved at all, and one that is oldest
+// first (as a table's stored order gives it) has its runs of equal times put in reverse, each
+// run kept in its order.
 std::vector<models::HandListRow> newest_first(std::vector<models::HandListRow> rows) {
   const auto newer = [&](size_t a, size_t b) { return rows[a].played_at > rows[b].played_at; };
   bool sorted = true;
-  for (size_t i = 1; i < rows.size() && sorted; ++i) sorted = !newer(i, i - 1);
+  bool oldest_first = true;
+  for (size_t i = 1; i < rows.size() && (sorted || oldest_first); ++i) {
+    if (newer(i, i - 1)) sorted = false;
+    if (newer(i - 1, i)) oldest_first = false;
+  }
   if (sorted) return rows;
+  std::vector<models::HandListRow> out;
+  out.reserve(rows.size());
+  if (oldest_first) {
+    for (size_t end = rows.size(); end > 0;) {
+      size_t run = end - 1;
+      while (run > 0 && rows[run - 1].played_at == rows[end - 1].played_at) --run;
+      for (size_t i = run; i < end; ++i) out.push_back(std::move(rows[i]));
+      end = run;
+    }
+    return out;
+  }
   std::vector<size_t> order(rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), newer);
-  std::vector<models::HandListRow> out;
-  out.reserve(rows.size());
   for (size_t i : order) out.push_back(std::move(rows[i]));
   return out;
 }
@@ -164,7 +179,8 @@ std::vector<std::string> HandListTable::hand_ids() const {
 }
 
 void HandListTable::build(size_t first, size_t count, const std::vector<models::Hand>& hands,
-                          std::string_view subject_name, std::string_view currency) {
+                          std::string_view subject_name, std::string_view currency,
+                          const BuiltHook& before_ready) {
   if (first > rows_.size() || count > rows_.size() - first)
     throw std::out_of_range("rows outside the list");
   std::unordered_map<std::string_view, const models::Hand*> by_id;
@@ -175,6 +191,7 @@ void HandListTable::build(size_t first, size_t count, const std::vector<models::
     const models::Hand* hand = it == by_id.end() ? nullptr : it->second;
     packed_[i] = pack_cells(build_row(hand, rows_[i], subject_name, currency));
   }
+  if (before_ready) before_ready(first, first + count);
   done(first, first + count);
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,11 +63,17 @@ class HandListTable {
   /// The rows' hand ids, in table order.
   std::vector<std::string> hand_ids() const;
 
+  /// Runs on rows [first, last) whose cells are kept but not yet counted as ready, on the
+  /// thread that built them; it may read them through packed() and view().
+  using BuiltHook = std::function<void(size_t first, size_t last)>;
+
   /// Works out and keeps the cells of rows [first, first + count) of `subject_name` from the
   /// hands loaded for them (build_row; a row whose hand is not among `hands` gets the
-  /// unavailable row), then counts them as done. Any thread; each row once.
+  /// unavailable row), runs `before_ready` on them when given, then counts them as done. Any
+  /// thread; each row once.
   void build(size_t first, size_t count, const std::vector<models::Hand>& hands,
-             std::string_view subject_name, std::string_view currency);
+             std::string_view subject_name, std::string_view currency,
+             const BuiltHook& before_ready = {});
 
   /// Keeps `cells` for rows [first, first + cells.size()) as worked out elsewhere (tests, other
   /// builders), then counts them as done. Any thread; each row once.

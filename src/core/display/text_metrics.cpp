@@ -110,16 +110,22 @@ int text_width(std::string_view utf8_text, const TextMetricsFile& metrics) {
   return width;
 }
 
+// The tables' keys are unique (a map's), so each entry is appended without the ordered object's
+// search for its key, which costs a pass over the entries so far: thousands of kerning pairs.
 base::Json advances_json(const TextMetricsFile& metrics) {
   base::Json out = base::Json::object();
-  for (const auto& [c, advance] : metrics.advances) out[utf8(c)] = advance;
+  auto& entries = out.get_ref<base::Json::object_t&>();
+  entries.reserve(metrics.advances.size());
+  for (const auto& [c, advance] : metrics.advances) entries.emplace_back(utf8(c), advance);
   return out;
 }
 
 base::Json kerning_json(const TextMetricsFile& metrics) {
   base::Json out = base::Json::object();
+  auto& entries = out.get_ref<base::Json::object_t&>();
+  entries.reserve(metrics.kerning.size());
   for (const auto& [pair, correction] : metrics.kerning)
-    out[utf8(pair.first) + utf8(pair.second)] = correction;
+    entries.emplace_back(utf8(pair.first) + utf8(pair.second), correction);
   return out;
 }
 

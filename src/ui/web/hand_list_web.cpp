@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QWebEngineUrlRequestJob>
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -108,7 +110,7 @@ std::vector<std::string> launch_fields(std::string_view line) {
   return fields;
 }
 
-std::optional<double> launch_number(const std::string& field, const char* what) {
+std::optional<double> launch_number(std::string_view field, const char* what) {
   if (field.empty()) return std::nullopt;
   double value = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -198,46 +200,52 @@ void open_hand_list_window(const std::vector<HandListRow>& rows, const database:
 
 std::vector<HandListRow> rows_from_launch(const base::Json& rows) {
   if (!rows.is_string()) throw std::runtime_error("launch rows are no text");
-  const std::string& text = rows.get_ref<const std::string&>();
+  const std::string_view text = rows.get_ref<const std::string&>();
   std::vector<HandListRow> out;
   out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::vector<std::string> escaped;
+  std::array<std::string_view, 5> fields;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) throw std::runtime_error("a launch row has no line end");
-    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) throw std::runtime_error("a launch row has no line end");
+    const std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    std::vector<std::string> fields;
+    size_t count = 0;
     if (line.find('\\') == std::string_view::npos) {
-      // Most lines hold no escape: their fields are the text between the tabs.
-      fields.reserve(5);
+      // Most lines hold no escape: their fields are the text between the tabs, read in place.
       for (size_t from = 0;;) {
         const size_t tab = line.find('\t', from);
-        fields.emplace_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+        if (count == fields.size()) {
+          count = 0;  // more than five
+          break;
+        }
+        fields[count++] = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
         if (tab == std::string_view::npos) break;
         from = tab + 1;
       }
     } else {
-      fields = launch_fields(line);
+      escaped = launch_fields(line);
+      count = escaped.size() == fields.size() ? escaped.size() : 0;
+      for (size_t f = 0; f < count; ++f) fields[f] = escaped[f];
     }
-    if (fields.size() != 5) throw std::runtime_error("a launch row is no line of five values");
+    if (count != fields.size()) throw std::runtime_error("a launch row is no line of five values");
     if (fields[0].empty()) throw std::runtime_error("a launch row has no hand id");
     for (size_t f = 0; f < fields.size(); ++f) {
       const bool empty_stakes = f == 2 && fields[f].size() == 1;
-      if (!empty_stakes && fields[f].find('\0') != std::string::npos)
+      if (!empty_stakes && fields[f].find('\0') != std::string_view::npos)
         throw std::runtime_error("a launch row holds an empty text where none may be");
     }
-    HandListRow row;
-    row.hand_id = std::move(fields[0]);
-    row.played_at = std::move(fields[1]);
-    if (fields[2] == std::string(1, '\0')) {
+    HandListRow& row = out.emplace_back();
+    row.hand_id = fields[0];
+    row.played_at = fields[1];
+    if (fields[2] == std::string_view("\0", 1)) {
       row.stakes_label = std::string();
     } else if (!fields[2].empty()) {
-      row.stakes_label = std::move(fields[2]);
+      row.stakes_label = std::string(fields[2]);
     }
     row.profit = launch_number(fields[3], "profit");
     row.ev = launch_number(fields[4], "ev");
-    out.push_back(std::move(row));
   }
   return out;
 }
@@ -286,6 +294,7 @@ namespace {
 std::string encode_rows(const display::HandListTable& table, size_t from, size_t to) {
   // The part's texts, each once: most columns repeat a few texts over many rows.
   std::unordered_map<std::string_view, int> index_of;
+  index_of.reserve((to - from) * 4);  // about the part's distinct texts
   std::vector<std::string_view> strings;
   std::deque<std::string> made;  // texts put together here, kept while the part is written
   const auto index = [&](std::string_view text) {
@@ -293,6 +302,13 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     if (added) strings.push_back(text);
     return it->second;
   };
+  // A text put together in a reused buffer: kept only when the part has not got it yet.
+  const auto index_made = [&](const std::string& text) {
+    if (const auto it = index_of.find(text); it != index_of.end()) return it->second;
+    return index(made.emplace_back(text));
+  };
+  std::string scratch;
+  char digits[16];
   std::vector<int> cells;
   cells.reserve((to - from) * ROW_INTS);
   for (size_t i = from; i < to; ++i) {
@@ -301,19 +317,15 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     cells.push_back(view.available ? 1 : 0);
     for (size_t col = 0; col < display::COLUMN_COUNT; ++col)
       cells.push_back(view.kind[col] == display::CellKind::none ? -1 : index(view.text[col]));
-    std::string colors;
+    scratch.clear();
     for (size_t col = 0; col < display::COLUMN_COUNT; ++col) {
       if (view.color[col].empty()) continue;
-      if (!colors.empty()) colors += '\n';
-      colors += std::to_string(col) + '\n' + std::string(view.color[col]);
+      if (!scratch.empty()) scratch += '\n';
+      scratch.append(digits, std::to_chars(digits, digits + sizeof digits, col).ptr);
+      scratch += '\n';
+      scratch += view.color[col];
     }
-    if (colors.empty()) {
-      cells.push_back(-1);
-    } else if (const auto it = index_of.find(colors); it != index_of.end()) {
-      cells.push_back(it->second);
-    } else {
-      cells.push_back(index(made.emplace_back(std::move(colors))));
-    }
+    cells.push_back(scratch.empty() ? -1 : index_made(scratch));
     // The position and hole cards the page reads from their cells, unless they differ.
     const auto cell_of = [&](int col, display::CellKind kind) {
       const auto c = static_cast<size_t>(col);
@@ -325,8 +337,10 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     if (view.position == position && view.hole == hole) {
       cells.push_back(-1);
     } else {
-      cells.push_back(
-          index(made.emplace_back(std::string(view.position) + '\n' + std::string(view.hole))));
+      scratch.assign(view.position);
+      scratch += '\n';
+      scratch += view.hole;
+      cells.push_back(index_made(scratch));
     }
   }
 
@@ -341,7 +355,6 @@ std::string encode_rows(const display::HandListTable& table, size_t from, size_t
     base::append_json_string(out, strings[k], base::JSON_PAGE);
   }
   out += "], \"cells\": [";
-  char digits[16];
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) out += ',';
     const auto end = std::to_chars(digits, digits + sizeof digits, cells[k]).ptr;
@@ -387,7 +400,7 @@ BatchHook current_batch_hook() {
 
 int load_workers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, MAX_LOAD_WORKERS);
+  return std::clamp(static_cast<int>(cores) - 2, 1, MAX_LOAD_WORKERS);
 }
 
 }  // namespace
@@ -403,13 +416,28 @@ ListLoader::ListLoader(std::shared_ptr<display::HandListTable> table, std::strin
 
 ListLoader::~ListLoader() {
   stop_ = true;
+  widen();
   thread_.join();
 }
 
-std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first) {
+void ListLoader::wait_to_widen() {
+  std::unique_lock lock(widen_mutex_);
+  widen_changed_.wait_for(lock, std::chrono::milliseconds(EARLY_LOAD_WAIT_MS),
+                          [this] { return widened_; });
+}
+
+void ListLoader::widen() {
+  {
+    std::lock_guard lock(widen_mutex_);
+    widened_ = true;
+  }
+  widen_changed_.notify_all();
+}
+
+std::optional<std::pair<size_t, std::string>> ListLoader::take_chunk(size_t first, size_t end) {
   std::lock_guard lock(chunks_mutex_);
   const auto it = chunks_.find(first);
-  if (it == chunks_.end()) return std::nullopt;
+  if (it == chunks_.end() || first + it->second.first > end) return std::nullopt;
   auto chunk = std::move(it->second);
   chunks_.erase(it);
   return chunk;
@@ -424,15 +452,30 @@ void ListLoader::run() {
     options.stop = &stop_;
     options.before_batch = current_batch_hook();
     options.problems = &problems;
+    // A page's threads beyond the first few start once it has asked for rows.
+    const int early = options_.write_parts ? EARLY_LOAD_WORKERS : options.workers;
+    std::atomic<int> started{0};
+    const database::ConnectionScope connections =
+        database::loading_connections(db_path_, options_.busy_ms);
+    const database::ConnectionScope scope =
+        [&](const std::function<void(database::Connection&)>& work) {
+          if (started.fetch_add(1) >= early) wait_to_widen();
+          if (!stop_) connections(work);
+        };
     database::load_hands_in_batches(
-        database::loading_connections(db_path_, options_.busy_ms), table_->hand_ids(),
+        scope, table_->hand_ids(),
         [this](size_t first, size_t count, std::vector<models::Hand>&& hands) {
-          table_->build(first, count, hands, subject_, currency_);
-          if (!options_.write_parts) return;
-          // Written here, beside the cells, so that the page's parts cost a copy each.
-          std::string text = encode_rows(*table_, first, first + count);
-          std::lock_guard lock(chunks_mutex_);
-          chunks_.emplace(first, std::pair(count, std::move(text)));
+          if (!options_.write_parts) {
+            table_->build(first, count, hands, subject_, currency_);
+            return;
+          }
+          // Written here, beside the cells and before they count as ready, so that the page's
+          // parts cost a copy each and never write a batch again.
+          table_->build(first, count, hands, subject_, currency_, [this](size_t from, size_t to) {
+            std::string text = encode_rows(*table_, from, to);
+            std::lock_guard lock(chunks_mutex_);
+            chunks_.emplace(from, std::pair(to - from, std::move(text)));
+          });
         },
         options);
     // A damaged hand costs its row only; the log says how many the list could not read.
@@ -716,6 +759,8 @@ void HandListApi::serve_rows(QWebEngineUrlRequestJob* job, const QUrlQuery& quer
 
 std::string HandListApi::rows(size_t from) {
   if (from > table_->size()) throw std::out_of_range("rows beyond the list");
+  // The page asks beyond its first rows once it has painted them: the loader may take the cores.
+  if (from > 0 && loader_) loader_->widen();
   size_t ready = table_->ready();
   if (ready <= from && from < table_->size()) ready = table_->wait_beyond(from, PART_WAIT_MS);
   if (ready <= from) {
@@ -726,9 +771,8 @@ std::string HandListApi::rows(size_t from) {
   std::vector<std::string> chunks;
   size_t at = from;
   while (at < to && loader_) {
-    auto chunk = loader_->take_chunk(at);
-    if (!chunk) break;
-    if (at + chunk->first > to) break;  // past the part's end: the rest is written below
+    auto chunk = loader_->take_chunk(at, to);
+    if (!chunk) break;  // not written, or past the part's end: the rest is written below
     chunks.push_back(std::move(chunk->second));
     at += chunk->first;
   }

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <future>
@@ -98,9 +99,14 @@ inline constexpr size_t FIRST_PART_ROWS = 1000;
 /// How long a call for rows waits for the next ones before answering with none (the page then
 /// asks again), so that no call outlasts the window by more.
 inline constexpr int PART_WAIT_MS = 250;
-/// Threads that load a list's hands at most: more only compete with the window's own processes
-/// for the cores while its first rows are drawn.
-inline constexpr int MAX_LOAD_WORKERS = 4;
+/// Threads that load a list's hands at most. The loader takes the cores but two, which the
+/// page's renderer and the window's own thread keep.
+inline constexpr int MAX_LOAD_WORKERS = 12;
+/// Threads that load a page's list until the page asks for the rows after its first ones (or
+/// EARLY_LOAD_WAIT_MS have passed): more would compete with the browser for the cores while it
+/// starts the page and paints the first rows.
+inline constexpr int EARLY_LOAD_WORKERS = 4;
+inline constexpr int EARLY_LOAD_WAIT_MS = 2000;
 /// How long the filter session waits for the list's first rows before it starts anyway.
 inline constexpr int SESSION_START_WAIT_MS = 2000;
 
@@ -136,7 +142,8 @@ BatchHook set_batch_hook(BatchHook hook);
 
 /// How a ListLoader runs.
 struct LoaderOptions {
-  /// Batches loaded side by side; 0 takes the cores, at most MAX_LOAD_WORKERS.
+  /// Batches loaded side by side; 0 takes the cores but two, at least one and at most
+  /// MAX_LOAD_WORKERS.
   int workers = 0;
   /// How long each read waits for a writer.
   int busy_ms = READ_ONLY_BUSY_MS;
@@ -149,8 +156,9 @@ struct LoaderOptions {
 
 /// Loads a list's hands on threads of its own, in batches from the newest row, and fills its
 /// table, writing each batch's rows as the page reads them (rows_part()) on the same thread
-/// unless told not to; a failure fails the table with its message (and is logged). Stops and
-/// waits for its threads when destroyed.
+/// unless told not to; a failure fails the table with its message (and is logged). While it
+/// writes for a page, EARLY_LOAD_WORKERS threads load until widen(). Stops and waits for its
+/// threads when destroyed.
 class ListLoader {
  public:
   ListLoader(std::shared_ptr<core::display::HandListTable> table, std::string db_path,
@@ -160,12 +168,15 @@ class ListLoader {
   ListLoader& operator=(const ListLoader&) = delete;
 
   /// The written rows of the batch that starts at row `first`, handed over once (the page reads
-  /// each part once); none when there is no such batch or it was taken or is not written yet.
-  /// Any thread.
-  std::optional<std::pair<size_t, std::string>> take_chunk(size_t first);
+  /// each part once); none when there is no such batch, it was taken, is not written yet or
+  /// reaches beyond row `end`. Any thread.
+  std::optional<std::pair<size_t, std::string>> take_chunk(size_t first, size_t end);
+  /// Lets every loading thread start (at once when they all have). Any thread.
+  void widen();
 
  private:
   void run();
+  void wait_to_widen();
 
   std::mutex chunks_mutex_;
   std::unordered_map<size_t, std::pair<size_t, std::string>> chunks_;  // first -> (rows, text)
@@ -176,6 +187,9 @@ class ListLoader {
   const std::string currency_;
   const LoaderOptions options_;
   std::atomic<bool> stop_{false};
+  std::mutex widen_mutex_;
+  std::condition_variable widen_changed_;
+  bool widened_ = false;
   std::thread thread_;
 };
 
@@ -287,8 +301,9 @@ class HandListApi : public BridgeHost {
 
   /// The ready rows from `from` on, up to FIRST_PART_ROWS from the first row and PART_ROWS
   /// after, as part_of_chunks() (the loader's written batches, or rows written here); waits up
-  /// to PART_WAIT_MS for one to be ready when none is (then answers with none). Throws the
-  /// loading's failure and std::out_of_range for a start beyond the list. Any thread.
+  /// to PART_WAIT_MS for one to be ready when none is (then answers with none). A call beyond
+  /// the first row widens the loader. Throws the loading's failure and std::out_of_range for a
+  /// start beyond the list. Any thread.
   std::string rows(size_t from);
   /// Where the page fetches rows(): "quillrake:/data/<key>/rows", served while the host lives;
   /// the answer is rows() or {"error": message}.

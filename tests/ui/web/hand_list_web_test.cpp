@@ -130,6 +130,7 @@ TEST(HandListLaunchRows, EveryValueComesBackWhateverItsText) {
 TEST(HandListLaunchRows, RefuseRowsOfTheWrongShape) {
   const char* bad[] = {"h1\tt\t\t\t",         // no line end
                        "h1\tt\t\t\n",         // four fields
+                       "h1\tt\t\t\t\t\n",     // six
                        "\tt\t\t\t\n",         // no hand id
                        "h1\tt\t\t1x\t\n",     // a profit that is no number
                        "h1\tt\t\tinf\t\n",    // nor one that is not finite
@@ -362,6 +363,77 @@ TEST_F(HandListEquality, RowsCellsGridAndCsvEqualTheAllAtOnceBuild) {
                            "data cannot be read\n";
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(std::string(LOGGER)), log.rfind(std::string(LOGGER)));
+}
+
+TEST_F(HandListEquality, TheHostHandsOverTheLoadersBatchesWholeAndEveryRowOnce) {
+  const std::string hero(core::parsers::DEMO_HERO);
+  const auto reference = test::reference_rows(stored_.path(), rows_, hero, "\u00a3");
+  auto table = std::make_shared<core::display::HandListTable>(rows_);
+  auto loader = std::make_shared<ListLoader>(table, stored_.path(), hero, "\u00a3");
+  while (!table->complete() && !table->failure()) table->wait_beyond(table->ready(), 1000);
+  ASSERT_TRUE(table->complete());
+
+  // A batch is handed over whole or not at all: asked with a part's end inside it, it is kept
+  // for the part that reaches its end. It holds what the rows' own part would.
+  EXPECT_FALSE(loader->take_chunk(0, 499));
+  const auto first = loader->take_chunk(0, 500);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->first, 500u);
+  EXPECT_EQ(first->second, rows_part(*table, 0, 500));
+  EXPECT_FALSE(loader->take_chunk(0, 500));  // once
+
+  // The host writes the rows whose batch was taken and hands over the rest as written.
+  HandListApi host(table, stored_.path(), hero, {}, loader);
+  std::vector<test::PartRow> rows;
+  std::vector<size_t> counts;
+  for (size_t from = 0; from < table->size();) {
+    const base::Json part = base::read_json(host.rows(from));
+    ASSERT_EQ(part.at("from").get<size_t>(), from);
+    size_t in_chunks = 0;
+    for (const auto& chunk : part.at("chunks")) {
+      const auto chunk_rows = test::part_rows(chunk);
+      EXPECT_EQ(chunk.at("from").get<size_t>(), from + in_chunks);
+      in_chunks += chunk_rows.size();
+      rows.insert(rows.end(), chunk_rows.begin(), chunk_rows.end());
+    }
+    ASSERT_EQ(in_chunks, part.at("count").get<size_t>());
+    ASSERT_GT(in_chunks, 0u);
+    counts.push_back(in_chunks);
+    from += in_chunks;
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{FIRST_PART_ROWS, table->size() - FIRST_PART_ROWS}));
+  ASSERT_EQ(rows.size(), reference.size());
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], reference[i]) << i;
+}
+
+TEST(HandListLoader, APagesListLoadsOnAFewThreadsUntilThePageAsksBeyondItsFirstRows) {
+  StoredHands stored;
+  stored.store({showdown_hand("h1", "2024-01-01T00:00:00", {"A\u2660", "K\u2666"})});
+  // Two batches a thread before the held rows, and one for each of twice as many after them.
+  const size_t held_from = EARLY_LOAD_WORKERS * database::LOAD_BATCH * 2;
+  std::vector<HandListRow> rows;
+  for (size_t i = 0; i < 2 * held_from; ++i)
+    rows.push_back({"r" + std::to_string(i), "2024-01-01T00:00:00", {}, {}, {}});
+  auto table = std::make_shared<core::display::HandListTable>(rows);
+  test::HeldBatches held(held_from);
+  LoaderOptions options;
+  options.workers = 2 * EARLY_LOAD_WORKERS;
+  auto loader = std::make_shared<ListLoader>(table, stored.path(), HERO, "$", options);
+  HandListApi host(table, stored.path(), HERO, {}, loader);
+
+  // The early threads load up to the held rows and each waits there; the others wait to start.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table->ready() == held_from; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.waiting() == EARLY_LOAD_WORKERS; }, 10000));
+  EXPECT_EQ(held.waiting(), EARLY_LOAD_WORKERS);
+  EXPECT_EQ(base::read_json(host.rows(0)).at("count"), static_cast<int>(FIRST_PART_ROWS));
+  EXPECT_EQ(held.waiting(), EARLY_LOAD_WORKERS);  // the first rows alone widen nothing
+
+  // Asked for the rows after them, every thread starts.
+  EXPECT_EQ(base::read_json(host.rows(FIRST_PART_ROWS)).at("count"),
+            static_cast<int>(held_from - FIRST_PART_ROWS));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return held.waiting() == 2 * EARLY_LOAD_WORKERS; }, 1500));
+  held.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table->complete(); }, 10000));
 }
 
 TEST_F(HandListEquality, ReplayingADamagedOrMissingHandDoesNothing) {

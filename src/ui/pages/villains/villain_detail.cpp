@@ -24,6 +24,7 @@
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/plot.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/stats/trend_line.h"
 #include "ui/pages/villains/results_strip.h"
 
 namespace quillrake::ui::villains {
@@ -275,7 +276,8 @@ QWidget* VillainDetail::build_graph() {
   auto* legend = new QHBoxLayout;
   legend->setSpacing(8);
   for (const auto& line : lines) {
-    QCPGraph* graph = plot_->addGraph(plot_->xAxis, plot_->yAxis2);
+    // Lines of thousands of points: the later ones rasterise on workers while the first draws.
+    QCPGraph* graph = new stats::TrendLine(plot_->xAxis, plot_->yAxis2);
     graph->setName(QString::fromUtf8(line.name));
     graph->setPen(QPen(QColor(QLatin1String(line.color)), line.width,
                        line.dashed ? Qt::DashLine : Qt::SolidLine));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,6 +42,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/stats/trend_line.h"
 #include "ui/pages/villains/results_strip.h"
 #include "ui/pages/villains/villain_detail.h"
 #include "ui/pages/villains/villain_gto_card.h"
@@ -373,6 +375,34 @@ TEST_F(VillainContent, AQuickSeriesOfRequestsDrawsOnlyTheLast) {
   QCoreApplication::processEvents();
   EXPECT_EQ(drawn.count(), 1);
   EXPECT_EQ(panel_->name_lbl()->text(), second);
+}
+
+// The graph's later lines are rasterised on workers while the first draws; what they leave is
+// the very pixels of drawing each in place, in both units and with a line hidden.
+TEST_F(VillainContent, TheCurvesRasterisedOffTheUiThreadDrawWhatTheyDrawInPlace) {
+  show();
+  struct Case {
+    bool big_blinds;
+    int hidden;  // the legend pill turned off, or -1
+  };
+  for (const Case c : {Case{false, -1}, Case{true, -1}, Case{false, VillainDetail::SHOWDOWN}}) {
+    SCOPED_TRACE(testing::Message() << c.big_blinds << " " << c.hidden);
+    QTest::mouseClick(
+        c.big_blinds ? panel_->unit_switch()->bb_button() : panel_->unit_switch()->money_button(),
+        Qt::LeftButton);
+    for (std::size_t i = 0; i < panel_->pills().size(); ++i)
+      panel_->pills()[i]->setChecked(static_cast<int>(i) != c.hidden);
+    stats::TrendLine::set_off_thread(false);
+    panel_->plot()->replot();
+    const QImage in_place = panel_->plot()->grab().toImage();
+    stats::TrendLine::set_off_thread(true);
+    const int before = stats::TrendLine::off_thread_draws();
+    panel_->plot()->replot();
+    // All but the first visible line.
+    EXPECT_EQ(stats::TrendLine::off_thread_draws() - before,
+              VillainDetail::LINES - 1 - (c.hidden >= 0 ? 1 : 0));
+    EXPECT_EQ(panel_->plot()->grab().toImage(), in_place);
+  }
 }
 
 // ---- similar players --------------------------------------------------------------------------

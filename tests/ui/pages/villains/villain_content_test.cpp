@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "database/population_queries.h"
+#include "database/query_lock.h"
 #include "database/stats_queries.h"
 #include "test_paths.h"
 #include "ui/kit/app_style.h"
@@ -375,6 +377,74 @@ TEST_F(VillainContent, AQuickSeriesOfRequestsDrawsOnlyTheLast) {
   QCoreApplication::processEvents();
   EXPECT_EQ(drawn.count(), 1);
   EXPECT_EQ(panel_->name_lbl()->text(), second);
+}
+
+// The panel's two tabs of cards as drawn, once every pending show and layout has run.
+std::vector<QImage> tab_images(VillainDetail& panel) {
+  std::vector<QImage> out;
+  for (int tab : {VillainDetail::EXPLOITS_TAB, VillainDetail::SIMILAR_TAB}) {
+    panel.below_tabs->setCurrentIndex(tab);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    out.push_back(panel.grab().toImage());
+  }
+  panel.below_tabs->setCurrentIndex(VillainDetail::EXPLOITS_TAB);
+  return out;
+}
+
+// A load's cards are made on the UI thread while its graph is still read; drawn, they are the
+// cards of drawing the whole load at once, pixel for pixel.
+TEST_F(VillainContent, CardsMadeWhileTheGraphIsReadDrawWhatDrawingTheLoadAtOnceDraws) {
+  show();
+  EXPECT_EQ(panel_->cards_made_ahead(), 1);
+  const std::vector<QImage> ahead = tab_images(*panel_);
+
+  VillainLoad load;
+  {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    load = load_villain(*db_, HERO.toStdString(), villain_.toStdString(),
+                        {FROM, TO, std::nullopt, std::nullopt, QStringLiteral("cash")});
+  }
+  panel_->draw_profile(villain_, load, false);
+  EXPECT_EQ(tab_images(*panel_), ahead);
+  EXPECT_EQ(panel_->cards_made_ahead(), 1);
+  ASSERT_NE(panel_->gto_card(), nullptr);
+  EXPECT_EQ(panel_->exploits_container()->findChildren<VillainGtoCard*>().size(), 1);
+}
+
+// The cards made ahead for a request that a newer one replaced are neither drawn nor kept.
+TEST_F(VillainContent, CardsMadeAheadForAReplacedRequestAreNotDrawnForTheNext) {
+  QString other;
+  for (const auto& [name, row] : pool_)
+    if (QString::fromStdString(name) != villain_ && row.hands >= 30)
+      other = QString::fromStdString(name);
+  ASSERT_FALSE(other.isEmpty());
+  QSignalSpy drawn(panel_.get(), &VillainDetail::profile_drawn);
+  panel_->show_villain(other, FROM, TO, std::nullopt, averages_, pool_);
+  panel_->show_villain(villain_, FROM, TO, std::nullopt, averages_, pool_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.count() > 0; }, LIMIT_MS));
+  kit::wait_for_async_work(panel_.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drawn.count(), 1);
+
+  EXPECT_EQ(panel_->exploits_container()->findChildren<VillainGtoCard*>().size(), 1);
+  int notes = 0;
+  for (QLabel* l : panel_->exploits_container()->findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("EXPLOIT NOTES"))) ++notes;
+  EXPECT_EQ(notes, 1);
+  std::vector<QString> similar_titles;
+  for (QLabel* l : in_page<QLabel>(VillainDetail::SIMILAR_TAB))
+    if (l->text().startsWith(QStringLiteral("SIMILAR PLAYERS")))
+      similar_titles.push_back(l->text());
+  ASSERT_EQ(similar_titles.size(), 1u);
+  EXPECT_TRUE(similar_titles[0].endsWith(villain_)) << similar_titles[0].toStdString();
+}
+
+// A worker still reading when its panel goes hands nothing to the panel that is gone.
+TEST_F(VillainContent, APanelDestroyedWhileItsVillainLoadsIsHandedNothing) {
+  panel_->show_villain(villain_, FROM, TO, std::nullopt, averages_, pool_);
+  panel_.reset();
+  EXPECT_TRUE(QTest::qWaitFor([] { return kit::orphaned_async_workers() == 0; }, LIMIT_MS));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
 // The graph's later lines are rasterised on workers while the first draws; what they leave is

@@ -78,11 +78,12 @@ struct VillainLoad {
   std::optional<SolverCardData> solver;
 };
 
-/// The queries of one villain's profile, in order: statistics, graph, then (with a game type
-/// other than "tournament") preflop spots, shown continues and matchup rows, and always the
-/// pool's postflop values. The caller holds the query lock. `ahead`, when set, is called on the
-/// caller's thread with the statistics and solver data as soon as they are read (its graph
-/// empty), while the graph may still be read beside them.
+/// The queries of one villain's profile: statistics, graph, (with a game type other than
+/// "tournament") preflop spots, shown continues and matchup rows, and always the pool's postflop
+/// values; the graph and the pool's values each on a read-only connection of its own beside the
+/// others when the database is a file. The caller holds the query lock. `ahead`, when set, is
+/// called on the caller's thread with the statistics and solver data as soon as they are read (its
+/// graph empty), while the graph may still be read beside them.
 VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
                          const std::string& name, const PanelScope& scope,
                          const std::function<void(const VillainLoad&)>& ahead = {});

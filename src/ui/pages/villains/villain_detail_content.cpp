@@ -97,27 +97,27 @@ constexpr const char* CATEGORY_STYLE =
 
 namespace {
 
-// The graph of `who` (every hand's actions and seats: the largest read of a profile) on a
-// read-only connection of its own while `rest` runs the profile's other queries on the file's
-// connection; one after the other when the database is no file (an example database in memory)
-// or its connection holds a transaction, whose rows another connection would not see.
-database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std::string& hero,
-                                          const database::Scope& who,
-                                          const std::function<void()>& rest) {
+// Runs `read` on a read-only connection of its own to the database file while `rest` runs the
+// profile's other queries on the file's connection; one after the other, `read` on the file's
+// connection, when the database is no file (an example database in memory) or its connection
+// holds a transaction, whose rows another connection would not see. `read` takes the connection
+// and the file's path (empty for the file's own connection of a database that is no file).
+void beside(database::PokerDatabase& db,
+            const std::function<void(database::Connection&, const std::string&)>& read,
+            const std::function<void()>& rest) {
   const std::string path = database::database_file(db.conn);
   if (path.empty() || db.conn.in_transaction()) {
-    database::VillainGraphResult graph = database::villain_graph_query(db, hero, who);
+    read(db.conn, path);
     rest();
-    return graph;
+    return;
   }
-  database::VillainGraphResult graph;
   std::exception_ptr error;
   {
-    std::jthread beside([&] {
+    std::jthread thread([&] {
       try {
         database::Connection conn = database::Connection::open_read_only(
             path, database::ReadOnlyConnection::BUSY_TIMEOUT_MS, false);
-        graph = database::villain_graph_query(conn, path, hero, who);
+        read(conn, path);
       } catch (...) {
         error = std::current_exception();
       }
@@ -125,6 +125,21 @@ database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std
     rest();
   }
   if (error) std::rethrow_exception(error);
+}
+
+// The graph of `who` (every hand's actions and seats: the largest read of a profile) beside
+// `rest`.
+database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std::string& hero,
+                                          const database::Scope& who,
+                                          const std::function<void()>& rest) {
+  database::VillainGraphResult graph;
+  beside(
+      db,
+      [&](database::Connection& conn, const std::string& path) {
+        graph = path.empty() ? database::villain_graph_query(db, hero, who)
+                             : database::villain_graph_query(conn, path, hero, who);
+      },
+      rest);
   return graph;
 }
 
@@ -135,21 +150,29 @@ VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
                          const std::function<void(const VillainLoad&)>& ahead) {
   VillainLoad load;
   SolverCardData solver;
-  // The graph covers the villain's cash hands of the whole period, whatever the other filters.
+  // The graph covers the villain's cash hands of the whole period, whatever the other filters;
+  // the pool's postflop values, which re-read the villain's rows, are read beside the rest too.
   load.graph =
       graph_beside(db, hero, database::Scope::of(name).during(scope.d_from, scope.d_to), [&] {
-        load.stats =
-            database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
-        solver.tournament = scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
-        if (!solver.tournament) {
-          // The matchup lines are cash hands' alone: no game type.
-          const database::Scope lines = scoped(database::Scope::of(name), scope, false);
-          solver.spots = database::villain_preflop_spots_query(db, lines);
-          solver.shown = database::villain_shown_continues_query(db, lines);
-          solver.gto_rows = database::gto_matchup_rows_query(db, lines);
-        }
-        solver.pool = database::pool_postflop_values_query(
-            db, scoped(database::Scope::pool_of(hero), scope, true), name);
+        beside(
+            db,
+            [&](database::Connection& conn, const std::string&) {
+              solver.pool = database::pool_postflop_values_query(
+                  conn, db.db_path(), scoped(database::Scope::pool_of(hero), scope, true), name);
+            },
+            [&] {
+              load.stats =
+                  database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
+              solver.tournament =
+                  scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
+              if (!solver.tournament) {
+                // The matchup lines are cash hands' alone: no game type.
+                const database::Scope lines = scoped(database::Scope::of(name), scope, false);
+                solver.spots = database::villain_preflop_spots_query(db, lines);
+                solver.shown = database::villain_shown_continues_query(db, lines);
+                solver.gto_rows = database::gto_matchup_rows_query(db, lines);
+              }
+            });
         if (ahead) {
           VillainLoad read;
           read.stats = load.stats;

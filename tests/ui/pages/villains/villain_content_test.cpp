@@ -391,6 +391,35 @@ std::vector<QImage> tab_images(VillainDetail& panel) {
   return out;
 }
 
+// The load's reads side by side on connections of their own give what each query gives alone
+// on the file's connection, and what it hands ahead is the statistics and solver data it returns.
+TEST_F(VillainContent, TheLoadsReadsSideBySideGiveWhatEachQueryGivesAlone) {
+  const PanelScope scope{FROM, TO, std::nullopt, std::nullopt, QStringLiteral("cash")};
+  std::vector<VillainLoad> handed;
+  const VillainLoad load = load_villain(*db_, HERO.toStdString(), villain_.toStdString(), scope,
+                                        [&](const VillainLoad& ahead) { handed.push_back(ahead); });
+  const std::string hero = HERO.toStdString();
+  const std::string name = villain_.toStdString();
+  EXPECT_EQ(load.stats, database::villain_stats_query(*db_, villain_scope()));
+  EXPECT_EQ(
+      load.graph.graph,
+      database::villain_graph_query(*db_, hero, database::Scope::of(name).during(FROM, TO)).graph);
+  ASSERT_TRUE(load.solver.has_value());
+  database::clear_pool_postflop_cache();
+  EXPECT_EQ(load.solver->pool,
+            database::pool_postflop_values_query(
+                *db_, database::Scope::pool_of(hero).during(FROM, TO).of_type("cash"), name));
+  EXPECT_EQ(load.solver->spots.size(),
+            database::villain_preflop_spots_query(*db_, database::Scope::of(name).during(FROM, TO))
+                .size());
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].stats, load.stats);
+  ASSERT_TRUE(handed[0].solver.has_value());
+  EXPECT_EQ(handed[0].solver->pool, load.solver->pool);
+  EXPECT_EQ(handed[0].solver->gto_rows.size(), load.solver->gto_rows.size());
+  EXPECT_TRUE(handed[0].graph.graph.x.empty());
+}
+
 // A load's cards are made on the UI thread while its graph is still read; drawn, they are the
 // cards of drawing the whole load at once, pixel for pixel.
 TEST_F(VillainContent, CardsMadeWhileTheGraphIsReadDrawWhatDrawingTheLoadAtOnceDraws) {

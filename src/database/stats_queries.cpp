@@ -221,8 +221,14 @@ core::coaching::leak_finder::PositionBreakdown leak_breakdown(const PositionBrea
 
 std::map<std::string, std::optional<double>> pool_postflop_values_query(
     PokerDatabase& db, const Scope& pool_scope, const std::string& villain) {
+  return pool_postflop_values_query(db.conn, db.db_path(), pool_scope, villain);
+}
+
+std::map<std::string, std::optional<double>> pool_postflop_values_query(
+    Connection& conn, const std::string& db_path, const Scope& pool_scope,
+    const std::string& villain) {
   const Conditions pool = scope_conditions(pool_scope.at_position(std::nullopt));
-  PoolKey key{db.db_path(), pool.sql(), pool.params()};
+  PoolKey key{db_path, pool.sql(), pool.params()};
   ColumnSums pool_sums;
   {
     PoolCache& cache = pool_cache();
@@ -234,7 +240,7 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
       // Sum outside the cache's lock: a slow pool sum must not hold up a clear on the UI thread.
       const unsigned long long started = cache.generation;
       lock.unlock();
-      pool_sums = postflop_sums(db.conn, pool_scope.at_position(std::nullopt));
+      pool_sums = postflop_sums(conn, pool_scope.at_position(std::nullopt));
       lock.lock();
       if (cache.generation == started) cache.sums.emplace(std::move(key), pool_sums);
     }
@@ -245,7 +251,7 @@ std::map<std::string, std::optional<double>> pool_postflop_values_query(
     Scope own_scope = pool_scope.at_position(std::nullopt);
     own_scope.who = Scope::Who::player;
     own_scope.player = villain;
-    own = postflop_sums(db.conn, own_scope);
+    own = postflop_sums(conn, own_scope);
   }
   std::map<std::string, std::optional<double>> out;
   for (const auto& c : POSTFLOP_STAT_COLUMNS) {

@@ -76,6 +76,12 @@ core::coaching::leak_finder::PositionBreakdown leak_breakdown(const PositionBrea
 std::map<std::string, std::optional<double>> pool_postflop_values_query(PokerDatabase& db,
                                                                         const Scope& pool,
                                                                         const std::string& villain);
+/// The same on `conn`, a connection of the caller's own to the database file `db_path` (the
+/// database's db_path(), which keys the cache), so it can be read beside other queries.
+std::map<std::string, std::optional<double>> pool_postflop_values_query(Connection& conn,
+                                                                        const std::string& db_path,
+                                                                        const Scope& pool,
+                                                                        const std::string& villain);
 
 /// The scope's stats rows: one per hand and player, so for `Scope::of(player)` that player's hands
 /// in it. Without a game type cash and tournament rows count together.

@@ -16,6 +16,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "base/number_text.h"
 #include "database/villain_queries.h"
@@ -24,6 +26,7 @@
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/plot.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/stats/trend_line.h"
 #include "ui/pages/villains/results_strip.h"
 
 namespace quillrake::ui::villains {
@@ -205,9 +208,15 @@ VillainDetail::VillainDetail(const QString& hero_name, database::PokerDatabase& 
 
   outer->addWidget(content_, 1);
   content_->hide();
+  ahead_->panel = this;
 }
 
 VillainDetail::~VillainDetail() {
+  {
+    // A worker still reading hands nothing more to this panel.
+    std::lock_guard<std::mutex> guard(ahead_->mutex);
+    ahead_->panel = nullptr;
+  }
   // The crosshair reads the curve list, a member: it goes first.
   delete crosshair_;
   crosshair_ = nullptr;
@@ -275,7 +284,8 @@ QWidget* VillainDetail::build_graph() {
   auto* legend = new QHBoxLayout;
   legend->setSpacing(8);
   for (const auto& line : lines) {
-    QCPGraph* graph = plot_->addGraph(plot_->xAxis, plot_->yAxis2);
+    // Lines of thousands of points: the later ones rasterise on workers while the first draws.
+    QCPGraph* graph = new stats::TrendLine(plot_->xAxis, plot_->yAxis2);
     graph->setName(QString::fromUtf8(line.name));
     graph->setPen(QPen(QColor(QLatin1String(line.color)), line.width,
                        line.dashed ? Qt::DashLine : Qt::SolidLine));
@@ -330,14 +340,53 @@ void VillainDetail::show_villain(const QString& name, const std::optional<base::
                                  const std::map<std::string, core::analysis::PopulationRow>& rows,
                                  const std::optional<QString>& site,
                                  const std::optional<QString>& session_type) {
-  all_rows_ = rows;
+  all_rows_ = std::make_shared<const std::map<std::string, core::analysis::PopulationRow>>(rows);
   current_group_.clear();
   keep_request(name, {d_from, d_to, stake, site, session_type}, pop_averages);
+  const int request = ++request_;
   database::PokerDatabase* database = db;
-  run_async([database, hero = hero.toStdString(), villain = name.toStdString(),
-             scope = scope_] { return load_villain(*database, hero, villain, scope); },
-            [this, name](const VillainLoad& load) { draw_profile(name, load, false); },
-            [this, name](const QString& message) { show_error(name, message); });
+  run_async(
+      [database, hero = hero.toStdString(), villain = name.toStdString(), scope = scope_,
+       pool = all_rows_, channel = ahead_, request, name] {
+        // Hands `make` to the panel's thread, unless the panel has gone.
+        const auto hand_over = [&channel](auto make) {
+          std::lock_guard<std::mutex> guard(channel->mutex);
+          VillainDetail* panel = channel->panel;
+          if (panel == nullptr) return;
+          QMetaObject::invokeMethod(
+              panel, [panel, make] { kit::run_guarded([&] { make(*panel); }); },
+              Qt::QueuedConnection);
+        };
+        // The UI thread makes each tab's cards as soon as what they show is read: the similar
+        // players, looked for beside the queries, at once; the exploits while the graph, the
+        // longest read, is still read.
+        std::exception_ptr error;
+        std::jthread beside([&] {
+          try {
+            Similar similar =
+                core::coaching::villain_similarity::find_similar_villains(villain, *pool);
+            hand_over([request, name, similar = std::move(similar)](VillainDetail& panel) {
+              panel.prepare_similar(request, name, similar);
+            });
+          } catch (...) {
+            error = std::current_exception();
+          }
+        });
+        VillainLoad load =
+            load_villain(*database, hero, villain, scope, [&](const VillainLoad& ahead) {
+              hand_over([request, ahead](VillainDetail& panel) {
+                panel.prepare_exploits(request, ahead);
+              });
+            });
+        beside.join();
+        if (error) std::rethrow_exception(error);
+        return load;
+      },
+      [this, name, request](const VillainLoad& load) { draw_loaded(name, load, false, request); },
+      [this, name](const QString& message) {
+        drop_prepared();
+        show_error(name, message);
+      });
 }
 
 void VillainDetail::show_villain_group(const QStringList& names, const QString& label,
@@ -349,6 +398,8 @@ void VillainDetail::show_villain_group(const QStringList& names, const QString& 
                                        const std::optional<QString>& session_type) {
   current_group_ = names;
   keep_request(label, {d_from, d_to, stake, site, session_type}, pop_averages);
+  ++request_;
+  drop_prepared();
   std::vector<std::string> members;
   members.reserve(static_cast<std::size_t>(names.size()));
   for (const QString& member : names) members.push_back(member.toStdString());
@@ -366,6 +417,8 @@ void VillainDetail::show_content() {
 
 void VillainDetail::show_placeholder() {
   cancel_async_callbacks();
+  ++request_;
+  drop_prepared();
   current_name_.clear();
   content_->hide();
   placeholder_->set_content(PICK_TITLE, PICK_TEXT, {});

@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "core/coaching/gto_matchup_leak_finder.h"
 #include "core/coaching/leak_notes.h"
 #include "core/coaching/villain_reads.h"
+#include "core/coaching/villain_similarity.h"
 #include "database/stats_formula.h"
 #include "database/villain_queries.h"
 #include "ui/kit/async_runner.h"
@@ -75,11 +78,15 @@ struct VillainLoad {
   std::optional<SolverCardData> solver;
 };
 
-/// The queries of one villain's profile, in order: statistics, graph, then (with a game type
-/// other than "tournament") preflop spots, shown continues and matchup rows, and always the
-/// pool's postflop values. The caller holds the query lock.
+/// The queries of one villain's profile: statistics, graph, (with a game type other than
+/// "tournament") preflop spots, shown continues and matchup rows, and always the pool's postflop
+/// values; the graph and the pool's values each on a read-only connection of its own beside the
+/// others when the database is a file. The caller holds the query lock. `ahead`, when set, is
+/// called on the caller's thread with the statistics and solver data as soon as they are read (its
+/// graph empty), while the graph may still be read beside them.
 VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
-                         const std::string& name, const PanelScope& scope);
+                         const std::string& name, const PanelScope& scope,
+                         const std::function<void(const VillainLoad&)>& ahead = {});
 /// The same for a pooled group: its statistics and graph, no solver data.
 VillainLoad load_villain_group(database::PokerDatabase& db, const std::string& hero,
                                const std::vector<std::string>& names, const PanelScope& scope);
@@ -181,11 +188,15 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   const QStringList& current_group() const { return current_group_; }
   const PanelScope& scope() const { return scope_; }
   const core::analysis::PopulationAverages& pop_averages() const { return pop_averages_; }
-  const std::map<std::string, core::analysis::PopulationRow>& all_rows() const { return all_rows_; }
+  const std::map<std::string, core::analysis::PopulationRow>& all_rows() const {
+    return *all_rows_;
+  }
   std::vector<core::coaching::gto_matchup_leak_finder::GtoMatchupRow>& gto_rows() {
     return gto_rows_;
   }
   const QString& unit() const { return unit_; }
+  /// Profiles drawn so far with both tabs' cards made while their graph was still read.
+  int cards_made_ahead() const { return cards_made_ahead_; }
   const std::optional<Series>& series() const { return series_; }
   bool folded() const { return folded_; }
   bool blurred() const { return blur_ != nullptr; }
@@ -230,6 +241,38 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// The cards of the Exploits and Similar Players tabs for one profile, made beside the tabs
+  /// shown (children of their pages, in no layout yet) until the profile is drawn.
+  struct ProfileCards {
+    bool exploits = false;  ///< the notes and the solver card (none for some) are made
+    QPointer<QWidget> notes;
+    QPointer<VillainGtoCard> gto;
+    bool similar_made = false;
+    QPointer<QWidget> similar;
+  };
+  /// Where a villain's worker hands what it has read to the panel before its graph is read; the
+  /// panel clears it as it goes, so nothing reaches a panel destroyed meanwhile.
+  struct AheadChannel {
+    std::mutex mutex;
+    VillainDetail* panel = nullptr;
+  };
+  using Similar = std::vector<core::coaching::villain_similarity::SimilarPlayer>;
+
+  void make_exploit_cards(ProfileCards& cards, const database::StatsQueryResult& stats,
+                          const std::optional<SolverCardData>& solver, bool group);
+  void make_similar_card(ProfileCards& cards, const QString& name, const Similar& similar);
+  /// The cards kept for request `request`, unless a newer request was made meanwhile.
+  ProfileCards* prepared_for(int request);
+  /// The Exploits cards of request `request` from what its worker read ahead of the graph.
+  void prepare_exploits(int request, const VillainLoad& ahead);
+  /// The Similar Players card of request `request` for `name`.
+  void prepare_similar(int request, const QString& name, const Similar& similar);
+  /// draw_profile with the cards made ahead for `request`, those that were.
+  void draw_loaded(const QString& label, const VillainLoad& load, bool group, int request);
+  /// Steps 1-11 of drawing a profile, making the cards `cards` lacks.
+  void draw_with(const QString& label, const VillainLoad& load, bool group, ProfileCards cards);
+  /// Deletes the cards made ahead for a request not drawn.
+  void drop_prepared();
   QWidget* build_graph();
   void on_tab_scrolled(QScrollBar* bar, int position);
   void toggle_blur();
@@ -251,7 +294,7 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   /// Fills the Stats tab from the profile drawn last, once.
   void build_pending_stats();
   QWidget* notes_card(const database::StatsQueryResult& stats, bool group);
-  void add_similar_players(const QString& name);
+  QWidget* similar_players_card(const QString& name, const Similar& similar);
   /// The current villain's scope as the queries take it.
   database::Scope query_scope(bool with_type = true) const;
 
@@ -265,11 +308,18 @@ class VillainDetail : public QWidget, public kit::AsyncRunner {
   QPointer<QGraphicsBlurEffect> blur_;
 
   core::analysis::PopulationAverages pop_averages_;
-  std::map<std::string, core::analysis::PopulationRow> all_rows_;
+  /// Shared with the workers that look for similar players in it.
+  std::shared_ptr<const std::map<std::string, core::analysis::PopulationRow>> all_rows_ =
+      std::make_shared<const std::map<std::string, core::analysis::PopulationRow>>();
   std::vector<core::coaching::gto_matchup_leak_finder::GtoMatchupRow> gto_rows_;
   QString current_name_;
   QStringList current_group_;
   PanelScope scope_;
+  /// The newest request's number; the cards made ahead for it.
+  int request_ = 0;
+  std::optional<std::pair<int, ProfileCards>> prepared_;
+  std::shared_ptr<AheadChannel> ahead_ = std::make_shared<AheadChannel>();
+  int cards_made_ahead_ = 0;
 
   kit::EmptyState* placeholder_;
   QWidget* content_;

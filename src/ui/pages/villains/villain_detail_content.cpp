@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "base/number_text.h"
 #include "core/analysis/hand_notation.h"
@@ -69,8 +70,8 @@ void clear_layout(QLayout* layout) {
   }
 }
 
-QFrame* titled_card(const QString& header) {
-  auto* card = new QFrame;
+QFrame* titled_card(const QString& header, QWidget* parent = nullptr) {
+  auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("card"));
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(12, 12, 12, 12);
@@ -96,27 +97,27 @@ constexpr const char* CATEGORY_STYLE =
 
 namespace {
 
-// The graph of `who` (every hand's actions and seats: the largest read of a profile) on a
-// read-only connection of its own while `rest` runs the profile's other queries on the file's
-// connection; one after the other when the database is no file (an example database in memory)
-// or its connection holds a transaction, whose rows another connection would not see.
-database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std::string& hero,
-                                          const database::Scope& who,
-                                          const std::function<void()>& rest) {
+// Runs `read` on a read-only connection of its own to the database file while `rest` runs the
+// profile's other queries on the file's connection; one after the other, `read` on the file's
+// connection, when the database is no file (an example database in memory) or its connection
+// holds a transaction, whose rows another connection would not see. `read` takes the connection
+// and the file's path (empty for the file's own connection of a database that is no file).
+void beside(database::PokerDatabase& db,
+            const std::function<void(database::Connection&, const std::string&)>& read,
+            const std::function<void()>& rest) {
   const std::string path = database::database_file(db.conn);
   if (path.empty() || db.conn.in_transaction()) {
-    database::VillainGraphResult graph = database::villain_graph_query(db, hero, who);
+    read(db.conn, path);
     rest();
-    return graph;
+    return;
   }
-  database::VillainGraphResult graph;
   std::exception_ptr error;
   {
-    std::jthread beside([&] {
+    std::jthread thread([&] {
       try {
         database::Connection conn = database::Connection::open_read_only(
             path, database::ReadOnlyConnection::BUSY_TIMEOUT_MS, false);
-        graph = database::villain_graph_query(conn, path, hero, who);
+        read(conn, path);
       } catch (...) {
         error = std::current_exception();
       }
@@ -124,30 +125,60 @@ database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std
     rest();
   }
   if (error) std::rethrow_exception(error);
+}
+
+// The graph of `who` (every hand's actions and seats: the largest read of a profile) beside
+// `rest`.
+database::VillainGraphResult graph_beside(database::PokerDatabase& db, const std::string& hero,
+                                          const database::Scope& who,
+                                          const std::function<void()>& rest) {
+  database::VillainGraphResult graph;
+  beside(
+      db,
+      [&](database::Connection& conn, const std::string& path) {
+        graph = path.empty() ? database::villain_graph_query(db, hero, who)
+                             : database::villain_graph_query(conn, path, hero, who);
+      },
+      rest);
   return graph;
 }
 
 }  // namespace
 
 VillainLoad load_villain(database::PokerDatabase& db, const std::string& hero,
-                         const std::string& name, const PanelScope& scope) {
+                         const std::string& name, const PanelScope& scope,
+                         const std::function<void(const VillainLoad&)>& ahead) {
   VillainLoad load;
   SolverCardData solver;
-  // The graph covers the villain's cash hands of the whole period, whatever the other filters.
+  // The graph covers the villain's cash hands of the whole period, whatever the other filters;
+  // the pool's postflop values, which re-read the villain's rows, are read beside the rest too.
   load.graph =
       graph_beside(db, hero, database::Scope::of(name).during(scope.d_from, scope.d_to), [&] {
-        load.stats =
-            database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
-        solver.tournament = scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
-        if (!solver.tournament) {
-          // The matchup lines are cash hands' alone: no game type.
-          const database::Scope lines = scoped(database::Scope::of(name), scope, false);
-          solver.spots = database::villain_preflop_spots_query(db, lines);
-          solver.shown = database::villain_shown_continues_query(db, lines);
-          solver.gto_rows = database::gto_matchup_rows_query(db, lines);
+        beside(
+            db,
+            [&](database::Connection& conn, const std::string&) {
+              solver.pool = database::pool_postflop_values_query(
+                  conn, db.db_path(), scoped(database::Scope::pool_of(hero), scope, true), name);
+            },
+            [&] {
+              load.stats =
+                  database::villain_stats_query(db, scoped(database::Scope::of(name), scope, true));
+              solver.tournament =
+                  scope.session_type && *scope.session_type == QLatin1String(TOURNAMENT);
+              if (!solver.tournament) {
+                // The matchup lines are cash hands' alone: no game type.
+                const database::Scope lines = scoped(database::Scope::of(name), scope, false);
+                solver.spots = database::villain_preflop_spots_query(db, lines);
+                solver.shown = database::villain_shown_continues_query(db, lines);
+                solver.gto_rows = database::gto_matchup_rows_query(db, lines);
+              }
+            });
+        if (ahead) {
+          VillainLoad read;
+          read.stats = load.stats;
+          read.solver = solver;
+          ahead(read);
         }
-        solver.pool = database::pool_postflop_values_query(
-            db, scoped(database::Scope::pool_of(hero), scope, true), name);
       });
   load.solver = std::move(solver);
   return load;
@@ -181,6 +212,77 @@ void VillainDetail::show_error(const QString& label, const QString& message) {
 }
 
 void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, bool group) {
+  drop_prepared();
+  draw_with(label, load, group, {});
+}
+
+void VillainDetail::draw_loaded(const QString& label, const VillainLoad& load, bool group,
+                                int request) {
+  ProfileCards cards;
+  if (ProfileCards* prepared = prepared_for(request)) {
+    cards = *prepared;
+    prepared_.reset();
+    if (cards.exploits && cards.similar_made) ++cards_made_ahead_;
+  }
+  draw_with(label, load, group, cards);
+}
+
+VillainDetail::ProfileCards* VillainDetail::prepared_for(int request) {
+  if (request != request_) return nullptr;
+  if (prepared_ && prepared_->first != request) drop_prepared();
+  if (!prepared_) prepared_.emplace(request, ProfileCards{});
+  return &prepared_->second;
+}
+
+void VillainDetail::prepare_exploits(int request, const VillainLoad& ahead) {
+  if (ProfileCards* cards = prepared_for(request))
+    if (!cards->exploits) make_exploit_cards(*cards, ahead.stats, ahead.solver, false);
+}
+
+void VillainDetail::prepare_similar(int request, const QString& name, const Similar& similar) {
+  if (ProfileCards* cards = prepared_for(request))
+    if (!cards->similar_made) make_similar_card(*cards, name, similar);
+}
+
+void VillainDetail::drop_prepared() {
+  if (!prepared_) return;
+  const ProfileCards cards = prepared_->second;
+  prepared_.reset();
+  delete cards.notes.data();
+  delete cards.gto.data();
+  delete cards.similar.data();
+}
+
+void VillainDetail::make_exploit_cards(ProfileCards& cards, const database::StatsQueryResult& stats,
+                                       const std::optional<SolverCardData>& solver, bool group) {
+  // Exploit notes, then the solver card for a villain with hands. Each is made inside the
+  // Exploits container, so nothing is styled again as it joins the container's layout.
+  cards.exploits = true;
+  cards.notes = notes_card(stats, group);
+  if (group || !solver || stats.hand_count <= 0) return;
+  reads::StatValues values(stats.values.begin(), stats.values.end());
+  reads::StatCounts counts(stats.opp_counts.begin(), stats.opp_counts.end());
+  reads::StatValues pool(solver->pool.begin(), solver->pool.end());
+  cards.gto = new VillainGtoCard(reads::preflop_reads(solver->spots, solver->shown),
+                                 reads::preflop_summary(solver->spots),
+                                 reads::postflop_reads(values, counts, pool), stats.hand_count,
+                                 solver->tournament, exploits_container_);
+  connect(cards.gto, &VillainGtoCard::preflop_clicked, this,
+          kit::guarded([this](const PreflopRead& read) { open_preflop_hands(read); }));
+  connect(cards.gto, &VillainGtoCard::grid_clicked, this,
+          kit::guarded([this](const PreflopRead& read) { open_range_grid(read); }));
+  connect(cards.gto, &VillainGtoCard::postflop_clicked, this,
+          kit::guarded([this](const PostflopRead& read) { open_postflop_hands(read); }));
+}
+
+void VillainDetail::make_similar_card(ProfileCards& cards, const QString& name,
+                                      const Similar& similar) {
+  cards.similar_made = true;
+  cards.similar = similar_players_card(name, similar);
+}
+
+void VillainDetail::draw_with(const QString& label, const VillainLoad& load, bool group,
+                              ProfileCards cards) {
   const database::StatsQueryResult& stats = load.stats;
   // 1. The frame, and the matchup rows the range grid reads.
   show_content();
@@ -220,29 +322,21 @@ void VillainDetail::draw_profile(const QString& label, const VillainLoad& load, 
   pending_stats_.emplace(stats, group);
   if (below_tabs->currentIndex() == STATS_TAB) build_pending_stats();
 
-  // 8-9. Exploit notes, then the solver card for a villain with hands.
-  exploits_layout_->addWidget(notes_card(stats, group));
-  if (!group && load.solver && stats.hand_count > 0) {
-    const SolverCardData& solver = *load.solver;
-    reads::StatValues values(stats.values.begin(), stats.values.end());
-    reads::StatCounts counts(stats.opp_counts.begin(), stats.opp_counts.end());
-    reads::StatValues pool(solver.pool.begin(), solver.pool.end());
-    gto_card_ = new VillainGtoCard(reads::preflop_reads(solver.spots, solver.shown),
-                                   reads::preflop_summary(solver.spots),
-                                   reads::postflop_reads(values, counts, pool), stats.hand_count,
-                                   solver.tournament, exploits_container_);
-    connect(gto_card_, &VillainGtoCard::preflop_clicked, this,
-            kit::guarded([this](const PreflopRead& read) { open_preflop_hands(read); }));
-    connect(gto_card_, &VillainGtoCard::grid_clicked, this,
-            kit::guarded([this](const PreflopRead& read) { open_range_grid(read); }));
-    connect(gto_card_, &VillainGtoCard::postflop_clicked, this,
-            kit::guarded([this](const PostflopRead& read) { open_postflop_hands(read); }));
+  // 8-9. Exploit notes and the solver card.
+  if (!cards.exploits) make_exploit_cards(cards, stats, load.solver, group);
+  if (cards.notes) exploits_layout_->addWidget(cards.notes);
+  if (cards.gto) {
+    gto_card_ = cards.gto;
     exploits_layout_->addWidget(gto_card_);
   }
   exploits_layout_->addStretch(1);
 
   // 10-11. Similar players, and the page's closing stretch.
-  if (!group) add_similar_players(label);
+  if (!group && !cards.similar_made)
+    make_similar_card(
+        cards, label,
+        coaching::villain_similarity::find_similar_villains(label.toStdString(), *all_rows_));
+  if (cards.similar) similar_layout_->addWidget(cards.similar);
   similar_layout_->addStretch(1);
   Q_EMIT profile_drawn();
 }
@@ -301,7 +395,8 @@ void VillainDetail::add_stat_cards(const database::StatsQueryResult& stats, bool
 QWidget* VillainDetail::notes_card(const database::StatsQueryResult& stats, bool group) {
   QFrame* card = titled_card(group ? QStringLiteral("EXPLOIT NOTES")
                                    : QStringLiteral("EXPLOIT NOTES  \u00b7  click one to see "
-                                                    "example hands"));
+                                                    "example hands"),
+                             exploits_container_);
   for (const coaching::LeakNote& note : coaching::generate_leaks(stats.values, stats.opp_counts)) {
     const bool clickable = !group && note.leak_id.has_value();
     QFrame* row = clickable ? new kit::ClickableFrame : new QFrame;
@@ -329,15 +424,14 @@ QWidget* VillainDetail::notes_card(const database::StatsQueryResult& stats, bool
   return card;
 }
 
-void VillainDetail::add_similar_players(const QString& name) {
+QWidget* VillainDetail::similar_players_card(const QString& name, const Similar& similar) {
   QFrame* card = titled_card(
-      QStringLiteral("SIMILAR PLAYERS  \u00b7  overall stat profile closest to ") + name);
+      QStringLiteral("SIMILAR PLAYERS  \u00b7  overall stat profile closest to ") + name,
+      similar_layout_->parentWidget());
   // The rows' look once on the card: a sheet on each row would be applied again as it joins.
   card->setStyleSheet(
       QStringLiteral("QFrame#similarRow { background: %1; border: none; border-radius: 6px; }")
           .arg(QLatin1String(kit::BG3)));
-  const auto similar =
-      coaching::villain_similarity::find_similar_villains(name.toStdString(), all_rows_);
   if (similar.empty())
     card->layout()->addWidget(
         kit::lbl(QStringLiteral("No one in your current data has a close enough overall stat "
@@ -360,11 +454,11 @@ void VillainDetail::add_similar_players(const QString& name) {
                              11, kit::DIM, false, true));
     connect(row, &kit::ClickableFrame::clicked, this, kit::guarded([this, player_name] {
               show_villain(player_name, scope_.d_from, scope_.d_to, scope_.stake, pop_averages_,
-                           all_rows_, scope_.site, scope_.session_type);
+                           *all_rows_, scope_.site, scope_.session_type);
             }));
     card->layout()->addWidget(row);
   }
-  similar_layout_->addWidget(card);
+  return card;
 }
 
 // ---- drill-downs ------------------------------------------------------------------------------

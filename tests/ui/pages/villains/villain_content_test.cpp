@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "database/hand_import.h"
 #include "database/poker_database.h"
 #include "database/population_queries.h"
+#include "database/query_lock.h"
 #include "database/stats_queries.h"
 #include "test_paths.h"
 #include "ui/kit/app_style.h"
@@ -41,6 +44,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/motion_switch.h"
 #include "ui/kit/theme.h"
+#include "ui/pages/stats/trend_line.h"
 #include "ui/pages/villains/results_strip.h"
 #include "ui/pages/villains/villain_detail.h"
 #include "ui/pages/villains/villain_gto_card.h"
@@ -373,6 +377,131 @@ TEST_F(VillainContent, AQuickSeriesOfRequestsDrawsOnlyTheLast) {
   QCoreApplication::processEvents();
   EXPECT_EQ(drawn.count(), 1);
   EXPECT_EQ(panel_->name_lbl()->text(), second);
+}
+
+// The panel's two tabs of cards as drawn, once every pending show and layout has run.
+std::vector<QImage> tab_images(VillainDetail& panel) {
+  std::vector<QImage> out;
+  for (int tab : {VillainDetail::EXPLOITS_TAB, VillainDetail::SIMILAR_TAB}) {
+    panel.below_tabs->setCurrentIndex(tab);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    out.push_back(panel.grab().toImage());
+  }
+  panel.below_tabs->setCurrentIndex(VillainDetail::EXPLOITS_TAB);
+  return out;
+}
+
+// The load's reads side by side on connections of their own give what each query gives alone
+// on the file's connection, and what it hands ahead is the statistics and solver data it returns.
+TEST_F(VillainContent, TheLoadsReadsSideBySideGiveWhatEachQueryGivesAlone) {
+  const PanelScope scope{FROM, TO, std::nullopt, std::nullopt, QStringLiteral("cash")};
+  std::vector<VillainLoad> handed;
+  const VillainLoad load = load_villain(*db_, HERO.toStdString(), villain_.toStdString(), scope,
+                                        [&](const VillainLoad& ahead) { handed.push_back(ahead); });
+  const std::string hero = HERO.toStdString();
+  const std::string name = villain_.toStdString();
+  EXPECT_EQ(load.stats, database::villain_stats_query(*db_, villain_scope()));
+  EXPECT_EQ(
+      load.graph.graph,
+      database::villain_graph_query(*db_, hero, database::Scope::of(name).during(FROM, TO)).graph);
+  ASSERT_TRUE(load.solver.has_value());
+  database::clear_pool_postflop_cache();
+  EXPECT_EQ(load.solver->pool,
+            database::pool_postflop_values_query(
+                *db_, database::Scope::pool_of(hero).during(FROM, TO).of_type("cash"), name));
+  EXPECT_EQ(load.solver->spots.size(),
+            database::villain_preflop_spots_query(*db_, database::Scope::of(name).during(FROM, TO))
+                .size());
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].stats, load.stats);
+  ASSERT_TRUE(handed[0].solver.has_value());
+  EXPECT_EQ(handed[0].solver->pool, load.solver->pool);
+  EXPECT_EQ(handed[0].solver->gto_rows.size(), load.solver->gto_rows.size());
+  EXPECT_TRUE(handed[0].graph.graph.x.empty());
+}
+
+// A load's cards are made on the UI thread while its graph is still read; drawn, they are the
+// cards of drawing the whole load at once, pixel for pixel.
+TEST_F(VillainContent, CardsMadeWhileTheGraphIsReadDrawWhatDrawingTheLoadAtOnceDraws) {
+  show();
+  EXPECT_EQ(panel_->cards_made_ahead(), 1);
+  const std::vector<QImage> ahead = tab_images(*panel_);
+
+  VillainLoad load;
+  {
+    std::lock_guard<std::recursive_mutex> guard(database::query_lock());
+    load = load_villain(*db_, HERO.toStdString(), villain_.toStdString(),
+                        {FROM, TO, std::nullopt, std::nullopt, QStringLiteral("cash")});
+  }
+  panel_->draw_profile(villain_, load, false);
+  EXPECT_EQ(tab_images(*panel_), ahead);
+  EXPECT_EQ(panel_->cards_made_ahead(), 1);
+  ASSERT_NE(panel_->gto_card(), nullptr);
+  EXPECT_EQ(panel_->exploits_container()->findChildren<VillainGtoCard*>().size(), 1);
+}
+
+// The cards made ahead for a request that a newer one replaced are neither drawn nor kept.
+TEST_F(VillainContent, CardsMadeAheadForAReplacedRequestAreNotDrawnForTheNext) {
+  QString other;
+  for (const auto& [name, row] : pool_)
+    if (QString::fromStdString(name) != villain_ && row.hands >= 30)
+      other = QString::fromStdString(name);
+  ASSERT_FALSE(other.isEmpty());
+  QSignalSpy drawn(panel_.get(), &VillainDetail::profile_drawn);
+  panel_->show_villain(other, FROM, TO, std::nullopt, averages_, pool_);
+  panel_->show_villain(villain_, FROM, TO, std::nullopt, averages_, pool_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.count() > 0; }, LIMIT_MS));
+  kit::wait_for_async_work(panel_.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drawn.count(), 1);
+
+  EXPECT_EQ(panel_->exploits_container()->findChildren<VillainGtoCard*>().size(), 1);
+  int notes = 0;
+  for (QLabel* l : panel_->exploits_container()->findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("EXPLOIT NOTES"))) ++notes;
+  EXPECT_EQ(notes, 1);
+  std::vector<QString> similar_titles;
+  for (QLabel* l : in_page<QLabel>(VillainDetail::SIMILAR_TAB))
+    if (l->text().startsWith(QStringLiteral("SIMILAR PLAYERS")))
+      similar_titles.push_back(l->text());
+  ASSERT_EQ(similar_titles.size(), 1u);
+  EXPECT_TRUE(similar_titles[0].endsWith(villain_)) << similar_titles[0].toStdString();
+}
+
+// A worker still reading when its panel goes hands nothing to the panel that is gone.
+TEST_F(VillainContent, APanelDestroyedWhileItsVillainLoadsIsHandedNothing) {
+  panel_->show_villain(villain_, FROM, TO, std::nullopt, averages_, pool_);
+  panel_.reset();
+  EXPECT_TRUE(QTest::qWaitFor([] { return kit::orphaned_async_workers() == 0; }, LIMIT_MS));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// The graph's later lines are rasterised on workers while the first draws; what they leave is
+// the very pixels of drawing each in place, in both units and with a line hidden.
+TEST_F(VillainContent, TheCurvesRasterisedOffTheUiThreadDrawWhatTheyDrawInPlace) {
+  show();
+  struct Case {
+    bool big_blinds;
+    int hidden;  // the legend pill turned off, or -1
+  };
+  for (const Case c : {Case{false, -1}, Case{true, -1}, Case{false, VillainDetail::SHOWDOWN}}) {
+    SCOPED_TRACE(testing::Message() << c.big_blinds << " " << c.hidden);
+    QTest::mouseClick(
+        c.big_blinds ? panel_->unit_switch()->bb_button() : panel_->unit_switch()->money_button(),
+        Qt::LeftButton);
+    for (std::size_t i = 0; i < panel_->pills().size(); ++i)
+      panel_->pills()[i]->setChecked(static_cast<int>(i) != c.hidden);
+    stats::TrendLine::set_off_thread(false);
+    panel_->plot()->replot();
+    const QImage in_place = panel_->plot()->grab().toImage();
+    stats::TrendLine::set_off_thread(true);
+    const int before = stats::TrendLine::off_thread_draws();
+    panel_->plot()->replot();
+    // All but the first visible line.
+    EXPECT_EQ(stats::TrendLine::off_thread_draws() - before,
+              VillainDetail::LINES - 1 - (c.hidden >= 0 ? 1 : 0));
+    EXPECT_EQ(panel_->plot()->grab().toImage(), in_place);
+  }
 }
 
 // ---- similar players --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The Trend page and its two reports against their bare queries, offscreen.
 // `trend_bench --hands N [--db-file PATH]` runs on the shared benchmark database (bench_database.h)
-// over the hero's last year of play and times, each the best of ten runs:
+// over the hero's last year of play and times, each the best of ten runs (a bare query and the
+// page or dialog it is compared with are run in turn, so both see the machine alike):
 // - the bare trend query of the default statistics at 14 days, and the page's load of it (refresh
 //   to every widget updated; the plot is painted on the next turn of the event loop), its paint
 //   (a replot and a grab of the page) and a hover move of the read-out;
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/json_writer.h"
 #include "base/rounding.h"
@@ -51,6 +53,25 @@ double best_ms(F&& f) {
     best = i == 0 ? ms : std::min(best, ms);
   }
   return best;
+}
+
+// The best of ten calls of `bare` and of `timed`, taken in turn, so that the ratio of the two
+// compares runs made in the same conditions of a shared machine.
+template <typename F, typename G>
+std::pair<double, double> best_pair_ms(F&& bare, G&& timed) {
+  double best_bare = 0;
+  double best_timed = 0;
+  for (int i = 0; i < 10; ++i) {
+    auto start = Clock::now();
+    bare();
+    const double bare_ms = ms_since(start);
+    start = Clock::now();
+    timed();
+    const double timed_ms = ms_since(start);
+    best_bare = i == 0 ? bare_ms : std::min(best_bare, bare_ms);
+    best_timed = i == 0 ? timed_ms : std::min(best_timed, timed_ms);
+  }
+  return {best_bare, best_timed};
 }
 
 // Sleeps until events come and handles them until `done` holds, then handles what they posted
@@ -94,10 +115,6 @@ int main(int argc, char** argv) {
   const database::Scope year = database::Scope::of(bench_db.hero).during(from, to);
 
   long long buckets = 0;
-  const double trend_query_ms = best_ms([&] {
-    buckets = static_cast<long long>(database::pct_trend_query(db, year, ids, 14).starts.size());
-  });
-
   ui::stats::TrendPage page(db, hero, ids, 14);
   page.resize(1100, 700);
   page.show();
@@ -107,7 +124,12 @@ int main(int argc, char** argv) {
     page.refresh(db, hero, s);
     wait_until([&] { return page.render_count() > before; });
   };
-  const double trend_load_ms = best_ms([&] { load(scope); });
+  const auto [trend_query_ms, trend_load_ms] = best_pair_ms(
+      [&] {
+        buckets =
+            static_cast<long long>(database::pct_trend_query(db, year, ids, 14).starts.size());
+      },
+      [&] { load(scope); });
   const double trend_paint_ms = best_ms([&] {
     page.trend_plot->replot();
     page.grab();
@@ -136,18 +158,19 @@ int main(int argc, char** argv) {
   });
 
   const database::Scope cash = year.of_type(std::string("cash"));
-  const double backtest_query_ms = best_ms(
-      [&] { database::pct_trend_query(db, cash, core::reports::backtest_query_ids(ids), 14); });
-  const double backtest_ms = best_ms([&] {
-    ui::stats::DeviationBacktestDialog dialog(db, hero, from, to, ids, 14);
-    wait_until([&] { return dialog.render_count() > 0; });
-  });
+  const auto [backtest_query_ms, backtest_ms] = best_pair_ms(
+      [&] { database::pct_trend_query(db, cash, core::reports::backtest_query_ids(ids), 14); },
+      [&] {
+        ui::stats::DeviationBacktestDialog dialog(db, hero, from, to, ids, 14);
+        wait_until([&] { return dialog.render_count() > 0; });
+      });
 
-  const double vpip_query_ms = best_ms([&] { database::hero_vpip_sequence_query(db, year); });
-  const double tilt_ms = best_ms([&] {
-    ui::pages::results::TiltReportDialog dialog(db, hero, from, to);
-    wait_until([&] { return dialog.render_count() > 0; });
-  });
+  const auto [vpip_query_ms, tilt_ms] =
+      best_pair_ms([&] { database::hero_vpip_sequence_query(db, year); },
+                   [&] {
+                     ui::pages::results::TiltReportDialog dialog(db, hero, from, to);
+                     wait_until([&] { return dialog.render_count() > 0; });
+                   });
 
   base::Json out = base::Json::object();
   out["hands"] = bench_db.hands;

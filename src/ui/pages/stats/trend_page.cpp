@@ -90,6 +90,13 @@ void fit_values(QCustomPlot& plot, const QCPItemRect* band) {
   plot.yAxis2->setRange(range.lower - pad, range.upper + pad);
 }
 
+// Starts rasterising the visible lines for the coming replot, once their data and the ranges
+// are set.
+void prepare_lines(const kit::GraphCurves& curves) {
+  for (const kit::GraphCurve& spec : curves)
+    if (auto* line = dynamic_cast<TrendLine*>(spec.curve)) line->prepare_next_draw();
+}
+
 }  // namespace
 
 QString trend_interval_label(int days) {
@@ -279,6 +286,7 @@ void TrendPage::render_trend(database::TrendSeries trend) {
 
   trend_plot->xAxis->setRange(0.5, static_cast<double>(n) + 0.5);
   fit_values(*trend_plot, band_);
+  prepare_lines(_trend_curve_specs);
   auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
   const long long step = std::max(1LL, n / 12);
   for (long long x = 1; x <= n; x += step)
@@ -342,6 +350,7 @@ void TrendPage::_build_lines() {
     connect(box, &QCheckBox::toggled, this, [this, line](bool on) {
       line->setVisible(on);
       fit_values(*trend_plot, band_);
+      prepare_lines(_trend_curve_specs);
       trend_crosshair->hide();
       trend_plot->replot(QCustomPlot::rpQueuedReplot);
     });

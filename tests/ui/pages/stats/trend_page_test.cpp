@@ -437,40 +437,92 @@ TEST_F(TrendPageTest, ANewSelectionRedrawsItsOwnLinesAndBoxes) {
   EXPECT_EQ(drawn(p), drawn(fresh));
 }
 
-// Lines rasterised on workers while the first one draws must leave the very pixels of drawing
-// each in place: long ones, broken ones, a lone point between gaps, one under the band.
+// The plot drawn with every line in place, as a plain graph draws it.
+QImage drawn_in_place(TrendPage& p) {
+  TrendLine::set_off_thread(false);
+  p.trend_plot->replot();
+  const QImage image = p.trend_plot->grab().toImage();
+  TrendLine::set_off_thread(true);
+  return image;
+}
+
+// Lines and points rasterised on workers, in strips side by side, must leave the very pixels of
+// drawing each in place: long ones, broken ones, a lone point between gaps, points that overlap,
+// lines of lone points alone, one under the band. Started as the first line draws (all but the
+// first), or with the new data (every line and its points).
 TEST_F(TrendPageTest, LinesRasterisedOffTheUiThreadDrawWhatTheyDrawInPlace) {
   TrendSeries broken = climbing(30, THREE, 10.0, 6);
   broken.values["pfr"][11] = std::nullopt;  // pfr's 11th point alone between two gaps
   broken.values["pfr"][9] = std::nullopt;
   broken.values["three_bet"][0] = std::nullopt;
-  // Three hundred points, steep enough to show between their dots.
+  // Three hundred points, steep enough to show between their dots, which overlap.
   TrendSeries long_weekly = climbing(300, THREE, 10.0);
   for (std::size_t k = 0; k < THREE.size(); ++k)
     for (std::size_t i = 0; i < 300; ++i)
       long_weekly.values[THREE[k]][i] =
           25.0 + 5.0 * static_cast<double>(k) + 15.0 * std::sin(static_cast<double>(i * 2 + k));
+  TrendSeries lone = climbing(20, THREE, 15.0);
+  for (auto& [id, ys] : lone.values)
+    for (std::size_t i = 1; i < ys.size(); i += 2) ys[i] = std::nullopt;
   const std::vector<std::pair<std::vector<std::string>, TrendSeries>> cases = {
       {THREE, climbing(27, THREE, 12.0)},
       {THREE, broken},
       {THREE, long_weekly},
-      {{"vpip", "pfr"}, climbing(5, {"vpip", "pfr"}, 30.0, 2)}};
+      {THREE, lone},
+      {{"vpip", "pfr"}, climbing(5, {"vpip", "pfr"}, 30.0, 2)},
+      {{"vpip"}, climbing(14, {"vpip"}, 20.0)}};
   for (const auto& [ids, series] : cases) {
     SCOPED_TRACE(series.starts.size());
     TrendPage& p = page(ids);
     p.show();
     p.render_trend(series);
     drawn(p);
-    TrendLine::set_off_thread(false);
-    p.trend_plot->replot();
-    const QImage in_place = p.trend_plot->grab().toImage();
-    TrendLine::set_off_thread(true);
+    const QImage in_place = drawn_in_place(p);
+    const auto lines = static_cast<int>(p.trend_curve_specs().size());
+
     const int before = TrendLine::off_thread_draws();
     p.trend_plot->replot();
-    EXPECT_EQ(TrendLine::off_thread_draws() - before,
-              static_cast<int>(p.trend_curve_specs().size()) - 1);  // all but the first
+    EXPECT_EQ(TrendLine::off_thread_draws() - before, lines - 1);  // all but the first
+    EXPECT_EQ(p.trend_plot->grab().toImage(), in_place);
+
+    // A reload of the data starts every line and its points before the replot.
+    const int lines_before = TrendLine::off_thread_draws();
+    const int points_before = TrendLine::off_thread_point_draws();
+    p.render_trend(series);
+    p.trend_plot->replot();
+    EXPECT_EQ(TrendLine::off_thread_draws() - lines_before, lines);
+    EXPECT_EQ(TrendLine::off_thread_point_draws() - points_before, lines);
     EXPECT_EQ(p.trend_plot->grab().toImage(), in_place);
   }
+}
+
+// Tiles made ahead for a layout or a set of lines that changed before the replot are not laid:
+// the plot draws what it draws in place.
+TEST_F(TrendPageTest, LinesPreparedForAnotherDrawingAreDrawnAfresh) {
+  TrendPage& p = page(THREE);
+  p.show();
+  p.render_trend(climbing(27, THREE, 12.0));
+  drawn(p);
+
+  // Wider: every point moves.
+  p.render_trend(climbing(27, THREE, 12.0));
+  p.resize(p.width() + 37, p.height());
+  QCoreApplication::processEvents();
+  p.trend_plot->replot();
+  EXPECT_EQ(p.trend_plot->grab().toImage(), drawn_in_place(p));
+
+  // The first line hidden from the legend: the range and the first visible line change.
+  p.render_trend(climbing(27, THREE, 40.0, 3));
+  p.trend_plot->replot();
+  p.legend_boxes().front()->setChecked(false);
+  p.trend_plot->replot();
+  EXPECT_EQ(p.trend_plot->grab().toImage(), drawn_in_place(p));
+
+  // New values set after the tiles were started.
+  p.render_trend(climbing(27, THREE, 20.0));
+  p.trend_curve_specs()[1].curve->data()->begin()->value += 4.0;
+  p.trend_plot->replot();
+  EXPECT_EQ(p.trend_plot->grab().toImage(), drawn_in_place(p));
 }
 
 TEST_F(TrendPageTest, TheLoadTakesTheContainersScope) {

@@ -18,9 +18,11 @@ std::atomic<bool> off_thread{true};
 int off_thread_count = 0;
 int off_thread_point_count = 0;
 
-// Lines are cut into strips of about this many pixels, at most MAX_STRIPS of them.
+// Lines are cut into strips of about this many pixels, at most MAX_STRIPS of them. One: a dense
+// line (the villain graph's thousands of points) stroked strip by strip does not give the pixels
+// of stroking it whole, so a line stays one tile until that is understood.
 constexpr int STRIP_PX = 256;
-constexpr int MAX_STRIPS = 4;
+constexpr int MAX_STRIPS = 1;
 
 // The pieces of `lines` a plain graph draws one polyline each: split at every point with a NaN
 // coordinate or an infinite value.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -17,12 +16,6 @@ std::atomic<bool> off_thread{true};
 // Read and written on the UI thread only.
 int off_thread_count = 0;
 int off_thread_point_count = 0;
-
-// Lines are cut into strips of about this many pixels, at most MAX_STRIPS of them. One: a dense
-// line (the villain graph's thousands of points) stroked strip by strip does not give the pixels
-// of stroking it whole, so a line stays one tile until that is understood.
-constexpr int STRIP_PX = 256;
-constexpr int MAX_STRIPS = 1;
 
 // The pieces of `lines` a plain graph draws one polyline each: split at every point with a NaN
 // coordinate or an infinite value.
@@ -118,7 +111,7 @@ bool TrendLine::points_antialiased() const {
   return antialiasedScatters();
 }
 
-std::vector<TrendLine::Tile> TrendLine::rasterise_line(const Job& job, const QRect& strip) {
+std::vector<TrendLine::Tile> TrendLine::rasterise_line(const Job& job) {
   std::vector<Tile> tiles;
   // A piece wholly outside is left out, as the clip leaves it undrawn.
   const double reach = reach_of(job.pen.widthF());
@@ -137,7 +130,7 @@ std::vector<TrendLine::Tile> TrendLine::rasterise_line(const Job& job, const QRe
                            .translated(job.shift)
                            .adjusted(-reach, -reach, reach, reach)
                            .toAlignedRect()
-                           .intersected(strip);
+                           .intersected(job.bounds);
     if (area.isEmpty()) continue;
     QImage image = clear_tile(area);
     QPainter painter(&image);
@@ -200,15 +193,10 @@ TrendLine::PointTiles TrendLine::rasterise_points(const Job& job) {
   return tiles;
 }
 
-TrendLine::LineTiles TrendLine::rasterise(const Job& job, const std::vector<QRect>& strips) {
-  std::vector<QFuture<std::vector<Tile>>> others;
-  for (std::size_t k = 1; k < strips.size(); ++k)
-    others.push_back(QtConcurrent::run(&TrendLine::rasterise_line, job, strips[k]));
+TrendLine::LineTiles TrendLine::rasterise(const Job& job) {
   LineTiles tiles;
-  if (!strips.empty()) tiles.line = rasterise_line(job, strips.front());
+  tiles.line = rasterise_line(job);
   if (!job.points.isEmpty()) tiles.points = rasterise_points(job);
-  for (QFuture<std::vector<Tile>>& strip : others)
-    for (Tile& tile : strip.takeResult()) tiles.line.push_back(std::move(tile));
   return tiles;
 }
 
@@ -250,33 +238,9 @@ void TrendLine::prepare(const QRectF& clip, QPointF shift) {
   std::optional<Job> job = job_for(clip, shift);
   if (!job) return;
   Prepared next{std::move(*job), clip, {}};
-  // The line's span cut into strips side by side, each rasterised on a worker of its own: a
-  // strip takes less than its share of the whole line's time, and its pixels are those of the
-  // whole line there.
-  double left = std::numeric_limits<double>::infinity();
-  double right = -left;
-  for (const QPointF& p : next.job.lines) {
-    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
-    left = std::min(left, p.x());
-    right = std::max(right, p.x());
-  }
-  std::vector<QRect> strips;
-  if (left <= right) {
-    const double reach = reach_of(next.job.pen.widthF());
-    const QRect span = QRectF(QPointF(left - reach, next.job.bounds.top()),
-                              QPointF(right + reach, next.job.bounds.bottom() + 1))
-                           .translated(next.job.shift.x(), 0)
-                           .toAlignedRect()
-                           .intersected(next.job.bounds);
-    const int count = std::clamp((span.width() + STRIP_PX - 1) / STRIP_PX, 1, MAX_STRIPS);
-    for (int k = 0; k < count; ++k) {
-      const int x0 = span.left() + span.width() * k / count;
-      const int x1 = span.left() + span.width() * (k + 1) / count;
-      strips.emplace_back(x0, span.top(), x1 - x0, span.height());
-    }
-  }
-  // One task from here: the UI thread wakes one worker, which starts the others.
-  next.tiles = QtConcurrent::run(&TrendLine::rasterise, next.job, std::move(strips));
+  // A line is one tile: a dense line (the villain graph's thousands of points) stroked in strips
+  // side by side does not give the pixels of stroking it whole.
+  next.tiles = QtConcurrent::run(&TrendLine::rasterise, next.job);
   prepared_ = std::move(next);
 }
 

@@ -18,8 +18,8 @@ namespace quillrake::ui::stats {
 
 /// A line of the Trend plot whose antialiased polyline and points are rasterised on a worker
 /// thread while the plot draws other things: the 2.5 px lines are most of a replot. Each unbroken
-/// piece of the line is drawn alone onto clear tiles, in strips side by side on workers of their
-/// own, and the points that touch no other point onto one more; the tiles are laid over the
+/// piece of the line is drawn alone onto a clear tile, and the points that touch no other point
+/// onto one more; the tiles are laid over the
 /// plot's buffer in order, which gives the very pixels of drawing each piece and point there
 /// (one fill each either way). A line told of its new data
 /// with prepare_next_draw starts at once, on the geometry of its last draw; otherwise the first
@@ -96,12 +96,11 @@ class TrendLine : public QCPGraph {
     QPointF shift;
   };
 
-  /// The line's pieces within `strip` (device pixels), each on a clear tile of its own.
-  static std::vector<Tile> rasterise_line(const Job& job, const QRect& strip);
+  /// The line's pieces within the job's bounds, each on a clear tile of its own.
+  static std::vector<Tile> rasterise_line(const Job& job);
   static PointTiles rasterise_points(const Job& job);
-  /// The line in `strips` side by side, the first here and the others on workers of their own,
-  /// and then its points.
-  static LineTiles rasterise(const Job& job, const std::vector<QRect>& strips);
+  /// The line's tiles, then its points'.
+  static LineTiles rasterise(const Job& job);
   /// Starts the tiles of this line for a draw clipped to `clip` (logical) with the painter
   /// shifted by `shift`.
   void prepare(const QRectF& clip, QPointF shift);

@@ -446,7 +446,7 @@ QImage drawn_in_place(TrendPage& p) {
   return image;
 }
 
-// Lines and points rasterised on workers, in strips side by side, must leave the very pixels of
+// Lines and points rasterised on workers must leave the very pixels of
 // drawing each in place: long ones, broken ones, a lone point between gaps, points that overlap,
 // lines of lone points alone, one under the band. Started as the first line draws (all but the
 // first), or with the new data (every line and its points).

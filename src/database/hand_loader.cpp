@@ -421,7 +421,8 @@ void load_hands_in_batches(const ConnectionScope& with_connection,
                            const std::vector<std::string>& hand_ids, const BatchSink& sink,
                            const BatchLoadOptions& options) {
   const size_t count = hand_ids.size();
-  const size_t batches = (count + BATCH - 1) / BATCH;
+  const size_t size = std::clamp(options.batch_size, size_t{1}, BATCH);
+  const size_t batches = (count + size - 1) / size;
   if (batches == 0) return;
   const size_t workers = std::min(batches, static_cast<size_t>(std::max(1, options.workers)));
   std::atomic<size_t> next{0};
@@ -437,8 +438,8 @@ void load_hands_in_batches(const ConnectionScope& with_connection,
       if (stopped()) return;
       const size_t batch = next.fetch_add(1);
       if (batch >= batches) return;
-      const size_t first = batch * BATCH;
-      const size_t n = std::min(BATCH, count - first);
+      const size_t first = batch * size;
+      const size_t n = std::min(size, count - first);
       if (options.before_batch) options.before_batch(first);
       if (stopped()) return;
       // Each id once: a list may name a hand twice.

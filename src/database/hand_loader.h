@@ -30,9 +30,14 @@ std::map<std::string, models::Hand> load_hands_bulk(Connection& conn,
                                                     LoadProblems* problems = nullptr);
 
 /// How a batched load runs (load_hands_in_batches).
+/// Positions a batch of load_hands_in_batches covers, at most.
+inline constexpr size_t LOAD_BATCH = 500;
+
 struct BatchLoadOptions {
   /// Batches loaded at the same time, each on a connection of its own; at least 1.
   int workers = 1;
+  /// Positions per batch, 1 to LOAD_BATCH: smaller batches spread a short list over the workers.
+  size_t batch_size = LOAD_BATCH;
   /// Reads only what a hand list's cells show: the hand's id, source, big blinds, native
   /// currency, played-at time, button seat, pot, rake and board, the players' names, seats and
   /// hole cards, the winnings and the actions. Every other field keeps its default (none). A
@@ -62,17 +67,15 @@ using ConnectionScope = std::function<void(const std::function<void(Connection&)
 /// file cannot be opened.
 ConnectionScope loading_connections(std::string db_path, int busy_ms);
 
-/// Loads the hands of `hand_ids` in consecutive batches of 500 positions, `options.workers`
-/// batches at a time, each worker on a connection of its own from `with_connection`; batches are
-/// taken in list order, so the first ones come first, and each is given to `sink` as soon as it is
-/// read. Returns once every batch is given (or the stop flag held). The first failure (opening, a
-/// statement or `sink`) stops the other workers and is rethrown here.
+/// Loads the hands of `hand_ids` in consecutive batches of `options.batch_size` positions,
+/// `options.workers` batches at a time, each worker on a connection of its own from
+/// `with_connection`; batches are taken in list order, so the first ones come first, and each is
+/// given to `sink` as soon as it is read. Returns once every batch is given (or the stop flag
+/// held). The first failure (opening, a statement or `sink`) stops the other workers and is
+/// rethrown here.
 void load_hands_in_batches(const ConnectionScope& with_connection,
                            const std::vector<std::string>& hand_ids, const BatchSink& sink,
                            const BatchLoadOptions& options = {});
-
-/// Positions a batch of load_hands_in_batches covers.
-inline constexpr size_t LOAD_BATCH = 500;
 
 /// Hand id -> (actions in order, name -> winnings) for every requested id; an id with no
 /// stored rows maps to empty values.

@@ -291,6 +291,30 @@ TEST_F(BatchLoadTest, BatchesOfFiveHundredPositionsAsTheBulkLoadReadsThem) {
       EXPECT_EQ(loaded, expected) << first;
     }
   }
+  // A smaller batch size cuts the list into batches of that size, each read as above.
+  {
+    Batches got;
+    BatchLoadOptions options;
+    options.workers = 3;
+    options.batch_size = 300;
+    load_hands_in_batches(own_connections(), ids, got.sink(), options);
+    std::vector<std::pair<size_t, size_t>> shape;
+    for (const auto& [first, batch] : got.by_first) {
+      shape.emplace_back(first, batch.first);
+      std::set<std::string> expected;
+      for (size_t i = first; i < first + batch.first; ++i)
+        if (whole.count(ids[i])) expected.insert(ids[i]);
+      std::set<std::string> loaded;
+      for (const auto& hand : batch.second) {
+        loaded.insert(hand.hand_id);
+        EXPECT_EQ(hand, whole.at(hand.hand_id)) << hand.hand_id;
+      }
+      EXPECT_EQ(loaded, expected) << first;
+      EXPECT_EQ(batch.second.size(), expected.size()) << first;
+    }
+    EXPECT_EQ(shape, (std::vector<std::pair<size_t, size_t>>{
+                         {0, 300}, {300, 300}, {600, 300}, {900, 300}, {1200, 34}}));
+  }
   // With only a list's columns, the hand is the same but for the fields no list cell reads,
   // which keep their defaults.
   conn_.exec_script(
